@@ -1,0 +1,58 @@
+# Helpers shared by every CMakeLists.txt of the suite: libraries, programs,
+# unit tests (GoogleTest) and end-to-end tests run in the sandbox.
+
+include_directories(${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/gen)
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+add_compile_definitions(_GNU_SOURCE)
+
+if(CORVANE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Installed layout of the product (relative to the install root "/").
+set(CORVANE_BINDIR usr/corvane/bin)
+set(CORVANE_ETCDIR usr/corvane/etc)
+
+set(CORVANE_SANDBOX ${CMAKE_SOURCE_DIR}/tests/sandbox/run)
+
+# corvane_library(name src...): one static library of a subsystem.
+function(corvane_library name)
+  add_library(${name} STATIC ${ARGN})
+endfunction()
+
+# corvane_program(name [INSTALL dir] [MODE setuid] SOURCES src... LIBS lib...)
+function(corvane_program name)
+  cmake_parse_arguments(P "SETUID" "INSTALL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  if(NOT P_INSTALL)
+    set(P_INSTALL ${CORVANE_BINDIR})
+  endif()
+  set(perms OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+            WORLD_READ WORLD_EXECUTE)
+  if(P_SETUID)
+    list(APPEND perms SETUID)
+  endif()
+  install(TARGETS ${name} RUNTIME DESTINATION ${P_INSTALL} PERMISSIONS ${perms})
+endfunction()
+
+# corvane_unit_test(name SOURCES src... LIBS lib...): a GoogleTest program.
+function(corvane_unit_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  add_test(NAME unit.${name} COMMAND ${name})
+  set_tests_properties(unit.${name} PROPERTIES LABELS unit TIMEOUT 300)
+endfunction()
+
+# corvane_e2e_test(name script [args...]): runs script inside a fresh sandbox
+# with the built product installed. The script gets CORVANE_SRC and
+# CORVANE_BUILD in its environment.
+function(corvane_e2e_test name script)
+  add_test(NAME e2e.${name}
+           COMMAND ${CORVANE_SANDBOX} -b ${CMAKE_BINARY_DIR} -- ${script} ${ARGN})
+  set_tests_properties(e2e.${name} PROPERTIES LABELS e2e TIMEOUT 600
+    ENVIRONMENT "CORVANE_SRC=${CMAKE_SOURCE_DIR};CORVANE_BUILD=${CMAKE_BINARY_DIR}")
+endfunction()

@@ -1,0 +1,67 @@
+// Message catalog: every program names its texts by message number; a text
+// comes from the catalog Corvane.cat of the user's language when that opened,
+// else from the built-in table. Formatted messages are fresh texts freed with
+// NLSFree.
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "runtime/nls_names.h"
+
+// Kinds of message handed to ShowMessage.
+enum MessageKind : int {
+    MESSAGE_ERROR = 1,
+    MESSAGE_CONFIRM = 3,   // question answered by Yes or Exit
+    MESSAGE_QUESTION = 4,  // question answered by Yes or No; extra names what Yes runs
+    MESSAGE_INFO = 6,
+};
+
+constexpr int NLS_FIRST = 1;
+constexpr int NLS_LAST = 2902;
+constexpr int NLS_SLOTS = 2903;
+constexpr int NLS_FORMAT_BUFFER = 8192;
+constexpr int NLS_SPRINT_BUFFER = 1024;
+
+// Supplied by every program that links the catalog: shows (or records) one
+// formatted message. text belongs to the caller and is freed on return.
+void ShowMessage(const char* text, int kind, const char* tag, const char* extra);
+
+void* NLSOpenCatalog(int warn);
+void NLSCloseCatalog();
+void NLSFillTable();
+void NLSClearTable();
+
+const char* NLSFallbackText(int n);
+const char* NLSSymbolicName(int n);
+int NLSNumberOfName(const char* name);
+int NLSNumberOfText(const char* text);
+
+// The text message n is formatted from: the catalog's where it may be used,
+// else the built-in text; null for a number outside the table.
+const char* NLSText(int n);
+
+char* NLSvFormat(int n, va_list ap);
+char* NLSFormat(int n, ...);
+void NLSShow(int n, int kind, const char* tag, const char* extra, ...);
+void NLSPrint(int n, ...);
+void NLSFPrint(FILE* stream, int n, ...);
+void NLSSPrint(char* buffer, int n, ...);
+void NLSFree(char* text);
+
+const char* NLSReferencePrefix();
+int NLSReferenceNumber(const char* text);
+char* NLSResolve(char* text, int free_input);
+
+const char* NLSLanguage();
+const char* NLSRootPrefix();
+extern char* CatalogLanguage;
+
+char* SafeStrdup(const char* text);
+int SafeStrcmp(const char* a, const char* b);
+size_t SafeStrlen(const char* text);
+
+// The conversions of a printf format, one letter each ("sdc" for "%s %d %c");
+// length modifiers are kept ("ld"). Used to accept a catalog text only when it
+// takes the same arguments as the built-in text.
+bool NLSSameConversions(const char* a, const char* b);

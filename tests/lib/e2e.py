@@ -1,0 +1,74 @@
+"""Helpers for end-to-end tests. They run inside the sandbox
+(tests/sandbox/run), where the product is installed under /usr/corvane.
+
+A test module builds tables of cases and checks them with run_cases(); the
+closing line "N passed, M failed" and the exit status tell ctest the result.
+"""
+import os
+import subprocess
+import sys
+
+BIN = "/usr/corvane/bin"
+ETC = "/usr/corvane/etc"
+SRC = os.environ.get("CORVANE_SRC", "")
+BUILD = os.environ.get("CORVANE_BUILD", "")
+
+
+class Result:
+    def __init__(self, rc, out, err):
+        self.rc, self.out, self.err = rc, out, err
+
+    def __repr__(self):
+        return f"rc={self.rc} stdout={self.out!r} stderr={self.err!r}"
+
+
+def run(argv, env=None, stdin=None, timeout=60, cwd=None, user=None):
+    """Runs argv and returns its Result; the status is the 0..255 exit byte
+    (so -1 shows as 255) or 128+signal."""
+    full_env = dict(os.environ)
+    if env:
+        full_env.update(env)
+        for k, v in env.items():
+            if v is None:
+                full_env.pop(k, None)
+    if user is not None:
+        argv = ["setpriv", f"--reuid={user}", f"--regid={user}", "--init-groups", "--"] + list(argv)
+    p = subprocess.run(argv, input=stdin, capture_output=True, env=full_env,
+                       timeout=timeout, cwd=cwd)
+    rc = p.returncode if p.returncode >= 0 else 128 - p.returncode
+    return Result(rc, p.stdout.decode("latin-1"), p.stderr.decode("latin-1"))
+
+
+class Checker:
+    """Collects named checks; report() prints failures and the closing line."""
+
+    def __init__(self):
+        self.passed = 0
+        self.failures = []
+
+    def check(self, name, ok, detail=""):
+        if ok:
+            self.passed += 1
+        else:
+            self.failures.append(f"FAIL {name}: {detail}")
+        return ok
+
+    def equal(self, name, got, want):
+        return self.check(name, got == want, f"got {got!r}, want {want!r}")
+
+    def result(self, name, res, rc=None, out=None, err=None):
+        """Compares a Result with the expected status and outputs (None: any)."""
+        ok = True
+        if rc is not None:
+            ok &= self.equal(f"{name} status", res.rc, rc)
+        if out is not None:
+            ok &= self.equal(f"{name} stdout", res.out, out)
+        if err is not None:
+            ok &= self.equal(f"{name} stderr", res.err, err)
+        return ok
+
+    def report(self):
+        for f in self.failures:
+            print(f)
+        print(f"{self.passed} passed, {len(self.failures)} failed")
+        sys.exit(1 if self.failures else 0)
