@@ -5,6 +5,12 @@ include_directories(${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/gen)
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 add_compile_definitions(_GNU_SOURCE)
 
+if(CORVANE_FUZZ)
+  # Every library is instrumented for coverage; only fuzz targets get the
+  # libFuzzer main.
+  set(CORVANE_SANITIZE ON)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 if(CORVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
@@ -55,4 +61,22 @@ function(corvane_e2e_test name script)
            COMMAND ${CORVANE_SANDBOX} -b ${CMAKE_BINARY_DIR} -- ${script} ${ARGN})
   set_tests_properties(e2e.${name} PROPERTIES LABELS e2e TIMEOUT 600
     ENVIRONMENT "CORVANE_SRC=${CMAKE_SOURCE_DIR};CORVANE_BUILD=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# corvane_fuzz_target(name SOURCES src... LIBS lib... [CORPUS dir]): a
+# libFuzzer program, built only with -DCORVANE_FUZZ=ON under clang; its ctest
+# entry (label "fuzz") runs it for a few seconds over the seed corpus.
+function(corvane_fuzz_target name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(NOT CORVANE_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}.corpus)
+  add_test(NAME fuzz.${name}
+           COMMAND sh -c "rm -rf '${work}' && mkdir -p '${work}' && exec $<TARGET_FILE:${name}> -max_total_time=10 -timeout=5 -rss_limit_mb=1024 '${work}' ${F_CORPUS}")
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 120)
 endfunction()
