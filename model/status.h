@@ -1,0 +1,52 @@
+// Status tables of status.def and the interpretation of the server's status
+// reports into a printer's status entries, its shown status, status texts
+// and supply levels.
+#pragma once
+
+#include <cstdint>
+
+#include "model/nodes.h"
+
+// Records of the client library's Current status reply.
+struct StatusReport;
+struct StatusBlock;
+struct EscapeAlert;
+
+constexpr int SUPPLY_PRINTERS = 900;
+constexpr int SUPPLY_INDEXES = 11;  // supply index 1 to 10
+constexpr int SUPPLY_FIELDS = 4;
+constexpr int SUPPLY_TEXT = 20;     // at most 19 characters
+extern char SupplyLevels[SUPPLY_PRINTERS][SUPPLY_INDEXES][SUPPLY_FIELDS][SUPPLY_TEXT];
+
+void load_status_tables();
+NodeList* status_tables();
+// Reads the lines of one status.def (read_def_file's array) into a table.
+void fill_status_table(NodeList* entries, char** lines);
+NodePtr* parse_status_entry(const char* definition, const char* text1, const char* text2);
+StatusEntry* find_status_entry(const char* key, unsigned model_class);
+
+void apply_status_report(PrinterNode* printer, const StatusReport* report);
+void add_code_statuses(NodeList* list, unsigned code, PrinterNode* printer);
+void add_block_statuses(NodeList* list, const StatusBlock* first, char kind, PrinterNode* printer);
+void add_esc_statuses(NodeList* list, const EscapeAlert* first, char kind, PrinterNode* printer);
+int add_status_by_key(NodeList* list, const char* key, unsigned model_class);
+// The key of one block or alert (the id part needs the printer).
+char* status_block_key(const StatusBlock* block, char kind, const PrinterNode* printer);
+char* status_alert_key(const EscapeAlert* alert);
+int status_block_class(const StatusBlock* block);
+
+void sort_status_list(NodeList* list);
+StatusEntry* choose_shown_status(const StatusNode* status);
+int status_severity(const StatusNode* status);
+const char* status_text(const StatusNode* status);
+int status_entry_flag(const StatusEntry* entry);
+
+char* supply_name(int index, const NodePtr* full_gui);
+void store_supply_levels(const char* text, int supply_index, const PrinterNode* printer);
+
+// The printer's child of that kind, or null.
+StatusNode* get_status_node(const PrinterNode* printer);
+FullGuiNode* get_full_gui_node(const PrinterNode* printer);
+
+// Tests: drops every table and generated-entry counter.
+void reset_status_tables();
