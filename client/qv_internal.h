@@ -1,0 +1,114 @@
+// Inner workings of the client library shared between its modules and its
+// unit tests: the Session, Sentq and Active tables, the timer passes, the
+// fragment lists, reply processing, and the time base.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+#include "client/qvapi.h"
+
+// --- time base ---
+
+// Seconds of the library's clock (deadlines are compared with it).
+time_t qv_now();
+// Replaces the clock (null restores the system clock).
+void qv_set_clock(time_t (*clock)());
+// Runs the clock scale times faster than real time (1 = real time); the
+// pump's waits are shortened to match. For tests and benchmarks.
+void qv_set_time_scale(unsigned scale);
+unsigned qv_time_scale();
+
+// --- server address ---
+
+// Server port used by qv_register_client (default 9199); tests use others.
+void qv_set_server_port(uint16_t port);
+uint16_t qv_server_port();
+
+// --- tables ---
+
+int compare_ident(uint16_t a, uint16_t b);
+
+// Slot search: returns 1 and *position when found; 0 and the insertion
+// position when absent.
+int find_session_slot(uint16_t key, int* position);
+int find_sentq_slot(uint16_t key, int* position);
+int find_active_slot(uint16_t key, int* position);
+int grow_session_table();
+int grow_sentq_table();
+int grow_active_table();
+SessionEntry* get_session(uint16_t key);
+SentqEntry* get_sentq(uint16_t key);
+ActiveEntry* get_active(uint16_t key);
+SessionEntry* add_session(uint16_t key, uint16_t flags, RequestCallback cb, intptr_t user);
+SentqEntry* add_sentq(uint16_t key);
+ActiveEntry* add_active(uint16_t key);
+SessionEntry* find_session(uint16_t key);
+SentqEntry* find_sentq(uint16_t key);
+ActiveEntry* find_active(uint16_t key);
+int remove_session(uint16_t key, int force);
+int remove_sentq(uint16_t key);
+int remove_active(uint16_t key);
+void print_session_table();
+void print_sentq_table();
+void print_active_table();
+int sentq_count();
+int session_count();
+int active_count();
+int session_capacity();
+// The key at a position of a table (for tests), -1 past the end.
+int session_key_at(int position);
+// Frees every entry of the three tables (tests, and a second registration).
+void qv_reset_tables();
+
+// --- flow control ---
+void qv_set_flow_control(int on);
+int qv_outstanding_requests();
+void qv_lower_outstanding();
+
+// --- time-outs and pump ---
+void transmit_timeout(uint16_t cli_ident);
+long sentq_timeouts();
+long active_timeouts();
+
+// --- transport ---
+int qv_resend_packet(SentqEntry* entry);
+int qv_resend_fin(uint8_t command, uint8_t sub_command, uint16_t cli_ident, uint16_t srv_ident);
+int mark_fragment_acked(SentqEntry* entry, unsigned fragment);
+// Handles one datagram as if it had been read from the socket (the receive
+// path after the read); from is the sender in network order.
+void qv_handle_datagram(unsigned char* packet, size_t length, uint32_t from_ip, uint16_t from_port);
+// The next cli_ident that no Session or Sentq entry holds (advancing the
+// counter); -1 when every value is in use.
+int qv_next_cli_ident();
+void qv_set_next_cli_ident(uint16_t value);
+// Closes the socket and clears the library's state (tests).
+void qv_close();
+
+int New_data_blk(DataBlock** list, const unsigned char* data, uint32_t length, uint16_t seq);
+DataBlock* find_data_block(DataBlock* list, uint16_t seq);
+void count_data_blocks(const DataBlock* list, uint32_t* total, uint32_t* count);
+DataBlock* combine_data(DataBlock** list);
+void free_data_blocks(DataBlock** list);
+
+// --- replies ---
+void process_response(ActiveEntry* entry);
+// Calls a callback with the failure form of a request (null for the four
+// undecoded requests, else a QV_ERROR record with code 0 and text).
+void qv_deliver_failure(RequestCallback cb, intptr_t user, uint8_t command, uint8_t sub_command,
+                        const char* text);
+// True for the requests whose replies and time-outs reach the callback
+// undecoded.
+bool qv_undecoded_request(uint8_t command, uint8_t sub_command);
+// Decoders of process_response, over writable reply data. 0, or -1 when
+// the data is shorter than its layout (or memory ran out).
+int decode_printer_entry(unsigned char* data, size_t length, PrinterEntry* entry);
+void free_printer_entry_lists(PrinterEntry* entry);
+int decode_current_panel(unsigned char* data, size_t length, CurrentPanel* panel,
+                         char** screen_buffer, unsigned char** attribute_buffer);
+int decode_printer_list(const unsigned char* data, size_t length, AdapterAddress*** list,
+                        uint16_t* count);
+
+// The library's request-body buffer.
+extern unsigned char qv_body_buffer[QV_BODY_BUFFER_SIZE];

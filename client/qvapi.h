@@ -1,0 +1,427 @@
+// Client of the Corvane server's UDP protocol: the public face of the
+// library. Addresses, reply records, the request calls (one per server
+// operation), registration, the blocking calls and the event pump.
+// Calls return 1 for success and 0 for failure; request calls return -1
+// when their body cannot be encoded (nothing is sent then).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+#include "client/status_report.h"
+
+struct TagValue;
+
+// ---------------------------------------------------------------------------
+// Protocol numbers
+
+constexpr uint16_t QV_SERVER_PORT = 9199;
+
+// Commands and sub-commands.
+enum QvCommand : uint8_t {
+    QV_PRINTER_LIST = 1,
+    QV_OP_PANEL_CMD = 2,
+    QV_PRINTER_STATUS = 3,
+    QV_PRINTER_CMD = 4,
+    QV_ADAPTER_CMD = 5,
+    QV_SERVER_INFO = 6,
+    QV_JOB_CMD = 7,      // job registration (netsend)
+    QV_COMMAND_8 = 8,
+};
+
+enum QvSubCommand : uint8_t {
+    // Printer list (1)
+    QV_GET_PRINTER_LIST = 1,
+    QV_GET_PRINTER_ENTRY = 2,
+    QV_ADD_PRINTER = 3,
+    QV_REMOVE_PRINTER = 4,
+    QV_CHANGE_PRINTER = 5,
+    QV_REGISTER_PRINTER = 6,
+    QV_UNREGISTER_PRINTER = 7,
+    QV_PRINTER_ENTRY_REPLY = 8,
+    QV_LIST_OF_PRINTERS = 9,
+    QV_REFRESH_PRINTER = 10,
+    // Op panel (2)
+    QV_GET_PANEL = 1,
+    QV_LOCK_PANEL = 2,
+    QV_UNLOCK_PANEL = 3,
+    QV_REGISTER_PANEL = 4,
+    QV_UNREGISTER_PANEL = 5,
+    QV_PRESS_BUTTON = 6,
+    QV_CURRENT_PANEL = 7,
+    // Printer status (3)
+    QV_OLD_CURRENT_STATUS = 1,
+    QV_CURRENT_STATUS = 4,
+    QV_REGISTER_STATUS = 5,
+    QV_UNREGISTER_STATUS = 6,
+    // Printer (4) and Adapter (5)
+    QV_PRINTER_REQUEST_1 = 1,
+    QV_PRINTER_REQUEST_2 = 2,
+    QV_DATA_REPLY = 3,
+    QV_RESET_PRINTER = 4,
+    QV_RESET_ADAPTER = 1,
+    QV_ADAPTER_DATA = 2,
+    QV_GET_TAG_VARS = 240,
+    QV_SET_TAG_VARS = 241,
+    QV_TAG_VARS_REPLY = 242,
+    // Server info (6)
+    QV_REGISTER_CLIENT = 1,
+    QV_UNREGISTER_CLIENT = 2,
+    QV_SERVER_VERSION = 3,
+    QV_GET_PRINTERS_AND_ADAPTERS = 4,
+    QV_PRINTERS_AND_ADAPTERS = 5,
+    QV_REQUEST_TAG_DEFINITIONS = 6,
+    QV_TAG_DEFINITIONS = 7,
+    QV_PING_CLIENT = 8,
+    // command 7
+    QV_REGISTER_JOB = 1,
+};
+
+// Packet flags (low byte of the header's flags field).
+enum QvPacketFlag : uint16_t {
+    QV_FLAG_ACK = 0x01,
+    QV_FLAG_FIN = 0x02,
+    QV_FLAG_RETRANSMIT = 0x04,
+    QV_FLAG_CONTINUE = 0x08,
+    QV_FLAG_ERROR = 0x10,
+    QV_FLAG_UNSOLICITED = 0x20,
+    QV_FLAG_DONE = 0x40,
+    QV_FLAG_PING = 0x80,
+};
+
+// Session flag: keep the session after a reply (Register panel, Register
+// status), so later server messages under the same cli_ident reach the
+// same callback.
+constexpr uint16_t QV_SESSION_KEEP = 0x0001;
+
+// Sizes of the transport.
+constexpr int QV_HEADER_SIZE = 17;
+constexpr int QV_CONTROL_SIZE = 18;
+constexpr int QV_DEFAULT_PACKET_SIZE = 1500;
+constexpr int QV_PACKET_OVERHEAD = 26;
+constexpr int QV_MIN_PACKET_SIZE = 64;
+constexpr int QV_MAX_PACKET_SIZE = 8192;
+constexpr int QV_SEND_BUFFER_SIZE = 8224;
+constexpr int QV_RECV_BUFFER_SIZE = 8210;
+constexpr int QV_MAX_FRAGMENTS = 200;
+constexpr int QV_BODY_BUFFER_SIZE = 65536;
+
+// Intervals in seconds of the library's time base.
+constexpr int QV_RESEND_INTERVAL = 3;
+constexpr int QV_COMMAND_TIMEOUT = 180;
+
+// ---------------------------------------------------------------------------
+// Addresses
+
+// How a printer or print server is named. Kind 1: address and port
+// character '1', '2' or '9' (6 bytes on the wire); kind 2: address and a
+// 16-bit port (7 bytes); kind 3: address alone (5 bytes).
+struct AdapterAddress {
+    uint8_t kind;
+    uint8_t ip[4];       // network order, as stored
+    char port_char;      // kind 1
+    uint16_t port;       // kind 2
+};
+
+enum AdapterAddressKind : uint8_t {
+    QV_ADDR_PORT_CHAR = 1,
+    QV_ADDR_PORT_NUMBER = 2,
+    QV_ADDR_HOST = 3,
+};
+
+// ---------------------------------------------------------------------------
+// Reply records
+
+enum ReturnType : uint16_t {
+    QV_SUCCESS = 1,
+    QV_OP_PANEL = 16,
+    QV_OLD_STATUS = 17,
+    QV_ERROR = 18,
+    QV_PRINTER_ENTRY = 19,
+    QV_RAW_DATA = 20,
+    QV_OTHER = 22,
+    QV_TAG_VARS = 23,
+    QV_STATUS_CODE = 24,
+};
+
+// Error codes the library itself reports in a QV_ERROR record.
+constexpr uint16_t QV_ERR_LIBRARY = 0;
+extern const char* const QV_TEXT_TRANSMIT_TIMEOUT;   // "Transmit timeout"
+extern const char* const QV_TEXT_BAD_REPLY;          // reply data shorter than its layout
+extern const char* const QV_TEXT_NO_MEMORY;          // decoding ran out of memory
+
+// Current panel (2/7). Format 100 is the line format, anything else the
+// screen format.
+struct CurrentPanel {
+    uint16_t format;
+    uint16_t second_word;
+    uint16_t rows;
+    uint16_t cols;
+    uint16_t lock_state;            // 0 not supported, 3 unlocked, 4 locked
+    const char* screen;             // rows x cols characters, or null
+    const unsigned char* attributes;  // or null
+    uint32_t attributes_length;     // bytes at attributes
+};
+
+constexpr uint16_t QV_PANEL_LINE_FORMAT = 100;
+constexpr uint16_t QV_PANEL_UNLOCKED = 3;
+constexpr uint16_t QV_PANEL_LOCKED = 4;
+
+struct PrinterInput {
+    uint8_t head[4];        // as received; head[1] is the input's number
+    uint8_t last;           // the byte after the name
+    uint16_t capacity;
+    const char* name;
+};
+
+struct PrinterOutput {
+    uint8_t number;
+    uint16_t capacity;
+    const char* name;
+};
+
+struct PrinterSupply {
+    uint8_t number;
+    uint8_t second;
+    const char* text;
+};
+
+struct PrintHead {
+    uint8_t id;
+    uint8_t location;
+    const char* description;
+};
+
+constexpr int QV_MAX_INPUTS = 32;
+constexpr int QV_MAX_OUTPUTS = 16;
+constexpr int QV_MAX_OPTIONS = 16;
+constexpr int QV_MAX_SUPPLIES = 32;
+constexpr int QV_MAX_PRINT_HEADS = 8;
+
+struct PrinterInputList { uint8_t count; PrinterInput* entries[QV_MAX_INPUTS]; };
+struct PrinterOutputList { uint8_t count; PrinterOutput* entries[QV_MAX_OUTPUTS]; };
+struct PrinterOptionList { uint8_t count; const char* entries[QV_MAX_OPTIONS]; };
+struct PrinterSupplyList { uint8_t count; PrinterSupply* entries[QV_MAX_SUPPLIES]; };
+struct PrintHeadList { uint8_t count; PrintHead* entries[QV_MAX_PRINT_HEADS]; };
+
+// General information of a printer entry: one program-wide record, refilled
+// by every Printer entry reply.
+struct PrinterGeneralInfo {
+    uint8_t color;
+    uint8_t duplex;
+    uint8_t extra1;     // the two further bytes, 255 when absent
+    uint8_t extra2;
+    uint32_t memory;
+    const char* name;
+    const char* npa_revision;
+    const char* serial_number;
+    PrinterInputList* inputs;
+    PrinterOutputList* outputs;
+    PrinterOptionList* options;
+    PrinterSupplyList* supplies;
+    PrintHeadList* print_heads;
+};
+
+struct PrinterEntry {
+    AdapterAddress address;
+    const char* name;
+    const char* desc;
+    const char* community;
+    const char* community_write;
+    uint16_t printer_model;
+    uint16_t adapter_type;
+    uint16_t features;
+    PrinterGeneralInfo* general;
+};
+
+// Feature bits of a printer entry.
+enum PrinterFeature : uint16_t {
+    READ_OPPANEL = 0x0001,
+    PRESS_BUTTONS = 0x0002,
+    RESET_PRINTER = 0x0004,
+    RESET_ADAPTER = 0x0008,
+    PRINTER_OEM_VARS = 0x0010,
+    REG_OPPANEL = 0x0020,
+    GET_STATUS = 0x0040,
+    REG_STATUS = 0x0080,
+    LOCK_PANEL = 0x0100,
+    EXTENDED_PRINTER_INFO = 0x0200,
+    ADAPTER_NEEDS_FLASHING = 0x0400,
+    VENDOR_READ_OPPANEL = 0x0800,
+    VENDOR_STATUS = 0x1000,
+};
+
+struct QvErrorInfo {
+    uint16_t code;
+    const char* text;
+};
+
+struct QvOldStatus {
+    uint16_t first;
+    uint16_t second;
+};
+
+struct QvRawData {
+    uint16_t length;
+    const unsigned char* data;
+};
+
+// The decoded reply handed to a callback; valid only during the call.
+struct ReturnInfo {
+    uint16_t type;
+    union {
+        uint16_t success_code;      // QV_SUCCESS
+        CurrentPanel panel;         // QV_OP_PANEL
+        QvOldStatus old_status;     // QV_OLD_STATUS
+        QvErrorInfo error;          // QV_ERROR
+        PrinterEntry printer_entry; // QV_PRINTER_ENTRY
+        QvRawData raw;              // QV_RAW_DATA
+        TagValue* tag_vars;         // QV_TAG_VARS
+        StatusReport status;        // QV_STATUS_CODE
+    };
+};
+
+// ---------------------------------------------------------------------------
+// Callbacks and the request tables
+
+// The callback that every request names. Decoded replies and time-outs of
+// ordinary requests: reply is a ReturnInfo*, user_data the request's datum.
+// Undecoded replies (Get printer list, Register client, the tag-definitions
+// request, Adapter sub-command 2): reply is the reply's ActiveEntry* (null
+// on a time-out), user_data is 0.
+typedef void (*RequestCallback)(void* reply, intptr_t user_data);
+
+// One received fragment, or after joining the whole reply (fragment 0).
+struct DataBlock {
+    uint32_t length;
+    uint16_t seq;
+    unsigned char* data;
+    DataBlock* next;
+};
+
+struct SessionEntry {
+    uint8_t command;
+    uint8_t sub_command;
+    uint16_t flags;
+    uint16_t cli_ident;
+    RequestCallback callback;
+    intptr_t user_data;
+};
+
+struct SentqEntry {
+    uint8_t command;
+    uint8_t sub_command;
+    uint16_t flags;
+    uint16_t cli_ident;
+    uint32_t length;
+    unsigned char* data;
+    uint16_t acked_count;
+    uint16_t fragment_count;
+    time_t command_deadline;
+    time_t ack_deadline;
+    uint8_t acked[QV_MAX_FRAGMENTS];
+    time_t fin_deadline;
+};
+
+struct ActiveEntry {
+    AdapterAddress sender;
+    uint8_t command;
+    uint8_t sub_command;
+    uint16_t flags;
+    uint16_t cli_ident;
+    uint16_t srv_ident;
+    uint16_t fragment_count;
+    uint16_t last_fragment;      // 0xFFFF until the last fragment arrived
+    DataBlock* data;
+    RequestCallback callback;
+    intptr_t user_data;
+    time_t data_deadline;
+    time_t fin_deadline;
+};
+
+// ---------------------------------------------------------------------------
+// Registration and blocking calls
+
+// Opens the client socket and registers with the server at the dotted IPv4
+// address. On success *version is the server's version text (owned by the
+// library, valid until the next registration). Must be the first call.
+int qv_register_client(const char* server, uint8_t client_kind, char** version);
+int qv_unregister_client();
+// The server's printer list: *list is a new array of *count new addresses
+// (null for 0), which the caller keeps.
+int qv_get_printer_list(AdapterAddress*** list, uint16_t* count);
+int qv_get_tag_definitions();
+int qv_get_printers_and_adapters(int* printers, int* adapters);
+// Sets the packet size; returns the new max_data, or -1 (after message 633
+// on standard output) for a size outside 64..8192. The caller then ends.
+int qv_set_packet_size(int size);
+int qv_max_data();
+
+// The client socket, -1 before registration.
+int qv_client_socket();
+// The registration state: 1 registered, 0 not, -1 failed.
+int qv_registration_state();
+
+// ---------------------------------------------------------------------------
+// Request calls
+
+int qv_get_printer_entry(const AdapterAddress* address, RequestCallback cb, intptr_t user);
+int qv_add_printer(const AdapterAddress* address, const char* name, const char* read_community,
+                   const char* write_community, RequestCallback cb, intptr_t user);
+int qv_remove_printer(const AdapterAddress* address, RequestCallback cb, intptr_t user);
+int qv_change_printer(const AdapterAddress* address, const char* name, const char* read_community,
+                      const char* write_community, RequestCallback cb, intptr_t user);
+int qv_register_printer(const AdapterAddress* address, RequestCallback cb, intptr_t user);
+int qv_unregister_printer(const AdapterAddress* address, RequestCallback cb, intptr_t user);
+int qv_refresh_printer(const AdapterAddress* address, RequestCallback cb, intptr_t user);
+int qv_get_panel(const AdapterAddress* address, RequestCallback cb, intptr_t user);
+int qv_lock_panel(const AdapterAddress* address, RequestCallback cb, intptr_t user);
+int qv_unlock_panel(const AdapterAddress* address, RequestCallback cb, intptr_t user);
+int qv_register_panel(const AdapterAddress* address, RequestCallback cb, intptr_t user);
+int qv_unregister_panel(const AdapterAddress* address, RequestCallback cb, intptr_t user);
+int qv_press_button(const AdapterAddress* address, int button, RequestCallback cb, intptr_t user);
+int qv_register_status(const AdapterAddress* address, RequestCallback cb, intptr_t user);
+int qv_unregister_status(const AdapterAddress* address, RequestCallback cb, intptr_t user);
+int qv_reset_printer(const AdapterAddress* address, RequestCallback cb, intptr_t user);
+int qv_reset_adapter(const AdapterAddress* address, RequestCallback cb, intptr_t user);
+// command is QV_PRINTER_CMD (4) or QV_ADAPTER_CMD (5); index may be null.
+int qv_get_tag_vars(const AdapterAddress* address, int command, int group, const uint16_t* index,
+                    RequestCallback cb, intptr_t user);
+int qv_set_tag_vars(const AdapterAddress* address, int command, int group, const uint16_t* index,
+                    const TagValue* values, RequestCallback cb, intptr_t user);
+int qv_send_adapter_data(const AdapterAddress* address, const unsigned char* data, uint16_t length,
+                         RequestCallback cb, intptr_t user);
+
+// The two printer requests without an address.
+struct QvCountedData {
+    uint16_t length;
+    const unsigned char* data;
+};
+int qv_printer_request_1(const unsigned char block[12], RequestCallback cb, intptr_t user);
+int qv_printer_request_2(const unsigned char block[12], const QvCountedData* data,
+                         RequestCallback cb, intptr_t user);
+
+// ---------------------------------------------------------------------------
+// Transport and event pump
+
+// Sends one request of the given data; 1 when every fragment went out, 0
+// when it could not be sent (its callback then receives the failure form
+// from the next timer pass).
+int qv_send_packet(uint8_t command, uint8_t sub_command, uint16_t session_flags,
+                   const unsigned char* data, uint32_t length, RequestCallback cb, intptr_t user);
+void qv_recv_packet();
+void qv_ping_reply();
+
+// One pass of the event pump: waits until the client socket or fd (>= 0)
+// is readable, or the sooner of the library's next deadline and the
+// caller's wait (0, 0 = no limit) has passed. 1 a datagram was handled,
+// 2 only fd was readable, 0 the wait ran out (timers ran), -1 select failed.
+int qv_process_events(int fd, long seconds, long microseconds);
+int qv_select_events(int fd, long seconds, long microseconds);
+// Runs the due timers; *ms (may be null) = milliseconds of real time to the
+// next deadline, 0 when none. Always 1.
+int qv_next_timeout_ms(uint32_t* ms);
+
+// The before-send hook, supplied by every program that links the library.
+void SchedulePollServer();

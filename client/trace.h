@@ -1,0 +1,74 @@
+// Protocol trace of the client library: the trace mask and trace file, hex
+// and header dumps, command names, the name tables of the printer-entry
+// trace, and the status-report texts. Secrets (communities, the adapter
+// password) are masked wherever a trace would show them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "client/status_report.h"
+
+// Trace mask bits.
+enum TraceBit : uint32_t {
+    TRACE_ENTRIES = 0x02,       // printer entries, table searches, Press button
+    TRACE_TABLES = 0x04,        // table contents during searches
+    TRACE_PACKETS = 0x08,       // datagrams sent, resent, received
+    TRACE_TIMEOUTS = 0x10,      // transmit time-outs
+    TRACE_TAGS = 0x80,          // tag definitions and values
+    TRACE_PANEL = 0x8000,       // Current panel replies
+    TRACE_STATUS = 0x80000,     // Current status replies
+};
+
+// The trace mask: the program's debug level word. The main program sets it
+// from "-debug", other programs from their own options, before
+// open_trace_file. 0 means no tracing at all.
+extern uint32_t qv_trace_mask;
+void qv_set_trace_mask(uint32_t mask);
+// The trace stream, null while no trace file is open.
+extern FILE* TraceFile;
+// True when the mask has any of the bits and the trace file is open.
+bool qv_tracing(uint32_t bits);
+
+// Opens the trace file: "-" is standard output, any other name is created
+// or emptied (never through a symbolic link). Does nothing with mask 0.
+// 0 on success; -1 (tracing off, line on standard output) when it cannot
+// be opened.
+int open_trace_file(const char* name);
+void close_trace_file();
+
+const char* trace_time_string();
+void trace_char(unsigned char byte);
+void trace_hex_dump(const unsigned char* data, size_t length, int with_text);
+// As trace_hex_dump, but shows the bytes inside the secret ranges (pairs of
+// begin and end offsets, relative to data) as '*'.
+void trace_hex_dump_masked(const unsigned char* data, size_t length, int with_text,
+                           const size_t* ranges, size_t range_count);
+const char* byte_to_bit_string(uint8_t byte);
+void trace_header(const unsigned char* header);
+void print_header(const unsigned char* header);
+const char* command_name(unsigned command, unsigned sub_command);
+void printer_model_name(unsigned code);
+void adapter_model_name(unsigned type);
+void print_feature_flags(unsigned bits);
+// The text a trace writes in place of a secret.
+extern const char* const TRACE_SECRET;
+
+// Secret byte ranges of a message body: request bodies of Add and Change
+// printer, adapter-variable writes and tag-value writes; Printer entry
+// replies, adapter data replies and Tag vars replies. ranges receives
+// begin/end pairs (at most max_ranges pairs); returns the pair count. data
+// is the message from its first byte (length bytes of it are known).
+size_t qv_secret_ranges(unsigned command, unsigned sub_command, bool request,
+                        const unsigned char* data, size_t length,
+                        size_t* ranges, size_t max_ranges);
+// True when a tag of this name holds a secret (a community or password).
+bool qv_secret_tag_name(const char* name);
+
+// --- status-report texts ---
+void trace_current_status(const unsigned char* data, size_t length);
+// Renders a decoded report into text (at most size - 1 characters); the
+// status text of the trace. Returns text.
+char* trace_status_text(const StatusReport* report, char* text, size_t size);
+const char* supply_color_name(unsigned id);
