@@ -24,8 +24,12 @@ enum DdbBlockType : int {
 // in file order, or null. Free it shallowly: free_menu_node(top->data, 0),
 // then the name and the node.
 NodePtr* read_node_file(const char* path);
-// Frees a tree returned by read_node_file.
+// Frees a tree returned by read_node_file, the file's menus included
+// (free_menu_node(top, 0) leaves those allocated).
 void free_node_file(NodePtr* top);
+void free_node_file_menu(MenuNode* top);
+// The same loader over a database held in memory; name is used in messages.
+NodePtr* read_node_buffer(const unsigned char* data, size_t size, const char* name);
 
 // Building blocks of the loader, for the loader and its tests.
 int read_int(FILE* file, int* value);
