@@ -152,16 +152,16 @@ DddNode* copy_ddd_node(const DddNode* node)
     return node ? create_ddd_node(node->tag, node->transport) : nullptr;
 }
 
-void copy_address(AddressRecord* target, const AddressRecord* source)
+void copy_address(AdapterAddress* target, const AdapterAddress* source)
 {
     if (!target || !source)
         return;
     target->kind = source->kind;
-    if (source->kind == 1) {
-        target->address = source->address;
-        target->port = source->port;
-    } else if (source->kind == 3) {
-        target->address = source->address;
+    if (source->kind == QV_ADDR_PORT_CHAR) {
+        memcpy(target->ip, source->ip, 4);
+        target->port_char = source->port_char;
+    } else if (source->kind == QV_ADDR_HOST) {
+        memcpy(target->ip, source->ip, 4);
     }
 }
 

@@ -323,9 +323,9 @@ PrinterNode* create_printer_node_from_info(const PrinterInfo* info, uint32_t num
     if (!printer)
         return nullptr;
     copy_address(&printer->info->address, &info->address);
-    struct in_addr address;
-    address.s_addr = info->address.address;
-    printer->host = create_host_record(inet_ntoa(address));
+    char dotted[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, info->address.ip, dotted, sizeof dotted);
+    printer->host = create_host_record(dotted);
     printer->number = number;
     return printer;
 }
@@ -337,10 +337,10 @@ PrinterNode* create_printer_node(HostRecord* host, uint32_t number, unsigned cha
         return nullptr;
     printer->host = host;
     printer->number = number;
-    printer->info->address.kind = 1;
+    printer->info->address.kind = QV_ADDR_PORT_CHAR;
     if (host && host->h_addr_list && host->h_addr_list[0])
-        memcpy(&printer->info->address.address, host->h_addr_list[0], 4);
-    printer->info->address.port = port;
+        memcpy(printer->info->address.ip, host->h_addr_list[0], 4);
+    printer->info->address.port_char = char(port);
     return printer;
 }
 

@@ -6,13 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "client/qvapi.h"
 #include "model/memory.h"
 
-// Records of the client library (the server's replies) and of the panel and
-// picture definitions, used here by reference only.
-struct PrinterEntry;
-struct PrinterGeneralInfo;
-struct TagValue;
+// Records of the panel definitions, used here by reference only.
 struct ScreenDef;
 struct LedDef;
 
@@ -179,14 +176,6 @@ struct ArrayEndItem {  // kind 20
     char* name;
 };
 
-// How a printer or print server is named: kind 1 (address and port
-// character), 2 (address and 16-bit port), 3 (address alone).
-struct AddressRecord {
-    uint8_t kind;
-    uint32_t address;  // network byte order
-    uint8_t port;      // port character
-};
-
 // A resolved host, in the shape of a resolver host entry.
 struct HostRecord {
     char* h_name;
@@ -197,7 +186,7 @@ struct HostRecord {
 };
 
 struct PrinterInfo {
-    AddressRecord address;
+    AdapterAddress address;  // kind 1 (with a port character) or 3
     char* name;
     char* model_name;
     char* read_community;
@@ -399,7 +388,7 @@ NumberNode* copy_number_node(const NumberNode* node);
 TextRow* copy_text_row(const TextRow* row);
 PddNode* copy_pdd_node(const PddNode* node);
 DddNode* copy_ddd_node(const DddNode* node);
-void copy_address(AddressRecord* target, const AddressRecord* source);
+void copy_address(AdapterAddress* target, const AdapterAddress* source);
 int copy_host_record(HostRecord* target, const struct hostent* entry);
 void refresh_full_gui_config(const PrinterGeneralInfo* configuration, FullGuiNode* record,
                              int multi_port);

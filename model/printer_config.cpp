@@ -1,0 +1,200 @@
+// Copies of the server's printer entries into the printers' own records:
+// the printer info and the graphical window's printer configuration.
+#include <cstdlib>
+#include <cstring>
+
+#include "model/nodes.h"
+#include "model/trace.h"
+#include "runtime/nls.h"
+
+namespace {
+
+char* messageCopy(char* formatted)
+{
+    char* copy = dup_string(formatted);
+    NLSFree(formatted);
+    return copy;
+}
+
+template <typename T>
+T* allocEntry()
+{
+    return static_cast<T*>(alloc_memory(sizeof(T)));
+}
+
+// Deep copy of the general information; null when memory runs out.
+PrinterConfig* copyConfig(const PrinterGeneralInfo* g, int multi_port)
+{
+    PrinterConfig* c = allocEntry<PrinterConfig>();
+    if (!c)
+        return nullptr;
+    bool ok = true;
+    c->colour = g->color;
+    c->duplex = g->duplex;
+    c->memory = g->memory;
+    c->name = dup_string(g->name);
+    c->npa_revision = dup_string(g->npa_revision);
+    c->serial_number = dup_string(g->serial_number);
+    if (g->inputs && (c->inputs = allocEntry<ConfigInputList>())) {
+        int n = g->inputs->count < CONFIG_MAX_INPUTS ? g->inputs->count : CONFIG_MAX_INPUTS;
+        for (int i = 0; i < n && ok; ++i) {
+            const PrinterInput* from = g->inputs->entries[i];
+            ConfigInput* to = allocEntry<ConfigInput>();
+            if (!to) {
+                ok = false;
+                break;
+            }
+            if (from) {
+                memcpy(to->bytes, from->head, 4);
+                to->bytes[4] = from->last;
+                to->capacity = from->capacity;
+                to->name = dup_string(from->name);
+            }
+            c->inputs->items[c->inputs->count++] = to;
+        }
+    } else if (g->inputs) {
+        ok = false;
+    }
+    if (g->outputs && (c->outputs = allocEntry<ConfigOutputList>())) {
+        int n = g->outputs->count < CONFIG_MAX_OUTPUTS ? g->outputs->count : CONFIG_MAX_OUTPUTS;
+        for (int i = 0; i < n && ok; ++i) {
+            const PrinterOutput* from = g->outputs->entries[i];
+            ConfigOutput* to = allocEntry<ConfigOutput>();
+            if (!to) {
+                ok = false;
+                break;
+            }
+            if (from) {
+                to->number = from->number;
+                to->capacity = from->capacity;
+                to->name = dup_string(from->name);
+            }
+            c->outputs->items[c->outputs->count++] = to;
+        }
+    } else if (g->outputs) {
+        ok = false;
+    }
+    if (g->supplies && (c->supplies = allocEntry<ConfigSupplyList>())) {
+        int n = g->supplies->count < CONFIG_MAX_SUPPLIES ? g->supplies->count : CONFIG_MAX_SUPPLIES;
+        for (int i = 0; i < n && ok; ++i) {
+            const PrinterSupply* from = g->supplies->entries[i];
+            ConfigSupply* to = allocEntry<ConfigSupply>();
+            if (!to) {
+                ok = false;
+                break;
+            }
+            if (from) {
+                to->number = from->number;
+                to->second = from->second;
+                to->text = dup_string(from->text);
+            }
+            c->supplies->items[c->supplies->count++] = to;
+        }
+    } else if (g->supplies) {
+        ok = false;
+    }
+    if (g->print_heads && (c->heads = allocEntry<ConfigHeadList>())) {
+        int n = g->print_heads->count < CONFIG_MAX_HEADS ? g->print_heads->count : CONFIG_MAX_HEADS;
+        for (int i = 0; i < n && ok; ++i) {
+            const PrintHead* from = g->print_heads->entries[i];
+            ConfigHead* to = allocEntry<ConfigHead>();
+            if (!to) {
+                ok = false;
+                break;
+            }
+            if (from) {
+                to->id = from->id;
+                to->location = from->location;
+                to->description = dup_string(from->description);
+            }
+            c->heads->items[c->heads->count++] = to;
+        }
+    } else if (g->print_heads) {
+        ok = false;
+    }
+    if (g->options && (c->options = allocEntry<ConfigOptionList>())) {
+        ConfigOptionList* o = c->options;
+        int n = g->options->count < CONFIG_MAX_OPTIONS ? g->options->count : CONFIG_MAX_OPTIONS;
+        for (int i = 0; i < n; ++i)
+            o->items[o->count++] = dup_string(g->options->entries[i]);
+        // The lines the graphical window shows after the printer's own
+        // options; those that do not fit the 16 slots are left out.
+        char* extra[4] = {};
+        int k = 0;
+        extra[k++] = messageCopy(NLSFormat(msg::QVMemorySize, double(g->memory) * 64000.0));
+        if (multi_port)
+            extra[k++] = messageCopy(NLSFormat(msg::QVENA));
+        if (g->duplex)
+            extra[k++] = messageCopy(NLSFormat(msg::QVDuplex));
+        if (g->color)
+            extra[k++] = messageCopy(NLSFormat(msg::QVColor));
+        for (int i = 0; i < k; ++i) {
+            if (o->count < CONFIG_MAX_OPTIONS)
+                o->items[o->count++] = extra[i];
+            else
+                free(extra[i]);
+        }
+    } else if (g->options) {
+        ok = false;
+    }
+    if (!ok) {
+        free_printer_config(c);
+        return nullptr;
+    }
+    return c;
+}
+
+}  // namespace
+
+NodePtr* create_full_gui_node(const PrinterGeneralInfo* configuration, int multi_port)
+{
+    FullGuiNode* record = allocEntry<FullGuiNode>();
+    if (!record)
+        return nullptr;
+    if (configuration && !(record->config = copyConfig(configuration, multi_port))) {
+        free_memory(record);
+        return nullptr;
+    }
+    record->pictures = create_node_list(10);
+    NodePtr* node = record->pictures ? create_node_ptr(FULL_GUI, record, "Full GUI") : nullptr;
+    if (!node)
+        free_full_gui_node(record);
+    return node;
+}
+
+void refresh_full_gui_config(const PrinterGeneralInfo* configuration, FullGuiNode* record,
+                             int multi_port)
+{
+    if (!record)
+        return;
+    free_printer_config(record->config);
+    record->config = nullptr;
+    NodePtr* temporary = create_full_gui_node(configuration, multi_port);
+    if (!temporary)
+        return;
+    FullGuiNode* made = static_cast<FullGuiNode*>(temporary->data);
+    record->config = made->config;
+    made->config = nullptr;
+    free_node_ptr(temporary, 0);
+}
+
+void copy_printer_info(PrinterInfo* target, const PrinterEntry* source)
+{
+    if (!target || !source)
+        return;
+    copy_address(&target->address, &source->address);
+    free(target->name);
+    free(target->model_name);
+    free(target->read_community);
+    free(target->write_community);
+    target->name = dup_string(source->name);
+    if (!source->desc || !*source->desc || strcmp(source->desc, "Unknown Printer") == 0)
+        target->model_name = messageCopy(NLSFormat(msg::GENUnknownPrinterType));
+    else
+        target->model_name = dup_string(source->desc);
+    target->read_community = dup_string(source->community);
+    target->write_community = dup_string(source->community_write);
+    target->model_class = source->printer_model;
+    target->server_type = source->adapter_type;
+    target->features = source->features;
+}
