@@ -1,0 +1,229 @@
+// Connecting to a print server, and the intervention-required channel.
+#include "printpath/common/connect.h"
+
+#include <arpa/inet.h>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "printpath/common/notice.h"
+#include "printpath/common/program.h"
+#include "printpath/common/settings.h"
+#include "printpath/common/wire.h"
+#include "runtime/nls.h"
+
+namespace printpath {
+
+namespace {
+
+std::string text_of(int n)
+{
+    char* t = NLSFormat(n);
+    std::string s = t ? t : "";
+    NLSFree(t);
+    return s;
+}
+
+bool has_letter(const std::string& s)
+{
+    for (char c : s)
+        if (std::isalpha((unsigned char)c))
+            return true;
+    return false;
+}
+
+// Reads exactly len bytes, waiting at most seconds for each piece.
+int read_exact(int fd, uint8_t* buf, size_t len, int seconds)
+{
+    size_t got = 0;
+    while (got < len) {
+        struct pollfd p = {fd, POLLIN, 0};
+        int r = poll(&p, 1, seconds * 1000);
+        if (r < 0 && errno == EINTR) {
+            check_signals();
+            continue;
+        }
+        if (r <= 0)
+            return -1;
+        ssize_t n = read(fd, buf + got, len - got);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return -1;
+        got += (size_t)n;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int resolve_host(const std::string& host, struct in_addr* out)
+{
+    if (host.empty())
+        return -1;
+    if (!has_letter(host))
+        return inet_aton(host.c_str(), out) ? 0 : -1;
+    struct addrinfo hints = {}, *res = nullptr;
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &res) != 0 || res == nullptr)
+        return -1;
+    *out = ((struct sockaddr_in*)res->ai_addr)->sin_addr;
+    freeaddrinfo(res);
+    return 0;
+}
+
+std::string dotted_address(const std::string& host)
+{
+    struct in_addr a;
+    if (resolve_host(host, &a) != 0)
+        return "";
+    char buf[INET_ADDRSTRLEN];
+    return inet_ntop(AF_INET, &a, buf, sizeof buf) ? buf : "";
+}
+
+int connect_printer(const std::string& host, int port, ConnectMode mode, ConnectFlavour flavour,
+                    bool device_mode)
+{
+    NoticeConfig& c = notice_config();
+    struct in_addr addr;
+    if (resolve_host(host, &addr) != 0) {
+        if (flavour == ConnectFlavour::JobSender)
+            c.write_mask |= ROUTE_IR_ADMIN;
+        Notice n;
+        n.lines = {title_line(),
+                   text_of(flavour == ConnectFlavour::JobSender ? msg::CATSprinterresp
+                                                                : msg::CATSprinterinter),
+                   host, "\n", text_of(msg::CATSprintercond), text_of(msg::CATSnotresolve), host,
+                   text_of(msg::CATSdataflushed)};
+        dispatch_message(n);
+        end_report();
+        program_exit(-1);
+    }
+    struct sockaddr_in sa = {};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons((uint16_t)port);
+    sa.sin_addr = addr;
+    time_t give_up = time(nullptr) + kConnectRetryLimit;
+    int timeouts = 0;
+    for (;;) {
+        check_signals();
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return -1;
+        if (connect(fd, (struct sockaddr*)&sa, sizeof sa) == 0) {
+            struct linger lg = {1, kLingerSeconds};
+            setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+            trace("Connected to %s port %d\n", host.c_str(), port);
+            return fd;
+        }
+        int err = errno;
+        close(fd);
+        trace("Connect to %s port %d: %s\n", host.c_str(), port, strerror(err));
+        bool retry = mode == ConnectMode::Retry;
+        bool expired = time(nullptr) >= give_up;
+        if (err == ENETUNREACH || (flavour == ConnectFlavour::Device && err == EHOSTUNREACH)) {
+            Notice n;
+            n.lines = {title_line(), host, text_of(msg::CATSunreachable)};
+            dispatch_message(n);
+            if (flavour == ConnectFlavour::Device) {
+                end_report();
+                program_exit(-1);
+            }
+            return -1;
+        }
+        if (flavour == ConnectFlavour::JobSender) {
+            if (err == ETIMEDOUT || err == ECONNREFUSED) {
+                if (mode == ConnectMode::NoRetry || expired)
+                    return -1;
+                pause_seconds(5);
+                continue;
+            }
+        } else {
+            if (err == ETIMEDOUT) {
+                if (mode == ConnectMode::NoRetry || expired)
+                    return -1;
+                if (!device_mode && ++timeouts > 3)
+                    return -1;
+                pause_seconds(5);
+                continue;
+            }
+            if (err == ECONNREFUSED) {
+                if (!retry || expired)
+                    return -1;
+                pause_seconds(15);
+                continue;
+            }
+        }
+        if (err == EINTR) {
+            check_signals();
+            if (mode == ConnectMode::NoRetry || expired)
+                return -1;
+            continue;
+        }
+        return -1;
+    }
+}
+
+int handle_ir_message(int fd, const std::string& printer_host)
+{
+    uint8_t msg[128];
+    ssize_t n;
+    do {
+        n = read(fd, msg, 1);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return -1;
+    size_t len = msg[0];
+    if (len < 2 || len > 127) {
+        trace("IR message of length %zu dropped\n", len);
+        return 0;
+    }
+    if (read_exact(fd, msg + 1, len - 1, 10) != 0)
+        return -1;
+    Bytes ack = ir_acknowledgement(msg, len);
+    if (send_all(fd, ack.data(), ack.size()) != 0)
+        return -1;
+    int code = msg[1];
+    trace("IR message code %d\n", code);
+    if (code == 0)
+        return 0;
+    Notice note;
+    note.lines = {title_line(), text_of(msg::CATSprinterinter), printer_host, "\n",
+                  text_of(msg::CATSprintercond), std::string(ir_code_text(code)), "\n"};
+    dispatch_message(note);
+    return 0;
+}
+
+int send_all(int fd, const void* data, size_t len)
+{
+    const uint8_t* p = (const uint8_t*)data;
+    while (len > 0) {
+        ssize_t n = send(fd, p, len, MSG_NOSIGNAL);
+        if (n > 0) {
+            p += n;
+            len -= (size_t)n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            check_signals();
+            continue;
+        }
+        if (n < 0 && errno == EAGAIN) {
+            struct pollfd pf = {fd, POLLOUT, 0};
+            int r = poll(&pf, 1, -1);
+            if (r < 0 && errno != EINTR)
+                return -1;
+            continue;
+        }
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace printpath

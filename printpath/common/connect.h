@@ -1,0 +1,35 @@
+// Connections to a print server: host names, the TCP connect with its retry
+// rules, and the intervention-required channel's messages.
+#pragma once
+
+#include <netinet/in.h>
+#include <string>
+
+namespace printpath {
+
+enum class ConnectMode { Retry, NoRetry, Probe };
+
+enum class ConnectFlavour { JobSender, Device };
+
+// Resolves a host: a name holding a letter through the host database, any
+// other text as a dotted address. 0, or -1 when it does not resolve.
+int resolve_host(const std::string& host, struct in_addr* out);
+
+// Dotted form of a resolved host, or empty.
+std::string dotted_address(const std::string& host);
+
+// Connects to the print server's port; the socket, or -1. A host that does
+// not resolve, or (for the device) cannot be reached, is a notice and ends
+// the program.
+int connect_printer(const std::string& host, int port, ConnectMode mode, ConnectFlavour flavour,
+                    bool device_mode);
+
+// Reads one intervention-required message from the IR socket, acknowledges
+// it and dispatches its notice. 0, or -1 when the channel closed or failed.
+int handle_ir_message(int fd, const std::string& printer_host);
+
+// Writes the whole buffer on a blocking or non-blocking socket, waiting for
+// it to take more; 0, or -1 with errno.
+int send_all(int fd, const void* data, size_t len);
+
+}  // namespace printpath

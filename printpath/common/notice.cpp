@@ -1,0 +1,499 @@
+// Routing and delivery of notices: the log, the end report, terminals, the
+// console and mail.
+#include "printpath/common/notice.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include "printpath/common/privilege.h"
+#include "printpath/common/program.h"
+#include "printpath/common/settings.h"
+#include "printpath/common/visible.h"
+#include "runtime/nls.h"
+
+namespace printpath {
+
+namespace {
+
+FILE* log_stream = nullptr;
+std::unique_ptr<Notice> report;
+
+std::string message_text(int n)
+{
+    char* t = NLSFormat(n);
+    std::string s = t ? t : "";
+    NLSFree(t);
+    return s;
+}
+
+// Writes all of data, waiting at most a few seconds for a terminal that
+// does not take it (a stopped terminal must not hold the job).
+void write_all(int fd, const std::string& data)
+{
+    size_t off = 0;
+    while (off < data.size()) {
+        ssize_t n = write(fd, data.data() + off, data.size() - off);
+        if (n > 0) {
+            off += (size_t)n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN) {
+            struct pollfd p = {fd, POLLOUT, 0};
+            if (poll(&p, 1, 5000) > 0)
+                continue;
+        }
+        return;
+    }
+}
+
+void log_write(const std::string& text)
+{
+    if (log_stream == nullptr)
+        return;
+    std::string v = visible(text);
+    std::fwrite(v.data(), 1, v.size(), log_stream);
+    std::fflush(log_stream);
+}
+
+std::string node_name()
+{
+    struct utsname u;
+    if (uname(&u) != 0)
+        return "";
+    return u.nodename;
+}
+
+// A terminal line from the login records: a path below /dev, never leaving it.
+bool tty_line_ok(const std::string& path)
+{
+    if (path.compare(0, 5, "/dev/") != 0 || path.size() <= 5)
+        return false;
+    return path.find("..") == std::string::npos && path.find("//") == std::string::npos;
+}
+
+}  // namespace
+
+NoticeConfig& notice_config()
+{
+    static NoticeConfig config = [] {
+        NoticeConfig c;
+        c.utmp_path = kUtmpPath;
+        c.console_path = kConsolePath;
+        c.sendmail_path = kSendmailPath;
+        return c;
+    }();
+    return config;
+}
+
+int parse_routing(const char* arg, int* mask)
+{
+    const char* p = arg;
+    int kinds = 0;
+    if (*p == 'i' || *p == 'l') {
+        kinds |= *p == 'i' ? 1 : 2;
+        char other = *p == 'i' ? 'l' : 'i';
+        p++;
+        if (*p == other) {
+            kinds |= other == 'i' ? 1 : 2;
+            p++;
+        }
+    } else {
+        NLSPrint(msg::CATSunknownmsg, *p);
+        return -1;
+    }
+    if (*p == '\0') {
+        NLSPrint(msg::CATSnousertype);
+        return -1;
+    }
+    int who = 0;
+    if (*p == 'u' || *p == 'a') {
+        who |= *p == 'u' ? 1 : 2;
+        char other = *p == 'u' ? 'a' : 'u';
+        p++;
+        if (*p == other) {
+            who |= other == 'u' ? 1 : 2;
+            p++;
+        }
+    } else {
+        NLSPrint(msg::CATSunknownuser, *p);
+        return -1;
+    }
+    if (*p != '\0') {
+        NLSPrint(msg::CATSextrachar, arg, p);
+        return -1;
+    }
+    if ((kinds & 1) && (who & 1))
+        *mask |= ROUTE_IR_USER;
+    if ((kinds & 1) && (who & 2))
+        *mask |= ROUTE_IR_ADMIN;
+    if ((kinds & 2) && (who & 1))
+        *mask |= ROUTE_RESPONSE_USER;
+    if ((kinds & 2) && (who & 2))
+        *mask |= ROUTE_RESPONSE_ADMIN;
+    return 0;
+}
+
+std::string now_text()
+{
+    time_t t = time(nullptr);
+    char buf[64];
+    std::string s = ctime_r(&t, buf) ? buf : "";
+    if (!s.empty() && s.back() == '\n')
+        s.pop_back();
+    return s;
+}
+
+std::string title_line()
+{
+    const NoticeConfig& c = notice_config();
+    char* t = c.printer_name.empty()
+                  ? NLSFormat(msg::CATSmsgfromprinter, now_text().c_str())
+                  : NLSFormat(msg::CATSmsgfromqueue, c.printer_name.c_str(), now_text().c_str());
+    std::string s = t ? t : "";
+    NLSFree(t);
+    return s;
+}
+
+void open_log()
+{
+    const NoticeConfig& c = notice_config();
+    int responses = ROUTE_RESPONSE_USER | ROUTE_RESPONSE_ADMIN;
+    if ((c.write_mask | c.mail_mask) & responses) {
+        report = std::make_unique<Notice>();
+        report->type = NOTICE_RESPONSE;
+        report->lines = {title_line(), message_text(msg::CATSprinterresp)};
+    }
+    if (c.log_path.empty())
+        return;
+    // Opened as the invoking user; a link is never followed.
+    int fd = open(c.log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    log_stream = fdopen(fd, "a");
+    if (log_stream == nullptr) {
+        close(fd);
+        return;
+    }
+    log_write("--- " + now_text() + " ---\n");
+    for (const char* name : {"printer", "user", "title", "request_id"}) {
+        const char* v = getenv(name);
+        if (v == nullptr)
+            continue;
+        char line[64];
+        std::snprintf(line, sizeof line, "%-11s:", name);
+        log_write(std::string(line) + v + "\n");
+    }
+}
+
+bool log_open()
+{
+    return log_stream != nullptr;
+}
+
+void trace(const char* format, ...)
+{
+    if (!notice_config().debug)
+        return;
+    char buf[2048];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    if (log_stream != nullptr) {
+        log_write(buf);
+    } else {
+        std::string v = visible(buf);
+        std::fputs(v.c_str(), stderr);
+    }
+}
+
+void dispatch_message(const Notice& notice)
+{
+    const NoticeConfig& c = notice_config();
+    if (log_stream != nullptr) {
+        log_write(message_text(msg::CATSprinterresp));
+        for (const auto& l : notice.lines)
+            log_write(l);
+        log_write("\n");
+    }
+    if (c.echo && notice.type == NOTICE_IR) {
+        for (const auto& l : notice.lines)
+            std::fputs(visible(l).c_str(), stderr);
+        std::fflush(stderr);
+    }
+    if (notice.type == NOTICE_RESPONSE) {
+        if (report)
+            report->lines.insert(report->lines.end(), notice.lines.begin(), notice.lines.end());
+        return;
+    }
+    if (c.write_mask & ROUTE_IR_USER)
+        notify_address(c.user, notice);
+    if (c.write_mask & ROUTE_IR_ADMIN)
+        notify_address(c.admin, notice);
+    if (c.mail_mask & ROUTE_IR_USER)
+        send_mail(c.user, notice);
+    if (c.mail_mask & ROUTE_IR_ADMIN)
+        send_mail(c.admin, notice);
+}
+
+void end_report()
+{
+    const NoticeConfig& c = notice_config();
+    if (log_stream != nullptr) {
+        log_write("--- " + now_text() + " ---\n");
+        std::fclose(log_stream);
+        log_stream = nullptr;
+    }
+    if (report && report->lines.size() > 2) {
+        if (c.write_mask & ROUTE_RESPONSE_USER)
+            notify_address(c.user, *report);
+        if (c.write_mask & ROUTE_RESPONSE_ADMIN)
+            notify_address(c.admin, *report);
+        if (c.mail_mask & ROUTE_RESPONSE_USER)
+            send_mail(c.user, *report);
+        if (c.mail_mask & ROUTE_RESPONSE_ADMIN)
+            send_mail(c.admin, *report);
+    }
+    report.reset();
+}
+
+void notify_address(const std::string& address, const Notice& notice)
+{
+    if (address.empty()) {
+        write_tty(notice_config().console_path, notice);
+        return;
+    }
+    size_t at = address.find('@');
+    std::string login = address.substr(0, at);
+    if (at != std::string::npos) {
+        std::string host = address.substr(at + 1);
+        std::string self = node_name();
+        if (self.empty() || host != self) {
+            send_mail(address, notice);
+            return;
+        }
+    }
+    if (write_user_tty(login, notice) != 0)
+        send_mail(address, notice);
+}
+
+bool mail_address_ok(const std::string& address)
+{
+    if (address.empty() || address[0] == '-' || address[0] == '.' || address[0] == '@')
+        return false;
+    size_t at = address.find('@');
+    if (at != std::string::npos && (at + 1 >= address.size() || address.find('@', at + 1) != std::string::npos))
+        return false;
+    for (size_t i = 0; i < address.size(); i++) {
+        unsigned char c = (unsigned char)address[i];
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '.' || c == '-' || c == '_' || (c == '+' && i < at) || c == '@';
+        if (!ok)
+            return false;
+    }
+    if (at != std::string::npos && (address[at + 1] == '-' || address[at + 1] == '.'))
+        return false;
+    return true;
+}
+
+void send_mail(const std::string& address, const Notice& notice)
+{
+    const NoticeConfig& c = notice_config();
+    trace("Mail to %s\n", address.c_str());
+    if (address.empty()) {
+        write_tty(c.console_path, notice);
+        return;
+    }
+    if (!mail_address_ok(address)) {
+        trace("Mail address refused: %s\n", address.c_str());
+        return;
+    }
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return;
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return;
+    }
+    if (pid == 0) {
+        dup2(fds[0], 0);
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        privilege_drop_for_good();
+        const char* argv[] = {"sendmail", address.c_str(), nullptr};
+        execv(c.sendmail_path.c_str(), (char* const*)argv);
+        _exit(127);
+    }
+    close(fds[0]);
+    // A mailer that stops reading must not end the job.
+    struct sigaction ign = {}, old = {};
+    ign.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ign, &old);
+    std::string subject = notice.lines.empty() ? "" : notice.lines[0];
+    while (!subject.empty() && subject.back() == '\n')
+        subject.pop_back();
+    std::string text = "subject: " + visible(subject) + "\n";
+    if (!c.printer_name.empty())
+        text += "from: " + visible(c.printer_name) + "\n";
+    text += "\n";
+    for (const auto& l : notice.lines)
+        text += visible(l);
+    text += "\n.\n";
+    write_all(fds[1], text);
+    close(fds[1]);
+    sigaction(SIGPIPE, &old, nullptr);
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+std::string find_user_tty(const std::string& login, const std::string& utmp_path)
+{
+    static_assert(sizeof(struct utmp) == 384, "login record of 384 bytes");
+    int fd = open(utmp_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "";
+    std::string line;
+    enum { None, Console, Replaced } state = None;
+    struct utmp rec;
+    while (read(fd, &rec, sizeof rec) == (ssize_t)sizeof rec) {
+        std::string user(rec.ut_user, strnlen(rec.ut_user, sizeof rec.ut_user));
+        if (user != login)
+            continue;
+        std::string l(rec.ut_line, strnlen(rec.ut_line, sizeof rec.ut_line));
+        if (state == None) {
+            line = l;
+            if (l != "console")
+                break;
+            state = Console;
+        } else if (state == Console) {
+            if (l == "console")
+                break;
+            if (l < "console") {
+                line = l;
+                state = Replaced;
+            }
+        } else {
+            break;
+        }
+    }
+    close(fd);
+    return line.empty() && state == None ? "" : "/dev/" + line;
+}
+
+int write_user_tty(const std::string& login, const Notice& notice)
+{
+    std::string tty = find_user_tty(login, notice_config().utmp_path);
+    if (tty.empty() || !tty_line_ok(tty))
+        return -1;
+    struct passwd* pw = getpwnam(login.c_str());
+    if (pw == nullptr)
+        return -1;
+    uid_t owner = pw->pw_uid;
+    privilege_raise();
+    int fd = open(tty.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    privilege_lower();
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || st.st_uid != owner || !isatty(fd)) {
+        trace("Not a terminal of %s: %s\n", login.c_str(), tty.c_str());
+        close(fd);
+        return -1;
+    }
+    std::string text = "\a\n";
+    for (const auto& l : notice.lines)
+        text += visible(l);
+    text += "\n<EOT>\n";
+    write_all(fd, text);
+    close(fd);
+    return 0;
+}
+
+int write_tty(const std::string& device, const Notice& notice)
+{
+    privilege_raise();
+    int fd = open(device.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    privilege_lower();
+    if (fd < 0)
+        return -1;
+    if (!isatty(fd)) {
+        close(fd);
+        return -1;
+    }
+    struct termios saved, t;
+    bool have = tcgetattr(fd, &saved) == 0;
+    if (have) {
+        t = saved;
+        t.c_oflag |= OPOST | ONLCR;
+        tcsetattr(fd, TCSANOW, &t);
+    }
+    write_all(fd, "\n\a");
+    for (const auto& l : notice.lines)
+        write_all(fd, visible(l.substr(0, 1023)));
+    write_all(fd, "\n");
+    if (have)
+        tcsetattr(fd, TCSADRAIN, &saved);
+    close(fd);
+    return 0;
+}
+
+void printer_response(const char* data, size_t len)
+{
+    if (notice_config().echo) {
+        std::fwrite(data, 1, len, stdout);
+        std::fflush(stdout);
+    }
+    Notice n;
+    n.type = NOTICE_RESPONSE;
+    n.lines.push_back(visible(data, len));
+    dispatch_message(n);
+}
+
+bool connection_lost(long result, int err)
+{
+    if (result >= 0)
+        return false;
+    switch (err) {
+    case ENXIO: case ENETDOWN: case ENETRESET: case ECONNABORTED: case ECONNRESET:
+    case ESHUTDOWN: case ETIMEDOUT:
+        break;
+    default:
+        return true;
+    }
+    NoticeConfig& c = notice_config();
+    Notice n;
+    n.lines = {title_line(), message_text(msg::CATSprinterinter), c.printer_host, "\n",
+               message_text(msg::CATSprintercond), message_text(msg::CATSconnectlost)};
+    c.write_mask |= ROUTE_IR_ADMIN;
+    dispatch_message(n);
+    if (!c.device_mode) {
+        end_report();
+        program_exit(-1);
+    }
+    return true;
+}
+
+}  // namespace printpath

@@ -1,0 +1,82 @@
+// Notices of the network print path: intervention-required conditions,
+// errors and printer responses, routed by the write ("-w") and mail ("-m")
+// masks to the log, the user's or administrator's terminal, the console,
+// mail, and the end report sent when the job is over.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace printpath {
+
+// Routing-mask bits.
+enum : int {
+    ROUTE_IR_USER = 1,
+    ROUTE_IR_ADMIN = 2,
+    ROUTE_RESPONSE_USER = 4,
+    ROUTE_RESPONSE_ADMIN = 8,
+};
+
+enum NoticeType : int { NOTICE_IR = 1, NOTICE_RESPONSE = 2 };
+
+struct Notice {
+    int type = NOTICE_IR;
+    std::vector<std::string> lines;  // each carries its own newlines
+};
+
+struct NoticeConfig {
+    int write_mask = 0;
+    int mail_mask = 0;
+    std::string user;          // login[@host], or empty
+    std::string admin;         // login[@host], or empty
+    std::string printer_name;  // "-n", or empty
+    std::string printer_host;
+    std::string log_path;      // "-l", or empty
+    bool echo = false;         // "-r"
+    bool debug = false;
+    bool device_mode = false;  // netpty daemon: a lost connection does not end it
+    // Where the login records, the console and the mailer are (tests and
+    // the defaults of settings.h).
+    std::string utmp_path;
+    std::string console_path;
+    std::string sendmail_path;
+};
+
+NoticeConfig& notice_config();
+
+// Reads a routing argument of "-m" or "-w" into mask; prints the message
+// and returns -1 for a bad argument.
+int parse_routing(const char* arg, int* mask);
+
+// The current time as ctime gives it, without its newline.
+std::string now_text();
+// The title line of a notice: message 37 with the time, or 38 with the
+// printer name and the time.
+std::string title_line();
+
+void open_log();
+bool log_open();
+void dispatch_message(const Notice& notice);
+void end_report();
+void notify_address(const std::string& address, const Notice& notice);
+void send_mail(const std::string& address, const Notice& notice);
+int write_user_tty(const std::string& login, const Notice& notice);
+int write_tty(const std::string& device, const Notice& notice);
+std::string find_user_tty(const std::string& login, const std::string& utmp_path);
+
+// A printer response: the bytes copied to standard output with "-r", made
+// visible and dispatched as one line of a type-2 notice.
+void printer_response(const char* data, size_t len);
+
+// The lost-connection check: true for a negative result. The network errors
+// make a notice; outside device mode they end the program with -1.
+bool connection_lost(long result, int err);
+
+// A debug trace line (when tracing is on): to the log, else standard error.
+void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// True when the address is a login name, optionally "@" and a host name, in
+// the characters mail addresses of this kind use.
+bool mail_address_ok(const std::string& address);
+
+}  // namespace printpath

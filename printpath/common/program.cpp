@@ -1,0 +1,87 @@
+// Exit routine, signal noting and interruptible sleeps.
+#include "printpath/common/program.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace printpath {
+
+namespace {
+
+volatile sig_atomic_t noted_signal = 0;
+std::string device_link;
+int (*signal_status)(int) = nullptr;
+
+void note_signal(int sig)
+{
+    if (noted_signal == 0)
+        noted_signal = sig;
+}
+
+}  // namespace
+
+void program_exit(int status)
+{
+    if (!device_link.empty())
+        unlink(device_link.c_str());
+    set_nonblocking(0, false);
+    set_nonblocking(1, false);
+    std::fflush(nullptr);
+    std::exit(status);
+}
+
+void set_device_link(const std::string& path)
+{
+    device_link = path;
+}
+
+void install_signal_handlers(const int* signals)
+{
+    struct sigaction sa = {};
+    sa.sa_handler = note_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no restart: a waiting call returns with EINTR
+    for (const int* s = signals; *s != 0; s++)
+        sigaction(*s, &sa, nullptr);
+}
+
+int pending_signal()
+{
+    return noted_signal;
+}
+
+void set_signal_status(int (*status_of)(int))
+{
+    signal_status = status_of;
+}
+
+void check_signals()
+{
+    int sig = noted_signal;
+    if (sig != 0)
+        program_exit(signal_status ? signal_status(sig) : -1);
+}
+
+void pause_seconds(int seconds)
+{
+    struct timespec left = {seconds, 0};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR)
+        check_signals();
+    check_signals();
+}
+
+int set_nonblocking(int fd, bool on)
+{
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0)
+        return -1;
+    int want = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+    if (want == flags)
+        return 0;
+    return fcntl(fd, F_SETFL, want);
+}
+
+}  // namespace printpath

@@ -1,0 +1,32 @@
+// Exit routine and signal handling of the print-path programs. Handlers
+// only note the signal; the programs check for it after every wait and leave
+// through program_exit, which removes a device link and restores blocking
+// mode on standard input and output.
+#pragma once
+
+#include <csignal>
+#include <string>
+
+namespace printpath {
+
+[[noreturn]] void program_exit(int status);
+
+// The link that program_exit removes (empty: none).
+void set_device_link(const std::string& path);
+
+// Installs the noting handler for each signal of the list (ended by 0).
+void install_signal_handlers(const int* signals);
+// The signal noted so far, 0 when none.
+int pending_signal();
+// The status a noted signal ends the program with; by default -1.
+void set_signal_status(int (*status_of)(int signal));
+// Ends the program when a signal was noted.
+void check_signals();
+
+// Sleeps, ending the program when a signal arrives meanwhile.
+void pause_seconds(int seconds);
+
+// Switches a descriptor into or out of non-blocking mode.
+int set_nonblocking(int fd, bool on);
+
+}  // namespace printpath

@@ -1,0 +1,205 @@
+// Encoders of the port header, the NPA job packets and the IR
+// acknowledgement (layouts in wire.h).
+#include "printpath/common/wire.h"
+
+#include <algorithm>
+
+namespace printpath {
+
+namespace {
+
+void put16(Bytes& b, unsigned v)
+{
+    b.push_back((uint8_t)((v >> 8) & 0xff));
+    b.push_back((uint8_t)(v & 0xff));
+}
+
+void put_cstr(Bytes& b, const std::string& s)
+{
+    b.insert(b.end(), s.begin(), s.end());
+    b.push_back(0);
+}
+
+Bytes header_start(const PortHeaderFields& f, uint8_t kind)
+{
+    Bytes b = {0, 0, 0x00, 0x08, (uint8_t)('0' + f.port), 0x00, kind, 0x00};
+    put_cstr(b, f.host);
+    put_cstr(b, f.job);
+    put_cstr(b, f.user.empty() ? " " : f.user);
+    put_cstr(b, f.printer.empty() ? " " : f.printer);
+    return b;
+}
+
+void set_length(Bytes& b)
+{
+    size_t n = b.size() - 4;
+    b[0] = (uint8_t)((n >> 8) & 0xff);
+    b[1] = (uint8_t)(n & 0xff);
+}
+
+// A value inside the name-job text may not hold the field separator or
+// control characters: they would change what the print server reads.
+std::string field_value(const std::string& s)
+{
+    std::string out = s;
+    for (auto& c : out)
+        if (c == ';' || (unsigned char)c < 0x20 || c == 0x7f)
+            c = '_';
+    return out;
+}
+
+}  // namespace
+
+Bytes port_header_netsend(const PortHeaderFields& f, uint32_t tracking_addr_be)
+{
+    Bytes b = header_start(f, 0x11);
+    const uint8_t* a = (const uint8_t*)&tracking_addr_be;
+    b.insert(b.end(), a, a + 4);
+    b.push_back(0x23);
+    b.push_back(0x8a);
+    b.push_back(0x00);
+    set_length(b);
+    return b;
+}
+
+Bytes port_header_netpty(const PortHeaderFields& f)
+{
+    Bytes b = header_start(f, 0x01);
+    for (int i = 0; i < 6; i++)
+        b.push_back(0xff);
+    b.push_back(0x00);
+    set_length(b);
+    return b;
+}
+
+Bytes npa_start_job()
+{
+    return {0xa5, 0x00, 0x06, 0x50, 0x05, 0x00, 0x00, 0x80, 0x00};
+}
+
+std::string npa_name_text(const std::string& tracking_addr, std::string user, std::string job,
+                          std::string printer)
+{
+    std::string addr = field_value(tracking_addr);
+    user = field_value(user);
+    job = field_value(job);
+    printer = field_value(printer);
+    auto total = [&] {
+        return 3 + addr.size() + 4 + user.size() + 4 + job.size() + 4 + printer.size() + 1;
+    };
+    // Too long: shorten the longest value, one byte at a time, so that short
+    // values stay whole.
+    while (total() > kNameJobTextMax) {
+        std::string* longest = &job;
+        if (user.size() > longest->size())
+            longest = &user;
+        if (printer.size() > longest->size())
+            longest = &printer;
+        if (longest->empty()) {
+            addr.pop_back();
+            continue;
+        }
+        longest->pop_back();
+    }
+    return "HT:" + addr + ";UR:" + user + ";JN:" + job + ";QU:" + printer + ";";
+}
+
+Bytes npa_name_job(unsigned job_id, const std::string& tracking_addr, const std::string& user,
+                   const std::string& job, const std::string& printer)
+{
+    std::string text = npa_name_text(tracking_addr, user, job, printer);
+    Bytes b = {0xa5};
+    put16(b, (unsigned)text.size() + 6);
+    b.push_back(0x50);
+    b.push_back(0xe0);
+    b.push_back(0x02);
+    put16(b, job_id);
+    b.push_back((uint8_t)text.size());
+    b.insert(b.end(), text.begin(), text.end());
+    return b;
+}
+
+void npa_append_data(Bytes& out, const uint8_t* data, size_t n)
+{
+    out.push_back(0xa5);
+    put16(out, (unsigned)n + 2);
+    out.push_back(0x20);
+    out.push_back(0x00);
+    out.insert(out.end(), data, data + n);
+}
+
+void npa_append_data_packets(Bytes& out, const uint8_t* data, size_t n)
+{
+    out.reserve(out.size() + n + (n / kNpaDataMax + 1) * kNpaDataHeader);
+    while (n > 0) {
+        size_t k = std::min(n, kNpaDataMax);
+        npa_append_data(out, data, k);
+        data += k;
+        n -= k;
+    }
+}
+
+Bytes npa_end_of_data()
+{
+    return {0xa5, 0x00, 0x02, 0x00, 0x00};
+}
+
+Bytes npa_end_of_job(unsigned job_id)
+{
+    Bytes b = {0xa5, 0x00, 0x06, 0x40, 0x05, 0x01, 0x00};
+    put16(b, job_id);
+    return b;
+}
+
+unsigned npa_start_reply_job_id(const uint8_t* reply)
+{
+    return ((unsigned)reply[7] << 8) | reply[8];
+}
+
+const char* ir_code_text(int code)
+{
+    switch (code) {
+    case 0:
+        return "Clear";
+    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10:
+    case 11: case 12: case 13: case 14: case 24: case 32:
+        return "Service Printer";
+    case 15: case 19: case 20: case 22: case 23: case 26: case 27: case 28: case 29:
+    case 31: case 37:
+        return "Job Error";
+    case 16: case 39: case 40: case 41: case 42:
+        return "Paper Jam";
+    case 17:
+        return "Change Paper";
+    case 18:
+        return "Output Full";
+    case 21: case 25: case 30: case 38: case 64: case 65:
+        return "Printer Error";
+    case 33: case 34: case 35: case 36:
+        return "Disk Failure";
+    case 43:
+        return "Load Paper";
+    case 44:
+        return "Toner Low";
+    case 45: case 46:
+        return "Cover Open";
+    case 47:
+        return "Off line";
+    case 112:
+        return "Busy";
+    case 127:
+        return "Port Timeout";
+    default:
+        return "Unknown Problem";
+    }
+}
+
+Bytes ir_acknowledgement(const uint8_t* msg, size_t len)
+{
+    Bytes b(msg, msg + len);
+    if (b.size() > 2)
+        b[2] = 0xff;
+    return b;
+}
+
+}  // namespace printpath

@@ -1,0 +1,466 @@
+// netpty: carries print data to a port of a Halvern print server over TCP
+// without NPA framing. In filter mode it copies one job from standard
+// input or a file; in device mode ("-d") it is a daemon that offers a
+// pseudo-terminal under a name in /dev and sends whatever is written there,
+// writing the printer's answers back. Notices as in netsend.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+#include "printpath/common/connect.h"
+#include "printpath/common/notice.h"
+#include "printpath/common/privilege.h"
+#include "printpath/common/program.h"
+#include "printpath/common/settings.h"
+#include "printpath/common/visible.h"
+#include "printpath/common/wire.h"
+#include "printpath/netpty/pty_device.h"
+#include "runtime/nls.h"
+
+using namespace printpath;
+
+namespace {
+
+constexpr size_t kReadBlock = 65536;
+constexpr int kRawPort = 9100;
+
+struct Settings {
+    std::string host;
+    std::string user;
+    std::string admin;
+    std::string job = " ";
+    std::string printer;
+    std::string submitter = " ";
+    std::string log;
+    std::string file;
+    std::string device;
+    std::string accounting;
+    bool accounting_given = false;
+    int port = 0;  // 0: not given
+    int ir_port = -1;
+    int data_port = 9400;
+};
+
+Settings S;
+bool device_mode = false;
+bool header_on = false;  // send the port header on every data connection
+int in_fd = 0;
+int slave_fd = -1;
+int data_fd = -1;
+int ir_fd = -1;
+FILE* acct = nullptr;
+long long bytes_read = 0;
+std::string start_time;
+bool closing_alarm = false;
+
+std::vector<char> pending;
+size_t pending_off = 0;
+bool input_done = false;
+
+std::string cut(const char* s, size_t max)
+{
+    std::string v = s ? s : "";
+    if (v.size() > max)
+        v.resize(max);
+    return v;
+}
+
+int signal_status(int sig)
+{
+    // The wait for the printer to close after the whole job went out.
+    return sig == SIGALRM && closing_alarm ? 0 : -1;
+}
+
+void parse_options(int argc, char** argv)
+{
+    NoticeConfig& c = notice_config();
+    int opt;
+    while ((opt = getopt(argc, argv, "xd:u:a:n:p:f:m:w:l:rs:j:h:M:DW:z:")) != -1) {
+        switch (opt) {
+        case 'x': case 'D':
+            c.debug = true;
+            break;
+        case 'd':
+            S.device = cut(optarg, 254);
+            device_mode = true;
+            break;
+        case 'u': case 'M':
+            S.user = cut(optarg, 254);
+            break;
+        case 'a':
+            S.admin = cut(optarg, 254);
+            break;
+        case 'n':
+            S.printer = cut(optarg, 254);
+            break;
+        case 'p':
+            if (optarg[0] == 'i')
+                S.ir_port = (int)std::strtol(optarg + 1, nullptr, 10);
+            else if (optarg[0] == 'l')
+                S.data_port = (int)std::strtol(optarg + 1, nullptr, 10);
+            else
+                S.port = (int)std::strtol(optarg, nullptr, 10);
+            break;
+        case 'f':
+            S.file = optarg;
+            break;
+        case 'm':
+            if (parse_routing(optarg, &c.mail_mask) != 0)
+                program_exit(-1);
+            break;
+        case 'w':
+            if (parse_routing(optarg, &c.write_mask) != 0)
+                program_exit(-1);
+            break;
+        case 'l':
+            S.log = optarg;
+            break;
+        case 'r':
+            c.echo = true;
+            break;
+        case 's':
+            S.submitter = cut(optarg, 254);
+            break;
+        case 'j':
+            S.job = cut(optarg, 254);
+            break;
+        case 'h':
+            S.host = cut(optarg, 127);
+            break;
+        case 'W':
+            break;
+        case 'z':
+            S.accounting = cut(optarg, 1023);
+            S.accounting_given = true;
+            break;
+        default:
+            program_exit(-1);
+        }
+    }
+    if (S.host.empty()) {
+        if (argc - optind != 1 || argv[optind][0] == '\0') {
+            NLSPrint(msg::CATSoneparameter);
+            program_exit(-1);
+        }
+        S.host = cut(argv[optind], 127);
+    }
+    if (c.echo && device_mode) {
+        NLSPrint(msg::CATSnotusedsametime);
+        program_exit(-1);
+    }
+    c.user = S.user;
+    c.admin = S.admin;
+    c.printer_name = S.printer;
+    c.printer_host = S.host;
+    c.log_path = S.log;
+    c.device_mode = device_mode;
+    if (S.port > 0) {
+        header_on = true;
+        if (S.ir_port < 0)
+            S.ir_port = S.port == 1 ? 9200 : 9200 + S.port;
+    }
+    if (S.ir_port < 0)
+        S.ir_port = 9200;
+}
+
+void open_accounting()
+{
+    if (!S.accounting_given)
+        return;
+    if (!S.accounting.empty()) {
+        int fd = open(S.accounting.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0)
+            acct = fdopen(fd, "w");
+    }
+    if (acct != nullptr) {
+        std::fprintf(acct, "--- %s ---\n", now_text().c_str());
+        std::fflush(acct);
+    }
+}
+
+void account(size_t n)
+{
+    bytes_read += (long long)n;
+    if (!S.accounting_given)
+        return;
+    FILE* out = acct ? acct : stderr;
+    std::fprintf(out, "%s:%s:%lld:%s\n", visible(S.job).c_str(), visible(S.user).c_str(), bytes_read,
+                 start_time.c_str());
+    std::fflush(out);
+}
+
+// Connects the data port: with a print-server port, behind the port
+// header on the data port; without one, the data port when the print server
+// takes it (the port header from then on), else raw on 9100. -1 when the
+// print server could not be reached in the time allowed.
+int open_data_port()
+{
+    time_t give_up = time(nullptr) + kConnectRetryLimit;
+    for (;;) {
+        int fd;
+        if (header_on) {
+            fd = connect_printer(S.host, S.data_port, ConnectMode::Retry, ConnectFlavour::Device, device_mode);
+        } else {
+            fd = connect_printer(S.host, S.data_port, ConnectMode::Probe, ConnectFlavour::Device, device_mode);
+            if (fd >= 0) {
+                header_on = true;
+                S.port = 1;
+            } else {
+                fd = connect_printer(S.host, kRawPort, ConnectMode::Retry, ConnectFlavour::Device,
+                                     device_mode);
+            }
+        }
+        if (fd >= 0 && header_on) {
+            PortHeaderFields f;
+            f.port = S.port;
+            f.host = S.submitter;
+            f.job = S.job;
+            f.user = S.user;
+            f.printer = S.printer;
+            Bytes h = port_header_netpty(f);
+            if (send_all(fd, h.data(), h.size()) != 0) {
+                close(fd);
+                fd = -1;
+            }
+        }
+        if (fd >= 0) {
+            set_nonblocking(fd, true);
+            data_fd = fd;
+            return 0;
+        }
+        if (time(nullptr) >= give_up)
+            return -1;
+        pause_seconds(5);
+    }
+}
+
+void close_data()
+{
+    if (data_fd >= 0)
+        close(data_fd);
+    data_fd = -1;
+}
+
+// The data connection failed: a notice for a lost network (which ends the
+// program outside device mode), then both connections are made anew.
+void data_error(int err)
+{
+    connection_lost(-1, err);
+    close_data();
+    if (ir_fd >= 0)
+        close(ir_fd);
+    ir_fd = connect_printer(S.host, S.ir_port, ConnectMode::NoRetry, ConnectFlavour::Device, device_mode);
+}
+
+[[noreturn]] void finish(int status)
+{
+    close_data();
+    if (ir_fd >= 0)
+        close(ir_fd);
+    program_exit(status);
+}
+
+void end_of_input()
+{
+    end_report();
+    input_done = true;
+    if (data_fd < 0)
+        finish(0);
+    closing_alarm = true;
+    alarm(120);
+    shutdown(data_fd, SHUT_WR);
+}
+
+void main_loop()
+{
+    std::vector<char> buf(kReadBlock);
+    for (;;) {
+        check_signals();
+        bool have_pending = pending_off < pending.size();
+        if (have_pending && data_fd < 0 && open_data_port() != 0) {
+            if (!device_mode)
+                finish(-1);
+            pending.clear();  // the print server stayed away: this block is lost
+            pending_off = 0;
+            continue;
+        }
+        struct pollfd p[3];
+        int np = 0, di = -1, ii = -1, ji = -1;
+        if (data_fd >= 0) {
+            di = np;
+            p[np++] = {data_fd, (short)(POLLIN | (have_pending ? POLLOUT : 0)), 0};
+            if (ir_fd >= 0) {
+                ii = np;
+                p[np++] = {ir_fd, POLLIN, 0};
+            }
+        }
+        if (!have_pending && !input_done) {
+            ji = np;
+            p[np++] = {in_fd, POLLIN, 0};
+        }
+        if (poll(p, np, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            finish(-1);
+        }
+        if (ii >= 0 && (p[ii].revents & (POLLIN | POLLHUP | POLLERR))) {
+            if (handle_ir_message(ir_fd, S.host) != 0) {
+                close(ir_fd);
+                ir_fd = -1;
+            }
+        }
+        if (di >= 0 && (p[di].revents & (POLLIN | POLLHUP | POLLERR))) {
+            char rbuf[1024];
+            ssize_t n = read(data_fd, rbuf, sizeof rbuf);
+            if (n > 0) {
+                if (device_mode) {
+                    ssize_t w = write(in_fd, rbuf, (size_t)n);
+                    (void)w;  // a reader that does not take it loses it
+                }
+                printer_response(rbuf, (size_t)n);
+            } else if (n == 0) {
+                trace("Printer closed the data connection\n");
+                close_data();
+                if (input_done)
+                    finish(0);
+                continue;
+            } else if (errno != EAGAIN && errno != EINTR) {
+                data_error(errno);
+                continue;
+            }
+        }
+        if (di >= 0 && data_fd >= 0 && have_pending && (p[di].revents & POLLOUT)) {
+            ssize_t n = send(data_fd, pending.data() + pending_off, pending.size() - pending_off,
+                             MSG_NOSIGNAL);
+            if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                data_error(errno);
+                continue;
+            }
+            if (n > 0)
+                pending_off += (size_t)n;
+        }
+        if (ji >= 0 && (p[ji].revents & (POLLIN | POLLHUP | POLLERR))) {
+            ssize_t n = read(in_fd, buf.data(), buf.size());
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (n < 0 && device_mode) {
+                pause_seconds(1);  // no writer on the device: wait for the next one
+                continue;
+            }
+            if (n < 0) {
+                end_report();
+                finish(-1);
+            }
+            if (n == 0) {
+                if (device_mode) {
+                    pause_seconds(1);
+                    continue;
+                }
+                end_of_input();
+                continue;
+            }
+            pending.assign(buf.data(), buf.data() + n);
+            pending_off = 0;
+            account((size_t)n);
+        }
+    }
+}
+
+// Makes the device's name in /dev exclusively; ends the program when it
+// cannot (the name is never one that leaves /dev).
+std::string create_device_file()
+{
+    std::string path = "/dev/" + S.device;
+    bool plain = !S.device.empty() && S.device.find('/') == std::string::npos && S.device[0] != '.';
+    int fd = plain ? open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
+    if (fd < 0) {
+        int err = plain ? errno : EINVAL;
+        NLSPrint(msg::CATSnotcreatedevice, path.c_str());
+        NLSPrint(err == EEXIST ? msg::CATSnopermission : msg::CATSdevfileexists);
+        program_exit(-1);
+    }
+    close(fd);
+    return path;
+}
+
+void become_daemon()
+{
+    int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; fd++)
+        dup2(null, fd);
+    if (null > 2)
+        close(null);
+    pid_t pid = fork();
+    if (pid < 0)
+        program_exit(-1);
+    if (pid > 0)
+        std::_Exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    privilege_init();
+    NLSOpenCatalog(1);
+    parse_options(argc, argv);
+    start_time = now_text();
+
+    static const int handled[] = {SIGALRM, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP,
+                                  SIGUSR1, SIGUSR2, SIGPIPE, 0};
+    set_signal_status(signal_status);
+    install_signal_handlers(handled);
+    open_log();
+    open_accounting();
+
+    NoticeConfig& c = notice_config();
+    int responses = ROUTE_RESPONSE_USER | ROUTE_RESPONSE_ADMIN;
+    if (device_mode && ((c.write_mask | c.mail_mask) & responses)) {
+        NLSPrint(msg::CATSrespignored);
+        NLSPrint(msg::CATSinvalidindevice);
+        c.write_mask &= ~responses;
+        c.mail_mask &= ~responses;
+    }
+    if (((c.write_mask | c.mail_mask) & (ROUTE_IR_USER | ROUTE_RESPONSE_USER)) && S.user.empty()) {
+        NLSPrint(msg::CATSuserspec);
+        program_exit(-1);
+    }
+
+    if (!device_mode) {
+        if (!S.file.empty()) {
+            in_fd = open(S.file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (in_fd < 0) {
+                perror(S.file.c_str());
+                program_exit(1);
+            }
+        }
+        if (open_data_port() != 0)
+            program_exit(-1);
+    } else {
+        std::string path = create_device_file();
+        set_device_link(path);
+        std::fflush(nullptr);
+        if (!c.debug)
+            become_daemon();
+        setsid();
+        int master = -1;
+        if (open_pty_device(&master, &slave_fd, path, c.debug) != 0) {
+            if (c.debug)
+                std::printf("Could not open pty exiting\n");
+            program_exit(-1);
+        }
+        in_fd = master;
+        set_nonblocking(master, true);
+    }
+    ir_fd = connect_printer(S.host, S.ir_port, ConnectMode::NoRetry, ConnectFlavour::Device, device_mode);
+    main_loop();
+}

@@ -1,0 +1,497 @@
+// netsend: sends one print job to a port of a Halvern print server over TCP,
+// framed in NPA job packets behind a port header; watches the print
+// server's intervention-required channel, turns conditions and printer
+// responses into notices, and registers the job with the Corvane server.
+#include <arpa/inet.h>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+#include "printpath/common/connect.h"
+#include "printpath/common/notice.h"
+#include "printpath/common/privilege.h"
+#include "printpath/common/program.h"
+#include "printpath/common/settings.h"
+#include "printpath/common/wire.h"
+#include "printpath/netsend/tracking.h"
+#include "runtime/nls.h"
+
+using namespace printpath;
+
+namespace {
+
+// Job data read at once: whole NPA data packets, so the framing is the same
+// as reading one packet's worth at a time.
+constexpr size_t kReadBatch = 64 * kNpaDataMax;
+constexpr size_t kPacketSize = kNpaDataMax + kNpaDataHeader;
+
+struct Settings {
+    std::string host;
+    std::string user = " ";
+    std::string admin;
+    std::string mail_host;
+    std::string job = " ";
+    std::string printer;
+    std::string submitter = " ";
+    std::string server;
+    bool server_given = false;
+    std::string log;
+    std::string file;
+    int port = 1;
+    int ir_port = -1;
+    int data_port = 9400;
+};
+
+Settings S;
+int in_fd = 0;
+int data_fd = -1;
+int ir_fd = -1;
+bool started = false;
+unsigned job_id = 0;
+uint32_t server_addr_be = 0;
+TrackedPrinter printer;
+
+// What is to be written on the data connection: whole packets; off is how
+// much of it went out. A trailer (end of data and end of job) carries the
+// job id and is rebuilt when the job is started again.
+std::vector<uint8_t> pending;
+size_t pending_off = 0;
+bool pending_trailer = false;
+bool input_done = false;
+
+std::string cut(const char* s, size_t max)
+{
+    std::string v = s ? s : "";
+    if (v.size() > max)
+        v.resize(max);
+    return v;
+}
+
+std::string text_of(int n)
+{
+    char* t = NLSFormat(n);
+    std::string s = t ? t : "";
+    NLSFree(t);
+    return s;
+}
+
+std::string queue_title()
+{
+    char* t = NLSFormat(msg::CATSmsgfromqueue2, now_text().c_str());
+    std::string s = t ? t : "";
+    NLSFree(t);
+    return s;
+}
+
+void notify(std::vector<std::string> lines)
+{
+    Notice n;
+    n.lines = std::move(lines);
+    dispatch_message(n);
+}
+
+void fail_notice(std::vector<std::string> lines)
+{
+    notify(std::move(lines));
+    end_report();
+    program_exit(-1);
+}
+
+int parse_int(const char* s)
+{
+    return (int)std::strtol(s, nullptr, 10);
+}
+
+void parse_options(int argc, char** argv)
+{
+    NoticeConfig& c = notice_config();
+    int opt;
+    while ((opt = getopt(argc, argv, "xdu:a:c:n:p:f:m:w:l:rs:j:h:M:DW:S:")) != -1) {
+        switch (opt) {
+        case 'x': case 'd': case 'D':
+            c.debug = true;
+            break;
+        case 'u': case 'M':
+            S.user = cut(optarg, 254);
+            break;
+        case 'a':
+            S.admin = cut(optarg, 254);
+            break;
+        case 'c':
+            S.mail_host = cut(optarg, 1023);
+            break;
+        case 'n':
+            S.printer = cut(optarg, 254);
+            break;
+        case 'p':
+            if (optarg[0] == 'i')
+                S.ir_port = parse_int(optarg + 1);
+            else if (optarg[0] == 'l')
+                S.data_port = parse_int(optarg + 1);
+            else
+                S.port = parse_int(optarg);
+            break;
+        case 'f':
+            S.file = optarg;
+            break;
+        case 'm':
+            if (parse_routing(optarg, &c.mail_mask) != 0)
+                program_exit(-1);
+            break;
+        case 'w':
+            if (parse_routing(optarg, &c.write_mask) != 0)
+                program_exit(-1);
+            break;
+        case 'l':
+            S.log = optarg;
+            break;
+        case 'r':
+            c.echo = true;
+            break;
+        case 's':
+            S.submitter = cut(optarg, 254);
+            break;
+        case 'j':
+            S.job = cut(optarg, 254);
+            break;
+        case 'h':
+            S.host = cut(optarg, 127);
+            break;
+        case 'W':
+            break;
+        case 'S':
+            S.server = cut(optarg, 254);
+            S.server_given = true;
+            break;
+        default:
+            program_exit(-1);
+        }
+    }
+    if (S.host.empty()) {
+        if (argc - optind != 1 || argv[optind][0] == '\0') {
+            NLSPrint(msg::CATSoneparameter);
+            program_exit(-1);
+        }
+        S.host = cut(argv[optind], 127);
+    }
+    if (S.user == " ") {
+        NLSPrint(msg::CATSuserspec);
+        program_exit(-1);
+    }
+    c.user = S.user;
+    c.admin = S.admin;
+    c.printer_name = S.printer;
+    c.printer_host = S.host;
+    c.log_path = S.log;
+    if (!S.file.empty()) {
+        in_fd = open(S.file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in_fd < 0) {
+            perror(S.file.c_str());
+            program_exit(1);
+        }
+    }
+}
+
+// The tracking server: "-S", else the server host file, else this host.
+void choose_server()
+{
+    if (!S.server_given) {
+        FILE* f = std::fopen(kServerHostFile, "r");
+        if (f == nullptr) {
+            S.server = "127.0.0.1";
+        } else {
+            char key[16] = {0};
+            size_t n = std::fread(key, 1, 15, f);
+            if (n != 15 || std::strcmp(key, kServerHostKey) != 0) {
+                std::fclose(f);
+                fail_notice({title_line(), text_of(msg::CATSincorrectformat), text_of(msg::CATShostnamefile)});
+            }
+            std::string name;
+            int ch;
+            while ((ch = std::fgetc(f)) != EOF && !std::isspace(ch) && name.size() < 254)
+                name += (char)ch;
+            std::fclose(f);
+            S.server = name;
+        }
+    }
+    std::string dotted = dotted_address(S.server);
+    if (dotted.empty())
+        fail_notice({title_line(), text_of(msg::CATSunknownhost), text_of(msg::CATScantfindhostname)});
+    S.server = dotted;
+    struct in_addr a;
+    inet_aton(dotted.c_str(), &a);
+    server_addr_be = a.s_addr;
+}
+
+int signal_status(int)
+{
+    return -1;
+}
+
+void open_data_port()
+{
+    data_fd = connect_printer(S.host, S.data_port, ConnectMode::Retry, ConnectFlavour::JobSender, false);
+    if (data_fd < 0)
+        program_exit(1);
+    PortHeaderFields f;
+    f.port = S.port;
+    f.host = S.submitter;
+    f.job = S.job;
+    f.user = S.user;
+    f.printer = S.printer;
+    Bytes h = port_header_netsend(f, server_addr_be);
+    if (send_all(data_fd, h.data(), h.size()) != 0)
+        program_exit(1);
+    set_nonblocking(data_fd, true);
+    started = false;
+}
+
+void close_data()
+{
+    if (data_fd >= 0)
+        close(data_fd);
+    data_fd = -1;
+    started = false;
+    // What was pending goes again, whole, in the next job on the new connection.
+    if (pending_trailer)
+        pending_off = 0;
+    else
+        pending_off -= pending_off % kPacketSize;
+}
+
+// Writes a packet of the job's start on the data connection; any failure
+// ends the program with a notice.
+void write_start_packet(const Bytes& b)
+{
+    size_t off = 0;
+    while (off < b.size()) {
+        struct pollfd p = {data_fd, POLLOUT, 0};
+        int r = poll(&p, 1, -1);
+        if (r < 0 && errno == EINTR) {
+            check_signals();
+            continue;
+        }
+        if (r < 0)
+            fail_notice({queue_title(), text_of(msg::CATSerrorsendadapter)});
+        ssize_t n = write(data_fd, b.data() + off, b.size() - off);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            check_signals();
+            continue;
+        }
+        if (n < 0) {
+            int err = errno;
+            fail_notice({queue_title(), text_of(msg::CATSerrorsendprinter) + std::to_string(err) + "\n"});
+        }
+        off += (size_t)n;
+    }
+}
+
+// Start job, its reply with the job id, name job, and the job's registration.
+void start_job()
+{
+    write_start_packet(npa_start_job());
+    uint8_t reply[kNpaStartReplySize];
+    size_t got = 0;
+    time_t deadline = time(nullptr) + kStartReplyWait;
+    for (int reads = 0; got < sizeof reply && reads < 100;) {
+        long left = (long)(deadline - time(nullptr));
+        if (left <= 0)
+            break;
+        struct pollfd p = {data_fd, POLLIN, 0};
+        int r = poll(&p, 1, (int)(left * 1000));
+        if (r < 0 && errno == EINTR) {
+            check_signals();
+            continue;
+        }
+        if (r <= 0)
+            break;
+        ssize_t n = read(data_fd, reply + got, sizeof reply - got);
+        reads++;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            break;
+        got += (size_t)n;
+    }
+    if (got < sizeof reply)
+        fail_notice({queue_title(), text_of(msg::CATSnoresponse), text_of(msg::CATSadapter)});
+    job_id = npa_start_reply_job_id(reply);
+    trace("Job id %u\n", job_id);
+    write_start_packet(npa_name_job(job_id, S.server, S.user, S.job, S.printer));
+    started = true;
+    if (pending_trailer) {
+        Bytes t = npa_end_of_data();
+        Bytes e = npa_end_of_job(job_id);
+        t.insert(t.end(), e.begin(), e.end());
+        pending = t;
+        pending_off = 0;
+    }
+    tracking_register_job(printer, job_id, S.user, S.job, S.printer);
+}
+
+// A failed read or write on the data connection.
+void data_error(int err)
+{
+    connection_lost(-1, err);  // ends the program for a lost network
+    close_data();
+    if (ir_fd >= 0)
+        close(ir_fd);
+    ir_fd = connect_printer(S.host, S.ir_port, ConnectMode::NoRetry, ConnectFlavour::JobSender, false);
+}
+
+[[noreturn]] void finish()
+{
+    tracking_unregister();
+    end_report();
+    pause_seconds(5);
+    if (data_fd >= 0)
+        close(data_fd);
+    if (ir_fd >= 0)
+        close(ir_fd);
+    program_exit(0);
+}
+
+void main_loop()
+{
+    std::vector<uint8_t> buf(kReadBatch);
+    for (;;) {
+        check_signals();
+        if (data_fd < 0 && pending_off < pending.size())
+            open_data_port();
+        if (data_fd >= 0 && !started)
+            start_job();
+        bool have_pending = pending_off < pending.size();
+        if (!have_pending && pending_trailer)
+            finish();
+        struct pollfd p[3];
+        int np = 0, di = -1, ii = -1, ji = -1;
+        if (data_fd >= 0) {
+            di = np;
+            p[np++] = {data_fd, (short)(POLLIN | (have_pending ? POLLOUT : 0)), 0};
+            if (ir_fd >= 0) {
+                ii = np;
+                p[np++] = {ir_fd, POLLIN, 0};
+            }
+        }
+        if (!have_pending && !input_done) {
+            ji = np;
+            p[np++] = {in_fd, POLLIN, 0};
+        }
+        if (poll(p, np, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            fail_notice({queue_title(), text_of(msg::CATSerrorsendadapter)});
+        }
+        if (ii >= 0 && (p[ii].revents & (POLLIN | POLLHUP | POLLERR))) {
+            if (handle_ir_message(ir_fd, S.host) != 0) {
+                close(ir_fd);
+                ir_fd = -1;
+            }
+        }
+        if (di >= 0 && (p[di].revents & (POLLIN | POLLHUP | POLLERR))) {
+            char rbuf[1024];
+            ssize_t n = read(data_fd, rbuf, sizeof rbuf);
+            if (n > 0) {
+                printer_response(rbuf, (size_t)n);
+            } else if (n == 0) {
+                trace("Printer closed the data connection\n");
+                close_data();
+                continue;
+            } else if (errno != EAGAIN && errno != EINTR) {
+                data_error(errno);
+                continue;
+            }
+        }
+        if (di >= 0 && data_fd >= 0 && have_pending && (p[di].revents & POLLOUT)) {
+            ssize_t n = write(data_fd, pending.data() + pending_off, pending.size() - pending_off);
+            if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                data_error(errno);
+                continue;
+            }
+            if (n > 0)
+                pending_off += (size_t)n;
+        }
+        if (ji >= 0 && (p[ji].revents & (POLLIN | POLLHUP | POLLERR))) {
+            ssize_t n = read(in_fd, buf.data(), buf.size());
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (n < 0) {
+                int err = errno;
+                fail_notice({queue_title(), std::string(strerror(err)) + "\n"});
+            }
+            pending.clear();
+            pending_off = 0;
+            if (n == 0) {
+                input_done = true;
+                pending_trailer = true;
+                pending = npa_end_of_data();
+                Bytes e = npa_end_of_job(job_id);
+                pending.insert(pending.end(), e.begin(), e.end());
+            } else {
+                npa_append_data_packets(pending, buf.data(), (size_t)n);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// The client library's before-send hook: nothing to do here.
+void SchedulePollServer() {}
+
+int main(int argc, char** argv)
+{
+    privilege_init();
+    NLSOpenCatalog(1);
+    parse_options(argc, argv);
+    choose_server();
+
+    if (!tracking_register(S.server))
+        notify({text_of(msg::CATScantconnect), text_of(msg::CATScantconnect), S.server, "\n\n",
+                text_of(msg::CATSprintanyway)});
+
+    static const int handled[] = {SIGALRM, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP,
+                                  SIGUSR1, SIGUSR2, SIGPIPE, 0};
+    set_signal_status(signal_status);
+    install_signal_handlers(handled);
+    open_log();
+
+    if (S.port == 0)
+        S.port = 1;
+    if (S.ir_port < 0)
+        S.ir_port = S.port == 1 ? 9200 : 9200 + S.port;
+    struct in_addr a;
+    if (resolve_host(S.host, &a) != 0)
+        fail_notice({title_line(), text_of(msg::CATSnofindadapter), text_of(msg::CATSnotfindadapter),
+                     S.host, "\n"});
+    std::memcpy(printer.ip, &a.s_addr, 4);
+    printer.port = S.port;
+    printer.host = S.host;
+    if (tracking_registered())
+        tracking_check_printer(printer);
+
+    NoticeConfig& c = notice_config();
+    int user_bits = ROUTE_IR_USER | ROUTE_RESPONSE_USER;
+    if (((c.write_mask | c.mail_mask) & user_bits) && S.user.empty()) {
+        NLSPrint(msg::CATSuserspec);
+        program_exit(-1);
+    }
+    if (!S.mail_host.empty()) {
+        S.user = S.user.substr(0, S.user.find('@')) + "@" + S.mail_host;
+        c.user = S.user;
+    }
+
+    open_data_port();
+    ir_fd = connect_printer(S.host, S.ir_port, ConnectMode::NoRetry, ConnectFlavour::JobSender, false);
+    pause_seconds(2);
+    main_loop();
+}
