@@ -1,0 +1,160 @@
+// Printer database file: formatting, splitting and whole-file replacement.
+#include "discovery/dbfile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "discovery/type_table.h"
+
+int DatabaseWriter::open(const char* path)
+{
+    path_ = path;
+    struct stat st;
+    existed_ = lstat(path, &st) == 0;
+    if (existed_ && S_ISDIR(st.st_mode))
+        return -1;
+    std::string dir = ".", base = path_;
+    size_t slash = path_.rfind('/');
+    if (slash != std::string::npos) {
+        dir = slash == 0 ? "/" : path_.substr(0, slash);
+        base = path_.substr(slash + 1);
+    }
+    if (base.empty())
+        return -1;
+    temp_ = dir + (dir == "/" ? "." : "/.") + base + ".XXXXXX";
+    std::string buf = temp_;
+    int fd = mkostemp(&buf[0], O_CLOEXEC);   // O_EXCL: never through a link
+    if (fd < 0) {
+        temp_.clear();
+        return -1;
+    }
+    temp_ = buf;
+    stream_ = fdopen(fd, "w+");
+    if (stream_ == nullptr) {
+        close(fd);
+        unlink(temp_.c_str());
+        temp_.clear();
+        return -1;
+    }
+    return 0;
+}
+
+int DatabaseWriter::commit(const std::string& content, bool secret)
+{
+    if (stream_ == nullptr)
+        return -1;
+    int fd = fileno(stream_);
+    std::fflush(stream_);
+    bool ok = ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0;
+    size_t done = 0;
+    while (ok && done < content.size()) {
+        ssize_t n = write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<size_t>(n);
+    }
+    ok = ok && fsync(fd) == 0;
+
+    // Owner and mode: those of the file replaced, else as a new file gets.
+    int old = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    struct stat st;
+    mode_t mask = umask(0);
+    umask(mask);
+    mode_t mode = 0666 & ~mask;
+    if (old >= 0 && fstat(old, &st) == 0 && S_ISREG(st.st_mode)) {
+        mode = st.st_mode & 07777;
+        if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+            // Only root may give the file away; the caller keeps it.
+        }
+        flock(old, LOCK_EX);
+    }
+    if (secret)
+        mode &= ~static_cast<mode_t>(S_IRWXO);
+    ok = ok && fchmod(fd, mode) == 0;
+    ok = std::fclose(stream_) == 0 && ok;
+    stream_ = nullptr;
+    ok = ok && rename(temp_.c_str(), path_.c_str()) == 0;
+    if (old >= 0)
+        close(old);   // releases the lock
+    if (!ok) {
+        unlink(temp_.c_str());
+        temp_.clear();
+        return -1;
+    }
+    temp_.clear();
+    return 0;
+}
+
+void DatabaseWriter::abandon()
+{
+    if (stream_ != nullptr) {
+        std::fclose(stream_);
+        stream_ = nullptr;
+    }
+    if (!temp_.empty()) {
+        unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+std::string record_type_text(const char* type_name, const char* model)
+{
+    if (type_name != nullptr && std::strcmp(type_name, "Internal Ethernet") == 0)
+        return std::string(model != nullptr ? model : "") + " Ethernet";
+    return type_name != nullptr ? type_name : "UNKNOWN";
+}
+
+std::string database_text(const PrinterTable& table, bool machine_mode)
+{
+    std::string out;
+    if (machine_mode) {
+        for (size_t i = 0; i < table.count; ++i) {
+            int index = print_server_type_index(table.records[i]->type_name);
+            if (index >= 0) {
+                out = std::to_string(index) + "\n";
+                break;
+            }
+        }
+        return out;
+    }
+    for (size_t i = 0; i < table.count; ++i) {
+        const PrinterRecord* r = table.records[i];
+        std::string type = record_type_text(r->type_name, r->model);
+        const char* host = r->host != nullptr ? r->host : r->address_text;
+        int n = std::snprintf(nullptr, 0, "%-16s %c %-10s %-10s %-20s %-35s %s\n",
+                              r->address_text, r->key.port, r->read_community,
+                              r->write_community, type.c_str(), host,
+                              r->model != nullptr ? r->model : "");
+        std::string line(static_cast<size_t>(n) + 1, '\0');
+        std::snprintf(&line[0], line.size(), "%-16s %c %-10s %-10s %-20s %-35s %s\n",
+                      r->address_text, r->key.port, r->read_community, r->write_community,
+                      type.c_str(), host, r->model != nullptr ? r->model : "");
+        line.pop_back();
+        out += line;
+    }
+    return out;
+}
+
+void split_database_line(const char* line, std::string fields[], int max_fields, int* count)
+{
+    int n = 0;
+    const char* p = line;
+    while (*p != '\0' && n < max_fields) {
+        while (*p == ' ' || *p == '\t' || *p == '\n')
+            ++p;
+        if (*p == '\0')
+            break;
+        const char* start = p;
+        while (*p != '\0' && *p != ' ' && *p != '\t' && *p != '\n')
+            ++p;
+        fields[n++].assign(start, static_cast<size_t>(p - start));
+    }
+    *count = n;
+}

@@ -1,0 +1,283 @@
+// Probe bound, start steps, bursts and the event loop over SNMP and NPA.
+#include "discovery/probe_loop.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+#include "discovery/identify.h"
+#include "discovery/npa_client.h"
+#include "discovery/search_list.h"
+#include "discovery/snmp_glue.h"
+#include "discovery/trace.h"
+
+namespace {
+
+int max_conn = 0;
+int outstanding = 0;
+int pending_failures = 0;
+int last_step_started = 0;
+int last_step_failures = 0;
+
+struct SelectSource {
+    const char* name;
+    long long noted_ms;
+    bool blocking;
+    long timeout_ms;
+    void (*info)(std::vector<pollfd>&, long*, bool*);
+    void (*timeout)();
+};
+
+void npa_timeout_row()
+{
+    npa_timer_step();
+}
+
+SelectSource sources[2] = {
+    {"SNMP", 0, true, 0, snmp_glue_select_info, snmp_glue_timeout},
+    {"NPA", 0, true, 0, npa_select_hook, npa_timeout_row},
+};
+
+long long now_ms()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Starts probes as allowed: 0 when no address is left and nothing failed.
+int start_step()
+{
+    last_step_started = 0;
+    last_step_failures = 0;
+    if (outstanding >= max_conn || !search_addresses_left())
+        return search_addresses_left() ? 1 : 0;
+    int failures = 0;
+    for (int i = 0; i < pending_failures + 1 && outstanding < max_conn; ++i) {
+        char address[16];
+        if (search_next_address(address) != 0) {
+            if (pending_failures == 0 && failures == 0) {
+                search_clear_addresses_left();
+                return 0;
+            }
+            break;
+        }
+        if (trace_on(TRACE_PROBE))
+            trace_printf("Send to %s, outstanding connections = %d\n", address, outstanding);
+        if (start_probe(address) != 0) {
+            ++failures;
+            search_take_back();
+        } else {
+            ++outstanding;
+            ++last_step_started;
+        }
+    }
+    last_step_failures = failures;
+    if (failures > 0 && max_conn - failures > 40) {
+        max_conn -= failures;
+        failures = 0;
+    }
+    pending_failures = failures;
+    return 1;
+}
+
+void probe_end()
+{
+    --outstanding;
+    start_step();
+}
+
+}  // namespace
+
+int compute_max_connections(int ceiling)
+{
+    rlimit rl;
+    bool tr = trace_on(TRACE_PROBE);
+    if (getrlimit(RLIMIT_NOFILE, &rl) == 0) {
+        rl.rlim_cur = rl.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &rl) != 0) {
+            if (tr)
+                trace_printf("setrlimit failed:%d\n", errno);
+        } else if (tr) {
+            trace_printf("setrlimit was successfull\n");
+        }
+    }
+    std::vector<int> fds;
+    while (static_cast<int>(fds.size()) < ceiling) {
+        int fd = dup(1);
+        if (fd < 0)
+            break;
+        fds.push_back(fd);
+    }
+    for (int fd : fds)
+        close(fd);
+    int n = static_cast<int>(fds.size()) - 4;
+    if (tr)
+        trace_printf("Max_connections = %d\n", n);
+    return n;
+}
+
+void qv_select(long seconds, long microseconds)
+{
+    bool tr = trace_on(TRACE_EVENTS);
+    if (tr)
+        trace_printf("| In qv_select\n");
+    std::vector<pollfd> fds;
+    size_t npa_from = 0;
+    bool block = true;
+    long wait_ms = 0;
+    for (int round = 0; round < 100; ++round) {
+        fds.clear();
+        for (int i = 0; i < 2; ++i) {
+            SelectSource& s = sources[i];
+            s.blocking = true;
+            s.timeout_ms = 0;
+            if (i == 1)
+                npa_from = fds.size();
+            s.info(fds, &s.timeout_ms, &s.blocking);
+            if (s.timeout_ms < 0)
+                s.timeout_ms = 1;
+            s.noted_ms = now_ms();
+        }
+        // Each row's time is reduced by what passed since its note.
+        block = true;
+        bool due = false;
+        long long last = sources[1].noted_ms;
+        for (SelectSource& s : sources) {
+            if (s.blocking)
+                continue;
+            long t = s.timeout_ms - static_cast<long>(last - s.noted_ms);
+            if (t <= 0) {
+                due = true;
+                break;
+            }
+            if (block || t < wait_ms)
+                wait_ms = t;
+            block = false;
+        }
+        if (!due)
+            break;
+    }
+    if (tr) {
+        trace_printf("| Select table: size = %d\n", 2);
+        trace_printf("| Entry\t\tBlocking\tsecs\tusecs\n");
+        for (const SelectSource& s : sources)
+            trace_printf("| %-20s%d\t\t%ld\t%ld\n", s.name, s.blocking ? 1 : 0,
+                         s.timeout_ms / 1000, (s.timeout_ms % 1000) * 1000);
+    }
+    if (seconds != 0 || microseconds != 0) {
+        long caller = seconds * 1000 + (microseconds + 999) / 1000;
+        if (block || caller < wait_ms)
+            wait_ms = caller;
+        block = false;
+    }
+    if (tr) {
+        if (block)
+            trace_printf("| CORVANE select block until data\n");
+        else
+            trace_printf("| CORVANE select ( %ld, %ld) \n", wait_ms / 1000, (wait_ms % 1000) * 1000);
+    }
+    int n = poll(fds.data(), fds.size(), block ? -1 : static_cast<int>(wait_ms));
+    if (n <= 0) {
+        for (SelectSource& s : sources)
+            if (!s.blocking)
+                s.timeout();
+        return;
+    }
+    std::vector<pollfd> snmp_fds(fds.begin(), fds.begin() + static_cast<long>(npa_from));
+    bool npa_ready = false;
+    for (size_t i = npa_from; i < fds.size(); ++i)
+        if (fds[i].revents & (POLLIN | POLLERR))
+            npa_ready = true;
+    snmp_glue_read(snmp_fds);
+    if (npa_ready)
+        read_npa_packet();
+}
+
+void probe_select(int seconds)
+{
+    bool tr = trace_on(TRACE_PROBE);
+    if (tr)
+        trace_printf("IN probe select\n");
+    long long deadline = now_ms() + seconds * 1000LL;
+    long left = seconds * 1000L;
+    do {
+        if (tr)
+            trace_printf("probe_select call np_select(%ld,5)\n", left / 1000);
+        qv_select(left / 1000, (left % 1000) * 1000 + 5);
+        long long rest = deadline - now_ms();
+        left = rest > 0 ? static_cast<long>(rest) : 0;
+        if (tr)
+            trace_printf("probel_select time remaining %ld (%d)\n", left / 1000, outstanding);
+        if (outstanding == 0)
+            break;
+    } while (left > 0);
+    if (tr)
+        trace_printf("OUT probe select\n");
+}
+
+int probe_all(int ceiling)
+{
+    outstanding = 0;
+    pending_failures = 0;
+    set_probe_end_hook(probe_end);
+    max_conn = compute_max_connections(ceiling);
+    if (max_conn <= 0) {
+        std::fprintf(stderr,
+                     "lanscout: no probe can run: only %d descriptors can be opened (at least 5 "
+                     "are needed)\n",
+                     max_conn + 4);
+        return -1;
+    }
+    if (max_conn < 60) {
+        for (int i = 0; i < max_conn; ++i)
+            if (start_step() == 0)
+                break;
+    } else {
+        for (int burst = 0; burst < 5; ++burst) {
+            for (int i = 0; i < max_conn / 5; ++i)
+                if (start_step() == 0)
+                    break;
+            probe_select(1);
+            if (outstanding == 0 && !search_addresses_left())
+                break;
+        }
+    }
+    // Starts that fail while nothing is in flight are tried again a few
+    // times, a second apart; then the run gives up instead of waiting for
+    // an event that cannot come.
+    int stalled = 0;
+    while (search_addresses_left() || outstanding > 0) {
+        if (outstanding == 0) {
+            start_step();
+            if (outstanding == 0 && search_addresses_left()) {
+                if (++stalled >= 3) {
+                    std::fprintf(stderr, "lanscout: no probe could be started; the search "
+                                         "was not finished\n");
+                    return -1;
+                }
+                sleep(1);
+                continue;
+            }
+            stalled = 0;
+            if (outstanding == 0)
+                continue;
+        }
+        qv_select(0, 0);
+    }
+    return 0;
+}
+
+int probes_outstanding()
+{
+    return outstanding;
+}
+
+int max_connections()
+{
+    return max_conn;
+}

@@ -1,0 +1,33 @@
+// Built-in defaults of the discovery program: the community names, the
+// compiled MIB path, the ports it talks to and the maker's identification
+// values that a Halvern print server reports over SNMP.
+#pragma once
+
+namespace lanscout_defaults {
+
+// Community used for both SNMP reads and the server's write access when "-c"
+// does not name one.
+constexpr const char* kReadCommunity = "vamble";
+constexpr const char* kWriteCommunity = "vamble";
+
+// Environment variable that may carry the write community, so that it need
+// not appear on the command line (argument vectors are world-readable).
+constexpr const char* kWriteCommunityEnv = "LANSCOUT_WRITE_COMMUNITY";
+
+constexpr const char* kCompiledMib = "/etc/corvaned.cmib";
+constexpr const char* kServerHostFile = "/usr/corvane/etc/qv_server_hostname";
+
+constexpr int kSnmpTimeoutUs = 3000000;
+constexpr int kSnmpRetries = 4;
+constexpr int kProbeCeiling = 240;
+
+constexpr int kNpaPort = 9300;     // print server's NPA request port
+constexpr int kNpaAckPort = 9301;  // where reply datagrams are acknowledged
+
+// Identification values of the maker's print servers, as the adapter's
+// opsys.14 object reports them (see data/mib/README.md).
+constexpr const char* kIdHalvern = "4033841";     // part number: "Halvern"
+constexpr const char* kIdHalvernJQ = "JQ10V02";   // code: "Halvern JQ"
+constexpr const char* kModelQ9700 = "Q9700";      // model number: "Vantrel Q9700k"
+
+}  // namespace lanscout_defaults

@@ -1,0 +1,287 @@
+// Net-SNMP glue: start-up, MIB hand-over, sessions, requests and polling.
+#include "discovery/snmp_glue.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "discovery/alloc.h"
+#include "discovery/trace.h"
+
+namespace {
+
+MibNode* mib_root = nullptr;
+SnmpSettings settings_{};
+std::vector<netsnmp_session*> closing;
+int in_library = 0;   // depth of calls into the library that run callbacks
+const char* const kRule = "+------------------------------------------\n";
+
+void close_pending()
+{
+    if (in_library > 0)
+        return;
+    std::vector<netsnmp_session*> now;
+    now.swap(closing);
+    for (netsnmp_session* s : now)
+        snmp_close(s);
+}
+
+// One node of our tree as a node of the library's tree.
+struct tree* to_library(const MibNode* n, struct tree* parent)
+{
+    auto* t = static_cast<struct tree*>(qv_calloc(1, sizeof(struct tree)));
+    t->label = qv_strdup(n->label);
+    t->subid = n->subid;
+    t->parent = parent;
+    t->modid = -1;
+    t->number_modules = 1;
+    t->module_list = &t->modid;
+    t->tc_index = -1;
+    t->type = n->type;
+    t->access = MIB_ACCESS_READONLY;
+    if (n->description != nullptr)
+        t->description = qv_strdup(n->description);
+    struct enum_list** tail = &t->enums;
+    for (const MibEnum* e = n->enums; e != nullptr; e = e->next) {
+        auto* le = static_cast<struct enum_list*>(qv_calloc(1, sizeof(struct enum_list)));
+        le->value = e->value;
+        le->label = qv_strdup(e->label);
+        *tail = le;
+        tail = &le->next;
+    }
+    set_function(t);
+    struct tree** link = &t->child_list;
+    for (const MibNode* c = n->child; c != nullptr; c = c->sibling) {
+        *link = to_library(c, t);
+        link = &(*link)->next_peer;
+    }
+    return t;
+}
+
+// Hands the loaded tree to the library: the children of our root hang under
+// the library's top node of the same name (its "iso").
+void hand_tree_to_library(const MibNode* root)
+{
+    for (struct tree* top = get_tree_head(); top != nullptr; top = top->next_peer) {
+        if (std::strcmp(top->label, root->label) != 0 || top->subid != root->subid)
+            continue;
+        if (top->child_list != nullptr)
+            return;   // the library has a tree of its own already
+        struct tree** link = &top->child_list;
+        for (const MibNode* c = root->child; c != nullptr; c = c->sibling) {
+            *link = to_library(c, top);
+            link = &(*link)->next_peer;
+        }
+        return;
+    }
+}
+
+int library_callback(int operation, netsnmp_session* session, int reqid, netsnmp_pdu* pdu,
+                     void* magic)
+{
+    auto* req = static_cast<SnmpRequest*>(magic);
+    int status = -1;
+    netsnmp_variable_list* vars = nullptr;
+    char peer[64] = "";
+    if (session->peername != nullptr)
+        std::snprintf(peer, sizeof peer, "%s", session->peername);
+    if (operation == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE && pdu != nullptr) {
+        if (trace_on(TRACE_SNMP | TRACE_PROBE))
+            trace_printf("| Got SNMP response from :%s\n", peer);
+        if (pdu->command == SNMP_MSG_RESPONSE && pdu->errstat == SNMP_ERR_NOERROR) {
+            status = 0;
+            vars = pdu->variables;
+            if (trace_on(TRACE_SNMP)) {
+                trace_printf("%s| Got SNMP Variables from: %s\n", kRule, peer);
+                for (netsnmp_variable_list* v = vars; v != nullptr; v = v->next_variable) {
+                    char buf[1024];
+                    snprint_variable(buf, sizeof buf, v->name, v->name_length, v);
+                    trace_printf("| %s\n", visible_text(buf, std::strlen(buf)).c_str());
+                }
+                trace_printf("%s", kRule);
+            }
+        } else {
+            bool response = pdu->command == SNMP_MSG_RESPONSE;
+            status = response ? static_cast<int>(pdu->errstat) : 0x100;
+            if (trace_on(TRACE_SNMP)) {
+                static const char* const names[] = {"", "ERR_TOOBIG\n", "ERR_NOSUCHNAME\n",
+                                                    "ERR_BADVALUE\n", "ERR_READONLY\n",
+                                                    "ERR_GENERR\n"};
+                trace_printf(response ? "| SNMP Error has occured on %s: "
+                                      : "| SNMP Error has occured on %s :",
+                             peer);
+                long e = pdu->errstat;
+                trace_printf("%s", e >= 1 && e <= 5 ? names[e] : "\n");
+            }
+        }
+    } else if (trace_on(TRACE_SNMP)) {
+        trace_printf("| SNMP Timeout has occured\n");
+    }
+    bool keep = req->callback(status, session, vars, req);
+    std::free(req);
+    if (!keep)
+        snmp_glue_close_later(session);
+    return 1;
+}
+
+}  // namespace
+
+void snmp_glue_start(MibNode* root, const SnmpSettings& settings)
+{
+    mib_root = root;
+    settings_ = settings;
+    // Nothing may depend on /etc/snmp or MIB text files.
+    setenv("MIBS", "", 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_PERSIST_STATE, 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_LOAD, 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
+    init_snmp("lanscout");
+    if (root != nullptr)
+        hand_tree_to_library(root);
+}
+
+void snmp_glue_stop()
+{
+    in_library = 0;
+    close_pending();
+    snmp_close_sessions();
+}
+
+MibNode* snmp_glue_mib()
+{
+    return mib_root;
+}
+
+netsnmp_session* snmp_glue_open(const char* address)
+{
+    netsnmp_session s;
+    snmp_sess_init(&s);
+    s.version = SNMP_VERSION_1;
+    std::string peer = std::string("udp:") + address + ":161";
+    s.peername = const_cast<char*>(peer.c_str());
+    s.community = reinterpret_cast<u_char*>(const_cast<char*>(settings_.read_community));
+    s.community_len = std::strlen(settings_.read_community);
+    s.timeout = settings_.timeout_us;
+    s.retries = settings_.retries;
+    s.callback = library_callback;
+    netsnmp_session* ss = snmp_open(&s);
+    if (ss != nullptr) {
+        // Keep the dotted address for traces.
+        free(ss->peername);
+        ss->peername = strdup(address);
+    }
+    return ss;
+}
+
+void snmp_glue_close_later(netsnmp_session* session)
+{
+    for (netsnmp_session* s : closing)
+        if (s == session)
+            return;
+    closing.push_back(session);
+    close_pending();
+}
+
+int snmp_glue_get(netsnmp_session* session, const char* const* names, int count,
+                  SnmpProbeCallback callback, int argument, void* probe, bool first)
+{
+    netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_GET);
+    bool tr = trace_on(TRACE_SNMP);
+    if (tr)
+        trace_printf(first ? "%s| Get the following SNMP Variables from %s:\n"
+                           : "%s| Gets the following SNMP Variables from %s:\n",
+                     kRule, session->peername);
+    for (int i = 0; i < count; ++i) {
+        oid name[MAX_OID_LEN];
+        size_t len = 0;
+        if (mib_resolve(mib_root, names[i], name, &len, MAX_OID_LEN) != 0) {
+            std::printf("Invalid object identifier: %s\n", names[i]);
+            continue;
+        }
+        if (tr)
+            trace_printf("| %s\n", names[i]);
+        snmp_add_null_var(pdu, name, len);
+    }
+    if (tr)
+        trace_printf("%s", kRule);
+    auto* req = static_cast<SnmpRequest*>(qv_calloc(1, sizeof(SnmpRequest)));
+    req->callback = callback;
+    req->argument = argument;
+    req->probe = probe;
+    if (snmp_async_send(session, pdu, library_callback, req) == 0) {
+        if (trace_on(TRACE_PROBE))
+            trace_printf("| SNMP network send error\n");
+        snmp_free_pdu(pdu);
+        std::free(req);
+        return -1;
+    }
+    return 0;
+}
+
+void snmp_glue_select_info(std::vector<pollfd>& fds, long* timeout_ms, bool* blocking)
+{
+    netsnmp_large_fd_set set;
+    netsnmp_large_fd_set_init(&set, FD_SETSIZE);
+    for (int round = 0;; ++round) {
+        int numfds = 0;
+        int block = 1;
+        timeval tv{0, 0};
+        NETSNMP_LARGE_FD_ZERO(&set);
+        snmp_select_info2(&numfds, &set, &tv, &block);
+        if (!block && tv.tv_sec == 0 && tv.tv_usec == 0 && round < 100) {
+            snmp_glue_timeout();   // a deadline has passed already
+            continue;
+        }
+        for (int fd = 0; fd < numfds; ++fd)
+            if (NETSNMP_LARGE_FD_ISSET(fd, &set))
+                fds.push_back(pollfd{fd, POLLIN, 0});
+        *blocking = block != 0;
+        if (!block)
+            *timeout_ms = tv.tv_sec * 1000 + (tv.tv_usec + 999) / 1000;
+        break;
+    }
+    netsnmp_large_fd_set_cleanup(&set);
+}
+
+void snmp_glue_timeout()
+{
+    ++in_library;
+    snmp_timeout();
+    --in_library;
+    close_pending();
+}
+
+void snmp_glue_read(const std::vector<pollfd>& fds)
+{
+    netsnmp_large_fd_set set;
+    netsnmp_large_fd_set_init(&set, FD_SETSIZE);
+    bool any = false;
+    for (const pollfd& p : fds)
+        if (p.revents & (POLLIN | POLLERR | POLLHUP)) {
+            NETSNMP_LARGE_FD_SET(p.fd, &set);
+            any = true;
+        }
+    if (any) {
+        ++in_library;
+        snmp_read2(&set);
+        --in_library;
+        close_pending();
+    }
+    netsnmp_large_fd_set_cleanup(&set);
+}
+
+std::string snmp_value_text(const netsnmp_variable_list* v)
+{
+    std::string text;
+    if (v->type == ASN_OCTET_STR && v->val.string != nullptr) {
+        text.assign(reinterpret_cast<const char*>(v->val.string), v->val_len);
+    } else {
+        char buf[512];
+        snprint_value(buf, sizeof buf, v->name, v->name_length, v);
+        text = buf;
+    }
+    if (text.size() > 256)
+        text.resize(256);
+    return text;
+}

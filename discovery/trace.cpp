@@ -1,0 +1,92 @@
+// Trace stream of the discovery program and the helpers that write to it.
+#include "discovery/trace.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+unsigned g_debug_mask = 0;
+
+namespace {
+FILE* trace_stream = nullptr;
+}
+
+int open_trace_file(const char* file)
+{
+    if (g_debug_mask == 0)
+        return 0;
+    if (std::strcmp(file, "-") == 0) {
+        trace_stream = stdout;
+        return 0;
+    }
+    // A file named by the user: never follow a link at its name.
+    int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    trace_stream = fdopen(fd, "w");
+    if (trace_stream == nullptr) {
+        close(fd);
+        return -1;
+    }
+    return 0;
+}
+
+void close_trace_file()
+{
+    if (trace_stream != nullptr && trace_stream != stdout)
+        std::fclose(trace_stream);
+    else if (trace_stream != nullptr)
+        std::fflush(trace_stream);
+    trace_stream = nullptr;
+}
+
+bool trace_on(unsigned bits)
+{
+    return (g_debug_mask & bits) != 0 && trace_stream != nullptr;
+}
+
+void trace_printf(const char* format, ...)
+{
+    if (trace_stream == nullptr)
+        return;
+    va_list ap;
+    va_start(ap, format);
+    std::vfprintf(trace_stream, format, ap);
+    va_end(ap);
+    std::fflush(trace_stream);
+}
+
+void trace_hex(const unsigned char* data, size_t length)
+{
+    if (trace_stream == nullptr)
+        return;
+    for (size_t i = 0; i < length; i += 16) {
+        std::fprintf(trace_stream, "| %04zx ", i);
+        for (size_t j = i; j < i + 16 && j < length; ++j)
+            std::fprintf(trace_stream, " %02x", data[j]);
+        std::fputc('\n', trace_stream);
+    }
+    std::fflush(trace_stream);
+}
+
+std::string visible_text(const char* text, size_t length)
+{
+    std::string out;
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0)) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string visible_text(const std::string& text)
+{
+    return visible_text(text.data(), text.size());
+}

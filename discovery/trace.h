@@ -1,0 +1,33 @@
+// Debug trace of the discovery program: the "-d" mask and the trace stream
+// ("-f"; "-" is standard output). Text from the network is written with its
+// control characters made visible.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+enum TraceBits : unsigned {
+    TRACE_NPA = 0x1,
+    TRACE_SNMP = 0x2,
+    TRACE_SNMP_SELECT_END = 0x4,
+    TRACE_PROBE = 0x8,
+    TRACE_SNMP_SELECT = 0x10,
+    TRACE_EVENTS = 0x200,
+    TRACE_NPA_CLIENT = 0x2000,
+    TRACE_ALLOC = 0x20000,
+};
+
+extern unsigned g_debug_mask;
+
+// Opens the trace stream named file ("-" is standard output); 0 or -1.
+int open_trace_file(const char* file);
+void close_trace_file();
+
+bool trace_on(unsigned bits);
+void trace_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void trace_hex(const unsigned char* data, size_t length);
+
+// The text with control characters (C0, DEL, C1) made visible as "\xNN".
+std::string visible_text(const char* text, size_t length);
+std::string visible_text(const std::string& text);
