@@ -1,0 +1,161 @@
+// AddBootptabEntry: checked fields, the duplicate test and the append in one
+// locked rewrite of /etc/bootptab.
+#include "runtime/bootptab.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "runtime/file_replace.h"
+#include "runtime/file_utils.h"
+#include "runtime/install_paths.h"
+#include "runtime/nls.h"
+#include "runtime/settings.h"
+
+namespace {
+
+constexpr size_t kEntryRoom = 1024;
+std::string tablePath = runtime_defaults::kBootptab;
+
+// A character that a bootptab field must not hold: the field separator,
+// comments, continuation lines, control characters.
+bool bad_char(unsigned char c)
+{
+    return c == ':' || c == '#' || c == '|' || c == '\\' || c < 0x20 || c == 0x7f;
+}
+
+// Shows message 216 for the first bad character of value; true when clean.
+bool field_ok(const char* value, const char* tag, bool is_name)
+{
+    const char* v = value ? value : "";
+    for (const char* p = v; *p; p++) {
+        bool bad = bad_char((unsigned char)*p) || (is_name && (*p == '/' || (p == v && *p == '.')));
+        if (bad) {
+            NLSShow(msg::GENBadChar, MESSAGE_INFO, "invalidChar", nullptr, *p, v, tag);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool read_file(const std::string& path, std::string& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return !in.bad();
+}
+
+}  // namespace
+
+void SetBootptabPathForTest(const char* path)
+{
+    tablePath = path ? path : runtime_defaults::kBootptab;
+}
+
+bool BootptabTextHasHost(const std::string& text, const char* host)
+{
+    if (host == nullptr || *host == '\0')
+        return false;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (!(line.size() > 0 && line[0] == '#') && line.find(host) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool BootptabHasHost(FILE* file, const char* host)
+{
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0)
+        text.append(buf, n);
+    return BootptabTextHasHost(text, host);
+}
+
+char* FormatBootptabEntry(const char* host, const char* nettype, const char* hwaddr,
+                          const char* address, const char* gateway, const char* subnet)
+{
+    auto s = [](const char* t) { return t ? t : ""; };
+    std::string entry = std::string("\n") + s(host) + ":ht=" + s(nettype) + ":ha=" + s(hwaddr) +
+                        ":ip=" + s(address) + ":sm=" + s(subnet) + ":gw=" + s(gateway) + ":\n";
+    if (entry.size() >= kEntryRoom) {
+        // Name the longest field: it is the one to shorten.
+        const char* fields[] = {host, nettype, hwaddr, gateway, subnet};
+        const char* tags[] = {"network_host", "bootp_nettype", "bootp_hwaddr", "bootp_gateway",
+                              "bootp_subnet"};
+        int longest = 0;
+        for (int i = 1; i < 5; i++)
+            if (std::strlen(s(fields[i])) > std::strlen(s(fields[longest])))
+                longest = i;
+        NLSShow(msg::GENStringTooLong, MESSAGE_INFO, "stringTooLong", nullptr, s(fields[longest]),
+                tags[longest]);
+        return nullptr;
+    }
+    char* text = strdup(entry.c_str());
+    if (text == nullptr)
+        NLSShow(msg::GENMallocError, MESSAGE_INFO, "mallocError", nullptr);
+    return text;
+}
+
+bool AddBootptabEntry(const char* host, const char* nettype, const char* hwaddr,
+                      const char* gateway, const char* subnet)
+{
+    if (!field_ok(host, "network_host", true) || !field_ok(nettype, "bootp_nettype", false) ||
+        !field_ok(hwaddr, "bootp_hwaddr", false) || !field_ok(gateway, "bootp_gateway", false) ||
+        !field_ok(subnet, "bootp_subnet", false))
+        return true;
+    const char* dotted = host && *host ? host_to_dotted_address(host) : nullptr;
+    if (dotted == nullptr || *dotted == '\0') {
+        NLSShow(msg::GENInvalidHostname, MESSAGE_INFO, "invalidHostname", nullptr, host ? host : "");
+        return true;
+    }
+    std::string address = dotted;
+    char* entry = FormatBootptabEntry(host, nettype, hwaddr, address.c_str(), gateway, subnet);
+    if (entry == nullptr)
+        return true;
+    std::string add = entry;
+    std::free(entry);
+
+    enum { NONE, NO_TEMPLATE, DUPLICATE } refused = NONE;
+    bool changed = false, opened = false;
+    int rc = ReplaceFileLocked(
+        tablePath,
+        [&](const std::string& old, bool existed, std::string& out) {
+            opened = true;
+            out = old;
+            if (!existed && !read_file(InstalledPath("/etc", runtime_defaults::kBootptabTemplate),
+                                       out)) {
+                refused = NO_TEMPLATE;
+                return false;
+            }
+            if (BootptabTextHasHost(out, host)) {
+                refused = DUPLICATE;
+                return false;
+            }
+            out += add;
+            return true;
+        },
+        &changed);
+    if (refused == DUPLICATE) {
+        NLSShow(msg::QVDupBootpEntry, MESSAGE_INFO, "duplicateBootpEntry", nullptr, host);
+        return true;
+    }
+    if (refused == NO_TEMPLATE || (rc != 0 && !opened)) {
+        NLSShow(msg::QVOpenBootpError, MESSAGE_INFO, "cantOpenBootp", nullptr, tablePath.c_str());
+        return true;
+    }
+    if (rc != 0) {
+        NLSShow(msg::QVBootpNoPermission, MESSAGE_INFO, "BootpNoPermission", nullptr,
+                tablePath.c_str());
+        return true;
+    }
+    return false;
+}

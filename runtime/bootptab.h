@@ -1,0 +1,20 @@
+// BOOTP entries: one entry per print server appended to the BOOTP server's
+// table /etc/bootptab, created from the product's template when absent.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// true when it failed (after its message).
+bool AddBootptabEntry(const char* host, const char* nettype, const char* hwaddr,
+                      const char* gateway, const char* subnet);
+// "\n%s:ht=%s:ha=%s:ip=%s:sm=%s:gw=%s:\n"; null (after message 320) when
+// memory runs out, or (after message 412) when it would exceed 1024
+// characters. The caller frees the text.
+char* FormatBootptabEntry(const char* host, const char* nettype, const char* hwaddr,
+                          const char* address, const char* gateway, const char* subnet);
+// true when a line that does not begin with "#" contains host.
+bool BootptabHasHost(FILE* file, const char* host);
+bool BootptabTextHasHost(const std::string& text, const char* host);
+// Test seam: the table's path (default /etc/bootptab).
+void SetBootptabPathForTest(const char* path);

@@ -1,0 +1,38 @@
+// Printer selection options. They work on the printer lists of the data
+// model, which are not built yet: each says so and ends the program.
+#include "runtime/printer_selection.h"
+
+#include "engine/pending.h"
+
+int ViewFileGiven = 0;
+int HostListGiven = 0;
+
+void TakePrinterSelection(int* argc, char** argv)
+{
+    NotBuiltYet("printer selection (\"-v\", \"-h\", \"-G\")");
+}
+
+void TakeHostList(int* argc, char** argv, int from_list)
+{
+    NotBuiltYet("the \"-h\" host list");
+}
+
+void TakeDirectHost(int* argc, char** argv)
+{
+    NotBuiltYet("the \"-G\" printer");
+}
+
+int ReadViewFileOption(int* argc, char** argv, int header_only, char** server_name)
+{
+    NotBuiltYet("reading printer view files");
+}
+
+void ReadHostFileOption(int* argc, char** argv)
+{
+    NotBuiltYet("the \"-F\" host file");
+}
+
+void TakeInteractiveSelection(int* argc, char** argv)
+{
+    NotBuiltYet("the \"-D\" printer preselection");
+}

@@ -1,0 +1,25 @@
+// The privilege decision of the main program (installed set-uid root) and
+// the small shared states and utilities of the same module.
+#pragma once
+
+#include <sys/types.h>
+
+// At the first line of the program: gives up the effective root, keeping
+// the saved set-user-id so that the privilege decision can take it back.
+void DropRootAtEntry();
+
+// Decided on the first call: root, or a member of the group of the
+// command's program file in /usr/corvane/bin. Adjusts the user ids then: a
+// privileged user of every command but the full manager runs as root (real
+// and effective); everyone else gives up root for good.
+unsigned char IsPrivileged();
+// Test seam: forget the decision.
+void ResetPrivilegeDecision();
+
+int UserInGroup(uid_t uid, gid_t gid);
+const char* TrimBlanks(const char* text);
+
+void SetNodeStatus(unsigned char status);
+unsigned char GetNodeStatus();
+void SetForceRedraw(unsigned char on);
+unsigned char ForceRedraw();

@@ -1,0 +1,39 @@
+// The main program's ShowMessage: every catalog message becomes a message
+// node; questions, and errors while X is not requested, go on top of the
+// navigation state, everything else is shown directly.
+#include "engine/pending.h"
+#include "model/nodes.h"
+#include "runtime/display.h"
+#include "runtime/nls.h"
+#include "runtime/program/startup.h"
+#include "runtime/program_mode.h"
+
+void ShowMessage(const char* text, int kind, const char* tag, const char* extra)
+{
+    bool question = kind == MESSAGE_CONFIRM || kind == MESSAGE_QUESTION;
+    if (!question)
+        extra = nullptr;
+    NodePtr* node = create_message_node(tag, kind, text, extra);
+    if (node == nullptr)
+        return;
+    bool onTop = question || (kind == MESSAGE_ERROR && !XRequested());
+    if (onTop && IsMemorySetUp()) {
+        bool pending = hasPending();
+        if (pending)
+            pushPending(node);
+        else
+            pushNode(node);
+        ShowNode(node);
+        if (question)
+            return;
+        if (pending) {
+            popPending();
+            free_node_ptr(node, 0);
+        } else {
+            popNode();  // releases the node
+        }
+        return;
+    }
+    ShowNode(node);
+    free_node_ptr(node, 0);
+}

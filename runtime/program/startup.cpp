@@ -1,0 +1,499 @@
+// StartMain: global options, catalog, front-end start, InitProgram, the
+// per-command set-up, the interface and its main loop. Also the memory
+// set-up (printer lists, engine stacks, main menu tree) and its clean-up.
+#include "runtime/program/startup.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "charui/pending.h"
+#include "engine/pending.h"
+#include "model/nodes.h"
+#include "model/read_nodes.h"
+#include "model/trace.h"
+#include "runtime/arguments.h"
+#include "runtime/command_runner.h"
+#include "runtime/command_setup.h"
+#include "runtime/display.h"
+#include "runtime/file_utils.h"
+#include "runtime/install_paths.h"
+#include "runtime/nls.h"
+#include "runtime/options.h"
+#include "runtime/printer_selection.h"
+#include "runtime/privilege.h"
+#include "runtime/program_exit.h"
+#include "runtime/program_mode.h"
+#include "runtime/server_host.h"
+#include "runtime/settings.h"
+#include "runtime/signals.h"
+#include "runtime/trace_file.h"
+#ifdef CORVANE_WITH_X
+#include "xui/pending.h"
+#endif
+
+// The status tables of the data model; called when the model has them.
+void load_status_tables() __attribute__((weak));
+
+int IgnorePrinterList = 0;
+int NoSplash = 0;
+int NoGui = 0;
+
+namespace {
+
+unsigned char noCache = 0;
+unsigned char memorySetUp = 0;
+char* aboutText = nullptr;
+NodeList* allPrinters = nullptr;
+NodeList* pendingPrinters = nullptr;
+NodeList* shownPrinters = nullptr;
+NodeList* removedPrinters = nullptr;
+
+int memory_set_up_hook()
+{
+    return IsMemorySetUp();
+}
+
+// "-debug[file][:level]": every trace bit, or the level given after ":".
+void take_debug_option(int* argc, char** argv)
+{
+    if (FindFlag(argc, argv, "-debug") < 0)
+        return;
+    DebugLevel = -1;
+    char* value = TakeFlagValue(argc, argv, "-debug");
+    std::string file = "-";
+    if (value != nullptr) {
+        std::string v = value;
+        size_t colon = v.find(':');
+        if (colon != std::string::npos) {
+            std::string level = v.substr(colon + 1);
+            v.erase(colon);
+            if (!level.empty())
+                DebugLevel = (int)std::strtol(level.c_str(), nullptr, 10);
+        }
+        if (!v.empty())
+            file = v;
+        std::free(value);
+    }
+    if (OpenTraceFile(file.c_str()) != 0)
+        std::fprintf(stderr, "%s: cannot open the trace file %s: %s\n", argv[0], file.c_str(),
+                     std::strerror(errno));
+    ModelTraceFile = TraceFile();
+}
+
+// "-packet size": 64 to 8192 bytes, else message 633 and -1 at once.
+void take_packet_option(int* argc, char** argv)
+{
+    if (FindFlag(argc, argv, "-packet") < 0)
+        return;
+    char* value = TakeFlagValue(argc, argv, "-packet");
+    long size = 0;
+    if (value != nullptr) {
+        char* end = nullptr;
+        errno = 0;
+        size = std::strtol(value, &end, 10);
+        if (errno != 0 || end == value || *end != '\0')
+            size = 0;
+    }
+    std::free(value);
+    if (size < 64 || size > 8192) {
+        NLSPrint(msg::QVDpacketsize, 8192);
+        std::fflush(stdout);
+        std::exit(-1);
+    }
+    SetPacketSize((int)size);
+}
+
+void free_tree(NodePtr* tree)
+{
+    if (tree == nullptr)
+        return;
+    free_node_file(tree);
+}
+
+}  // namespace
+
+void StubReleaseText(const char*) {}
+void StubOne() {}
+void StubTwo() {}
+void StubThree() {}
+void StubFour() {}
+void StubFive() {}
+
+void SetNoCache()
+{
+    noCache = 1;
+}
+
+int IsNoCache()
+{
+    return noCache;
+}
+
+unsigned char IsMemorySetUp()
+{
+    return memorySetUp;
+}
+
+void SetMemorySetUp(unsigned char on)
+{
+    memorySetUp = on;
+}
+
+const char* GetAboutString()
+{
+    return aboutText ? aboutText : "";
+}
+
+void StartMain(int argc, char** argv)
+{
+    SetExitHooks({CleanupInterface, DisconnectFromServer, memory_set_up_hook, FreeAllMemory});
+    // The table first, so that the messages of the global options have texts.
+    NLSFillTable();
+    argv = PoolArguments(argc, argv);
+
+    if (FindFlag(&argc, argv, "-W") >= 0)
+        NoSplash = 1;
+    if (FindFlag(&argc, argv, "-G") >= 0 || FindFlag(&argc, argv, "-h") >= 0)
+        IgnorePrinterList = 1;
+    take_debug_option(&argc, argv);
+    if (FindFlag(&argc, argv, "-nocache") >= 0) {
+        SetNoCache();
+        std::free(TakeFlagValue(&argc, argv, "-nocache"));
+    }
+    take_packet_option(&argc, argv);
+
+    SaveArguments(argc, argv);
+    NLSOpenCatalog(1);
+
+    if (ChooseInterface(&argc, argv) == 1) {
+#ifdef CORVANE_WITH_X
+        NoGui = init_x_application(&argc, argv);
+#endif
+    } else {
+        NoGui = 1;
+        init_char_application(&argc, argv);
+    }
+    RestoreArguments(&argc, argv);
+
+    InitProgram(&argc, argv);
+    SetUpCommand(&argc, argv);
+    SetUpInterface(argc, argv);
+    if (programIndex() != MODE_CORVANE)
+        ShowFirstPage();
+    else
+        getPrinterEntries();
+    RunMainLoop();
+    std::fflush(nullptr);
+    std::exit(0);
+}
+
+void InitProgram(int* argc, char** argv)
+{
+    umask(022);
+    std::setlocale(LC_ALL, "");
+    SetDisplayMode(DISPLAY_STDERR);
+    char* base = BaseName(argv[0]);
+    argv[0] = ArgumentText(base);
+    std::free(base);
+    ServerlessMode = 1;
+    IsPrivileged();
+    if (WantsServer(argc, argv)) {
+        ConnectToServer(argc, argv);
+        ServerlessMode = ServerHost(nullptr, nullptr) == nullptr ? 1 : 0;
+    }
+    initValidators();
+    initNextFunctions();
+    InitMemory();
+    InitVersion(argc, argv);
+    if (load_status_tables)
+        load_status_tables();
+    InstallSignalHandlers();
+}
+
+void CreatePrinterLists()
+{
+    allPrinters = create_node_list(10);
+    pendingPrinters = create_node_list(10);
+    shownPrinters = create_node_list(10);
+    removedPrinters = create_node_list(10);
+    if (programIndex() == MODE_CORVANE && loadPrinterList() != 0)
+        ProgramExit(-1);
+}
+
+void InitMemory()
+{
+    CreatePrinterLists();
+    LoadMainMenuTree();
+    SetMemorySetUp(1);
+    resetBusy();
+}
+
+unsigned char VirtualCommandsRegular()
+{
+    static int decided = -1;
+    if (decided < 0) {
+        char target[4096];
+        ssize_t n = readlink(runtime_defaults::kVirtualCommandLink, target, sizeof target - 1);
+        decided = 0;
+        if (n > 0) {
+            target[n] = '\0';
+            decided = IsFileType(target, "regular") == 0 ? 1 : 0;
+        }
+    }
+    return (unsigned char)decided;
+}
+
+namespace {
+
+void free_item_texts(ListItem& item)
+{
+    std::free(item.label);
+    std::free(item.description);
+    std::free(item.value);
+    std::free(item.printer_code);
+    std::free(item.next_ptr);
+    item = ListItem{};
+}
+
+bool holds(const char* text, char c)
+{
+    return text != nullptr && std::strchr(text, c) != nullptr;
+}
+
+NodePtr* new_stack(const char* label)
+{
+    MenuNode* menu = create_menu_node(label, nullptr, "", "", "", 10, nullptr);
+    return menu ? create_node_ptr(MENU, menu, "") : nullptr;
+}
+
+}  // namespace
+
+void LoadMainMenuTree()
+{
+    setDeviceDefinitionRoot(nullptr);
+    setPendingList(create_node_list(10));
+    setPathStack(new_stack("Current"));
+    setSavedPath(new_stack("Extra"));
+    setSavedPathIndex(-1);
+
+    std::string path = InstalledPath("/etc", runtime_defaults::kMainMenuDatabase);
+    NodePtr* tree = read_node_file(path.c_str());
+    if (tree == nullptr) {
+        // The reader reports a file it cannot open; a file that opens but
+        // holds no usable block is reported here.
+        if (access(path.c_str(), R_OK) == 0)
+            NLSShow(msg::GENBadDdd, MESSAGE_ERROR, "BD", nullptr, path.c_str());
+        ProgramExit(-1);
+    }
+    setTopMenu(tree);
+
+    auto* top = static_cast<MenuNode*>(tree->data);
+    NodePtr* found = nullptr;
+    for (int i = 0; top != nullptr && i < top->no_of_items; i++)
+        if (top->items[i].name != nullptr && std::strcmp(top->items[i].name, "vntprtTopNode") == 0) {
+            found = &top->items[i];
+            break;
+        }
+    if (found == nullptr || (found->kind != SCLIST && found->kind != DYNLIST) ||
+        found->data == nullptr) {
+        std::fputs("Main memory item not found!\n", stdout);
+        ProgramExit(-1);
+    }
+    auto* list = static_cast<ListNode*>(found->data);
+    std::free(list->tag);
+    list->tag = nullptr;
+
+    if (!VirtualCommandsRegular()) {
+        // The last four entries are hidden (and their texts released).
+        int keep = list->no_of_items > 4 ? list->no_of_items - 4 : 0;
+        for (int i = keep; i < list->no_of_items; i++)
+            free_item_texts(list->items[i]);
+        list->no_of_items = keep;
+    }
+
+    bool server = ServerHost(nullptr, nullptr) != nullptr;
+    if (!server) {
+        std::string help = std::string(list->help ? list->help : "") + "_NS";
+        std::free(list->help);
+        list->help = strdup(help.c_str());
+        for (int i = 0; i < list->no_of_items;) {
+            if (!holds(list->items[i].printer_code, 'S')) {
+                i++;
+                continue;
+            }
+            free_item_texts(list->items[i]);
+            for (int k = i; k + 1 < list->no_of_items; k++)
+                list->items[k] = list->items[k + 1];
+            list->items[list->no_of_items - 1] = ListItem{};
+            list->no_of_items--;
+        }
+    }
+    for (int i = 0; i < list->no_of_items; i++) {
+        ListItem& item = list->items[i];
+        if (item.label != nullptr && std::strcmp(item.label, "remove_this_entry") == 0) {
+            free_item_texts(item);
+        } else if (holds(item.printer_code, 'Y')) {
+            std::free(item.printer_code);
+            item.printer_code = nullptr;
+        }
+    }
+    if (server && list->no_of_items >= 2) {
+        if (!IsPrivileged()) {
+            free_item_texts(list->items[0]);
+            list->items[0] = list->items[1];
+            list->items[1] = ListItem{};
+        } else {
+            free_item_texts(list->items[1]);
+        }
+    }
+}
+
+void InitVersion(int* argc, char** argv)
+{
+    if (aboutText == nullptr)
+        aboutText = NLSFormat(msg::GENAboutStringForQVprint, ClientVersion(),
+                              runtime_defaults::kAboutYears, "    ");
+    if (FindFlag(argc, argv, "-Version") < 0)
+        return;
+    const char* rule = "=================================================\n";
+    std::fputs(rule, stdout);
+    std::printf("Internal version numbers:\nClient: %s\n", InternalVersion());
+    std::fputs(rule, stdout);
+    std::fflush(stdout);
+    std::free(TakeFlagValue(argc, argv, "-Version"));
+}
+
+void SetUpCommand(int* argc, char** argv)
+{
+    SetDisplayMode(DISPLAY_STDERR);
+    switch (programIndex()) {
+    case MODE_CORVANE:
+        setOperation(0);
+        TakePrinterSelection(argc, argv);
+        break;
+    case MODE_LSVNTPRT:
+        setOperation(1);
+        SetUpLsvntprt(argc, argv);
+        break;
+    case MODE_CHVNTPRT:
+        setOperation(2);
+        SetUpChvntprt(argc, argv);
+        break;
+    case MODE_VNTPRT: {
+        setOperation(3);
+        setChainedMode(1);
+        NodePtr* copy = findChildCopy(topMenu(), "vntprtTopNode");
+        if (copy != nullptr)
+            pushNode(copy);
+        break;
+    }
+    case MODE_MKVNTDEV:
+        setChainedMode(0);
+        SetUpMkvntdev(argc, argv);
+        runNextFunction("mkvirdev()");
+        break;
+    case MODE_CHVNTDEV:
+        setChainedMode(0);
+        SetUpChvntdev(argc, argv);
+        break;
+    case MODE_LSVNTDEV:
+        setChainedMode(0);
+        SetUpLsvntdev(argc, argv);
+        break;
+    case MODE_RMVNTDEV:
+        setChainedMode(0);
+        SetUpRmvntdev(argc, argv);
+        runNextFunction("rmvirdev()");
+        break;
+    case MODE_MKVNTQUE:
+        setChainedMode(0);
+        SetUpMkvntque(argc, argv);
+        runNextFunction("mkvntprt()");
+        break;
+    case MODE_CHVNTQUE:
+        setChainedMode(0);
+        SetUpChvntque(argc, argv);
+        break;
+    case MODE_LSVNTQUE:
+        setChainedMode(0);
+        SetUpLsvntque(argc, argv);
+        break;
+    case MODE_RMVNTQUE:
+        setChainedMode(0);
+        SetUpRmvntque(argc, argv);
+        runNextFunction("rmvntprt()");
+        break;
+    case MODE_MKBOOTP:
+        setChainedMode(0);
+        SetUpMkbootp(argc, argv);
+        runNextFunction("mkbootp()");
+        break;
+    default:
+        if (DebugLevel)
+            std::printf("Mode %d not ready yet.\n", programIndex());
+        ProgramExit(-1);
+    }
+}
+
+void ShowFirstPage()
+{
+    ShowNode(currentNode());
+    if (pathIndex() != 0)
+        ShowCancelAction();
+}
+
+void FreePrinterLists()
+{
+    for (NodeList* list : {allPrinters, pendingPrinters, removedPrinters}) {
+        if (list == nullptr)
+            continue;
+        for (int i = 0; i <= list->last; i++)
+            free_node_ptr(list->items[i], 0);
+        free_node_list(list);
+    }
+    free_node_list(shownPrinters);
+    allPrinters = pendingPrinters = shownPrinters = removedPrinters = nullptr;
+}
+
+void FreeEngineMemory()
+{
+    setDeviceDefinitionRoot(nullptr);
+    setChainedMode(1);
+    finishAction();
+    while (hasPending())
+        popPending();
+    free_node_list(pendingList());
+    setPendingList(nullptr);
+    while (pathIndex() >= 0)
+        popNode();
+    for (NodePtr* stack : {pathStack(), savedPath()}) {
+        if (stack == nullptr)
+            continue;
+        free_menu_node(static_cast<MenuNode*>(stack->data), 0);
+        stack->data = nullptr;
+        free_node_ptr(stack, 0);
+    }
+    setPathStack(nullptr);
+    setSavedPath(nullptr);
+    free_tree(topMenu());
+    setTopMenu(nullptr);
+}
+
+void FreeAllMemory()
+{
+    SetMemorySetUp(0);
+    if (DebugLevel)
+        std::fputs("Cleaning up corvane memory!\n", stdout);
+    FreePrinterLists();
+    if (DebugLevel)
+        std::fputs("Done cleaning up corvane memory!\nCleaning up vntprt memory!\n", stdout);
+    FreeEngineMemory();
+    if (DebugLevel)
+        std::fputs("Done cleaning up vntprt memory!\n", stdout);
+}

@@ -1,0 +1,27 @@
+// Start-up of the main program: StartMain and the steps it runs, the memory
+// set-up and its debug clean-up, the version texts and the stub module.
+#pragma once
+
+[[noreturn]] void StartMain(int argc, char** argv);
+int ChooseInterface(int* argc, char** argv);
+void InitProgram(int* argc, char** argv);
+void InitMemory();
+void FreeAllMemory();
+void CreatePrinterLists();
+void FreePrinterLists();
+void FreeEngineMemory();
+void LoadMainMenuTree();
+unsigned char VirtualCommandsRegular();
+void InitVersion(int* argc, char** argv);
+const char* GetAboutString();
+void SetNoCache();
+int IsNoCache();
+unsigned char IsMemorySetUp();
+void SetMemorySetUp(unsigned char on);
+void SetUpCommand(int* argc, char** argv);
+void ShowFirstPage();
+void StubReleaseText(const char* text);
+
+extern int IgnorePrinterList;
+extern int NoSplash;
+extern int NoGui;

@@ -1,0 +1,64 @@
+// The connect step of the main program through the client library:
+// register with the server, load the tag definitions, keep the version.
+#include <arpa/inet.h>
+#include <cstring>
+
+#include "client/qvapi.h"
+#include "model/nodes.h"
+#include "runtime/display.h"
+#include "runtime/nls.h"
+#include "runtime/program_exit.h"
+#include "runtime/program_mode.h"
+#include "runtime/server_host.h"
+
+// Set by start-up: 1 when the X toolkit does not run, and "-W".
+extern int NoGui;
+extern int NoSplash;
+void show_splash() __attribute__((weak));
+void close_splash() __attribute__((weak));
+
+namespace {
+bool registered = false;
+}
+
+void ConnectToServer(int* argc, char** argv)
+{
+    HostRecord* host = ServerHost(argc, argv);
+    if (host == nullptr)
+        return;
+    char dotted[INET_ADDRSTRLEN] = "";
+    if (host->h_addr_list != nullptr && host->h_addr_list[0] != nullptr)
+        inet_ntop(AF_INET, host->h_addr_list[0], dotted, sizeof dotted);
+    const char* name = host->h_name ? host->h_name : dotted;
+    NLSShow(msg::GENConnecting, MESSAGE_INFO, "C", nullptr, ProgramName(), name);
+    bool splash = NoGui == 0 && NoSplash == 0 && show_splash != nullptr;
+    if (splash)
+        show_splash();
+    char* version = nullptr;
+    if (qv_register_client(dotted, ClientRegisterFlag(), &version) != 1) {
+        NLSShow(msg::GENNotConnected, MESSAGE_ERROR, "NC", nullptr, name);
+        ProgramExit(-2);
+    }
+    registered = true;
+    if (qv_get_tag_definitions() != 1) {
+        NLSShow(msg::GENNotConnected, MESSAGE_ERROR, "NC", nullptr, name);
+        ProgramExit(-2);
+    }
+    SetServerVersion(version);
+    if (splash && close_splash != nullptr)
+        close_splash();
+    NLSShow(msg::GENConnected, MESSAGE_INFO, "C", nullptr);
+}
+
+void DisconnectFromServer()
+{
+    if (registered) {
+        registered = false;
+        qv_unregister_client();
+    }
+}
+
+void SetPacketSize(int size)
+{
+    qv_set_packet_size(size);
+}

@@ -1,0 +1,137 @@
+// ServerHost: "-NS", "-v" (full manager), "-S", or the server host file,
+// else localhost; the version texts the server returns at registration.
+#include "runtime/server_host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <unistd.h>
+
+#include "model/nodes.h"
+#include "runtime/install_paths.h"
+#include "runtime/nls.h"
+#include "runtime/options.h"
+#include "runtime/printer_selection.h"
+#include "runtime/program_exit.h"
+#include "runtime/program_mode.h"
+#include "runtime/settings.h"
+
+int ServerlessMode = 0;
+
+namespace {
+HostRecord* serverRecord = nullptr;
+bool decided = false;
+const char* serverVersion = nullptr;
+char* serverInternalVersion = nullptr;
+
+std::string server_host_file()
+{
+    return InstalledPath("/etc", runtime_defaults::kServerHostFile);
+}
+}  // namespace
+
+int ReadKeyFile(const char* path, const char* key, std::string* value)
+{
+    std::ifstream in(path);
+    if (!in)
+        return -1;
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        if (line.compare(0, eq, key) == 0 && eq == std::strlen(key)) {
+            *value = line.substr(eq + 1);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+bool WantsServer(int* argc, char** argv)
+{
+    int mode = programIndex();
+    if (mode == MODE_CORVANE || mode == MODE_LSVNTPRT || mode == MODE_CHVNTPRT)
+        return true;
+    if (FindFlag(argc, argv, "-NS") >= 0)
+        return false;
+    if (FindFlag(argc, argv, "-S") >= 0)
+        return true;
+    return access(server_host_file().c_str(), F_OK) == 0;
+}
+
+HostRecord* ServerHost(int* argc, char** argv)
+{
+    if (argc == nullptr || argv == nullptr || decided)
+        return serverRecord;
+    decided = true;
+    std::string host;
+    bool have = false;
+    if (programIndex() != MODE_CORVANE) {
+        if (FindFlag(argc, argv, "-NS") >= 0) {
+            std::free(TakeFlagValue(argc, argv, "-NS"));
+            return nullptr;
+        }
+    } else if (FindFlag(argc, argv, "-v") >= 0) {
+        char* name = nullptr;
+        if (ReadViewFileOption(argc, argv, 1, &name) == 0 && name != nullptr) {
+            host = name;
+            have = true;
+        }
+        std::free(name);
+    }
+    if (!have) {
+        bool given = FindFlag(argc, argv, "-S") >= 0;
+        char* value = TakeFlagValue(argc, argv, "-S");
+        if (given && value == nullptr) {
+            NLSShow(msg::GENSFlagArgument, MESSAGE_ERROR, "SFA", nullptr);
+            ProgramExit(-2);
+        }
+        if (value != nullptr) {
+            host = value;
+            std::free(value);
+        } else {
+            std::string v;
+            if (ReadKeyFile(server_host_file().c_str(), runtime_defaults::kServerHostKey, &v) == 0 &&
+                !v.empty())
+                host = v;
+            else
+                host = "localhost";
+        }
+    }
+    HostRecord* record = create_host_record(host.c_str());
+    if (record == nullptr) {
+        NLSShow(msg::GENServerUnknown, MESSAGE_ERROR, "SU", nullptr);
+        ProgramExit(-2);
+    }
+    serverRecord = record;
+    return serverRecord;
+}
+
+unsigned char ClientRegisterFlag()
+{
+    return 0;
+}
+
+// The version texts are copies: the library owns the text it returned.
+void SetServerVersion(char* text)
+{
+    if (text == nullptr)
+        return;
+    const char* nl = std::strchr(text, '\n');
+    std::free(serverInternalVersion);
+    std::free(const_cast<char*>(serverVersion));
+    serverVersion = nl ? strndup(text, (size_t)(nl - text)) : strdup(text);
+    serverInternalVersion = strdup(nl ? nl + 1 : "No Internal Version Available.");
+}
+
+const char* GetServerVersion()
+{
+    return serverVersion;
+}
+
+const char* GetServerInternalVersion()
+{
+    return serverInternalVersion;
+}
