@@ -60,7 +60,7 @@ Log (--log): one JSON object per line for every request and acknowledgement.
 """
 import argparse
 import json
-import select
+import selectors
 import socket
 import sys
 
@@ -84,9 +84,9 @@ class Server:
         self.ack.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.ack.bind((self.addr, ACK_PORT))
 
-    def record(self, kind, peer, data, **extra):
+    def record(self, kind, peer, packet, **extra):
         entry = {"server": self.addr, "kind": kind, "peer": "%s:%d" % peer,
-                 "hex": data.hex()}
+                 "hex": packet.hex()}
         entry.update(extra)
         self.log.write(json.dumps(entry) + "\n")
         self.log.flush()
@@ -199,16 +199,15 @@ def main():
         fixture = json.load(f)
     log = open(args.log, "a")
     servers = [Server(c, log) for c in fixture["servers"]]
-    handlers = {}
+    sel = selectors.DefaultSelector()
     for s in servers:
-        handlers[s.req.fileno()] = s.on_request
-        handlers[s.ack.fileno()] = s.on_ack
+        sel.register(s.req, selectors.EVENT_READ, s.on_request)
+        sel.register(s.ack, selectors.EVENT_READ, s.on_ack)
     if args.ready:
         open(args.ready, "w").close()
     while True:
-        ready, _, _ = select.select(list(handlers), [], [])
-        for fd in ready:
-            handlers[fd]()
+        for key, _ in sel.select():
+            key.data()
 
 
 if __name__ == "__main__":

@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""lanscout identifies every print-server type and third-party printer of its
+type table from real SNMP agents (snmpd) and the NPA print-server stand-in,
+and writes the standard-output lines, the database file and the machine-mode
+result."""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/lib"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e import BIN, Checker, run  # noqa: E402
+import snmpfix as sf  # noqa: E402
+
+LANSCOUT = f"{BIN}/lanscout"
+WORK = "/tmp/identify"
+c = Checker()
+
+TYPES = ["UNKNOWN", "Halvern", "Halvern JQ", "Halvern JQe", "Halvern JQe/Tolm", "JetDirect",
+         "JetDirect 3 port", "Halvern Tolm", "Halvern Vexa 1", "Halvern Vexa", "Halvern Vexa 3",
+         "DVC INA", "Tektronix INA", "Xerox INA", "Kyocera INA", "Halvern Q61Xx",
+         "Halvern Q64Xx", "Halvern W71Xx", "Halvern W71Xx 3 Port", "Halvern W73Xx",
+         "Halvern W73Xx 3 Port", "Internal Ethernet", "Vantrel Q6100 Series", "Vantrel Q9700k"]
+
+# Devices found by SNMP alone: (address, agent, [(port, type, model)]).
+snmp_devices = [
+    ("127.0.10.1", sf.halvern_adapter(["127.0.10.1"], 1, sf.ID_HALVERN, "Laser 4039 Plus"),
+     [(1, 1, "Laser 4039 Plus")]),
+    ("127.0.10.2", sf.halvern_adapter(["127.0.10.2"], 1, sf.ID_HALVERN_JQ, "Laser 4049"),
+     [(1, 2, "Laser 4049")]),
+    ("127.0.10.3", sf.halvern_adapter(["127.0.10.3"], 1, sf.wide_hex("Q9700", b"V\0"),
+                                      "Q9700k Color"),
+     [(1, 23, "Q9700k Color")]),
+    ("127.0.10.4", sf.jetdirect(["127.0.10.4"],
+                                "MFG:Hewlett-Packard;MODEL:HP LaserJet 4000;CMD:PCL,PJL;"),
+     [(1, 5, "HP LaserJet 4000")]),
+    ("127.0.10.5", sf.jetdirect(["127.0.10.5"], "MFG:Hewlett-Packard;CMD:PCL;"),
+     [(1, 5, "Unknown Printer")]),
+    ("127.0.10.6", sf.Agent(["127.0.10.6"], "Xerox DocuPrint N32 Network Printer"),
+     [(1, 13, "Xerox DocuPrint N32 Network Printer")]),
+    ("127.0.10.7", sf.Agent(["127.0.10.7"], "KYOCERA Printer I/F Ethernet"),
+     [(1, 14, "KYOCERA Printer I/F Ethernet")]),
+    ("127.0.10.8", sf.Agent(["127.0.10.8"], "DVC Network Printer Interface 4100"),
+     [(1, 11, "DVC Network Printer Interface 4100")]),
+    ("127.0.10.9", sf.Agent(["127.0.10.9"], "DVC Lumaset 2000"), [(1, 11, "DVC Lumaset 2000")]),
+    ("127.0.10.10", sf.Agent(["127.0.10.10"], "DVC Network Adapter"), []),
+    ("127.0.10.11", sf.Agent(["127.0.10.11"], "Tektronix Phaser 740, Ethernet 10Base-T"),
+     [(1, 12, "Tektronix Phaser 740")]),
+    ("127.0.10.12", sf.Agent(["127.0.10.12"], "Tektronix Phaser 850DP"),
+     [(1, 12, "Tektronix Phaser 850DP")]),
+    ("127.0.10.13", sf.Agent(["127.0.10.13"], "Linux fileserver 6.1"), []),
+    # Maker's print server whose printer-name object is missing: no record.
+    ("127.0.10.14", sf.halvern_adapter(["127.0.10.14"], 1, sf.ID_HALVERN), []),
+]
+
+# Print servers identified through NPA: (address, SNMP ports, NPA server,
+# [(port, type, text)]). Groups: 0x81/0x82 parallel ports, 0x91 the first
+# kind-0 slot, 0x10 kind-2 slots.
+P1, P2, K0, K2 = "129", "130", "145", "16"
+
+
+def npa(address, model, slots, answers, **knobs):
+    s = {"address": address, "model": model, "slots": slots, "answers": answers}
+    s.update(knobs)
+    return s
+
+
+npa_devices = [
+    ("127.0.11.1", 1, npa("127.0.11.1", None, [2], {K2: [0, "LaserPrinter JQe"]}),
+     [(1, 3, "LaserPrinter JQe")]),
+    ("127.0.11.2", 3, npa("127.0.11.2", None, [1, 1, 0],
+                          {P1: [0, "Printer on LPT1"], P2: [0, "Printer on LPT2"],
+                           K0: [0, "serial"]}),
+     [(1, 4, "Printer on LPT1"), (2, 4, "Printer on LPT2")]),
+    ("127.0.11.3", 1, npa("127.0.11.3", 0, [2], {K2: [0, "Tolm 12"]}), [(1, 7, "Tolm 12")]),
+    ("127.0.11.4", 1, npa("127.0.11.4", 0x80, [1], {P1: [0, "Vexa one"]}),
+     [(1, 8, "Vexa one")]),
+    ("127.0.11.5", 2, npa("127.0.11.5", 0x80, [1, 1],
+                          {P1: [0, "Vexa A"], P2: [0, "Vexa B"]}),
+     [(1, 9, "Vexa A"), (2, 9, "Vexa B")]),
+    ("127.0.11.6", 3, npa("127.0.11.6", 0x81, [1, 1, 0],
+                          {P1: [0, "Vexa3 A"], P2: [0, "Vexa3 B"], K0: [0, "x"]}),
+     [(1, 10, "Vexa3 A"), (2, 10, "Vexa3 B")]),
+    ("127.0.11.7", 1, npa("127.0.11.7", 2, [2], {K2: [0, "Q61 printer"]}),
+     [(1, 15, "Q61 printer")]),
+    ("127.0.11.8", 1, npa("127.0.11.8", 1, [2], {K2: [0, "Q64 printer"]}),
+     [(1, 16, "Q64 printer")]),
+    ("127.0.11.9", 1, npa("127.0.11.9", 0x83, [1], {P1: [0, "W71 printer"]}),
+     [(1, 17, "W71 printer")]),
+    ("127.0.11.10", 3, npa("127.0.11.10", 0x83, [1, 1, 0],
+                           {P1: [0, "W71 left"], P2: [0, "W71 right"], K0: [0, "s"]}),
+     [(1, 18, "W71 left"), (2, 18, "W71 right")]),
+    ("127.0.11.11", 1, npa("127.0.11.11", 0x82, [1], {P1: [0, "W73 printer"]}),
+     [(1, 19, "W73 printer")]),
+    ("127.0.11.12", 3, npa("127.0.11.12", 0x82, [1, 1],
+                           {P1: [0, "W73 left"], P2: [0, "W73 right"]}),
+     [(1, 20, "W73 left"), (2, 20, "W73 right")]),
+    ("127.0.11.13", 1, npa("127.0.11.13", 0x100, [2], {K2: [0, "Inner 5"]}),
+     [(1, 21, "Inner 5")]),
+    ("127.0.11.14", 1, npa("127.0.11.14", 0x120, [2], {K2: [0, "Q6100 printer"]}),
+     [(1, 22, "Q6100 printer")]),
+    ("127.0.11.15", 1, npa("127.0.11.15", 0x200, [2], {K2: [0, "Odd printer"]}),
+     [(1, 0, "Odd printer")]),
+    # Transport knobs: a reply in three datagrams sent in the order 2, 0, 1
+    # and each twice; the first reply datagram lost (the command is resent).
+    ("127.0.11.16", 1, npa("127.0.11.16", 0x83, [1], {P1: [0, "Split reply printer"]},
+                           split=3, reorder=[2, 0, 1], duplicate=True),
+     [(1, 17, "Split reply printer")]),
+    ("127.0.11.17", 1, npa("127.0.11.17", 0x83, [1], {P1: [0, "Lossy printer"]}, drop=[0],
+                           packet_id=False),
+     [(1, 17, "Lossy printer")]),
+    # Port-table slot of an unknown kind: no record.
+    ("127.0.11.18", 1, npa("127.0.11.18", 0x83, [3], {}), []),
+    # A port whose state is 1 is listed only with -i (group 0x11 never).
+    ("127.0.11.19", 3, npa("127.0.11.19", 0x83, [1, 1, 0],
+                           {P1: [0, "Ready printer"], P2: [1, "Absent printer"], K0: [0, "s"]}),
+     [(1, 18, "Ready printer")]),
+    ("127.0.11.20", 1, npa("127.0.11.20", 0x83, [1], {P1: [1, "Group 11 printer"]},
+                           reply_group={P1: 0x11}), []),
+    # Print server that answers SNMP but never NPA (first command times out
+    # only after 20 s; not probed in the quick runs).
+]
+
+agents = [a for _, a, _ in snmp_devices]
+by_ports = {}
+for addr, ports, _, _ in npa_devices:
+    by_ports.setdefault(ports, []).append(addr)
+for ports, addrs in sorted(by_ports.items()):
+    agents.append(sf.halvern_adapter(addrs, ports))
+
+snmp = sf.SnmpFixture(f"{WORK}/snmp", agents).start()
+servers = sf.PrintServers(f"{WORK}/npa", [s for _, _, s, _ in npa_devices]).start()
+
+
+def key(address):
+    o = [int(x) for x in address.split(".")]
+    return (o[3], o[2], o[1], o[0])
+
+
+def expected_records(devices, keep=False):
+    recs = []
+    for dev in devices:
+        address, found = dev[0], dev[-1]
+        for port, typ, model in found:
+            recs.append((address, port, typ, model))
+    return recs
+
+
+def out_line(address, port, typ, model, read="vamble", write="********", host=None):
+    ttext = model + " Ethernet" if typ == 21 else TYPES[typ]
+    return "%-16s %d %-10s %-10s %-20s %-35s %s\n" % (address, port, read, write, ttext,
+                                                      host or address, model)
+
+
+def db_text(recs, read="vamble", write="vamble"):
+    return "".join(out_line(a, p, t, m, read, write) for a, p, t, m in
+                   sorted(recs, key=lambda r: (key(r[0]), r[1])))
+
+
+all_devices = snmp_devices + npa_devices
+args = []
+for dev in all_devices:
+    args += ["-h", dev[0]]
+args += ["-h", "127.0.12.1"]       # nobody there
+db = f"{WORK}/printers.db"
+r = run([LANSCOUT, "-I", "-t", "1,0"] + args + [db], timeout=60)
+recs = expected_records(all_devices)
+c.equal("discovery status", r.rc, 0)
+c.equal("standard output lines", sorted(r.out.splitlines(True)),
+        sorted(out_line(*x) for x in recs))
+c.equal("database file", open(db).read(), db_text(recs))
+c.equal("database file not world-readable", os.stat(db).st_mode & 0o007, 0)
+# Each multi-datagram reply was acknowledged (ack datagrams of 2 bytes).
+acks = [e for e in servers.entries() if e["kind"] == "ack" and e["server"] == "127.0.11.16"]
+c.check("split reply acknowledged", len(acks) >= 9, f"{len(acks)} acks")
+reqs = [e for e in servers.entries() if e["kind"] == "request" and e["server"] == "127.0.11.17"]
+c.check("lost reply: command resent", len(reqs) == 4, f"{len(reqs)} requests")
+first = [e for e in servers.entries() if e["kind"] == "request" and e["server"] == "127.0.11.1"]
+c.equal("NPA requests of a probe",
+        [(e["ina_port"], e["command"], e["subcommand"], e["data"]) for e in first],
+        [(0x29, 0xE0, 0xD7, "000615"), (0x29, 0xE0, 0xD7, "00060c"),
+         (0x29, 0xE0, 0xD7, "0010031002")])
+
+# "-i": ports in state 1 are listed too, except under group 0x11.
+r = run([LANSCOUT, "-I", "-i", "-t", "1,0", "-h", "127.0.11.19", "-h", "127.0.11.20", db])
+c.equal("-i lists flagged ports", sorted(r.out.splitlines(True)),
+        sorted([out_line("127.0.11.19", 1, 18, "Ready printer"),
+                out_line("127.0.11.19", 2, 18, "Absent printer")]))
+
+# Machine mode: the type index of the first record, or an empty file.
+for name, host, want in [("JetDirect", "127.0.10.4", "5\n"),
+                         ("three ports, two found", "127.0.11.10", "18\n"),
+                         ("Xerox", "127.0.10.6", "13\n"),
+                         ("Q9700k", "127.0.10.3", "23\n"),
+                         ("nothing", "127.0.12.1", ""),
+                         ("no record", "127.0.10.13", "")]:
+    out = f"{WORK}/type.{host}"
+    r = run([LANSCOUT, "-i", "-x", "-c", "vamble,secret", "-t", "1,0", "-h", host, out])
+    c.result(f"machine mode {name}", r, 0, "")
+    c.equal(f"machine mode {name} file", open(out).read(), want)
+
+# Communities: "-c" without a comma changes only the read community; the
+# agent answers only its own community, so a wrong one finds nothing.
+r = run([LANSCOUT, "-I", "-c", "vamble", "-t", "1,0", "-h", "127.0.10.6", db],
+        env={"LANSCOUT_WRITE_COMMUNITY": "envsecret"})
+c.equal("write community from the environment", open(db).read(),
+        db_text([("127.0.10.6", 1, 13, "Xerox DocuPrint N32 Network Printer")],
+                write="envsecret"))
+c.check("write community not shown", "envsecret" not in r.out, r.out)
+r = run([LANSCOUT, "-I", "-c", "other,wsecret", "-t", "1,0", "-h", "127.0.10.6", db])
+c.result("wrong read community", r, 0, "")
+c.equal("wrong read community file", open(db).read(), "")
+
+# Host names by reverse lookup (the sandbox's own /etc/hosts).
+with open("/etc/hosts", "a") as f:
+    f.write("127.0.10.7 kyocera-one.example\n")
+r = run([LANSCOUT, "-t", "1,0", "-h", "127.0.10.7", db])
+c.equal("host name field", r.out,
+        out_line("127.0.10.7", 1, 14, "KYOCERA Printer I/F Ethernet", host="kyocera-one.example"))
+
+servers.stop()
+snmp.stop()
+c.report()
