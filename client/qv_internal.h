@@ -59,6 +59,17 @@ int active_count();
 int session_capacity();
 // The key at a position of a table (for tests), -1 past the end.
 int session_key_at(int position);
+// Entries by position (timer passes), null past the end.
+SentqEntry* sentq_at(int position);
+ActiveEntry* active_at(int position);
+// Takes an entry out of its table without freeing it (the caller frees it),
+// so that callbacks run for it cannot find it again; null when absent.
+SentqEntry* detach_sentq(uint16_t key);
+ActiveEntry* detach_active(uint16_t key);
+void free_sentq_entry(SentqEntry* entry);
+void free_active_entry(ActiveEntry* entry);
+// True when a Session or Sentq entry holds the cli_ident (no trace).
+bool qv_ident_in_use(uint16_t key);
 // Frees every entry of the three tables (tests, and a second registration).
 void qv_reset_tables();
 

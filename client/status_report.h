@@ -76,10 +76,10 @@ struct StatusReport {
 };
 
 // Decodes Current status data of the given length into report. Returns 0 on
-// success; -1 when the data is shorter than its counts and lengths say, when
-// a kind-2 or kind-3 report has no blocks, or when memory runs out (report
-// is then left empty). A successful report is released with
-// free_status_report.
+// success; -2 when a kind-2 or kind-3 report has no blocks; -1 when the data
+// is shorter than its counts and lengths say or memory runs out. On failure
+// the report holds only its kind and event word. A successful report is
+// released with free_status_report.
 int decode_status_report(const unsigned char* data, size_t length, StatusReport* report);
 
 // Frees the block or alert list of a report (texts included) and clears it.

@@ -95,10 +95,10 @@ const char* tag_type_name(unsigned type);
 
 // Sets the data the reader and the writer address.
 void set_tag_buffer(unsigned char* buffer);
-// Loads the tag table from Tag definitions data of the given length. The
-// previous definitions are released. Returns 0, or -1 (table left empty)
-// when the data ends before its definitions or memory runs out. Definitions
-// beyond the 250 rows are not loaded.
+// Loads the tag table from Tag definitions data of the given length,
+// releasing the previous definitions. Returns 0, or -1 (the previous table
+// stays) when the data ends before its definitions or memory runs out.
+// Definitions beyond the 250 rows are not loaded. The data is not kept.
 int read_tag_table(const unsigned char* data, size_t length);
 // Lower-level readers over the buffer set with set_tag_buffer; positions
 // count from its start; -1 when the data ends early (the buffer's length is
@@ -157,7 +157,9 @@ int tag_in_range(long number, long minimum, long maximum, unsigned type);
 // --- compiled tag file (tag_translate) ---
 
 // Lays the definitions out in the buffer set with set_tag_buffer (whose
-// size set_tag_buffer_length gave) and writes them to path. 0 or -1.
+// size set_tag_buffer_length gave: call both before writing) and writes
+// them to path. 0, or -1 when they do not fit the buffer, a text is longer
+// than 255 characters, or the file cannot be opened or written.
 int write_compiled_tags(const TagDef* rows, int count, const char* path);
 long write_tag_entry(const TagDef* row, long position);
 long write_tag_header(const TagDef* row, long position);

@@ -21,20 +21,17 @@ enum TraceBit : uint32_t {
     TRACE_STATUS = 0x80000,     // Current status replies
 };
 
-// The trace mask: the program's debug level word. The main program sets it
-// from "-debug", other programs from their own options, before
-// open_trace_file. 0 means no tracing at all.
-extern uint32_t qv_trace_mask;
-void qv_set_trace_mask(uint32_t mask);
-// The trace stream, null while no trace file is open.
-extern FILE* TraceFile;
+// The trace mask is the program's DebugLevel word and the trace stream
+// the program's trace file (runtime/trace_file.h); 0 means no tracing.
 // True when the mask has any of the bits and the trace file is open.
 bool qv_tracing(uint32_t bits);
+// The trace stream, or null while none is open.
+FILE* qv_trace();
 
 // Opens the trace file: "-" is standard output, any other name is created
 // or emptied (never through a symbolic link). Does nothing with mask 0.
-// 0 on success; -1 (tracing off, line on standard output) when it cannot
-// be opened.
+// 0 on success; -1 (a line on standard output, no trace) when it cannot be
+// opened.
 int open_trace_file(const char* name);
 void close_trace_file();
 
@@ -63,6 +60,10 @@ extern const char* const TRACE_SECRET;
 size_t qv_secret_ranges(unsigned command, unsigned sub_command, bool request,
                         const unsigned char* data, size_t length,
                         size_t* ranges, size_t max_ranges);
+// Secret ranges of a tag-value data stream (string values of secret tags),
+// shifted by offset; returns the pair count.
+size_t qv_tag_stream_secrets(const unsigned char* stream, size_t length, size_t offset,
+                             size_t* ranges, size_t max_ranges);
 // True when a tag of this name holds a secret (a community or password).
 bool qv_secret_tag_name(const char* name);
 

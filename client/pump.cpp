@@ -1,0 +1,340 @@
+// Time base, timer passes, time-out reports, flow control and the event
+// pump of the client library.
+//
+// Deadlines (seconds of the library clock; 0 = not armed):
+//   Sentq  whole-command  send + 180        -> time-out report
+//          ACK-resend     send/ACK/resend+3 -> unacknowledged fragments again
+//          FIN-wait       server FIN + 180  -> time-out report
+//   Active data           first fragment + 180, again at completion
+//          FIN-resend     completion + 3    -> the client's FIN again
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <sys/select.h>
+
+#include "client/qv_internal.h"
+#include "client/trace.h"
+
+namespace {
+
+time_t (*custom_clock)() = nullptr;
+unsigned time_scale = 1;
+time_t scale_base_epoch = 0;
+long long scale_base_ms = 0;
+
+long long monotonic_ms()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int flow_control = 0;
+int outstanding = 0;
+constexpr int FLOW_LIMIT = 100;
+
+}  // namespace
+
+const char* const QV_TEXT_TRANSMIT_TIMEOUT = "Transmit timeout";
+const char* const QV_TEXT_BAD_REPLY = "Malformed reply";
+const char* const QV_TEXT_NO_MEMORY = "Out of memory";
+
+time_t qv_now()
+{
+    if (custom_clock)
+        return custom_clock();
+    if (time_scale <= 1)
+        return std::time(nullptr);
+    return scale_base_epoch + (time_t)((monotonic_ms() - scale_base_ms) * time_scale / 1000);
+}
+
+void qv_set_clock(time_t (*clock)())
+{
+    custom_clock = clock;
+}
+
+void qv_set_time_scale(unsigned scale)
+{
+    scale_base_epoch = std::time(nullptr);
+    scale_base_ms = monotonic_ms();
+    time_scale = scale ? scale : 1;
+}
+
+unsigned qv_time_scale()
+{
+    return time_scale;
+}
+
+// --- flow control ---
+
+void qv_set_flow_control(int on)
+{
+    flow_control = on;
+}
+
+int qv_outstanding_requests()
+{
+    return outstanding;
+}
+
+void qv_lower_outstanding()
+{
+    if (flow_control && outstanding > 0)
+        --outstanding;
+}
+
+int qv_flow_control_wait(uint16_t session_flags)
+{
+    if (!flow_control || session_flags != 0)
+        return 0;
+    if (++outstanding > FLOW_LIMIT)
+        while (outstanding > FLOW_LIMIT / 2)
+            if (qv_process_events(-1, 0, 0) < 0 && errno != EINTR)
+                break;
+    return 0;
+}
+
+// --- failure reports ---
+
+bool qv_undecoded_request(uint8_t command, uint8_t sub_command)
+{
+    return (command == QV_PRINTER_LIST && sub_command == QV_GET_PRINTER_LIST) ||
+           (command == QV_ADAPTER_CMD && sub_command == QV_ADAPTER_DATA) ||
+           (command == QV_SERVER_INFO && sub_command == QV_REGISTER_CLIENT) ||
+           (command == QV_SERVER_INFO && sub_command == QV_REQUEST_TAG_DEFINITIONS);
+}
+
+void qv_deliver_failure(RequestCallback cb, intptr_t user, uint8_t command, uint8_t sub_command,
+                        const char* text)
+{
+    if (cb == nullptr)
+        return;
+    if (qv_undecoded_request(command, sub_command)) {
+        cb(nullptr, 0);
+        return;
+    }
+    ReturnInfo info{};
+    info.type = QV_ERROR;
+    info.error.code = QV_ERR_LIBRARY;
+    info.error.text = text;
+    cb(&info, user);
+}
+
+void transmit_timeout(uint16_t cli_ident)
+{
+    qv_lower_outstanding();
+    SessionEntry* s = find_session(cli_ident);
+    if (s == nullptr)
+        return;
+    if (qv_tracing(TRACE_PACKETS))
+        std::fputs("| Found session \n", qv_trace());
+    if (qv_tracing(TRACE_TIMEOUTS)) {
+        std::fprintf(qv_trace(), "TRANSMIT TIMEOUT OF %s\n", command_name(s->command, s->sub_command));
+        std::fflush(qv_trace());
+    }
+    qv_deliver_failure(s->callback, s->user_data, s->command, s->sub_command,
+                       QV_TEXT_TRANSMIT_TIMEOUT);
+}
+
+// --- timer passes ---
+
+namespace {
+
+bool passed(time_t deadline, time_t now)
+{
+    return deadline != 0 && deadline <= now;
+}
+
+void take_soonest(time_t* next, time_t deadline)
+{
+    if (deadline != 0 && (*next == 0 || deadline < *next))
+        *next = deadline;
+}
+
+long seconds_until(time_t next, time_t now)
+{
+    if (next <= 0)
+        return 0;
+    // A deadline that is due but was made during this pass counts as one
+    // second away, never as "no deadline".
+    return next > now ? (long)(next - now) : 1;
+}
+
+// Bounds the restarts of one pass, so that a callback that keeps failing
+// and resending cannot hold the pump.
+constexpr int MAX_RESTARTS = 10000;
+
+}  // namespace
+
+long sentq_timeouts()
+{
+    time_t now = qv_now(), next = 0;
+    for (int restarts = 0; restarts < MAX_RESTARTS; ++restarts) {
+        now = qv_now();
+        next = 0;
+        bool changed = false;
+        for (int i = 0; SentqEntry* e = sentq_at(i); ++i) {
+            if (passed(e->fin_deadline, now) || passed(e->command_deadline, now)) {
+                if (qv_tracing(TRACE_PACKETS))
+                    std::fputs("| Timeout of entire command. \n", qv_trace());
+                uint16_t cli = e->cli_ident;
+                SentqEntry* gone = detach_sentq(cli);
+                transmit_timeout(cli);
+                remove_session(cli, 1);
+                free_sentq_entry(gone);
+                changed = true;
+                break;
+            }
+            if (passed(e->ack_deadline, now)) {
+                if (qv_tracing(TRACE_PACKETS))
+                    std::fputs("| Timeout of ACKS resend. \n", qv_trace());
+                e->ack_deadline = now + QV_RESEND_INTERVAL;
+                qv_resend_packet(e);
+                changed = true;
+                break;
+            }
+            take_soonest(&next, e->ack_deadline);
+            take_soonest(&next, e->command_deadline);
+            take_soonest(&next, e->fin_deadline);
+        }
+        if (!changed)
+            break;
+    }
+    return seconds_until(next, now);
+}
+
+long active_timeouts()
+{
+    time_t now = qv_now(), next = 0;
+    for (int restarts = 0; restarts < MAX_RESTARTS; ++restarts) {
+        now = qv_now();
+        next = 0;
+        bool changed = false;
+        for (int i = 0; ActiveEntry* e = active_at(i); ++i) {
+            if (passed(e->data_deadline, now)) {
+                uint16_t cli = e->cli_ident;
+                ActiveEntry* gone = detach_active(e->srv_ident);
+                transmit_timeout(cli);
+                remove_sentq(cli);
+                remove_session(cli, 0);
+                free_active_entry(gone);
+                changed = true;
+                break;
+            }
+            if (passed(e->fin_deadline, now)) {
+                e->fin_deadline = now + QV_RESEND_INTERVAL;
+                qv_resend_fin(e->command, e->sub_command, e->cli_ident, e->srv_ident);
+                changed = true;
+                break;
+            }
+            take_soonest(&next, e->data_deadline);
+            take_soonest(&next, e->fin_deadline);
+        }
+        if (!changed)
+            break;
+    }
+    return seconds_until(next, now);
+}
+
+// --- event pump ---
+
+namespace {
+
+// Both timer passes; the sooner non-zero result in seconds, 0 for none.
+long run_timers()
+{
+    long a = sentq_timeouts();
+    long b = active_timeouts();
+    if (a == 0)
+        return b;
+    if (b == 0)
+        return a;
+    return a < b ? a : b;
+}
+
+// Library seconds as real microseconds.
+long long real_microseconds(long seconds)
+{
+    return (long long)seconds * 1000000LL / (time_scale ? time_scale : 1);
+}
+
+}  // namespace
+
+int set_select_timeout(int* bound, fd_set* read_set, timeval* timeout, int* no_deadline)
+{
+    long seconds = run_timers();
+    long long us = custom_clock ? (long long)seconds * 1000000LL : real_microseconds(seconds);
+    timeout->tv_sec = (time_t)(us / 1000000);
+    timeout->tv_usec = (suseconds_t)(us % 1000000);
+    int s = qv_client_socket();
+    if (s >= 0) {
+        FD_SET(s, read_set);
+        if (s + 1 > *bound)
+            *bound = s + 1;
+    }
+    *no_deadline = seconds == 0;
+    return 0;
+}
+
+int qv_select_events(int fd, long seconds, long microseconds)
+{
+    fd_set read_set;
+    FD_ZERO(&read_set);
+    int bound = 0;
+    timeval table{};
+    int no_deadline = 0;
+    set_select_timeout(&bound, &read_set, &table, &no_deadline);
+    if (fd >= 0) {
+        FD_SET(fd, &read_set);
+        if (fd + 1 > bound)
+            bound = fd + 1;
+    }
+    timeval wait{};
+    timeval* wait_pointer = &wait;
+    bool caller_zero = seconds == 0 && microseconds == 0;
+    if (no_deadline) {
+        if (caller_zero)
+            wait_pointer = nullptr;
+        else
+            wait = timeval{(time_t)seconds, (suseconds_t)microseconds};
+    } else {
+        long long caller_us = (long long)seconds * 1000000LL + microseconds;
+        long long table_us = (long long)table.tv_sec * 1000000LL + table.tv_usec;
+        if (!caller_zero && caller_us < table_us)
+            wait = timeval{(time_t)seconds, (suseconds_t)microseconds};
+        else
+            wait = table;
+    }
+    if (bound == 0 && wait_pointer == nullptr)
+        return 0;   // nothing to wait for: no socket, no descriptor, no deadline
+    int n = select(bound, &read_set, nullptr, nullptr, wait_pointer);
+    if (n < 0)
+        return -1;
+    if (n == 0) {
+        sentq_timeouts();
+        return 0;
+    }
+    int s = qv_client_socket();
+    if (s >= 0 && FD_ISSET(s, &read_set)) {
+        qv_recv_packet();
+        return 1;
+    }
+    return 2;
+}
+
+int qv_process_events(int fd, long seconds, long microseconds)
+{
+    return qv_select_events(fd, seconds, microseconds);
+}
+
+int qv_next_timeout_ms(uint32_t* ms)
+{
+    long seconds = run_timers();
+    if (ms) {
+        long long us = custom_clock ? (long long)seconds * 1000000LL : real_microseconds(seconds);
+        uint32_t value = (uint32_t)(us / 1000);
+        if (seconds > 0 && value == 0)
+            value = 1;
+        *ms = value;
+    }
+    return 1;
+}

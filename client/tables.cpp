@@ -1,0 +1,361 @@
+// The Session, Sentq and Active tables: sorted arrays of pointers to
+// individually allocated entries, keyed by cli_ident (Session, Sentq) or
+// srv_ident (Active), searched by halving, grown 50 slots at a time.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "client/qv_internal.h"
+#include "client/trace.h"
+
+namespace {
+
+constexpr int GROWTH = 50;
+
+template <typename E>
+struct Table {
+    int count = 0;
+    int capacity = 0;
+    E** entries = nullptr;
+};
+
+Table<SessionEntry> sessions;
+Table<SentqEntry> sentq;
+Table<ActiveEntry> actives;
+
+uint16_t key_of(const SessionEntry* e) { return e->cli_ident; }
+uint16_t key_of(const SentqEntry* e) { return e->cli_ident; }
+uint16_t key_of(const ActiveEntry* e) { return e->srv_ident; }
+void set_key(SessionEntry* e, uint16_t k) { e->cli_ident = k; }
+void set_key(SentqEntry* e, uint16_t k) { e->cli_ident = k; }
+void set_key(ActiveEntry* e, uint16_t k) { e->srv_ident = k; }
+
+void dump_table(const Table<SessionEntry>& t)
+{
+    FILE* f = qv_trace();
+    std::fputs("| Table: \n", f);
+    for (int i = 0; i < t.count; ++i)
+        std::fprintf(f, "|Position %d\t--> %04x\n", i + 1, key_of(t.entries[i]));
+    std::fputs("------------\n", f);
+}
+
+void dump_table(const Table<SentqEntry>& t)
+{
+    FILE* f = qv_trace();
+    std::fputs("| Table: \n", f);
+    for (int i = 0; i < t.count; ++i)
+        std::fprintf(f, "|Position %d\t--> %04x\n", i + 1, key_of(t.entries[i]));
+    std::fputs("------------\n", f);
+}
+
+void dump_table(const Table<ActiveEntry>& t)
+{
+    FILE* f = qv_trace();
+    std::fputs("| Table: \n", f);
+    for (int i = 0; i < t.count; ++i)
+        std::fprintf(f, "|Position %d\t--> %d\n", i + 1, key_of(t.entries[i]));
+    std::fputs("------------\n", f);
+}
+
+template <typename E>
+void trace_probe(const E* e, int position)
+{
+    if (qv_tracing(TRACE_TABLES))
+        std::fprintf(qv_trace(), "|Position %d\t--> (%02x,%02x)\n", position, e->command,
+                     e->sub_command);
+}
+
+// Slot search by repeated halving; see find_session_slot.
+template <typename E>
+int find_slot(const Table<E>& t, uint16_t key, int* position, const char* what)
+{
+    if (qv_tracing(TRACE_ENTRIES))
+        std::fprintf(qv_trace(), "| Looking for client %s %d\n", what, key);
+    if (qv_tracing(TRACE_TABLES))
+        dump_table(t);
+    if (t.count == 0) {
+        *position = 0;
+        return 0;
+    }
+    int low = 1, high = t.count;
+    for (;;) {
+        int middle = (low + high) / 2;
+        const E* e = t.entries[middle - 1];
+        trace_probe(e, middle);
+        int c = compare_ident(key, key_of(e));
+        if (c == 0) {
+            *position = middle - 1;
+            return 1;
+        }
+        if (low >= high) {
+            *position = c < 0 ? middle - 1 : middle;
+            return 0;
+        }
+        if (low == middle && c < 0) {
+            *position = middle - 1;
+            return 0;
+        }
+        if (c < 0)
+            high = middle - 1;
+        else
+            low = middle + 1;
+    }
+}
+
+template <typename E>
+int grow(Table<E>& t)
+{
+    int capacity = t.capacity + GROWTH;
+    E** bigger = (E**)std::realloc(t.entries, sizeof(E*) * capacity);
+    if (bigger == nullptr)
+        return 0;
+    std::memset(bigger + t.capacity, 0, sizeof(E*) * GROWTH);
+    t.entries = bigger;
+    t.capacity = capacity;
+    return 1;
+}
+
+template <typename E>
+E* get_entry(Table<E>& t, uint16_t key, const char* what)
+{
+    int position;
+    if (find_slot(t, key, &position, what))
+        return t.entries[position];
+    if (t.count == t.capacity && !grow(t))
+        return nullptr;
+    E* e = (E*)std::calloc(1, sizeof(E));
+    if (e == nullptr)
+        return nullptr;
+    set_key(e, key);
+    std::memmove(t.entries + position + 1, t.entries + position,
+                 sizeof(E*) * (t.count - position));
+    t.entries[position] = e;
+    t.count++;
+    return e;
+}
+
+template <typename E>
+E* find_entry(Table<E>& t, uint16_t key, const char* what)
+{
+    int position;
+    return find_slot(t, key, &position, what) ? t.entries[position] : nullptr;
+}
+
+template <typename E>
+void take_out(Table<E>& t, int position)
+{
+    std::memmove(t.entries + position, t.entries + position + 1,
+                 sizeof(E*) * (t.count - position - 1));
+    t.count--;
+    t.entries[t.count] = nullptr;
+}
+
+}  // namespace
+
+int compare_ident(uint16_t a, uint16_t b)
+{
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+int find_session_slot(uint16_t key, int* position) { return find_slot(sessions, key, position, "session"); }
+int find_sentq_slot(uint16_t key, int* position) { return find_slot(sentq, key, position, "sentq"); }
+int find_active_slot(uint16_t key, int* position) { return find_slot(actives, key, position, "active"); }
+int grow_session_table() { return grow(sessions); }
+int grow_sentq_table() { return grow(sentq); }
+int grow_active_table() { return grow(actives); }
+SessionEntry* get_session(uint16_t key) { return get_entry(sessions, key, "session"); }
+SentqEntry* get_sentq(uint16_t key) { return get_entry(sentq, key, "sentq"); }
+ActiveEntry* get_active(uint16_t key) { return get_entry(actives, key, "active"); }
+
+SessionEntry* add_session(uint16_t key, uint16_t flags, RequestCallback cb, intptr_t user)
+{
+    SessionEntry* e = get_session(key);
+    if (e) {
+        e->flags = flags;
+        e->callback = cb;
+        e->user_data = user;
+    }
+    return e;
+}
+
+SentqEntry* add_sentq(uint16_t key) { return get_sentq(key); }
+ActiveEntry* add_active(uint16_t key) { return get_active(key); }
+
+SessionEntry* find_session(uint16_t key)
+{
+    if (qv_tracing(TRACE_ENTRIES))
+        std::fprintf(qv_trace(), "| Find session for %d\n", key);
+    return find_entry(sessions, key, "session");
+}
+
+SentqEntry* find_sentq(uint16_t key)
+{
+    if (qv_tracing(TRACE_ENTRIES))
+        std::fprintf(qv_trace(), "| Find sentq for %d\n", key);
+    return find_entry(sentq, key, "sentq");
+}
+
+ActiveEntry* find_active(uint16_t key) { return find_entry(actives, key, "active"); }
+
+int remove_session(uint16_t key, int force)
+{
+    if (qv_tracing(TRACE_ENTRIES))
+        std::fprintf(qv_trace(), "| Remove client session %d.  Force delete = %d\n", key, force);
+    int position;
+    if (!find_slot(sessions, key, &position, "session"))
+        return 0;
+    SessionEntry* e = sessions.entries[position];
+    if ((e->flags & QV_SESSION_KEEP) && !force)
+        return 1;
+    std::free(e);
+    take_out(sessions, position);
+    return 1;
+}
+
+int remove_sentq(uint16_t key)
+{
+    if (qv_tracing(TRACE_ENTRIES))
+        std::fprintf(qv_trace(), "| Remove client sentq %d.\n", key);
+    int position;
+    if (!find_slot(sentq, key, &position, "sentq"))
+        return 0;
+    SentqEntry* e = sentq.entries[position];
+    std::free(e->data);
+    std::free(e);
+    take_out(sentq, position);
+    return 1;
+}
+
+int remove_active(uint16_t key)
+{
+    int position;
+    if (!find_slot(actives, key, &position, "active"))
+        return 0;
+    remove_sentq(actives.entries[position]->cli_ident);
+    // The Sentq removal does not move the Active table; search again anyway
+    // in case a callback changed it.
+    if (!find_slot(actives, key, &position, "active"))
+        return 0;
+    ActiveEntry* e = actives.entries[position];
+    free_data_blocks(&e->data);
+    std::free(e);
+    take_out(actives, position);
+    return 1;
+}
+
+void print_session_table()
+{
+    std::printf("Session table:%d\n", sessions.count);
+    for (int i = 0; i < sessions.count; ++i) {
+        const SessionEntry* e = sessions.entries[i];
+        std::printf("  %d: cli_ident=%u command=%u/%u flags=%04x\n", i, e->cli_ident, e->command,
+                    e->sub_command, e->flags);
+    }
+}
+
+void print_sentq_table()
+{
+    std::printf("Sentq table:%d\n", sentq.count);
+    for (int i = 0; i < sentq.count; ++i) {
+        const SentqEntry* e = sentq.entries[i];
+        std::printf("  %d: cli_ident=%u command=%u/%u fragments=%u acked=%u\n", i, e->cli_ident,
+                    e->command, e->sub_command, e->fragment_count, e->acked_count);
+    }
+}
+
+void print_active_table()
+{
+    std::printf("Active table:%d\n", actives.count);
+    for (int i = 0; i < actives.count; ++i) {
+        const ActiveEntry* e = actives.entries[i];
+        std::printf("  %d: srv_ident=%u cli_ident=%u command=%u/%u fragments=%u\n", i,
+                    e->srv_ident, e->cli_ident, e->command, e->sub_command, e->fragment_count);
+    }
+}
+
+int sentq_count() { return sentq.count; }
+int session_count() { return sessions.count; }
+int active_count() { return actives.count; }
+int session_capacity() { return sessions.capacity; }
+
+int session_key_at(int position)
+{
+    return position >= 0 && position < sessions.count ? key_of(sessions.entries[position]) : -1;
+}
+
+// Entries by position, for the timer passes.
+SentqEntry* sentq_at(int position) { return position < sentq.count ? sentq.entries[position] : nullptr; }
+ActiveEntry* active_at(int position) { return position < actives.count ? actives.entries[position] : nullptr; }
+
+void qv_reset_tables()
+{
+    while (sessions.count)
+        remove_session(key_of(sessions.entries[0]), 1);
+    while (actives.count)
+        remove_active(key_of(actives.entries[0]));
+    while (sentq.count)
+        remove_sentq(key_of(sentq.entries[0]));
+    std::free(sessions.entries);
+    std::free(sentq.entries);
+    std::free(actives.entries);
+    sessions = Table<SessionEntry>();
+    sentq = Table<SentqEntry>();
+    actives = Table<ActiveEntry>();
+}
+
+SentqEntry* detach_sentq(uint16_t key)
+{
+    int position;
+    if (!find_slot(sentq, key, &position, "sentq"))
+        return nullptr;
+    SentqEntry* e = sentq.entries[position];
+    take_out(sentq, position);
+    return e;
+}
+
+ActiveEntry* detach_active(uint16_t key)
+{
+    int position;
+    if (!find_slot(actives, key, &position, "active"))
+        return nullptr;
+    ActiveEntry* e = actives.entries[position];
+    take_out(actives, position);
+    return e;
+}
+
+void free_sentq_entry(SentqEntry* entry)
+{
+    if (entry) {
+        std::free(entry->data);
+        std::free(entry);
+    }
+}
+
+void free_active_entry(ActiveEntry* entry)
+{
+    if (entry) {
+        free_data_blocks(&entry->data);
+        std::free(entry);
+    }
+}
+
+bool qv_ident_in_use(uint16_t key)
+{
+    // Silent searches: this runs for every request and must not add lines
+    // to the table trace.
+    auto present = [key](auto& t) {
+        int low = 0, high = t.count - 1;
+        while (low <= high) {
+            int middle = (low + high) / 2;
+            int c = compare_ident(key, key_of(t.entries[middle]));
+            if (c == 0)
+                return true;
+            if (c < 0)
+                high = middle - 1;
+            else
+                low = middle + 1;
+        }
+        return false;
+    };
+    return present(sessions) || present(sentq);
+}

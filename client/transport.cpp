@@ -1,0 +1,646 @@
+// Datagram transport of the server protocol: the client socket, sending a
+// request in fragments, resending unacknowledged fragments and FINs, and
+// the receive path that acknowledges, gathers and finishes replies.
+//
+// Every datagram starts with the 17-byte header (see client/trace.cpp for
+// its layout). Control packets answered from a received packet (ACK, FIN,
+// DONE) are the first 18 bytes of that packet with the flags rewritten:
+//   ACK  = flags | 0x01 (high byte kept)   FIN = 0x0002   DONE = 0x0040
+// A request's fragments carry CONTINUE (0x08) on all but the last, and
+// RETRANSMIT (0x04) when sent again.
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "client/codec.h"
+#include "client/qv_internal.h"
+#include "client/trace.h"
+
+namespace {
+
+int client_socket = -1;
+sockaddr_in server_address;
+bool server_known = false;
+uint16_t server_port = QV_SERVER_PORT;
+uint16_t next_ident = 1;
+unsigned char send_buffer[QV_SEND_BUFFER_SIZE];
+// One byte more than the largest datagram taken, so that a longer one is
+// seen and refused instead of being cut.
+unsigned char recv_buffer[QV_RECV_BUFFER_SIZE + 1];
+
+const char* const DASHES_48 = "------------------------------------------------\n";
+const char* const DASHES_52 = "----------------------------------------------------\n";
+const char* const DASHES_46 = "----------------------------------------------\n";
+
+const char* dotted(uint32_t ip_network)
+{
+    static char text[INET_ADDRSTRLEN];
+    in_addr a;
+    a.s_addr = ip_network;
+    inet_ntop(AF_INET, &a, text, sizeof text);
+    return text;
+}
+
+void lay_header(unsigned char* p, uint16_t length, uint16_t flags, uint16_t seq, uint16_t cli,
+                uint16_t srv, uint8_t command, uint8_t sub)
+{
+    p[0] = 0xBA;
+    put_u16(p + 1, length);
+    put_u16(p + 3, flags);
+    put_u16(p + 5, seq);
+    put_u16(p + 7, cli);
+    put_u16(p + 9, srv);
+    std::memset(p + 11, 0, 4);
+    p[15] = command;
+    p[16] = sub;
+}
+
+bool send_datagram(const unsigned char* p, size_t length)
+{
+    if (client_socket < 0 || !server_known)
+        return false;
+    ssize_t n = sendto(client_socket, p, length, 0, (const sockaddr*)&server_address,
+                       sizeof server_address);
+    return n == (ssize_t)length;
+}
+
+// Trace of one fragment sent or resent; data_offset is the fragment's place
+// in the whole request body, whose secret ranges are masked.
+void trace_fragment(const char* label, const unsigned char* packet, size_t data_length,
+                    const SentqEntry* entry, size_t data_offset)
+{
+    if (!qv_tracing(TRACE_PACKETS))
+        return;
+    FILE* f = qv_trace();
+    std::fputs(DASHES_48, f);
+    std::fprintf(f, "| %s --> %s\n", label, dotted(server_address.sin_addr.s_addr));
+    trace_header(packet);
+    std::fputs("| QV_DATA:\n", f);
+    size_t ranges[64];
+    size_t n = qv_secret_ranges(entry->command, entry->sub_command, true, entry->data,
+                                entry->length, ranges, 32);
+    // Shift the ranges to the fragment.
+    size_t shifted[64];
+    size_t m = 0;
+    for (size_t i = 0; i < n; ++i) {
+        size_t b = ranges[2 * i], e = ranges[2 * i + 1];
+        if (e <= data_offset || b >= data_offset + data_length)
+            continue;
+        shifted[2 * m] = b > data_offset ? b - data_offset : 0;
+        shifted[2 * m + 1] = e - data_offset;
+        ++m;
+    }
+    trace_hex_dump_masked(packet + QV_HEADER_SIZE, data_length, 1, shifted, m);
+    std::fputs(DASHES_48, f);
+}
+
+void trace_control_sent(const char* what, const unsigned char* packet, uint32_t ip, uint16_t port)
+{
+    if (!qv_tracing(TRACE_PACKETS))
+        return;
+    std::fprintf(qv_trace(), "| qv_recv_packet:SEND %s:  %s (%d)\n", what, dotted(ip), port);
+    trace_header(packet);
+}
+
+void trace_line(const char* text)
+{
+    if (qv_tracing(TRACE_PACKETS))
+        std::fputs(text, qv_trace());
+}
+
+// Sends an 18-byte control packet built from a received one.
+void send_control(const unsigned char* packet, size_t length, uint16_t flags, const char* what,
+                  uint32_t ip, uint16_t port)
+{
+    unsigned char control[QV_CONTROL_SIZE] = {};
+    std::memcpy(control, packet, length < QV_CONTROL_SIZE ? length : QV_CONTROL_SIZE);
+    put_u16(control + 3, flags);
+    trace_control_sent(what, control, ip, port);
+    send_datagram(control, QV_CONTROL_SIZE);
+}
+
+uint32_t fragments_for(uint32_t length, int max_data)
+{
+    return length == 0 ? 1 : (length + max_data - 1) / max_data;
+}
+
+// The request cannot be sent: its whole-command deadline is set to now, so
+// the next Sentq timer pass reports the failure to its callback and removes
+// its entries.
+void fail_request(SentqEntry* entry)
+{
+    entry->fragment_count = 0;
+    entry->ack_deadline = 0;
+    entry->command_deadline = qv_now();
+}
+
+}  // namespace
+
+// --- library state ---
+
+int qv_max_data_value = QV_DEFAULT_PACKET_SIZE - QV_PACKET_OVERHEAD;
+
+int qv_max_data()
+{
+    return qv_max_data_value;
+}
+
+int qv_client_socket()
+{
+    return client_socket;
+}
+
+void qv_set_server_port(uint16_t port)
+{
+    server_port = port;
+}
+
+uint16_t qv_server_port()
+{
+    return server_port;
+}
+
+// Opens and binds the client socket and sets the server address; 1, or 0
+// after the failing call's perror line.
+int qv_open_socket(const char* server)
+{
+    if (client_socket < 0) {
+        client_socket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (client_socket < 0)
+            std::perror("client: can't open datagram socket");
+    }
+    std::memset(&server_address, 0, sizeof server_address);
+    server_address.sin_family = AF_INET;
+    server_address.sin_port = htons(server_port);
+    server_known = server != nullptr && inet_pton(AF_INET, server, &server_address.sin_addr) == 1;
+    if (!server_known)
+        std::printf("client: bad server address %s\n", server ? server : "(none)");
+    sockaddr_in local;
+    std::memset(&local, 0, sizeof local);
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_port = 0;
+    if (bind(client_socket, (const sockaddr*)&local, sizeof local) < 0 && errno != EINVAL) {
+        std::perror("client: can't bind local address");
+        return 0;
+    }
+    return server_known ? 1 : 0;
+}
+
+void qv_close()
+{
+    if (client_socket >= 0)
+        close(client_socket);
+    client_socket = -1;
+    server_known = false;
+    next_ident = 1;
+    qv_max_data_value = QV_DEFAULT_PACKET_SIZE - QV_PACKET_OVERHEAD;
+    qv_reset_tables();
+}
+
+int qv_next_cli_ident()
+{
+    for (int tries = 0; tries < 65536; ++tries) {
+        uint16_t ident = next_ident++;
+        if (!qv_ident_in_use(ident))
+            return ident;
+    }
+    return -1;
+}
+
+void qv_set_next_cli_ident(uint16_t value)
+{
+    next_ident = value;
+}
+
+// --- sending ---
+
+int qv_send_packet(uint8_t command, uint8_t sub_command, uint16_t session_flags,
+                   const unsigned char* data, uint32_t length, RequestCallback cb, intptr_t user)
+{
+    extern int qv_flow_control_wait(uint16_t session_flags);
+    qv_flow_control_wait(session_flags);
+    SchedulePollServer();
+
+    int ident = qv_next_cli_ident();
+    if (ident < 0) {
+        std::puts("qv_send_packet: every request identifier is in use");
+        qv_deliver_failure(cb, user, command, sub_command, QV_TEXT_TRANSMIT_TIMEOUT);
+        return 0;
+    }
+    uint16_t cli = (uint16_t)ident;
+    SessionEntry* session = add_session(cli, session_flags, cb, user);
+    SentqEntry* entry = session ? add_sentq(cli) : nullptr;
+    unsigned char* copy = nullptr;
+    if (entry && length > 0) {
+        copy = (unsigned char*)std::malloc(length);
+        if (copy)
+            std::memcpy(copy, data, length);
+    }
+    if (!session || !entry || (length > 0 && !copy)) {
+        std::puts("qv_send_packet: out of memory");
+        if (entry)
+            remove_sentq(cli);
+        else
+            std::free(copy);
+        if (session)
+            remove_session(cli, 1);
+        qv_deliver_failure(cb, user, command, sub_command, QV_TEXT_TRANSMIT_TIMEOUT);
+        return 0;
+    }
+    session->command = command;
+    session->sub_command = sub_command;
+    entry->command = command;
+    entry->sub_command = sub_command;
+    entry->flags = session_flags;
+    entry->length = length;
+    entry->data = copy;
+    entry->acked_count = 0;
+    std::memset(entry->acked, 0, sizeof entry->acked);
+
+    int max_data = qv_max_data_value;
+    uint32_t fragments = fragments_for(length, max_data);
+    if (fragments > QV_MAX_FRAGMENTS) {
+        std::printf("qv_send_packet: request of %u bytes needs more than %d fragments\n",
+                    (unsigned)length, QV_MAX_FRAGMENTS);
+        fail_request(entry);
+        return 0;
+    }
+
+    lay_header(send_buffer, (uint16_t)(length + 11), 0, 0, cli, 0, command, sub_command);
+    uint32_t offset = 0;
+    uint16_t seq = 0;
+    do {
+        uint32_t remaining = length - offset;
+        uint32_t n = remaining < (uint32_t)max_data ? remaining : (uint32_t)max_data;
+        put_u16(send_buffer + 3, remaining > (uint32_t)max_data ? QV_FLAG_CONTINUE : 0);
+        put_u16(send_buffer + 5, seq);
+        if (n)
+            std::memcpy(send_buffer + QV_HEADER_SIZE, data + offset, n);
+        trace_fragment("QV_SEND", send_buffer, n, entry, offset);
+        if (!send_datagram(send_buffer, QV_HEADER_SIZE + n)) {
+            fail_request(entry);
+            return 0;
+        }
+        offset += (uint32_t)max_data;
+        ++seq;
+    } while (offset < length);
+
+    time_t now = qv_now();
+    entry->fragment_count = (uint16_t)fragments;
+    entry->command_deadline = now + QV_COMMAND_TIMEOUT;
+    entry->ack_deadline = now + QV_RESEND_INTERVAL;
+    return 1;
+}
+
+int qv_resend_packet(SentqEntry* entry)
+{
+    SchedulePollServer();
+    // The hook may run the timer passes; the entry is looked up again.
+    uint16_t cli = entry->cli_ident;
+    entry = find_sentq(cli);
+    if (entry == nullptr)
+        return 1;
+    int max_data = qv_max_data_value;
+    lay_header(send_buffer, (uint16_t)(entry->length + 11), 0, 0, cli, 0, entry->command,
+               entry->sub_command);
+    for (unsigned i = 0; i < entry->fragment_count; ++i) {
+        if (entry->acked[i])
+            continue;
+        uint32_t offset = i * (uint32_t)max_data;
+        if (offset > entry->length && entry->length > 0)
+            break;
+        uint32_t remaining = entry->length - offset;
+        uint32_t n = remaining < (uint32_t)max_data ? remaining : (uint32_t)max_data;
+        bool last = i + 1 == entry->fragment_count;
+        put_u16(send_buffer + 3, QV_FLAG_RETRANSMIT | (last ? 0 : QV_FLAG_CONTINUE));
+        put_u16(send_buffer + 5, (uint16_t)i);
+        if (n)
+            std::memcpy(send_buffer + QV_HEADER_SIZE, entry->data + offset, n);
+        trace_fragment("QV_RESEND", send_buffer, n, entry, offset);
+        if (!send_datagram(send_buffer, QV_HEADER_SIZE + n))
+            return 0;
+    }
+    entry->ack_deadline = qv_now() + QV_RESEND_INTERVAL;
+    return 1;
+}
+
+int qv_resend_fin(uint8_t command, uint8_t sub_command, uint16_t cli_ident, uint16_t srv_ident)
+{
+    SchedulePollServer();
+    unsigned char fin[QV_CONTROL_SIZE] = {};
+    lay_header(fin, 11, QV_FLAG_FIN, 0, cli_ident, srv_ident, command, sub_command);
+    if (qv_tracing(TRACE_PACKETS)) {
+        FILE* f = qv_trace();
+        std::fputs(DASHES_48, f);
+        std::fprintf(f, "| QV_RESEND_FIN --> %s\n", dotted(server_address.sin_addr.s_addr));
+        trace_header(fin);
+        std::fputs(DASHES_48, f);
+    }
+    return send_datagram(fin, QV_CONTROL_SIZE) ? 1 : 0;
+}
+
+void qv_ping_reply()
+{
+    qv_send_packet(QV_SERVER_INFO, QV_PING_CLIENT, 0, nullptr, 0, nullptr, 0);
+}
+
+int mark_fragment_acked(SentqEntry* entry, unsigned fragment)
+{
+    if (fragment >= entry->fragment_count)
+        return -1;
+    if (entry->acked[fragment])
+        return 1;
+    entry->acked[fragment] = 1;
+    entry->acked_count++;
+    return entry->acked_count == entry->fragment_count ? 0 : 1;
+}
+
+// --- fragment lists ---
+
+int New_data_blk(DataBlock** list, const unsigned char* data, uint32_t length, uint16_t seq)
+{
+    DataBlock* b = (DataBlock*)std::calloc(1, sizeof(DataBlock));
+    if (b == nullptr) {
+        std::fputs("New_data_blk(): Malloc failed for new_data_blk\n", stdout);
+        return 0;
+    }
+    if (length > 0) {
+        b->data = (unsigned char*)std::malloc(length);
+        if (b->data == nullptr) {
+            std::fputs("New_data_blk(): Malloc failed for new_data_blk\n", stdout);
+            std::free(b);
+            return 0;
+        }
+        std::memcpy(b->data, data, length);
+    }
+    b->length = length;
+    b->seq = seq;
+    b->next = *list;
+    *list = b;
+    return 1;
+}
+
+DataBlock* find_data_block(DataBlock* list, uint16_t seq)
+{
+    for (; list; list = list->next)
+        if (list->seq == seq)
+            return list;
+    return nullptr;
+}
+
+void count_data_blocks(const DataBlock* list, uint32_t* total, uint32_t* count)
+{
+    uint32_t t = 0, c = 0;
+    for (; list; list = list->next) {
+        t += list->length;
+        ++c;
+    }
+    *total = t;
+    *count = c;
+}
+
+DataBlock* combine_data(DataBlock** list)
+{
+    uint32_t total, count;
+    count_data_blocks(*list, &total, &count);
+    for (uint32_t i = 0; i < count; ++i)
+        if (find_data_block(*list, (uint16_t)i) == nullptr) {
+            std::fputs("Missing packet from response", stdout);
+            return nullptr;
+        }
+    DataBlock* joined = (DataBlock*)std::calloc(1, sizeof(DataBlock));
+    if (joined == nullptr) {
+        std::fputs("combine_data(): Malloc failed for combined_data\n", stdout);
+        return nullptr;
+    }
+    if (total > 0) {
+        joined->data = (unsigned char*)std::malloc(total);
+        if (joined->data == nullptr) {
+            std::fputs("combine_data(): Malloc failed for combined_data->data\n", stdout);
+            std::free(joined);
+            return nullptr;
+        }
+        uint32_t offset = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            DataBlock* b = find_data_block(*list, (uint16_t)i);
+            if (b->length)
+                std::memcpy(joined->data + offset, b->data, b->length);
+            offset += b->length;
+        }
+    }
+    joined->length = total;
+    joined->seq = 0;
+    free_data_blocks(list);
+    *list = joined;
+    return joined;
+}
+
+void free_data_blocks(DataBlock** list)
+{
+    DataBlock* b = *list;
+    while (b) {
+        DataBlock* next = b->next;
+        std::free(b->data);
+        std::free(b);
+        b = next;
+    }
+    *list = nullptr;
+}
+
+// --- receiving ---
+
+namespace {
+
+// Drops the blocks whose fragment number lies beyond the last one: a peer
+// that numbered fragments past its last would otherwise make the reply
+// look complete while a fragment is missing.
+void drop_blocks_after(ActiveEntry* e, uint16_t last)
+{
+    DataBlock** link = &e->data;
+    while (*link) {
+        DataBlock* b = *link;
+        if (b->seq > last) {
+            *link = b->next;
+            std::free(b->data);
+            std::free(b);
+            e->fragment_count--;
+        } else {
+            link = &b->next;
+        }
+    }
+}
+
+void handle_done(uint16_t cli, uint16_t srv)
+{
+    trace_line("| Got a DONE\n");
+    ActiveEntry* e = detach_active(srv);
+    if (e == nullptr) {
+        trace_line("| No active session found.  Must have been alread processed\n");
+        return;
+    }
+    trace_line("| Complete command found.  Combine the data now.\n");
+    if (combine_data(&e->data) != nullptr) {
+        process_response(e);
+    } else {
+        // A reply that cannot be joined still ends its request.
+        qv_lower_outstanding();
+        qv_deliver_failure(e->callback, e->user_data, e->command, e->sub_command,
+                           QV_TEXT_NO_MEMORY);
+    }
+    remove_session(e->cli_ident, 0);
+    remove_sentq(e->cli_ident);
+    free_active_entry(e);
+    (void)cli;
+}
+
+void handle_data(unsigned char* packet, size_t length, uint16_t flags, uint16_t seq, uint16_t cli,
+                 uint16_t srv, uint32_t ip, uint16_t port)
+{
+    trace_line("| This is a data packet so ack it and process data.\n");
+    send_control(packet, length, (uint16_t)(flags | QV_FLAG_ACK), "ACK", ip, port);
+
+    if (seq >= QV_MAX_FRAGMENTS) {
+        trace_line("| Fragment number out of range.  Ignoring data.\n");
+        return;
+    }
+    ActiveEntry* e = find_active(srv);
+    if (e != nullptr) {
+        if (e->cli_ident != cli || find_data_block(e->data, seq) != nullptr ||
+            (e->last_fragment != 0xFFFF && seq > e->last_fragment)) {
+            trace_line("| Already received this packet.  Ingoring data.\n");
+            return;
+        }
+    } else {
+        SessionEntry* s = find_session(cli);
+        if (s == nullptr) {
+            trace_line("| No session wants this data\n");
+            trace_line(DASHES_46);
+            return;
+        }
+        trace_line("| Found session for data\n");
+        RequestCallback cb = s->callback;
+        intptr_t user = s->user_data;
+        e = add_active(srv);
+        if (e == nullptr)
+            return;
+        remove_sentq(cli);
+        e->callback = cb;
+        e->user_data = user;
+        e->command = packet[15];
+        e->sub_command = packet[16];
+        e->cli_ident = cli;
+        e->srv_ident = srv;
+        e->flags = flags;
+        e->sender.kind = QV_ADDR_PORT_NUMBER;
+        std::memcpy(e->sender.ip, &ip, 4);
+        e->sender.port = port;
+        e->last_fragment = 0xFFFF;
+        e->data_deadline = qv_now() + QV_COMMAND_TIMEOUT;
+        e->fin_deadline = 0;
+    }
+    trace_line("| adding data to active session\n");
+    if (!New_data_blk(&e->data, packet + QV_HEADER_SIZE, (uint32_t)(length - QV_HEADER_SIZE), seq))
+        return;
+    if (!(flags & QV_FLAG_CONTINUE)) {
+        e->last_fragment = seq;
+        drop_blocks_after(e, seq);
+    }
+    e->fragment_count++;
+    if (e->last_fragment != 0xFFFF && e->fragment_count == e->last_fragment + 1u) {
+        time_t now = qv_now();
+        e->data_deadline = now + QV_COMMAND_TIMEOUT;
+        e->fin_deadline = now + QV_RESEND_INTERVAL;
+        trace_line("| Got all the data.  Send a FIN. \n");
+        send_control(packet, length, QV_FLAG_FIN, "FIN", ip, port);
+    }
+}
+
+}  // namespace
+
+void qv_handle_datagram(unsigned char* packet, size_t length, uint32_t from_ip, uint16_t from_port)
+{
+    if (length < QV_HEADER_SIZE)
+        return;
+    uint16_t flags, seq, cli, srv;
+    get_u16(packet + 3, &flags);
+    get_u16(packet + 5, &seq);
+    get_u16(packet + 7, &cli);
+    get_u16(packet + 9, &srv);
+
+    if (flags & QV_FLAG_PING) {
+        qv_ping_reply();
+    } else if (flags & QV_FLAG_ACK) {
+        SentqEntry* e = find_sentq(cli);
+        if (e != nullptr) {
+            e->ack_deadline = qv_now() + QV_RESEND_INTERVAL;
+            int r = mark_fragment_acked(e, seq);
+            trace_line(r == 0 ? "| Got the last ACK\n" : "| Got an ACK\n");
+        } else {
+            trace_line("| Got an ACK\n");
+        }
+    } else if (flags & QV_FLAG_FIN) {
+        trace_line(DASHES_52);
+        trace_line("| GOT FIN\n");
+        send_control(packet, length, QV_FLAG_DONE, "DONE", from_ip, from_port);
+        SentqEntry* e = find_sentq(cli);
+        if (e != nullptr)
+            e->fin_deadline = qv_now() + QV_COMMAND_TIMEOUT;
+    } else if (flags & QV_FLAG_DONE) {
+        handle_done(cli, srv);
+    } else {
+        handle_data(packet, length, flags, seq, cli, srv, from_ip, from_port);
+    }
+}
+
+void qv_recv_packet()
+{
+    sockaddr_in from;
+    socklen_t from_length = sizeof from;
+    ssize_t n = recvfrom(client_socket, recv_buffer, sizeof recv_buffer, MSG_TRUNC,
+                         (sockaddr*)&from, &from_length);
+    if (n < 0) {
+        if (qv_tracing(TRACE_PACKETS))
+            std::fprintf(qv_trace(), "recv:error len = %d errno =%d\n", (int)n, errno);
+        return;
+    }
+    uint32_t ip = from.sin_addr.s_addr;
+    uint16_t port = ntohs(from.sin_port);
+    if (qv_tracing(TRACE_PACKETS)) {
+        FILE* f = qv_trace();
+        std::fputs(DASHES_52, f);
+        std::fprintf(f, "| qv_recv_packet: from %s (%d)\n", dotted(ip), port);
+    }
+    // Only the server's address and port are answered; datagrams shorter
+    // than the header or longer than the receive buffer are refused.
+    if (!server_known || from.sin_family != AF_INET || ip != server_address.sin_addr.s_addr ||
+        from.sin_port != server_address.sin_port) {
+        trace_line("| Not from the server.  Datagram dropped.\n");
+        return;
+    }
+    if (n < QV_HEADER_SIZE || n > QV_RECV_BUFFER_SIZE) {
+        trace_line("| Bad datagram length.  Datagram dropped.\n");
+        return;
+    }
+    if (qv_tracing(TRACE_PACKETS)) {
+        FILE* f = qv_trace();
+        trace_header(recv_buffer);
+        std::fputs("| QV data:\n", f);
+        size_t ranges[64];
+        uint16_t seq;
+        get_u16(recv_buffer + 5, &seq);
+        // A later fragment's place in its message is unknown: the whole of
+        // it is masked when the message can carry a secret.
+        size_t count = qv_secret_ranges(recv_buffer[15], recv_buffer[16], false,
+                                        seq == 0 ? recv_buffer + QV_HEADER_SIZE : nullptr,
+                                        (size_t)n - QV_HEADER_SIZE, ranges, 32);
+        trace_hex_dump_masked(recv_buffer + QV_HEADER_SIZE, (size_t)n - QV_HEADER_SIZE, 1, ranges,
+                              count);
+    }
+    qv_handle_datagram(recv_buffer, (size_t)n, ip, port);
+}
