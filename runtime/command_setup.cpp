@@ -48,7 +48,8 @@ bool select_item(int* argc, char** argv, const OptionDescriptor& row, int op, co
     setOperation(op);
     char* value = TakeFlagValue(argc, argv, row.flag);
     runNextFunction(list_fn);
-    bool ok = value != nullptr && setNodeValue(currentPathNode(), row.tag, value) == 0;
+    // setNodeValue answers the stored text, or nothing after its message.
+    bool ok = value != nullptr && setNodeValue(currentPathNode(), row.tag, value);
     std::free(value);
     return ok;
 }

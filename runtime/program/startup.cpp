@@ -162,6 +162,11 @@ void StartMain(int argc, char** argv)
     if (FindFlag(&argc, argv, "-G") >= 0 || FindFlag(&argc, argv, "-h") >= 0)
         IgnorePrinterList = 1;
     take_debug_option(&argc, argv);
+#ifdef CORVANE_WITH_X
+    TraceLine("StartMain: build vntprt.X\n");
+#else
+    TraceLine("StartMain: build vntprt.Char\n");
+#endif
     if (FindFlag(&argc, argv, "-nocache") >= 0) {
         SetNoCache();
         std::free(TakeFlagValue(&argc, argv, "-nocache"));
@@ -206,6 +211,8 @@ void InitProgram(int* argc, char** argv)
     if (WantsServer(argc, argv)) {
         ConnectToServer(argc, argv);
         ServerlessMode = ServerHost(nullptr, nullptr) == nullptr ? 1 : 0;
+    } else if (programIndex() != MODE_CORVANE && FindFlag(argc, argv, "-NS") >= 0) {
+        ServerHost(argc, argv);  // takes "-NS" out: no server
     }
     initValidators();
     initNextFunctions();
