@@ -1,0 +1,345 @@
+// Printcap blocks of the virtual queues, the checks of names and texts that
+// reach them, and the device nodes the blocks point at.
+//
+// Block of one queue (appended per file; lines 8 to 11 end in the printcap
+// continuation mark "\"):
+//    1  #--------------------------------------------------------
+//    2  # >>>>>>>>>>>> Start of entry for <queue> <<<<<<<<<<<<<
+//    3  #
+//    4  # Printer Description: <description>
+//    5  #
+//    6  # Added on\t   : <ctime text, newline included>
+//    7  #--------------------------------------------------------
+//    8  <queue>|<alias>|<alias>:<backslash>   ("<queue>:<backslash>" without aliases)
+//    9  \t:lp=/dev/.<device>:<backslash>
+//   10  \t:mx#0:pw#0:ph#0:sh:lf=/usr/adm/lpd-errs:<backslash>
+//   11  \t:if=<prefix>/usr/corvane/bin/halvern_filter:<backslash>
+//   12  \t:sd=/var/spool/corvane/vir_queues/<queue>:
+//   13  #
+//   14  # >>>>>>>>>>>> End of entry for <queue> <<<<<<<<<<<<<
+//   15  #--------------------------------------------------------
+#include "engine/printcap.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/vstore.h"
+#include "engine/vstore_files.h"
+#include "runtime/install_paths.h"
+#include "runtime/nls.h"
+
+namespace {
+
+const char* const kDashes = "#--------------------------------------------------------\n";
+
+std::string nonNull(const char* text)
+{
+    return text == nullptr ? std::string() : std::string(text);
+}
+
+void showRefusedChar(char c)
+{
+    NLSShow(msg::VNTInvalidChar, MESSAGE_ERROR, "BadName", nullptr, c);
+}
+
+// Splits text into lines, each keeping its newline (a last line without
+// one is kept as it is).
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t nl = text.find('\n', at);
+        size_t end = nl == std::string::npos ? text.size() : nl + 1;
+        lines.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return lines;
+}
+
+}  // namespace
+
+// ---- checks --------------------------------------------------------------------
+
+bool checkStoreName(const char* name)
+{
+    if (name == nullptr || *name == '\0') {
+        NLSShow(msg::VNTEntryNULL, MESSAGE_ERROR, "BadName", nullptr);
+        return false;
+    }
+    if (name[0] == '.') {
+        showRefusedChar('.');
+        return false;
+    }
+    for (const unsigned char* p = (const unsigned char*)name; *p; p++) {
+        if (*p < 0x20 || *p == 0x7f || (*p >= 0x80 && *p < 0xa0) ||
+            std::strchr("/:|\\#", *p) != nullptr) {
+            showRefusedChar((char)*p);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool checkAliasList(const char* aliases)
+{
+    if (aliases == nullptr || *aliases == '\0')
+        return true;
+    std::string all(aliases);
+    if (all.back() == ',') {
+        NLSShow(msg::VNTNoCommaAliases, MESSAGE_ERROR, "BadName", nullptr);
+        return false;
+    }
+    size_t at = 0;
+    for (;;) {
+        size_t comma = all.find(',', at);
+        std::string one = all.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        if (!checkStoreName(one.c_str()))
+            return false;
+        if (comma == std::string::npos)
+            return true;
+        at = comma + 1;
+    }
+}
+
+bool checkLineText(const char* text)
+{
+    if (text == nullptr)
+        return true;
+    for (const unsigned char* p = (const unsigned char*)text; *p; p++) {
+        if (*p < 0x20 || *p == 0x7f || (*p >= 0x80 && *p < 0xa0)) {
+            showRefusedChar((char)*p);
+            return false;
+        }
+    }
+    size_t n = std::strlen(text);
+    if (n > 0 && text[n - 1] == '\\') {
+        showRefusedChar('\\');
+        return false;
+    }
+    return true;
+}
+
+// ---- blocks ----------------------------------------------------------------------
+
+std::string printcapMarker(const char* which, const char* queue)
+{
+    return "# >>>>>>>>>>>> " + nonNull(which) + " of entry for " + nonNull(queue) +
+           " <<<<<<<<<<<<<\n";
+}
+
+std::string printcapEntryText(const char* queue, const char* device, const char* aliases,
+                              const char* description, time_t when)
+{
+    std::string q = nonNull(queue);
+    std::string text;
+    text += kDashes;
+    text += printcapMarker("Start", queue);
+    text += "#\n";
+    text += "# Printer Description: " + nonNull(description) + "\n";
+    text += "#\n";
+    char stamp[64];
+    if (ctime_r(&when, stamp) == nullptr)
+        std::strcpy(stamp, "\n");
+    text += std::string("# Added on\t   : ") + stamp;
+    text += kDashes;
+    std::string names = q;
+    if (aliases != nullptr && *aliases != '\0') {
+        std::string bars(aliases);
+        for (char& c : bars)
+            if (c == ',')
+                c = '|';
+        names += "|" + bars;
+    }
+    text += names + ":\\\n";
+    text += "\t:lp=" + std::string("/dev") + "/." + nonNull(device) + ":\\\n";
+    text += "\t:mx#0:pw#0:ph#0:sh:lf=/usr/adm/lpd-errs:\\\n";
+    text += std::string("\t:if=") + InstallRootPrefix() + "/usr/corvane" + "/bin" + "/" +
+            "halvern_filter" + ":\\\n";
+    text += "\t:sd=" + std::string("/var/spool") + "/" + "corvane" + "/vir_queues" + "/" + q +
+            ":\n";
+    text += "#\n";
+    text += printcapMarker("End", queue);
+    text += kDashes;
+    return text;
+}
+
+bool removeBlockFromText(std::string& text, const char* queue)
+{
+    std::vector<std::string> lines = splitLines(text);
+    std::string start = printcapMarker("Start", queue);
+    std::string end = printcapMarker("End", queue);
+    size_t first = lines.size(), last = lines.size();
+    for (size_t i = 0; i < lines.size(); i++)
+        if (lines[i] == start) {
+            first = i;
+            break;
+        }
+    for (size_t i = first; i < lines.size(); i++)
+        if (lines[i] == end) {
+            last = i;
+            break;
+        }
+    if (first == lines.size() || last == lines.size())
+        return false;
+    // The dashed frame lines belong to the block; anything else stays.
+    if (first > 0 && lines[first - 1] == kDashes)
+        first--;
+    if (last + 1 < lines.size() && lines[last + 1] == kDashes)
+        last++;
+    std::string out;
+    for (size_t i = 0; i < lines.size(); i++)
+        if (i < first || i > last)
+            out += lines[i];
+    text.swap(out);
+    return true;
+}
+
+namespace {
+
+// Reports a rewrite that failed with the messages of the step that failed.
+int reportRewrite(RewriteResult r, const char* file, int missingMessage, const char* tag)
+{
+    switch (r) {
+    case REWRITE_DONE:
+        return 0;
+    case REWRITE_DECLINED:
+        NLSShow(msg::VNTModifyError, MESSAGE_ERROR, tag, nullptr, file);
+        return -1;
+    case REWRITE_NO_FILE:
+        NLSShow(missingMessage, MESSAGE_ERROR, tag, nullptr, file);
+        return -1;
+    case REWRITE_NO_WRITE:
+        NLSShow(msg::VNTModifyError, MESSAGE_ERROR, tag, nullptr, file);
+        return -1;
+    case REWRITE_NO_MODE:
+        NLSShow(msg::VNTOwnership, MESSAGE_ERROR, tag, nullptr, file);
+        return -1;
+    }
+    return -1;
+}
+
+bool entryArgumentsValid(const char* queue, const char* device, const char* aliases,
+                         const char* description)
+{
+    return checkStoreName(queue) && checkStoreName(device) && checkAliasList(aliases) &&
+           checkLineText(description);
+}
+
+}  // namespace
+
+int writePrintcapEntry(const char* queue, const char* device, const char* aliases,
+                       const char* description, const char* file)
+{
+    if (!entryArgumentsValid(queue, device, aliases, description))
+        return -1;
+    std::string block = printcapEntryText(queue, device, aliases, description, time(nullptr));
+    RewriteResult r = rewriteFileLocked(
+        hostPath(file),
+        [&](std::string& text) {
+            if (!text.empty() && text.back() != '\n')
+                text += '\n';
+            text += block;
+            return true;
+        },
+        0644, true);
+    return reportRewrite(r, file, msg::VNTPathError, "I_P");
+}
+
+int removePrintcapEntry(const char* queue, const char* file)
+{
+    if (!checkStoreName(queue))
+        return -1;
+    RewriteResult r = rewriteFileLocked(
+        hostPath(file), [&](std::string& text) { return removeBlockFromText(text, queue); },
+        0644, false);
+    return reportRewrite(r, file, msg::VNTCantOpen, "R_P");
+}
+
+int replacePrintcapBlock(const char* queue, const char* device, const char* aliases,
+                         const char* description, const char* file)
+{
+    if (!entryArgumentsValid(queue, device, aliases, description))
+        return -1;
+    std::string block = printcapEntryText(queue, device, aliases, description, time(nullptr));
+    RewriteResult r = rewriteFileLocked(
+        hostPath(file),
+        [&](std::string& text) {
+            if (!removeBlockFromText(text, queue))
+                return false;
+            if (!text.empty() && text.back() != '\n')
+                text += '\n';
+            text += block;
+            return true;
+        },
+        0644, false);
+    return reportRewrite(r, file, msg::VNTCantOpen, "R_P");
+}
+
+bool printcapLocalExists()
+{
+    struct stat st;
+    return lstat(hostPath(PRINTCAP_LOCAL_FILE).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int addPrintcapEntries(const char* queue, NodePtr* tree)
+{
+    std::string device = formValue(tree, "device_name");
+    std::string aliases = formValue(tree, "aliases_list");
+    std::string description = formValue(tree, "printer_desc");
+    if (writePrintcapEntry(queue, device.c_str(), aliases.c_str(), description.c_str(),
+                           PRINTCAP_FILE) != 0)
+        return -1;
+    if (!printcapLocalExists())
+        return 0;
+    return writePrintcapEntry(queue, device.c_str(), aliases.c_str(), description.c_str(),
+                              PRINTCAP_LOCAL_FILE);
+}
+
+// ---- device nodes -----------------------------------------------------------------
+
+std::string deviceNodePath(const char* device)
+{
+    return std::string("/dev") + "/." + nonNull(device);
+}
+
+int makeDeviceNode(const char* device)
+{
+    if (!checkStoreName(device))
+        return -1;
+    std::string path = hostPath(deviceNodePath(device));
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode))
+        return 0;
+    struct stat null;
+    if (lstat(hostPath("/dev/null").c_str(), &null) != 0 &&
+        lstat("/dev/null", &null) != 0) {
+        NLSShow(msg::VNTCommandFailed, MESSAGE_ERROR, "R_P", nullptr, "lstat");
+        return -1;
+    }
+    mode_t old = umask(0);
+    int rc = mknod(path.c_str(), S_IFCHR | 0666, null.st_rdev);
+    int e = errno;
+    umask(old);
+    if (rc != 0 && !(e == EEXIST && lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode))) {
+        NLSShow(msg::VNTCommandFailed, MESSAGE_ERROR, "R_P", nullptr, "mknod");
+        return -1;
+    }
+    return 0;
+}
+
+int removeDeviceNode(const char* device)
+{
+    if (!checkStoreName(device))
+        return -1;
+    std::string path = hostPath(deviceNodePath(device));
+    if (unlink(path.c_str()) != 0) {
+        NLSShow(msg::VNTUnLinkErr, MESSAGE_ERROR, "R_VDev", nullptr, deviceNodePath(device).c_str());
+        return -1;
+    }
+    return 0;
+}

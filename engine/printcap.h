@@ -1,0 +1,59 @@
+// Printcap entries of the virtual queues (one framed block per queue between
+// marker lines, in /etc/printcap and in /etc/printcap.local when that is a
+// regular file), the device nodes /dev/.<device>, and the checks that names
+// and texts pass before they reach a path, a printcap line or a definition
+// file.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+struct NodePtr;
+
+constexpr const char* PRINTCAP_FILE = "/etc/printcap";
+constexpr const char* PRINTCAP_LOCAL_FILE = "/etc/printcap.local";
+
+// ---- name and text checks (a message of kind 1 on refusal) ---------------------
+// A queue, device or alias name: not empty, no "/", no leading ".", none of
+// ":", "|", "\", "#", "=", ",", no control characters.
+bool checkStoreName(const char* name);
+// A comma-separated alias list ("" for none): every alias a valid name.
+bool checkAliasList(const char* aliases);
+// A free text for one line of a file: no control characters, no final "\".
+bool checkLineText(const char* text);
+
+// ---- printcap entries ----------------------------------------------------------
+// The framed block of a queue: marker lines, name line with the aliases,
+// device node, fixed fields, input filter and spool directory.
+std::string printcapEntryText(const char* queue, const char* device, const char* aliases,
+                              const char* description, time_t when);
+// The start or end marker line of a queue's block, newline included.
+std::string printcapMarker(const char* which, const char* queue);
+
+// Appends one block to file (created when missing); 0 or -1 with a message.
+int writePrintcapEntry(const char* queue, const char* device, const char* aliases,
+                       const char* description, const char* file);
+// Appends the queue's block to /etc/printcap and, when /etc/printcap.local is
+// a regular file, to that too; device, aliases and description come from the
+// form tree ("device_name", "aliases_list", "printer_desc").
+int addPrintcapEntries(const char* queue, NodePtr* tree);
+// Removes the queue's block (marker lines and the dashed frame lines) from
+// one file; a file without the block is left as it was (message 536).
+int removePrintcapEntry(const char* queue, const char* file);
+// Replaces the queue's block in one file by a new one in a single rewrite:
+// the file keeps its old block when anything fails.
+int replacePrintcapBlock(const char* queue, const char* device, const char* aliases,
+                         const char* description, const char* file);
+// Edits on text, for the rewrite and for tests: false when no block is found.
+bool removeBlockFromText(std::string& text, const char* queue);
+
+// True when /etc/printcap.local exists as a regular file.
+bool printcapLocalExists();
+
+// ---- device nodes ----------------------------------------------------------------
+// "/dev/.<device>"
+std::string deviceNodePath(const char* device);
+// Makes the node (character device with the number of /dev/null, mode 0666)
+// unless a character device of that name exists; 0 or -1 with a message.
+int makeDeviceNode(const char* device);
+int removeDeviceNode(const char* device);

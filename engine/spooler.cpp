@@ -1,0 +1,281 @@
+// Conversations with the spooler: lpc, lpd -V and lpq by full path through
+// the command runner (no shell), with the texts each spooler answers:
+//
+//   lpc status <q>   LPRng: line 1 a header, line 2 "<q>@host  enabled  enabled  <jobs> ..."
+//                           unknown queue: line 2 "... spool queue for '<q>' does not exist ..."
+//                           daemon not running: "Printer '<q>@host' - cannot open connection ..."
+//                    BSD:   "<q>:", "\tqueuing is enabled", "\tprinting is enabled",
+//                           "\tno entries" (or "\t<n> entries"), "\tprinter idle"
+//                           unknown queue: line 1 "unknown printer <q>"
+//   lpd -V           LPRng: its version line, which names "LPRng"; BSD lpd refuses -V
+//   lpc down <q> ... BSD takes a status text after the queue; LPRng reads every
+//                    further word as another queue, so it gets the queue alone
+#include "engine/spooler.h"
+
+#include <cstring>
+
+#include "engine/printcap.h"
+#include "engine/vstore.h"
+#include "engine/vstore_files.h"
+#include "model/nodes.h"
+#include "runtime/command_runner.h"
+#include "runtime/display.h"
+#include "runtime/nls.h"
+
+namespace {
+
+const char* const kDownText = "This printer queue is down and will be removed immediately.";
+
+// The output line i (0-based) contains text; a missing line does not.
+bool lineHas(StringVector* lines, unsigned i, const char* text)
+{
+    return lines != nullptr && i < lines->count && lines->items[i] != nullptr &&
+           std::strstr(lines->items[i], text) != nullptr;
+}
+
+bool outputSaysUnreachable(StringVector* lines)
+{
+    if (lines == nullptr)
+        return false;
+    for (unsigned i = 0; i < lines->count; i++)
+        if (std::strstr(lines->items[i], "cannot open connection") != nullptr)
+            return true;
+    return false;
+}
+
+int countTexts(const char* pattern)
+{
+    int n = 0;
+    for (const char* p = std::strstr(pattern, "%s"); p != nullptr; p = std::strstr(p + 2, "%s"))
+        n++;
+    return n;
+}
+
+std::string program(const char* path)
+{
+    return hostPath(path);
+}
+
+}  // namespace
+
+int spoolerCommand(StringVector** out, const char* pattern, const char* a, const char* b,
+                   const char* c)
+{
+    StringVector* lines = nullptr;
+    int rc;
+    switch (countTexts(pattern)) {
+    case 0:
+        rc = srun(pattern, &lines);
+        break;
+    case 1:
+        rc = srun(pattern, a ? a : "", &lines);
+        break;
+    case 2:
+        rc = srun(pattern, a ? a : "", b ? b : "", &lines);
+        break;
+    case 3:
+        rc = srun(pattern, a ? a : "", b ? b : "", c ? c : "", &lines);
+        break;
+    default:
+        StringVectorCreate(&lines);
+        rc = -1;
+        break;
+    }
+    if (rc == 0 && outputSaysUnreachable(lines))
+        rc = -1;
+    if (out != nullptr)
+        *out = lines;
+    else
+        StringVectorFree(&lines);
+    return rc;
+}
+
+bool spoolerIsLPRng()
+{
+    StringVector* lines = nullptr;
+    std::string lpd = program(LPD_PROGRAM);
+    spoolerCommand(&lines, "%s -V", lpd.c_str());
+    bool lprng = lineHas(lines, 0, "LPRng");
+    StringVectorFree(&lines);
+    return lprng;
+}
+
+void showCommandOutput(StringVector* lines)
+{
+    static NodePtr* node = nullptr;
+    if (node == nullptr)
+        node = create_node_ptr(OUTPUT, nullptr, "srun error");
+    if (node == nullptr)
+        return;
+    auto* old = static_cast<StringVector*>(node->data);
+    StringVectorFree(&old);
+    StringVector* copy = nullptr;
+    if (StringVectorCreate(&copy) && lines != nullptr)
+        StringVectorAppend(copy, lines);
+    node->data = copy;
+    ShowNode(node);
+}
+
+bool queueNameIsFree(const char* name)
+{
+    StringVector* lines = nullptr;
+    std::string lpc = program(LPC_PROGRAM);
+    int rc = spoolerCommand(&lines, "%s status %s", lpc.c_str(), name);
+    bool free = true;
+    if (rc != 0) {
+        // Not known to be taken, but say that the spooler could not be asked.
+        std::string command = std::string(LPC_PROGRAM) + " status " + (name ? name : "");
+        showCommandOutput(lines);
+        NLSShow(msg::VNTLpcFailed, MESSAGE_ERROR, "LF", nullptr, command.c_str());
+    } else if (lineHas(lines, 0, "unknown printer") || lineHas(lines, 1, "not in printcap") ||
+               lineHas(lines, 1, "no spool directory") || lineHas(lines, 1, "does not exist")) {
+        free = true;
+    } else {
+        free = false;
+    }
+    StringVectorFree(&lines);
+    return free;
+}
+
+int queueIsIdle(const char* queue)
+{
+    StringVector* status = nullptr;
+    std::string lpc = program(LPC_PROGRAM);
+    if (spoolerCommand(&status, "%s status %s", lpc.c_str(), queue) != 0) {
+        showCommandOutput(status);
+        NLSShow(msg::VNTCommandFailed, MESSAGE_ERROR, "R_P", nullptr, LPC_PROGRAM);
+        StringVectorFree(&status);
+        return -1;
+    }
+    if (lineHas(status, 0, "unknown printer")) {
+        NLSShow(msg::VNTModifyError, MESSAGE_ERROR, "R_P", nullptr, PRINTCAP_FILE);
+        StringVectorFree(&status);
+        return -1;
+    }
+    bool idle = spoolerIsLPRng() ? lineHas(status, 1, " 0 ") : lineHas(status, 3, "no entries");
+    StringVectorFree(&status);
+    if (idle)
+        return 0;
+    StringVector* jobs = nullptr;
+    std::string lpq = program(LPQ_PROGRAM);
+    if (spoolerCommand(&jobs, "%s -P %s", lpq.c_str(), queue) != 0) {
+        showCommandOutput(jobs);
+        NLSShow(msg::VNTCommandFailed, MESSAGE_ERROR, "R_P", nullptr, LPQ_PROGRAM);
+    } else {
+        NLSShow(msg::VNTQueueNotEmpty, MESSAGE_ERROR, "R_P", nullptr, queue);
+    }
+    StringVectorFree(&jobs);
+    return -1;
+}
+
+int takeQueueDown(const char* queue)
+{
+    if (!checkStoreName(queue))
+        return -1;
+    if (queueIsIdle(queue) != 0)
+        return -1;
+    StringVector* lines = nullptr;
+    std::string lpc = program(LPC_PROGRAM);
+    int rc = spoolerIsLPRng()
+                 ? spoolerCommand(&lines, "%s down %s", lpc.c_str(), queue)
+                 : spoolerCommand(&lines, "%s down %s %s", lpc.c_str(), queue, kDownText);
+    if (rc != 0) {
+        showCommandOutput(lines);
+        StringVectorFree(&lines);
+        return -1;
+    }
+    StringVectorFree(&lines);
+    if (removePrintcapEntry(queue, PRINTCAP_FILE) != 0)
+        return -1;
+    if (printcapLocalExists() && removePrintcapEntry(queue, PRINTCAP_LOCAL_FILE) != 0)
+        return -1;
+    return 0;
+}
+
+int replacePrintcapEntry(NodePtr* tree)
+{
+    std::string queue = formValue(tree, "queue_name");
+    std::string device = formValue(tree, "device_name");
+    std::string aliases = formValue(tree, "aliases_list");
+    std::string description = formValue(tree, "printer_desc");
+    if (!checkStoreName(queue.c_str()) || !checkStoreName(device.c_str()) ||
+        !checkAliasList(aliases.c_str()) || !checkLineText(description.c_str()))
+        return -1;
+    std::string lpc = program(LPC_PROGRAM);
+    StringVector* stopped = nullptr;
+    int stopRc = spoolerCommand(&stopped, "%s stop %s", lpc.c_str(), queue.c_str());
+    // Each file is rewritten in one step, so a failure leaves its old block.
+    int result = replacePrintcapBlock(queue.c_str(), device.c_str(), aliases.c_str(),
+                                      description.c_str(), PRINTCAP_FILE);
+    if (result == 0 && printcapLocalExists())
+        result = replacePrintcapBlock(queue.c_str(), device.c_str(), aliases.c_str(),
+                                      description.c_str(), PRINTCAP_LOCAL_FILE);
+    // The queue is started again whatever happened above.
+    StringVector* started = nullptr;
+    int startRc = spoolerCommand(&started, "%s start %s", lpc.c_str(), queue.c_str());
+    if (stopRc != 0 || startRc != 0) {
+        StringVector* both = nullptr;
+        StringVectorCreate(&both);
+        if (stopRc != 0)
+            StringVectorAppend(both, stopped);
+        if (startRc != 0)
+            StringVectorAppend(both, started);
+        showCommandOutput(both);
+        StringVectorFree(&both);
+        result = -1;
+    }
+    StringVectorFree(&stopped);
+    StringVectorFree(&started);
+    return result;
+}
+
+int checkQueueStatus(const char* queue)
+{
+    StringVector* lines = nullptr;
+    std::string lpc = program(LPC_PROGRAM);
+    if (spoolerCommand(&lines, "%s status %s", lpc.c_str(), queue) != 0) {
+        showCommandOutput(lines);
+        NLSShow(msg::VNTCommandFailed, MESSAGE_ERROR, "R_P", nullptr, LPC_PROGRAM);
+        StringVectorFree(&lines);
+        return -1;
+    }
+    StringVectorFree(&lines);
+    return 0;
+}
+
+bool lpstatQueueIsFree(const char* name)
+{
+    StringVector* lines = nullptr;
+    std::string lpstat = program(LPSTAT_PROGRAM);
+    int rc = spoolerCommand(&lines, "%s -p%s", lpstat.c_str(), name);
+    bool free = rc != 0 || lineHas(lines, 0, "ERROR");
+    StringVectorFree(&lines);
+    return free;
+}
+
+void spoolerReread()
+{
+    std::string lpc = program(LPC_PROGRAM);
+    spoolerCommand(nullptr, "%s reread all", lpc.c_str());
+}
+
+int spoolerStatusLines(StringVector** lines, std::string& command)
+{
+    *lines = nullptr;
+    StringVector* version = nullptr;
+    std::string lpd = program(LPD_PROGRAM);
+    std::string lpc = program(LPC_PROGRAM);
+    int rc = spoolerCommand(&version, "%s -V", lpd.c_str());
+    // lpd -V that cannot run (BSD lpd refuses -V) means a BSD spooler.
+    bool all = rc == 0 && lineHas(version, 0, "LPRng");
+    StringVectorFree(&version);
+    command = std::string(LPC_PROGRAM) + (all ? " status all" : " status");
+    rc = all ? spoolerCommand(lines, "%s status all", lpc.c_str())
+             : spoolerCommand(lines, "%s status", lpc.c_str());
+    if (rc != 0) {
+        NLSShow(msg::VNTLpcFailed, MESSAGE_ERROR, "LF", nullptr, command.c_str());
+        StringVectorFree(lines);
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,44 @@
+// Control of the host's print spooler (BSD lpd or LPRng) through lpc, lpd -V
+// and lpq, run by full path without a shell: recognising LPRng, asking
+// whether a queue is known or idle, stopping, starting and downing a queue,
+// replacing its printcap blocks, and the command-output node "srun error"
+// that shows the output of a failed command.
+#pragma once
+
+#include <string>
+
+#include "runtime/string_vector.h"
+
+struct NodePtr;
+
+constexpr const char* LPC_PROGRAM = "/usr/sbin/lpc";
+constexpr const char* LPD_PROGRAM = "/usr/sbin/lpd";
+constexpr const char* LPQ_PROGRAM = "/usr/bin/lpq";
+constexpr const char* LPSTAT_PROGRAM = "/usr/bin/lpstat";
+
+// Runs a spooler command (pattern and texts as srun takes them, at most four
+// texts); out receives the output lines (may be null to drop them). 0 when
+// it ran and succeeded: a non-zero exit, or output saying that lpc could not
+// reach the spooler daemon, is a failure (-1).
+int spoolerCommand(StringVector** out, const char* pattern, const char* a = nullptr,
+                   const char* b = nullptr, const char* c = nullptr);
+
+// True when "lpd -V" names LPRng; any other answer, or none, is a BSD lpd.
+bool spoolerIsLPRng();
+
+// Shows the output lines of a failed command on the node "srun error".
+void showCommandOutput(StringVector* lines);
+
+bool queueNameIsFree(const char* name);
+int queueIsIdle(const char* queue);
+int takeQueueDown(const char* queue);
+int replacePrintcapEntry(NodePtr* tree);
+int checkQueueStatus(const char* queue);
+bool lpstatQueueIsFree(const char* name);
+// "lpc reread all"; BSD lpc has no such command and rereads by itself, so
+// the outcome is not looked at.
+void spoolerReread();
+
+// The spooler's status of every queue, as lpc_status() shows it; -1 after
+// message 533 when the command failed. command receives the command run.
+int spoolerStatusLines(StringVector** lines, std::string& command);

@@ -1,0 +1,680 @@
+// The virtual device and queue store.
+//
+// Layout (directories mode 0755, owned by "lp" when /usr/corvane/etc/redhat7
+// is a regular file, else by "daemon"):
+//   /var/spool/corvane/                      spool root
+//   /var/spool/corvane/vir_devices/<device>  device definition file
+//   /var/spool/corvane/vir_queues/<queue>/   queue directory (the queue's spool directory)
+//   /var/spool/corvane/vir_queues/<queue>/.<queue>   queue definition file
+//
+// Definition file: one "tag=value\n" line per tagged value of the form tree,
+// depth first in item order (lists: the selected item's value; strings: the
+// text; numbers: the value text); no header, no quoting. A file is a valid
+// definition of N when it is a regular file of 1 to 4,999 bytes whose first
+// "device_name" (devices) or "queue_name" (queues) line holds N.
+#include "engine/vstore.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/printcap.h"
+#include "engine/spooler.h"
+#include "engine/vstore_files.h"
+#include "model/nodes.h"
+#include "runtime/install_paths.h"
+#include "runtime/nls.h"
+#include "runtime/param_list.h"
+
+namespace {
+
+// ---- form trees ----------------------------------------------------------------
+
+// Calls visit(tag, value) for every tagged value of the tree, depth first;
+// stops when visit returns false.
+template <typename Visit>
+bool walkValues(const NodePtr* node, Visit& visit)
+{
+    if (node == nullptr || node->data == nullptr)
+        return true;
+    switch (node->kind) {
+    case MENU: {
+        auto* menu = static_cast<const MenuNode*>(node->data);
+        for (int i = 0; i < menu->no_of_items; i++)
+            if (!walkValues(&menu->items[i], visit))
+                return false;
+        return true;
+    }
+    case SCLIST:
+    case DYNLIST: {
+        auto* list = static_cast<const ListNode*>(node->data);
+        if (list->tag == nullptr)
+            return true;
+        int at = list->current;
+        if (at < 0 || at >= list->no_of_items)
+            at = list->previous;
+        const char* value = "";
+        if (at >= 0 && at < list->no_of_items && list->items[at].value != nullptr)
+            value = list->items[at].value;
+        return visit(list->tag, value);
+    }
+    case STRING: {
+        auto* field = static_cast<const StringNode*>(node->data);
+        if (field->tag == nullptr)
+            return true;
+        return visit(field->tag, field->current ? field->current : "");
+    }
+    case NUMBER: {
+        auto* field = static_cast<const NumberNode*>(node->data);
+        if (field->tag == nullptr)
+            return true;
+        return visit(field->tag, field->value_text ? field->value_text : "");
+    }
+    default:
+        return true;
+    }
+}
+
+bool isLineSafe(const char* text)
+{
+    for (const unsigned char* p = (const unsigned char*)text; *p; p++)
+        if (*p == '\n' || *p == '\r' || *p == '\0')
+            return false;
+    return true;
+}
+
+// ---- files -------------------------------------------------------------------------
+
+bool writeAll(int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += (size_t)n;
+    }
+    return true;
+}
+
+// Puts a new file at path with the text, all or nothing; 1 when something
+// is already there, -1 on another failure.
+int createFileExclusive(const std::string& path, const std::string& text)
+{
+    size_t slash = path.rfind('/');
+    std::string tmpl = path.substr(0, slash + 1) + ".new." + path.substr(slash + 1) + ".XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    bool ok = writeAll(fd, text) && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    int result = -1;
+    if (ok) {
+        if (link(name.data(), path.c_str()) == 0)
+            result = 0;
+        else if (errno == EEXIST)
+            result = 1;
+    }
+    unlink(name.data());
+    return result;
+}
+
+// Reads the tag=value lines of a file; each line is cut at 1,023 characters
+// as the readers always did. False when the file cannot be opened.
+template <typename Line>
+bool readDefinitionLines(const std::string& path, Line line)
+{
+    FILE* f = std::fopen(path.c_str(), "re");
+    if (f == nullptr)
+        return false;
+    char buf[1024];
+    while (std::fgets(buf, sizeof buf, f) != nullptr) {
+        size_t n = std::strlen(buf);
+        if (n > 0 && buf[n - 1] == '\n')
+            buf[--n] = '\0';
+        char* eq = std::strchr(buf, '=');
+        std::string tag = eq ? std::string(buf, (size_t)(eq - buf)) : std::string(buf);
+        std::string value = eq ? std::string(eq + 1) : std::string();
+        if (tag.empty())
+            continue;
+        if (!line(tag, value))
+            break;
+    }
+    std::fclose(f);
+    return true;
+}
+
+bool isDirectory(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// Makes one store directory; a shared directory made meanwhile by another
+// command counts as made.
+int makeStoreDirectory(const char* path, bool shared)
+{
+    std::string real = hostPath(path);
+    if (mkdir(real.c_str(), 0755) != 0) {
+        if (shared && errno == EEXIST && isDirectory(real))
+            return 0;
+        NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "C_V", nullptr, path);
+        return -1;
+    }
+    struct stat marker;
+    bool lp = lstat(hostPath(LP_OWNER_MARKER).c_str(), &marker) == 0 && S_ISREG(marker.st_mode);
+    const char* user = lp ? "lp" : "daemon";
+    struct passwd* pw = getpwnam(user);
+    if (pw == nullptr) {
+        rmdir(real.c_str());
+        NLSShow(msg::VNTPasswdError, MESSAGE_ERROR, "Cr_V_Dir", nullptr, user);
+        return -1;
+    }
+    if (chown(real.c_str(), pw->pw_uid, pw->pw_gid) != 0 || chmod(real.c_str(), 0755) != 0) {
+        rmdir(real.c_str());
+        NLSShow(msg::VNTOwnership, MESSAGE_ERROR, "Cr_V_Dir", nullptr, path);
+        return -1;
+    }
+    return 0;
+}
+
+bool validDefinition(const std::string& logical, const char* tag, const char* name)
+{
+    std::string path = hostPath(logical);
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 1 ||
+        st.st_size >= DEFINITION_FILE_LIMIT)
+        return false;
+    std::string value;
+    return readKeyValue(logical.c_str(), tag, value) == 0 && value == name;
+}
+
+// Deletes the queue directory and everything in it.
+int deleteQueueDirectory(const char* queue)
+{
+    std::string dir = hostPath(queueDirPath(queue));
+    for (int round = 0; round < 5; round++) {
+        DIR* d = opendir(dir.c_str());
+        if (d == nullptr) {
+            if (errno == ENOENT)
+                return 0;
+            NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "R_VQue", nullptr,
+                    queueDirPath(queue).c_str());
+            return -1;
+        }
+        bool failed = false;
+        while (struct dirent* e = readdir(d)) {
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+                continue;
+            std::string entry = dir + "/" + e->d_name;
+            if (unlink(entry.c_str()) != 0 && errno != ENOENT &&
+                !(errno == EISDIR && rmdir(entry.c_str()) == 0))
+                failed = true;
+        }
+        closedir(d);
+        if (failed) {
+            NLSShow(msg::VNTUnLinkErr, MESSAGE_ERROR, "R_VDev", nullptr, queueDirPath(queue).c_str());
+            return -1;
+        }
+        if (rmdir(dir.c_str()) == 0)
+            return 0;
+        if (errno != ENOTEMPTY && errno != EEXIST)
+            break;
+        // The spooler may still be writing its status files; try again.
+        usleep(200000);
+    }
+    NLSShow(msg::VNTUnLinkErr, MESSAGE_ERROR, "R_VDev", nullptr, queueDirPath(queue).c_str());
+    return -1;
+}
+
+// The vectors handed out by the listers stay the store's; each call frees
+// the previous one of its kind.
+StringVector* listed[4] = {nullptr, nullptr, nullptr, nullptr};
+
+}  // namespace
+
+// ---- paths --------------------------------------------------------------------------
+
+std::string deviceFilePath(const char* device)
+{
+    return std::string(DEVICE_DIR) + "/" + (device ? device : "");
+}
+
+std::string queueDirPath(const char* queue)
+{
+    return std::string(QUEUE_DIR) + "/" + (queue ? queue : "");
+}
+
+std::string queueFilePath(const char* queue)
+{
+    return queueDirPath(queue) + "/." + (queue ? queue : "");
+}
+
+// ---- form trees -------------------------------------------------------------------
+
+std::string formValue(NodePtr* tree, const char* tag)
+{
+    std::string found;
+    auto visit = [&](const char* t, const char* v) {
+        if (tag != nullptr && std::strcmp(t, tag) == 0) {
+            found = v;
+            return false;
+        }
+        return true;
+    };
+    walkValues(tree, visit);
+    return found;
+}
+
+bool definitionText(NodePtr* tree, std::string& text)
+{
+    text.clear();
+    bool ok = true;
+    auto visit = [&](const char* t, const char* v) {
+        if (!isLineSafe(t) || std::strchr(t, '=') != nullptr || !isLineSafe(v) ||
+            !checkLineText(v) ) {
+            ok = false;
+            return false;
+        }
+        text += t;
+        text += '=';
+        text += v;
+        text += '\n';
+        return true;
+    };
+    walkValues(tree, visit);
+    return ok;
+}
+
+// ---- definition files ------------------------------------------------------------
+
+int writeDefinitionFile(const char* path, NodePtr* tree)
+{
+    if (tree == nullptr || tree->kind != MENU) {
+        NLSShow(msg::VNTBadPointer, MESSAGE_ERROR, "Q_D_I", nullptr, tree ? tree->kind : 0);
+        return -1;
+    }
+    std::string text;
+    if (!definitionText(tree, text))
+        return -1;
+    RewriteResult r = rewriteFileLocked(
+        hostPath(path),
+        [&](std::string& content) {
+            content = text;
+            return true;
+        },
+        0644, true);
+    if (r != REWRITE_DONE) {
+        NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Q_D_I", nullptr, path);
+        return -1;
+    }
+    return 0;
+}
+
+int readKeyValue(const char* path, const char* tag, std::string& value)
+{
+    bool found = false;
+    bool opened = readDefinitionLines(hostPath(path), [&](const std::string& t, const std::string& v) {
+        if (tag != nullptr && t == tag) {
+            value = v;
+            found = true;
+            return false;
+        }
+        return true;
+    });
+    // Without a management server an unreadable file is no news.
+    if (!opened)
+        return -1;
+    return found ? 0 : -1;
+}
+
+int readKeyValue(const char* path, const char* tag, char* buffer, size_t size)
+{
+    std::string value;
+    if (readKeyValue(path, tag, value) != 0)
+        return -1;
+    if (buffer != nullptr && size > 0) {
+        std::strncpy(buffer, value.c_str(), size - 1);
+        buffer[size - 1] = '\0';
+    }
+    return 0;
+}
+
+int loadDefinitionFile(const char* path)
+{
+    bool opened = readDefinitionLines(hostPath(path), [&](const std::string& t, const std::string& v) {
+        ParamListAdd(t.c_str(), v.c_str());
+        return true;
+    });
+    if (!opened) {
+        NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Show_V", nullptr, path);
+        return -1;
+    }
+    return 0;
+}
+
+int makeSpoolDirectory(const char* path)
+{
+    return makeStoreDirectory(path, false);
+}
+
+int fileTypeOf(const char* path)
+{
+    struct stat st;
+    if (path == nullptr || lstat(hostPath(path).c_str(), &st) != 0)
+        return -1;
+    if (S_ISREG(st.st_mode))
+        return 0;
+    if (S_ISDIR(st.st_mode))
+        return 1;
+    if (S_ISCHR(st.st_mode))
+        return 2;
+    if (S_ISBLK(st.st_mode))
+        return 3;
+    if (S_ISLNK(st.st_mode))
+        return 4;
+    if (S_ISFIFO(st.st_mode))
+        return 6;
+    return -1;
+}
+
+bool virtualDeviceExists(const char* name)
+{
+    return name != nullptr && *name != '\0' && exists(hostPath(deviceFilePath(name)));
+}
+
+bool virtualQueueExists(const char* name)
+{
+    return name != nullptr && *name != '\0' && exists(hostPath(queueDirPath(name)));
+}
+
+// ---- devices ------------------------------------------------------------------------
+
+int createVirtualDevice(NodePtr* tree)
+{
+    const char* dirs[2] = {SPOOL_ROOT, DEVICE_DIR};
+    for (const char* dir : dirs)
+        if (fileTypeOf(dir) != 1 && makeStoreDirectory(dir, true) != 0)
+            return -1;
+    std::string device = formValue(tree, "device_name");
+    if (!checkStoreName(device.c_str()))
+        return -1;
+    std::string path = deviceFilePath(device.c_str());
+    if (exists(hostPath(path))) {
+        NLSShow(msg::VNTPathExists, MESSAGE_ERROR, "Cr_V_Dev", nullptr, path.c_str());
+        return -1;
+    }
+    if (tree == nullptr || tree->kind != MENU) {
+        NLSShow(msg::VNTBadPointer, MESSAGE_ERROR, "Q_D_I", nullptr, tree ? tree->kind : 0);
+        return -1;
+    }
+    std::string text;
+    if (!definitionText(tree, text))
+        return -1;
+    if (makeDeviceNode(device.c_str()) != 0)
+        return -1;
+    // A device made meanwhile by another command is not overwritten.
+    int made = createFileExclusive(hostPath(path), text);
+    if (made == 1) {
+        NLSShow(msg::VNTPathExists, MESSAGE_ERROR, "Cr_V_Dev", nullptr, path.c_str());
+        return -1;
+    }
+    if (made != 0) {
+        NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Q_D_I", nullptr, path.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+int changeVirtualDevice(NodePtr* tree)
+{
+    std::string device = formValue(tree, "device_name");
+    if (!checkStoreName(device.c_str()))
+        return -1;
+    std::string path = deviceFilePath(device.c_str());
+    if (!exists(hostPath(path))) {
+        NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "C_V", nullptr, path.c_str());
+        return -1;
+    }
+    return writeDefinitionFile(path.c_str(), tree);
+}
+
+int removeVirtualDevice(const char* name)
+{
+    if (!checkStoreName(name))
+        return -1;
+    int failures = 0;
+    std::string dir = hostPath(QUEUE_DIR);
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr && errno != ENOENT) {
+        NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "R_VDev", nullptr, QUEUE_DIR);
+        failures++;
+    }
+    if (d != nullptr) {
+        std::vector<std::string> entries;
+        while (struct dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                entries.push_back(e->d_name);
+        closedir(d);
+        for (const std::string& queue : entries) {
+            std::string entry = queueDirPath(queue.c_str());
+            if (!isDirectory(hostPath(entry))) {
+                NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "R_VDev", nullptr, entry.c_str());
+                failures++;
+                continue;
+            }
+            std::string used;
+            if (readKeyValue(queueFilePath(queue.c_str()).c_str(), "device_name", used) != 0) {
+                NLSShow(msg::VNT_tag_value_error, MESSAGE_INFO, "R_V_P", nullptr, "device_name");
+                continue;
+            }
+            if (used == name) {
+                NLSShow(msg::VNTDevInQueue, MESSAGE_INFO, "R_V_P", nullptr, name, queue.c_str());
+                failures++;
+            }
+        }
+    }
+    if (failures == 0) {
+        std::string path = deviceFilePath(name);
+        if (unlink(hostPath(path).c_str()) != 0) {
+            NLSShow(msg::VNTUnLinkErr, MESSAGE_ERROR, "R_VDev", nullptr, path.c_str());
+            return -1;
+        }
+        return 0;
+    }
+    NLSShow(msg::VNTDeviceRemovedError, MESSAGE_ERROR, "R_VDev", nullptr, name);
+    return -1;
+}
+
+int showVirtualDevice(const char* name)
+{
+    ParamListFree();
+    if (!checkStoreName(name))
+        return -1;
+    return loadDefinitionFile(deviceFilePath(name).c_str());
+}
+
+// ---- queues ------------------------------------------------------------------------
+
+int createVirtualQueue(NodePtr* tree)
+{
+    if (fileTypeOf(SPOOL_ROOT) != 1) {
+        NLSShow(msg::VNTPathError, MESSAGE_ERROR, "CR_V_Que", nullptr, SPOOL_ROOT);
+        return -1;
+    }
+    if (fileTypeOf(QUEUE_DIR) != 1 && makeStoreDirectory(QUEUE_DIR, true) != 0)
+        return -1;
+    std::string queue = formValue(tree, "queue_name");
+    if (!checkStoreName(queue.c_str()) || !checkStoreName(formValue(tree, "device_name").c_str()) ||
+        !checkAliasList(formValue(tree, "aliases_list").c_str()) ||
+        !checkLineText(formValue(tree, "printer_desc").c_str()))
+        return -1;
+    std::string dir = queueDirPath(queue.c_str());
+    if (exists(hostPath(dir))) {
+        NLSShow(msg::VNTPathExists, MESSAGE_ERROR, "CR_V_Que", nullptr, dir.c_str());
+        return -1;
+    }
+    if (!queueNameIsFree(queue.c_str())) {
+        NLSShow(msg::VNTQueueInUse, MESSAGE_ERROR, "CR_V_Que", nullptr, queue.c_str());
+        return -1;
+    }
+    if (makeStoreDirectory(dir.c_str(), false) != 0)
+        return -1;
+    std::string file = queueFilePath(queue.c_str());
+    auto undo = [&]() {
+        unlink(hostPath(file).c_str());
+        rmdir(hostPath(dir).c_str());
+    };
+    if (writeDefinitionFile(file.c_str(), tree) != 0) {
+        undo();
+        return -1;
+    }
+    if (addPrintcapEntries(queue.c_str(), tree) != 0) {
+        // A block that made it into /etc/printcap before printcap.local
+        // failed goes again, so no file names a queue that is not there.
+        std::string text;
+        if (readWholeFile(hostPath(PRINTCAP_FILE), text) &&
+            text.find(printcapMarker("Start", queue.c_str())) != std::string::npos)
+            removePrintcapEntry(queue.c_str(), PRINTCAP_FILE);
+        undo();
+        return -1;
+    }
+    spoolerReread();
+    return 0;
+}
+
+int changeVirtualQueue(NodePtr* tree)
+{
+    std::string queue = formValue(tree, "queue_name");
+    if (!checkStoreName(queue.c_str()))
+        return -1;
+    std::string path = queueFilePath(queue.c_str());
+    std::string storedDevice;
+    if (readKeyValue(path.c_str(), "device_name", storedDevice) != 0) {
+        NLSShow(msg::VNT_tag_value_error, MESSAGE_ERROR, "Ch_V_Q", nullptr, "device_name");
+        return -1;
+    }
+    bool replace = storedDevice != formValue(tree, "device_name");
+    if (!replace) {
+        // A file without an alias line had no aliases.
+        std::string storedAliases;
+        readKeyValue(path.c_str(), "aliases_list", storedAliases);
+        replace = storedAliases != formValue(tree, "aliases_list");
+    }
+    if (replace && replacePrintcapEntry(tree) != 0)
+        return -1;
+    return writeDefinitionFile(path.c_str(), tree);
+}
+
+int removeVirtualQueue(const char* name)
+{
+    if (!checkStoreName(name))
+        return -1;
+    if (takeQueueDown(name) != 0)
+        return -1;
+    if (deleteQueueDirectory(name) != 0)
+        return -1;
+    spoolerReread();
+    return 0;
+}
+
+int showVirtualQueue(const char* name)
+{
+    ParamListFree();
+    if (!checkStoreName(name))
+        return -1;
+    return loadDefinitionFile(queueFilePath(name).c_str());
+}
+
+// ---- listing ----------------------------------------------------------------------
+
+bool isThisType(const char* name, int type)
+{
+    switch (type) {
+    case ANY_FILE:
+        return true;
+    case DEVICE_TYPE:
+        return validDefinition(deviceFilePath(name), "device_name", name);
+    case QUEUE_TYPE:
+        return isDirectory(hostPath(queueDirPath(name))) &&
+               validDefinition(queueFilePath(name), "queue_name", name) && !queueNameIsFree(name);
+    case PDD_TYPE:
+        return std::strstr(name, ".b") != nullptr;
+    default:
+        std::printf("ERROR: An invalid file type has been passed to isThisType.  (%d)\n", type);
+        return false;
+    }
+}
+
+StringVector* listDirectoryOfType(const char* directory, int type)
+{
+    int slot = type >= 0 && type <= 3 ? type : 0;
+    StringVectorFree(&listed[slot]);
+    StringVector* names = nullptr;
+    if (!StringVectorCreate(&names))
+        return nullptr;
+    DIR* d = opendir(hostPath(directory).c_str());
+    if (d == nullptr) {
+        StringVectorFree(&names);
+        return nullptr;
+    }
+    std::vector<std::string> entries;
+    while (struct dirent* e = readdir(d))
+        if (e->d_name[0] != '.')
+            entries.push_back(e->d_name);
+    closedir(d);
+    for (const std::string& name : entries) {
+        if (name.size() < 2 || !isThisType(name.c_str(), type))
+            continue;
+        if (!StringVectorAdd(names, name.c_str())) {
+            StringVectorFree(&names);
+            return nullptr;
+        }
+    }
+    StringVectorSort(names);
+    listed[slot] = names;
+    return names;
+}
+
+StringVector* listVirtualDevices()
+{
+    return listDirectoryOfType(DEVICE_DIR, DEVICE_TYPE);
+}
+
+StringVector* listVirtualQueues()
+{
+    return listDirectoryOfType(QUEUE_DIR, QUEUE_TYPE);
+}
+
+StringVector* listPrinterDefinitions()
+{
+    std::string dir = std::string(InstallRootPrefix()) + "/usr/corvane" + "/etc/pdd/bin";
+    return listDirectoryOfType(dir.c_str(), PDD_TYPE);
+}
+
+int makeDeviceDirMarker()
+{
+    std::string path = hostPath(std::string(DEVICE_DIR) + "/irix.device.DO.NOT.Delete");
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    int rc = fchmod(fd, 0666);
+    close(fd);
+    return rc == 0 ? 0 : -1;
+}

@@ -1,0 +1,62 @@
+// The virtual device and queue store under /var/spool/corvane: device
+// definition files in vir_devices, queue directories with their ".<queue>"
+// definition files in vir_queues, both tag=value lines written from a form
+// tree; creating, changing, listing, showing and removing them.
+#pragma once
+
+#include <string>
+
+#include "runtime/string_vector.h"
+
+struct NodePtr;
+
+constexpr const char* SPOOL_ROOT = "/var/spool/corvane";
+constexpr const char* DEVICE_DIR = "/var/spool/corvane/vir_devices";
+constexpr const char* QUEUE_DIR = "/var/spool/corvane/vir_queues";
+constexpr const char* LP_OWNER_MARKER = "/usr/corvane/etc/redhat7";
+// Largest definition file that counts as valid, plus one.
+constexpr long DEFINITION_FILE_LIMIT = 5000;
+
+enum StoreType : int { ANY_FILE = 0, DEVICE_TYPE = 1, QUEUE_TYPE = 2, PDD_TYPE = 3 };
+
+// The value a form tree gives for tag, as the definition file would hold it
+// (the first item with that tag, depth first); "" when there is none.
+std::string formValue(NodePtr* tree, const char* tag);
+// The definition lines of a form tree ("tag=value\n" per tagged value);
+// false (after a message) when a value cannot go into a line.
+bool definitionText(NodePtr* tree, std::string& text);
+
+int createVirtualDevice(NodePtr* tree);
+int createVirtualQueue(NodePtr* tree);
+int changeVirtualDevice(NodePtr* tree);
+int changeVirtualQueue(NodePtr* tree);
+int removeVirtualDevice(const char* name);
+int removeVirtualQueue(const char* name);
+int showVirtualDevice(const char* name);
+int showVirtualQueue(const char* name);
+
+int loadDefinitionFile(const char* path);
+int writeDefinitionFile(const char* path, NodePtr* tree);
+// Copies the value of the first line with that tag; 0, or -1 when absent.
+int readKeyValue(const char* path, const char* tag, std::string& value);
+int readKeyValue(const char* path, const char* tag, char* buffer, size_t size);
+int makeSpoolDirectory(const char* path);
+// 0 regular, 1 directory, 2 character device, 3 block device, 4 symbolic
+// link, 6 FIFO, -1 missing or another type (lstat).
+int fileTypeOf(const char* path);
+bool virtualDeviceExists(const char* name);
+bool virtualQueueExists(const char* name);
+// Sorted names of valid devices, valid queues known to the spooler, and
+// printer definition databases; null on failure. A vector stays the
+// store's: the next call of the same kind frees it (callers never free it).
+StringVector* listVirtualDevices();
+StringVector* listVirtualQueues();
+StringVector* listPrinterDefinitions();
+StringVector* listDirectoryOfType(const char* directory, int type);
+bool isThisType(const char* name, int type);
+int makeDeviceDirMarker();
+
+// Paths of the store.
+std::string deviceFilePath(const char* device);
+std::string queueDirPath(const char* queue);
+std::string queueFilePath(const char* queue);

@@ -1,0 +1,132 @@
+// Fixture of the spooler store tests: private root, message capture, trees.
+#include "tests/unit/spooler/spooler_fixture.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
+
+#include "engine/vstore_files.h"
+#include "model/nodes.h"
+#include "runtime/nls.h"
+#include "runtime/string_vector.h"
+
+namespace {
+std::vector<Shown> shown;
+std::vector<std::string> outputs;
+}  // namespace
+
+void ShowMessage(const char* text, int kind, const char* tag, const char*)
+{
+    shown.push_back({text ? text : "", kind, tag ? tag : ""});
+}
+
+void ShowNode(NodePtr* node)
+{
+    if (node == nullptr || node->kind != OUTPUT)
+        return;
+    std::string all;
+    auto* lines = static_cast<StringVector*>(node->data);
+    for (unsigned i = 0; lines != nullptr && i < lines->count; i++)
+        all += lines->items[i];
+    outputs.push_back(all);
+}
+
+std::vector<Shown>& shownMessages()
+{
+    return shown;
+}
+
+std::vector<std::string>& shownOutputs()
+{
+    return outputs;
+}
+
+bool messageShown(const std::string& part)
+{
+    for (const Shown& s : shown)
+        if (s.text.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+NodePtr* makeTree(const std::vector<std::pair<std::string, std::string>>& values)
+{
+    MenuNode* menu = create_menu_node("form", nullptr, nullptr, nullptr, nullptr,
+                                      (int)values.size(), nullptr);
+    for (size_t i = 0; i < values.size(); i++) {
+        StringNode* field = create_string_node("title", "desc", values[i].first.c_str(), nullptr,
+                                               nullptr, nullptr, 31, nullptr, nullptr, 200,
+                                               nullptr, nullptr);
+        std::strcpy(field->current, values[i].second.c_str());
+        std::strcpy(field->previous, values[i].second.c_str());
+        set_menu_item(menu, (int)i, values[i].first.c_str(), STRING, field);
+    }
+    return create_node_ptr(MENU, menu, "Current");
+}
+
+void freeTree(NodePtr* tree)
+{
+    free_node_ptr(tree, 0);
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& text, int mode)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    chmod(path.c_str(), (mode_t)mode);
+}
+
+void StoreTest::SetUp()
+{
+    char tmpl[] = "/tmp/spooler-test.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root = tmpl;
+    for (const char* d : {"/etc", "/dev", "/var", "/var/spool", "/usr", "/usr/sbin", "/usr/bin",
+                          "/usr/corvane", "/usr/corvane/etc"})
+        mkdir((root + d).c_str(), 0755);
+    setSpoolerRootForTest(root.c_str());
+    static bool table = false;
+    if (!table) {
+        NLSFillTable();
+        table = true;
+    }
+    shown.clear();
+    outputs.clear();
+}
+
+void StoreTest::TearDown()
+{
+    setSpoolerRootForTest(nullptr);
+    std::string cmd = "rm -rf '" + root + "'";
+    (void)!std::system(cmd.c_str());
+}
+
+void StoreTest::fakeProgram(const std::string& path,
+                            const std::vector<std::tuple<std::string, std::string, int>>& answers)
+{
+    std::string script = "#!/bin/sh\necho \"$(basename \"$0\") $*\" >> '" + root + "/calls'\n";
+    script += "case \"$*\" in\n";
+    for (const auto& [pattern, output, status] : answers) {
+        std::string glob;
+        for (char c : pattern)
+            glob += c == ' ' ? std::string("\\ ") : std::string(1, c);
+        script += glob + ") printf '%s' '" + output + "'; exit " + std::to_string(status) +
+                  ";;\n";
+    }
+    script += "esac\nexit 0\n";
+    writeFile(root + path, script, 0755);
+}

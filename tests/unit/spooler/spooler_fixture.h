@@ -1,0 +1,43 @@
+// Shared fixture of the spooler store tests: a private root directory that
+// stands for the host's /, the messages the code shows, and form trees.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+struct NodePtr;
+
+struct Shown {
+    std::string text;
+    int kind;
+    std::string tag;
+};
+// Messages shown since the last clear.
+std::vector<Shown>& shownMessages();
+bool messageShown(const std::string& part);
+// Output-node pages shown (their joined lines).
+std::vector<std::string>& shownOutputs();
+
+// A form tree: a MENU holding one STRING item per pair (tag, value).
+NodePtr* makeTree(const std::vector<std::pair<std::string, std::string>>& values);
+void freeTree(NodePtr* tree);
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& text, int mode = 0644);
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Path under the private root.
+    std::string at(const std::string& path) const { return root + path; }
+    // Installs a fake spooler program at path (under the root) that records
+    // its arguments in <root>/calls and prints output for its first
+    // argument word from the table (word, output, status).
+    void fakeProgram(const std::string& path,
+                     const std::vector<std::tuple<std::string, std::string, int>>& answers);
+    std::string calls() const { return readFile(root + "/calls"); }
+    std::string root;
+};

@@ -1,0 +1,158 @@
+// Conversations with the spooler programs, answered by recording stand-ins
+// that print what LPRng and BSD lpc print.
+#include <gtest/gtest.h>
+
+#include "engine/spooler.h"
+#include "engine/printcap.h"
+#include "tests/unit/spooler/spooler_fixture.h"
+
+namespace {
+
+const char* const kLprngKnown =
+    " Printer           Printing Spooling Jobs  Server Subserver Redirect Status/(Debug)\n"
+    "q1@localhost        enabled  enabled    0    none    none\n";
+const char* const kLprngBusy =
+    " Printer           Printing Spooling Jobs  Server Subserver Redirect Status/(Debug)\n"
+    "q1@localhost        enabled  enabled    2    none      67\n";
+const char* const kLprngUnknown =
+    " Printer           Printing Spooling Jobs  Server Subserver Redirect Status/(Debug)\n"
+    "q1@localhost: spool queue for q1 does not exist on server localhost\n";
+const char* const kLprngDown =
+    "Printer q1@localhost - cannot open connection - No such file or directory\n"
+    "Make sure the remote host supports the LPD protocol\n";
+const char* const kBsdIdle =
+    "q1:\n\tqueuing is enabled\n\tprinting is enabled\n\tno entries\n\tprinter idle\n";
+const char* const kBsdBusy =
+    "q1:\n\tqueuing is enabled\n\tprinting is enabled\n\t2 entries in spool area\n\tprinter idle\n";
+const char* const kBsdUnknown = "unknown printer q1\n";
+
+class Spooler : public StoreTest {
+protected:
+    void lprng() { fakeProgram("/usr/sbin/lpd", {{"-V", "LPRng-3.8.B, Kerberos5\n", 0}}); }
+    void bsd() { fakeProgram("/usr/sbin/lpd", {{"-V", "lpd: invalid option -- V\n", 1}}); }
+    void lpc(const std::string& status, int rc = 0)
+    {
+        fakeProgram("/usr/sbin/lpc", {{"status*", status, rc}});
+    }
+};
+
+TEST_F(Spooler, QueueNameIsFree)
+{
+    struct Case {
+        const char* what;
+        const char* status;
+        int rc;
+        bool free;
+        bool reported;
+    } cases[] = {
+        {"LPRng knows it", kLprngKnown, 0, false, false},
+        {"LPRng does not", kLprngUnknown, 0, true, false},
+        {"LPRng daemon down", kLprngDown, 0, true, true},
+        {"BSD knows it", kBsdIdle, 0, false, false},
+        {"BSD does not", kBsdUnknown, 0, true, false},
+        {"lpc fails", "?Invalid command\n", 1, true, true},
+    };
+    for (const Case& c : cases) {
+        lpc(c.status, c.rc);
+        shownMessages().clear();
+        EXPECT_EQ(queueNameIsFree("q1"), c.free) << c.what;
+        EXPECT_EQ(messageShown("The system command \"/usr/sbin/lpc status q1\" failed."), c.reported)
+            << c.what;
+    }
+    // No lpc at all: reported too.
+    unlink(at("/usr/sbin/lpc").c_str());
+    shownMessages().clear();
+    EXPECT_TRUE(queueNameIsFree("q1"));
+    EXPECT_TRUE(messageShown("failed"));
+}
+
+TEST_F(Spooler, QueueIsIdle)
+{
+    fakeProgram("/usr/bin/lpq", {{"*", "jobs\n", 0}});
+    struct Case {
+        const char* what;
+        bool lprng;
+        const char* status;
+        int idle;
+        const char* message;
+    } cases[] = {
+        {"LPRng idle", true, kLprngKnown, 0, nullptr},
+        {"LPRng busy", true, kLprngBusy, -1, "Queue is not empty: q1"},
+        {"LPRng down", true, kLprngDown, -1, "Command Failed: /usr/sbin/lpc"},
+        {"BSD idle", false, kBsdIdle, 0, nullptr},
+        {"BSD busy", false, kBsdBusy, -1, "Queue is not empty: q1"},
+        {"BSD unknown", false, kBsdUnknown, -1, "Error during modification of: /etc/printcap"},
+    };
+    for (const Case& c : cases) {
+        if (c.lprng)
+            lprng();
+        else
+            bsd();
+        lpc(c.status);
+        shownMessages().clear();
+        EXPECT_EQ(queueIsIdle("q1"), c.idle) << c.what;
+        if (c.message != nullptr)
+            EXPECT_TRUE(messageShown(c.message)) << c.what;
+        else
+            EXPECT_TRUE(shownMessages().empty()) << c.what;
+    }
+}
+
+TEST_F(Spooler, TakeQueueDownByEachSpooler)
+{
+    writeFile(at("/etc/printcap"), "");
+    writePrintcapEntry("q1", "lp1", "", "", "/etc/printcap");
+    lprng();
+    lpc(kLprngKnown);
+    writeFile(at("/etc/printcap.local"), "");
+    writePrintcapEntry("q1", "lp1", "", "", "/etc/printcap.local");
+    ASSERT_EQ(takeQueueDown("q1"), 0);
+    EXPECT_NE(calls().find("lpc down q1\n"), std::string::npos);
+    EXPECT_EQ(readFile(at("/etc/printcap")), "");
+    EXPECT_EQ(readFile(at("/etc/printcap.local")), "");
+
+    writePrintcapEntry("q1", "lp1", "", "", "/etc/printcap");
+    bsd();
+    lpc(kBsdIdle);
+    unlink(at("/etc/printcap.local").c_str());
+    ASSERT_EQ(takeQueueDown("q1"), 0);
+    EXPECT_NE(calls().find("lpc down q1 This printer queue is down and will be removed immediately.\n"),
+              std::string::npos);
+    EXPECT_EQ(readFile(at("/etc/printcap")), "");
+}
+
+TEST_F(Spooler, StatusLinesByEachSpooler)
+{
+    std::string command;
+    StringVector* lines = nullptr;
+    lprng();
+    fakeProgram("/usr/sbin/lpc", {{"status all", kLprngKnown, 0}});
+    ASSERT_EQ(spoolerStatusLines(&lines, command), 0);
+    EXPECT_EQ(command, "/usr/sbin/lpc status all");
+    ASSERT_EQ(lines->count, 2u);
+    StringVectorFree(&lines);
+
+    bsd();
+    fakeProgram("/usr/sbin/lpc", {{"status", kBsdIdle, 0}});
+    ASSERT_EQ(spoolerStatusLines(&lines, command), 0);
+    EXPECT_EQ(command, "/usr/sbin/lpc status");
+    ASSERT_EQ(lines->count, 5u);
+    StringVectorFree(&lines);
+
+    fakeProgram("/usr/sbin/lpc", {{"status", "?Invalid command\n", 1}});
+    shownMessages().clear();
+    EXPECT_EQ(spoolerStatusLines(&lines, command), -1);
+    EXPECT_TRUE(messageShown("The system command \"/usr/sbin/lpc status\" failed."));
+}
+
+TEST_F(Spooler, OutputNodeShowsFailedCommand)
+{
+    lprng();
+    lpc(kLprngDown);
+    shownOutputs().clear();
+    EXPECT_EQ(checkQueueStatus("q1"), -1);
+    ASSERT_EQ(shownOutputs().size(), 1u);
+    EXPECT_NE(shownOutputs()[0].find("cannot open connection"), std::string::npos);
+}
+
+}  // namespace

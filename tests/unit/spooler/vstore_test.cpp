@@ -1,0 +1,265 @@
+// The virtual device and queue store: definition files, validity and
+// listing, creation, change and removal under a private root.
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/printcap.h"
+#include "engine/vstore.h"
+#include "model/nodes.h"
+#include "runtime/param_list.h"
+#include "tests/unit/spooler/spooler_fixture.h"
+
+namespace {
+
+class Store : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        mkdir(at("/var/spool/corvane").c_str(), 0755);
+        mkdir(at("/var/spool/corvane/vir_devices").c_str(), 0755);
+        mkdir(at("/var/spool/corvane/vir_queues").c_str(), 0755);
+        writeFile(at("/etc/printcap"), "# host\n");
+    }
+    // An LPRng-like spooler that knows the queues named in known.
+    void spooler(const std::string& known)
+    {
+        fakeProgram("/usr/sbin/lpd", {{"-V", "LPRng-3.8.B, test\n", 0}});
+        fakeProgram("/usr/sbin/lpc",
+                    {{"status " + known,
+                      " Printer  Printing Spooling Jobs\n" + known + "@localhost enabled enabled 0 none\n", 0},
+                     {"status *", " Printer  Printing\nx@localhost: spool queue for x does not exist\n", 0}});
+        fakeProgram("/usr/bin/lpq", {});
+    }
+};
+
+TEST_F(Store, DefinitionFileLines)
+{
+    MenuNode* menu = create_menu_node("top", nullptr, nullptr, nullptr, nullptr, 4, nullptr);
+    ListNode* list = create_list_node("T", "d", "transport_type", nullptr, 1, 2);
+    set_list_item(list, 0, "Serial", "", "serial", "", "");
+    set_list_item(list, 1, "Parallel", "", "parallel", "", "");
+    set_menu_item(menu, 0, "transport_type", SCLIST, list);
+    NodePtr* inner = makeTree({{"device_name", "lp1"}, {"aliases_list", ""}});
+    set_menu_item(menu, 1, "inner", MENU, inner->data);
+    inner->data = nullptr;
+    freeTree(inner);
+    NumberNode* number = create_number_node("n", "d", "veltor_ports", nullptr, nullptr, 2, 0, 1, 9,
+                                            nullptr, nullptr, 0);
+    std::snprintf(number->value_text, 2, "%d", 2);
+    set_menu_item(menu, 2, "veltor_ports", NUMBER, number);
+    set_menu_item(menu, 3, "row", TEXT_ROW, create_text_row("label", "t", "v"));
+    NodePtr* tree = create_node_ptr(MENU, menu, "Current");
+
+    std::string text;
+    ASSERT_TRUE(definitionText(tree, text));
+    EXPECT_EQ(text, "transport_type=parallel\ndevice_name=lp1\naliases_list=\nveltor_ports=2\n");
+    EXPECT_EQ(formValue(tree, "device_name"), "lp1");
+    EXPECT_EQ(formValue(tree, "missing"), "");
+
+    std::string path = "/var/spool/corvane/vir_devices/lp1";
+    ASSERT_EQ(writeDefinitionFile(path.c_str(), tree), 0);
+    EXPECT_EQ(readFile(at(path)), text);
+    std::string value = "unset";
+    EXPECT_EQ(readKeyValue(path.c_str(), "aliases_list", value), 0);
+    EXPECT_EQ(value, "");
+    EXPECT_EQ(readKeyValue(path.c_str(), "nope", value), -1);
+
+    // A tree whose root is not a menu leaves the old file whole.
+    NodePtr notMenu{nullptr, STRING, nullptr};
+    EXPECT_EQ(writeDefinitionFile(path.c_str(), &notMenu), -1);
+    EXPECT_TRUE(messageShown("Unknown pointer to parameter values: 5 is not valid"));
+    EXPECT_EQ(readFile(at(path)), text);
+    free_node_ptr(tree, 0);
+}
+
+TEST_F(Store, DuplicateTagsReadersDiffer)
+{
+    std::string path = "/var/spool/corvane/vir_devices/d";
+    writeFile(at(path), "device_name=d\nspeed=1\nspeed=2\n");
+    std::string first;
+    ASSERT_EQ(readKeyValue(path.c_str(), "speed", first), 0);
+    EXPECT_EQ(first, "1");
+    ParamListFree();
+    ASSERT_EQ(loadDefinitionFile(path.c_str()), 0);
+    EXPECT_STREQ(ParamListGet("speed"), "2");
+    ASSERT_EQ(showVirtualDevice("d"), 0);
+    EXPECT_STREQ(ParamListGet("device_name"), "d");
+    EXPECT_EQ(showVirtualDevice("../../../etc/passwd"), -1);
+    EXPECT_EQ(loadDefinitionFile("/var/spool/corvane/vir_devices/none"), -1);
+    ParamListFree();
+}
+
+TEST_F(Store, OnlyValidDevicesAreListed)
+{
+    std::string dir = at("/var/spool/corvane/vir_devices/");
+    writeFile(dir + "good", "device_name=good\ntransport_type=parallel\n");
+    writeFile(dir + "other", "device_name=good\n");
+    writeFile(dir + "empty", "");
+    writeFile(dir + "big", "device_name=big\n" + std::string(5000, 'x') + "\n");
+    writeFile(dir + "edge", "device_name=edge\n" + std::string(4999 - 17, 'y'));
+    writeFile(dir + "irix.device.DO.NOT.Delete", "");
+    writeFile(dir + ".hidden", "device_name=.hidden\n");
+    writeFile(dir + "x", "device_name=x\n");
+    StringVector* names = listVirtualDevices();
+    ASSERT_NE(names, nullptr);
+    std::vector<std::string> got(names->items, names->items + names->count);
+    EXPECT_EQ(got, (std::vector<std::string>{"edge", "good"}));
+    EXPECT_TRUE(virtualDeviceExists("other"));
+    EXPECT_FALSE(virtualDeviceExists("nothing"));
+}
+
+TEST_F(Store, PrinterDefinitionsByName)
+{
+    std::string dir = at("/usr/corvane/etc/pdd");
+    mkdir(dir.c_str(), 0755);
+    mkdir((dir + "/bin").c_str(), 0755);
+    for (const char* f : {"a.b", "a.bak", "x.b.old", "zz"})
+        writeFile(dir + "/bin/" + f, "");
+    StringVector* names = listPrinterDefinitions();
+    ASSERT_NE(names, nullptr);
+    std::vector<std::string> got(names->items, names->items + names->count);
+    // Every name holding ".b" is offered; the page builder keeps those ending in it.
+    EXPECT_EQ(got, (std::vector<std::string>{"a.b", "a.bak", "x.b.old"}));
+}
+
+TEST_F(Store, QueuesListedOnlyWhenValidAndKnown)
+{
+    spooler("q1");
+    for (const char* q : {"q1", "q2", "q3"}) {
+        mkdir(at(std::string("/var/spool/corvane/vir_queues/") + q).c_str(), 0755);
+    }
+    writeFile(at("/var/spool/corvane/vir_queues/q1/.q1"), "queue_name=q1\ndevice_name=lp1\n");
+    writeFile(at("/var/spool/corvane/vir_queues/q2/.q2"), "queue_name=q2\ndevice_name=lp1\n");
+    writeFile(at("/var/spool/corvane/vir_queues/q3/.q3"), "queue_name=other\n");
+    StringVector* names = listVirtualQueues();
+    ASSERT_NE(names, nullptr);
+    std::vector<std::string> got(names->items, names->items + names->count);
+    EXPECT_EQ(got, (std::vector<std::string>{"q1"}));
+}
+
+TEST_F(Store, RemovingADeviceInUse)
+{
+    writeFile(at("/var/spool/corvane/vir_devices/lp1"), "device_name=lp1\n");
+    writeFile(at("/var/spool/corvane/vir_devices/lp2"), "device_name=lp2\n");
+    mkdir(at("/var/spool/corvane/vir_queues/q1").c_str(), 0755);
+    writeFile(at("/var/spool/corvane/vir_queues/q1/.q1"), "queue_name=q1\ndevice_name=lp1\n");
+    EXPECT_EQ(removeVirtualDevice("lp1"), -1);
+    EXPECT_TRUE(messageShown("The lp1 device is using the queue q1"));
+    EXPECT_TRUE(messageShown("Removing device lp1 was unsuccessful."));
+    EXPECT_EQ(readFile(at("/var/spool/corvane/vir_devices/lp1")), "device_name=lp1\n");
+    EXPECT_EQ(removeVirtualDevice("lp2"), 0);
+    EXPECT_NE(access(at("/var/spool/corvane/vir_devices/lp2").c_str(), F_OK), 0);
+    // Without any queue directory a device is simply removed.
+    std::system(("rm -rf '" + at("/var/spool/corvane/vir_queues") + "'").c_str());
+    EXPECT_EQ(removeVirtualDevice("lp1"), 0);
+}
+
+TEST_F(Store, CreateDeviceAndQueue)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the store gives its directories to daemon or lp";
+    std::system(("rm -rf '" + at("/var/spool/corvane") + "'").c_str());
+    spooler("known");
+    NodePtr* device = makeTree({{"device_name", "lp1"}, {"transport_type", "parallel"}});
+    // No queue before the spool root exists.
+    NodePtr* queue = makeTree({{"queue_name", "q1"}, {"device_name", "lp1"},
+                               {"aliases_list", "a1,a2"}, {"printer_desc", "Laser"}});
+    EXPECT_EQ(createVirtualQueue(queue), -1);
+    EXPECT_TRUE(messageShown("/var/spool/corvane does not exist. You must create a virtual device first."));
+
+    ASSERT_EQ(createVirtualDevice(device), 0);
+    struct stat st;
+    ASSERT_EQ(stat(at("/var/spool/corvane/vir_devices").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, getpwnam("daemon")->pw_uid);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(readFile(at("/var/spool/corvane/vir_devices/lp1")),
+              "device_name=lp1\ntransport_type=parallel\n");
+    // The same device again: message 546, nothing overwritten.
+    shownMessages().clear();
+    EXPECT_EQ(createVirtualDevice(device), -1);
+    EXPECT_TRUE(messageShown("Path exists: /var/spool/corvane/vir_devices/lp1"));
+
+    // With the marker file the queue directories belong to lp.
+    writeFile(at("/usr/corvane/etc/redhat7"), "");
+    ASSERT_EQ(createVirtualQueue(queue), 0);
+    ASSERT_EQ(stat(at("/var/spool/corvane/vir_queues/q1").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, getpwnam("lp")->pw_uid);
+    EXPECT_EQ(readFile(at("/var/spool/corvane/vir_queues/q1/.q1")),
+              "queue_name=q1\ndevice_name=lp1\naliases_list=a1,a2\nprinter_desc=Laser\n");
+    std::string printcap = readFile(at("/etc/printcap"));
+    EXPECT_NE(printcap.find("q1|a1|a2:\\\n\t:lp=/dev/.lp1:\\\n"), std::string::npos);
+    EXPECT_NE(printcap.find("# Printer Description: Laser\n"), std::string::npos);
+    EXPECT_NE(calls().find("lpc reread all"), std::string::npos);
+
+    // A queue the spooler already knows is refused and nothing is made.
+    NodePtr* known = makeTree({{"queue_name", "known"}, {"device_name", "lp1"}});
+    shownMessages().clear();
+    EXPECT_EQ(createVirtualQueue(known), -1);
+    EXPECT_TRUE(messageShown("ERROR: Queue known already exists."));
+    EXPECT_NE(access(at("/var/spool/corvane/vir_queues/known").c_str(), F_OK), 0);
+    EXPECT_EQ(readFile(at("/etc/printcap")), printcap);
+
+    // A bad alias is refused before anything is made.
+    NodePtr* bad = makeTree({{"queue_name", "q5"}, {"device_name", "lp1"}, {"aliases_list", "a:b"}});
+    EXPECT_EQ(createVirtualQueue(bad), -1);
+    EXPECT_NE(access(at("/var/spool/corvane/vir_queues/q5").c_str(), F_OK), 0);
+    EXPECT_EQ(readFile(at("/etc/printcap")), printcap);
+
+    for (NodePtr* t : {device, queue, known, bad})
+        freeTree(t);
+}
+
+TEST_F(Store, ChangeQueueReplacesEntryOnlyWhenNeeded)
+{
+    spooler("q1");
+    mkdir(at("/var/spool/corvane/vir_queues/q1").c_str(), 0755);
+    std::string file = "/var/spool/corvane/vir_queues/q1/.q1";
+    writeFile(at(file), "queue_name=q1\ndevice_name=lp1\naliases_list=a1\n");
+    ASSERT_EQ(writePrintcapEntry("q1", "lp1", "a1", "", "/etc/printcap"), 0);
+
+    NodePtr* same = makeTree({{"queue_name", "q1"}, {"device_name", "lp1"}, {"aliases_list", "a1"},
+                              {"pdd", "laser.b"}});
+    ASSERT_EQ(changeVirtualQueue(same), 0);
+    EXPECT_EQ(calls().find("lpc stop"), std::string::npos);
+    EXPECT_NE(readFile(at(file)).find("pdd=laser.b\n"), std::string::npos);
+
+    NodePtr* moved = makeTree({{"queue_name", "q1"}, {"device_name", "lp2"}, {"aliases_list", "a1"}});
+    ASSERT_EQ(changeVirtualQueue(moved), 0);
+    EXPECT_NE(calls().find("lpc stop q1"), std::string::npos);
+    EXPECT_NE(calls().find("lpc start q1"), std::string::npos);
+    EXPECT_NE(readFile(at("/etc/printcap")).find("\t:lp=/dev/.lp2:"), std::string::npos);
+    EXPECT_EQ(readFile(at(file)), "queue_name=q1\ndevice_name=lp2\naliases_list=a1\n");
+
+    // The entry is gone from printcap: the change fails, the queue is
+    // started again and the definition file keeps its content.
+    writeFile(at("/etc/printcap"), "# host\n");
+    writeFile(at("/calls"), "");
+    NodePtr* again = makeTree({{"queue_name", "q1"}, {"device_name", "lp3"}, {"aliases_list", ""}});
+    EXPECT_EQ(changeVirtualQueue(again), -1);
+    EXPECT_NE(calls().find("lpc start q1"), std::string::npos);
+    EXPECT_EQ(readFile(at(file)), "queue_name=q1\ndevice_name=lp2\naliases_list=a1\n");
+    EXPECT_EQ(readFile(at("/etc/printcap")), "# host\n");
+    for (NodePtr* t : {same, moved, again})
+        freeTree(t);
+}
+
+TEST_F(Store, RemoveQueue)
+{
+    spooler("q1");
+    mkdir(at("/var/spool/corvane/vir_queues/q1").c_str(), 0755);
+    writeFile(at("/var/spool/corvane/vir_queues/q1/.q1"), "queue_name=q1\ndevice_name=lp1\n");
+    writeFile(at("/var/spool/corvane/vir_queues/q1/control.q1"), "spooler's file\n");
+    std::string before = readFile(at("/etc/printcap"));
+    ASSERT_EQ(writePrintcapEntry("q1", "lp1", "", "", "/etc/printcap"), 0);
+    ASSERT_EQ(removeVirtualQueue("q1"), 0);
+    EXPECT_EQ(readFile(at("/etc/printcap")), before);
+    EXPECT_NE(access(at("/var/spool/corvane/vir_queues/q1").c_str(), F_OK), 0);
+    EXPECT_NE(calls().find("lpc down q1\n"), std::string::npos);
+    EXPECT_NE(calls().find("lpc reread all"), std::string::npos);
+}
+
+}  // namespace
