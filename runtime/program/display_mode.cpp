@@ -85,7 +85,9 @@ void DetectDisplayMode(int argc, char** argv)
 {
 #ifdef CORVANE_WITH_X
     bool forceLine = programIndex() == MODE_MKVNTQUE && FindFlag(&argc, argv, "-d") >= 0;
-    bool character = forceLine || FindFlag(&argc, argv, "-C") >= 0;
+    // Once the X start answered that the command runs without the GUI, the
+    // toolkit was never started: the character front end serves.
+    bool character = forceLine || FindFlag(&argc, argv, "-C") >= 0 || NoGui != 0;
     if (!character) {
         bool display = FindFlag(&argc, argv, "-display") >= 0;
         const char* env = std::getenv("DISPLAY");
