@@ -1,0 +1,174 @@
+// Recording display layer and ShowMessage, compiled fixture trees and the
+// per-test engine state.
+#include "tests/unit/engine/engine_support.h"
+
+#include <ftw.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "data/compile/ddbc/ddbc_core.h"
+#include "engine/navigation.h"
+#include "engine/next_functions.h"
+#include "engine/validators.h"
+#include "model/nodes.h"
+#include "model/read_nodes.h"
+#include "runtime/display.h"
+#include "runtime/nls.h"
+#include "runtime/param_list.h"
+
+namespace {
+std::vector<ShownMessage> messages;
+std::vector<std::string> calls;
+
+void record(const char* what)
+{
+    calls.push_back(what);
+}
+}  // namespace
+
+std::vector<ShownMessage>& shownMessages()
+{
+    return messages;
+}
+
+std::vector<std::string>& displayCalls()
+{
+    return calls;
+}
+
+void clearRecords()
+{
+    messages.clear();
+    calls.clear();
+}
+
+std::string formatted(int n, ...)
+{
+    va_list ap;
+    va_start(ap, n);
+    char* text = NLSvFormat(n, ap);
+    va_end(ap);
+    std::string result = text ? text : "";
+    NLSFree(text);
+    return result;
+}
+
+void ShowMessage(const char* text, int kind, const char* tag, const char* extra)
+{
+    messages.push_back(ShownMessage{text ? text : "", kind, tag ? tag : "", extra ? extra : ""});
+}
+
+// ---- the display-mode operations of the main program ----------------------------------
+void ShowNode(NodePtr* node)
+{
+    if (GetDisplayMode() == DISPLAY_SILENT)
+        return;
+    calls.push_back(std::string("ShowNode:") + (node && node->name ? node->name : "(null)"));
+}
+void ShowAcceptAction() { record("ShowAcceptAction"); }
+void HideAcceptAction() { record("HideAcceptAction"); }
+void ShowCancelAction() { record("ShowCancelAction"); }
+void HideCancelAction() { record("HideCancelAction"); }
+void ShowDoneAction() { record("ShowDoneAction"); }
+void HideDoneAction() { record("HideDoneAction"); }
+void ShowApplyAction() { record("ShowApplyAction"); }
+void HideApplyAction() { record("HideApplyAction"); }
+void DisableAcceptAction() { record("DisableAcceptAction"); }
+void EnableAcceptAction() { record("EnableAcceptAction"); }
+void EnableAddPrinterKey() { record("EnableAddPrinterKey"); }
+void EnableRemovePrinterKey() { record("EnableRemovePrinterKey"); }
+void EnableRefreshPrinterKey() { record("EnableRefreshPrinterKey"); }
+void WaitPageInput() { record("WaitPageInput"); }
+void WaitPrinterListInput() { record("WaitPrinterListInput"); }
+
+NodePtr* compileTree(const std::string& source)
+{
+    std::string bytes, errors;
+    bool ok = ddbc::compile(source, "fixture.src", bytes, errors);
+    EXPECT_TRUE(ok) << errors;
+    if (!ok)
+        return nullptr;
+    return read_node_buffer(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                            "fixture.b");
+}
+
+void EngineTest::SetUpEngine(const std::string& mainSource)
+{
+    static bool filled = false;
+    if (!filled) {
+        NLSFillTable();
+        initValidators();
+        initNextFunctions();
+        filled = true;
+    }
+    SetDisplayMode(DISPLAY_STDERR);
+    setPathStack(create_node_ptr(MENU, create_menu_node("Current", "", "", "", "", 10, nullptr),
+                                 ""));
+    setPathIndex(-1);
+    setSavedPath(create_node_ptr(MENU, create_menu_node("Extra", "", "", "", "", 10, nullptr),
+                                 ""));
+    setSavedPathIndex(-1);
+    setPendingList(create_node_list(10));
+    setKeepPendingTop(0);
+    setCopiedPathActive(0);
+    setChainedMode(0);
+    resetBusy();
+    setOperation(0);
+    setTopMenu(mainSource.empty() ? nullptr : compileTree(mainSource));
+    setDeviceDefinitionRoot(nullptr);
+    ParamListFree();
+    clearRecords();
+}
+
+void EngineTest::TearDown()
+{
+    setCopiedPathActive(0);
+    while (!pathIsEmpty())
+        popNode();
+    discardSavedPath();
+    NodeList* pending = pendingList();
+    setPendingList(nullptr);
+    free_node_list(pending);
+    free_node_ptr(pathStack(), 0);
+    setPathStack(nullptr);
+    free_node_ptr(savedPath(), 0);
+    setSavedPath(nullptr);
+    free_node_file(topMenu());
+    setTopMenu(nullptr);
+    setDeviceDefinitionRoot(nullptr);
+    ParamListFree();
+}
+
+std::string EngineTest::currentName()
+{
+    NodePtr* node = currentNode();
+    return node && node->name ? node->name : "";
+}
+
+std::string makeTempDir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/engine-test-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    char* made = mkdtemp(buffer.data());
+    return made ? made : "";
+}
+
+void writeFile(const std::string& path, const std::string& data)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << data;
+}
+
+void removeTree(const std::string& path)
+{
+    nftw(path.c_str(),
+         [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
+         FTW_DEPTH | FTW_PHYS);
+}
