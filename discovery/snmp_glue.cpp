@@ -14,6 +14,10 @@ MibNode* mib_root = nullptr;
 SnmpSettings settings_{};
 std::vector<netsnmp_session*> closing;
 int in_library = 0;   // depth of calls into the library that run callbacks
+// The request being handed to the library: a send failure it reports through
+// the callback while still sending is the sender's to handle, not a reply.
+SnmpRequest* sending = nullptr;
+bool sending_failed = false;
 const char* const kRule = "+------------------------------------------\n";
 
 void close_pending()
@@ -80,6 +84,10 @@ int library_callback(int operation, netsnmp_session* session, int reqid, netsnmp
                      void* magic)
 {
     auto* req = static_cast<SnmpRequest*>(magic);
+    if (req == sending && operation == NETSNMP_CALLBACK_OP_SEND_FAILED) {
+        sending_failed = true;
+        return 1;
+    }
     int status = -1;
     netsnmp_variable_list* vars = nullptr;
     char peer[64] = "";
@@ -136,6 +144,9 @@ void snmp_glue_start(MibNode* root, const SnmpSettings& settings)
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_PERSIST_STATE, 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_LOAD, 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
+    // The library's own notes (such as the directories it creates) stay
+    // quiet; its warnings and errors still reach standard error.
+    netsnmp_register_loghandler(NETSNMP_LOGHANDLER_STDERR, LOG_WARNING);
     init_snmp("lanscout");
     if (root != nullptr)
         hand_tree_to_library(root);
@@ -209,13 +220,22 @@ int snmp_glue_get(netsnmp_session* session, const char* const* names, int count,
     req->callback = callback;
     req->argument = argument;
     req->probe = probe;
-    if (snmp_async_send(session, pdu, library_callback, req) == 0) {
+    ++in_library;
+    sending = req;
+    sending_failed = false;
+    int sent = snmp_async_send(session, pdu, library_callback, req);
+    sending = nullptr;
+    --in_library;
+    if (sent == 0 || sending_failed) {
         if (trace_on(TRACE_PROBE))
             trace_printf("| SNMP network send error\n");
-        snmp_free_pdu(pdu);
+        if (sent == 0)
+            snmp_free_pdu(pdu);
         std::free(req);
+        close_pending();
         return -1;
     }
+    close_pending();
     return 0;
 }
 
