@@ -68,12 +68,6 @@ const char* name_in(const char* const* names, unsigned type)
     return type <= 18 ? names[type] : names[0];
 }
 
-unsigned type_of(unsigned index)
-{
-    const TagDef* d = tag_definition(index);
-    return d ? d->type : 0;
-}
-
 void trace_results(int count, const unsigned char* stream, size_t length, bool put)
 {
     FILE* f = qv_trace();
