@@ -21,6 +21,7 @@
 #include "discovery/trace.h"
 #include "discovery/type_table.h"
 #include "runtime/nls.h"
+#include "runtime/trace_file.h"
 
 LanscoutSettings g_lanscout;
 
@@ -223,7 +224,7 @@ int main(int argc, char** argv)
         switch (c) {
         case 'a': set_mode(2); break;
         case 'c': set_mode(1); take_communities(optarg); break;
-        case 'd': g_debug_mask = static_cast<unsigned>(std::atoi(optarg)); break;
+        case 'd': DebugLevel = std::atoi(optarg); break;
         case 'f': g_lanscout.trace_file = optarg; break;
         case 'h': set_mode(1); add_host(optarg); break;
         case 'i': set_mode(1); g_lanscout.keep_flagged = true; break;
@@ -250,15 +251,15 @@ int main(int argc, char** argv)
     if (argc - optind != 1 || g_lanscout.mode == 0)
         usage_error();
     const char* file = argv[optind];
-    if (g_debug_mask != 0)
-        open_trace_file(g_lanscout.trace_file.c_str());
+    if (DebugLevel != 0)
+        OpenTraceFile(g_lanscout.trace_file.c_str());
 
     int rc;
     if (g_lanscout.mode == 2)
         rc = run_update(file, g_lanscout.server.empty() ? nullptr : g_lanscout.server.c_str());
     else
         rc = run_discovery(file);
-    close_trace_file();
+    CloseTraceFile();
     std::fflush(stdout);
     return rc;
 }

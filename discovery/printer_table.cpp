@@ -163,7 +163,7 @@ void printer_table_npa_hook(uint32_t address, uint8_t ina_port)
     if (!find_printer(key, &i))
         return;
     PrinterRecord* r = printer_table.records[i];
-    if (r->state == PRINTER_DOWN || r->state == PRINTER_STATE3)
+    if (r->state == PT_STATE_DOWN || r->state == PT_STATE_3)
         return;
 }
 

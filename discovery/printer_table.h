@@ -8,10 +8,10 @@
 #include <cstdint>
 
 enum PrinterState : uint8_t {
-    PRINTER_NEW = 0,
-    PRINTER_ANSWERED = 1,   // its add request got a reply (update mode)
-    PRINTER_DOWN = 2,
-    PRINTER_STATE3 = 3,
+    PT_STATE_NEW = 0,
+    PT_STATE_ANSWERED = 1,   // its add request got a reply (update mode)
+    PT_STATE_DOWN = 2,
+    PT_STATE_3 = 3,
 };
 
 struct PrinterKey {

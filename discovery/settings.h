@@ -3,19 +3,20 @@
 // values that a Halvern print server reports over SNMP.
 #pragma once
 
+#include "runtime/settings.h"
+
 namespace lanscout_defaults {
 
 // Community used for both SNMP reads and the server's write access when "-c"
-// does not name one.
-constexpr const char* kReadCommunity = "vamble";
-constexpr const char* kWriteCommunity = "vamble";
+// does not name one: the suite's default community.
+constexpr const char* kReadCommunity = runtime_defaults::kDefaultCommunity;
+constexpr const char* kWriteCommunity = runtime_defaults::kDefaultCommunity;
 
 // Environment variable that may carry the write community, so that it need
 // not appear on the command line (argument vectors are world-readable).
 constexpr const char* kWriteCommunityEnv = "LANSCOUT_WRITE_COMMUNITY";
 
 constexpr const char* kCompiledMib = "/etc/corvaned.cmib";
-constexpr const char* kServerHostFile = "/usr/corvane/etc/qv_server_hostname";
 
 constexpr int kSnmpTimeoutUs = 3000000;
 constexpr int kSnmpRetries = 4;

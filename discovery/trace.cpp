@@ -3,51 +3,17 @@
 
 #include <cstdarg>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
-unsigned g_debug_mask = 0;
-
-namespace {
-FILE* trace_stream = nullptr;
-}
-
-int open_trace_file(const char* file)
-{
-    if (g_debug_mask == 0)
-        return 0;
-    if (std::strcmp(file, "-") == 0) {
-        trace_stream = stdout;
-        return 0;
-    }
-    // A file named by the user: never follow a link at its name.
-    int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return -1;
-    trace_stream = fdopen(fd, "w");
-    if (trace_stream == nullptr) {
-        close(fd);
-        return -1;
-    }
-    return 0;
-}
-
-void close_trace_file()
-{
-    if (trace_stream != nullptr && trace_stream != stdout)
-        std::fclose(trace_stream);
-    else if (trace_stream != nullptr)
-        std::fflush(trace_stream);
-    trace_stream = nullptr;
-}
+#include "runtime/trace_file.h"
 
 bool trace_on(unsigned bits)
 {
-    return (g_debug_mask & bits) != 0 && trace_stream != nullptr;
+    return (static_cast<unsigned>(DebugLevel) & bits) != 0 && TraceFile() != nullptr;
 }
 
 void trace_printf(const char* format, ...)
 {
+    FILE* trace_stream = TraceFile();
     if (trace_stream == nullptr)
         return;
     va_list ap;
@@ -59,6 +25,7 @@ void trace_printf(const char* format, ...)
 
 void trace_hex(const unsigned char* data, size_t length)
 {
+    FILE* trace_stream = TraceFile();
     if (trace_stream == nullptr)
         return;
     for (size_t i = 0; i < length; i += 16) {

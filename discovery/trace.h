@@ -1,6 +1,7 @@
-// Debug trace of the discovery program: the "-d" mask and the trace stream
-// ("-f"; "-" is standard output). Text from the network is written with its
-// control characters made visible.
+// Debug trace of the discovery program: the "-d" mask is the runtime's
+// DebugLevel word and the trace stream its trace file ("-f"; "-" is standard
+// output), which the client library traces into as well. Text from the
+// network is written with its control characters made visible.
 #pragma once
 
 #include <cstddef>
@@ -17,12 +18,6 @@ enum TraceBits : unsigned {
     TRACE_NPA_CLIENT = 0x2000,
     TRACE_ALLOC = 0x20000,
 };
-
-extern unsigned g_debug_mask;
-
-// Opens the trace stream named file ("-" is standard output); 0 or -1.
-int open_trace_file(const char* file);
-void close_trace_file();
 
 bool trace_on(unsigned bits);
 void trace_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,11 +1,193 @@
-// Update mode: reads a printer database file and adds its printers to the
-// Corvane server's printer list.
+// Update mode: reads a printer database file and asks the Corvane server to
+// add every printer in it to its printer list.
+#include <arpa/inet.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <string>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include "client/qvapi.h"
+#include "discovery/dbfile.h"
 #include "discovery/lanscout.h"
+#include "discovery/printer_table.h"
+#include "discovery/search_list.h"
+#include "discovery/type_table.h"
+#include "runtime/nls.h"
+#include "runtime/settings.h"
 
-int run_update(const char* file, const char* server)
+namespace {
+
+constexpr size_t kMaxLine = 1024;
+int outstanding = 0;
+
+// One line of the file: a printer goes into the table; a faulty line is
+// reported on standard error and skipped, as are comments and blank lines.
+void read_line(const std::string& line, int number)
 {
-    std::fprintf(stderr, "lanscout: update mode is not available in this build\n");
-    return -1;
+    if (line.empty() || line[0] == '#' || line.find_first_not_of(" \t\n") == std::string::npos)
+        return;
+    std::string f[4];
+    int n = 0;
+    split_database_line(line.c_str(), f, 4, &n);
+    if (n < 2) {
+        NLSFPrint(stderr, msg::NPSMissing_Port, number);
+        return;
+    }
+    if (f[1].size() != 1) {
+        NLSFPrint(stderr, msg::NPSInvalid_Port, number);
+        return;
+    }
+    if (n < 3) {
+        NLSFPrint(stderr, msg::NPSMissing_Communityname, number);
+        return;
+    }
+    if (n < 4) {
+        NLSFPrint(stderr, msg::NPSMissing_Setcommunityname, number);
+        return;
+    }
+    Ipv4 a;
+    if (parse_dotted(f[0].c_str(), &a) != 0)
+        return;
+    std::string host = host_name_of(f[0].c_str());
+    add_printer(f[0].c_str(), f[1][0] - '0', f[2].c_str(), f[3].c_str(), PS_UNKNOWN,
+                host.c_str(), host.c_str());
+}
+
+// Reads the file into the printer table; -1 when it cannot be opened.
+int read_database(const char* file)
+{
+    int fd = open(file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    FILE* f = fd >= 0 ? fdopen(fd, "r") : nullptr;
+    if (f == nullptr) {
+        if (fd >= 0)
+            close(fd);
+        NLSFPrint(stderr, msg::NPSCould_Not_Open, file);
+        return -1;
+    }
+    flock(fd, LOCK_SH);   // a discovery run replaces the file under this lock
+    reserve_printer_table(100);
+    char* buf = nullptr;
+    size_t cap = 0;
+    ssize_t len;
+    int number = 0;
+    while ((len = getline(&buf, &cap, f)) >= 0) {
+        ++number;
+        std::string line(buf, static_cast<size_t>(len));
+        if (line.size() > kMaxLine)
+            line.resize(kMaxLine);   // only the first 1024 characters count
+        read_line(line, number);
+    }
+    std::free(buf);
+    std::fclose(f);
+    return 0;
+}
+
+// The server named in the server host file, or empty.
+std::string server_from_file()
+{
+    std::string path = std::string(runtime_defaults::kProductDir) + "/etc/" +
+                       runtime_defaults::kServerHostFile;
+    FILE* f = std::fopen(path.c_str(), "re");
+    if (f == nullptr)
+        return "";
+    char line[1024];
+    std::string server;
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        char* nl = std::strchr(line, '\n');
+        if (nl != nullptr)
+            *nl = '\0';
+        char* eq = std::strchr(line, '=');
+        if (eq == nullptr)
+            continue;
+        if (std::string(line, static_cast<size_t>(eq - line)) == runtime_defaults::kServerHostKey) {
+            server = eq + 1;
+            break;
+        }
+    }
+    std::fclose(f);
+    return server;
+}
+
+void add_reply(void* reply, intptr_t index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= printer_table.count)
+        return;
+    PrinterRecord* r = printer_table.records[index];
+    if (r->state == PT_STATE_ANSWERED)
+        return;   // a second reply for the same printer
+    r->state = PT_STATE_ANSWERED;
+    --outstanding;
+    const char* name = r->model != nullptr ? r->model : r->address_text;
+    auto* ri = static_cast<ReturnInfo*>(reply);
+    if (ri == nullptr || ri->type == QV_ERROR) {
+        unsigned code = ri != nullptr ? ri->error.code : 0;
+        if (code == 0)
+            NLSPrint(msg::NPSTransmit_Timeout, name);
+        else if (code == 7)
+            NLSPrint(msg::NPSPrinter_Exists, name);
+        else if (code == 14)
+            NLSPrint(msg::NPSUnknown_Adapter, name);
+        else
+            NLSPrint(msg::NPSGeneric_QVP_Error, name,
+                     ri->error.text != nullptr ? ri->error.text : "");
+    } else {
+        NLSPrint(msg::NPSPrinter_Added_to_Server, name);
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int run_update(const char* file, const char* server_arg)
+{
+    if (read_database(file) != 0)
+        return -1;
+    std::string server = server_arg != nullptr ? server_arg : server_from_file();
+    if (server.empty()) {
+        NLSFPrint(stderr, msg::NPSNo_Specified_Server);
+        return -1;
+    }
+    Ipv4 a;
+    if (host_address(server.c_str(), &a) != 0)
+        return -1;
+    char dotted[16];
+    format_dotted(a, dotted);
+
+    char* version = nullptr;
+    if (!qv_register_client(dotted, 0, &version)) {
+        NLSPrint(msg::NPSCould_Not_Connect_to_Server);
+        std::fflush(stdout);
+        return -1;
+    }
+    std::string v = version != nullptr ? version : "";
+    size_t nl = v.find('\n');
+    if (nl != std::string::npos)
+        v.resize(nl);
+    NLSPrint(msg::NPSConnected, server.c_str(), v.c_str());
+    NLSPrint(msg::NPSAdding_Printers, static_cast<int>(printer_table.count));
+    std::fflush(stdout);
+
+    outstanding = 0;
+    for (size_t i = 0; i < printer_table.count; ++i) {
+        PrinterRecord* r = printer_table.records[i];
+        r->state = PT_STATE_NEW;
+        AdapterAddress address{};
+        address.kind = QV_ADDR_PORT_CHAR;
+        std::memcpy(address.ip, &r->key.address, 4);
+        address.port_char = static_cast<char>(r->key.port);
+        if (qv_add_printer(&address, r->model, r->read_community, r->write_community, add_reply,
+                           static_cast<intptr_t>(i)) < 0)
+            continue;   // no reply will come for an address the library cannot send
+        ++outstanding;
+        qv_process_events(-1, 0, 0);
+    }
+    while (outstanding > 0)
+        qv_process_events(-1, 0, 0);
+    qv_unregister_client();
+    return 0;
 }
