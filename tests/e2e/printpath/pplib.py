@@ -1,0 +1,156 @@
+"""Helpers of the print-path end-to-end tests: the TCP print-server
+stand-in, the LPRng spooler, login records, mailboxes and tmux panes."""
+import itertools
+import json
+import os
+import pwd
+import socket
+import struct
+import subprocess
+import sys
+import time
+
+SRC = os.environ["CORVANE_SRC"]
+sys.path.insert(0, os.path.join(SRC, "tests/lib"))
+from e2e import BIN  # noqa: E402
+
+STANDIN = os.path.join(SRC, "tests/standins/printserver_tcp.py")
+SPOOLER = os.path.join(SRC, "tests/e2e/printpath/spooler.sh")
+
+
+class PrintServer:
+    """The TCP print-server stand-in, recording under its own directory."""
+
+    count = itertools.count(1)
+
+    def __init__(self, *options):
+        self.dir = f"/tmp/printserver-{next(PrintServer.count)}"
+        self.proc = subprocess.Popen(["python3", STANDIN, "--dir", self.dir] + list(options),
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        line = self.proc.stdout.readline()
+        if b"ready" not in line:
+            raise RuntimeError(f"stand-in did not start: {line!r}")
+
+    def events(self, kind=None):
+        path = os.path.join(self.dir, "events.jsonl")
+        if not os.path.exists(path):
+            return []
+        with open(path) as f:
+            evs = [json.loads(line) for line in f]
+        return [e for e in evs if kind is None or e["ev"] == kind]
+
+    def packets(self, kind=None):
+        return [e for e in self.events("packet") if kind is None or e["kind"] == kind]
+
+    def conn_bytes(self, n):
+        path = os.path.join(self.dir, f"conn-{n}.bin")
+        return open(path, "rb").read() if os.path.exists(path) else b""
+
+    def control(self, **cmd):
+        s = socket.socket(socket.AF_UNIX)
+        s.settimeout(60)
+        s.connect(os.path.join(self.dir, "control"))
+        s.sendall((json.dumps(cmd) + "\n").encode())
+        s.recv(16)
+        s.close()
+
+    def wait_for(self, pred, timeout=20):
+        end = time.time() + timeout
+        while time.time() < end:
+            if pred():
+                return True
+            time.sleep(0.1)
+        return False
+
+    def stop(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
+def start_spooler(printcap):
+    subprocess.run(["bash", SPOOLER, "start"], input=printcap.encode(), check=True)
+
+
+def wait_queue(queue, seconds=30):
+    return subprocess.run(["bash", SPOOLER, "wait", queue, str(seconds)]).returncode == 0
+
+
+def port_header(port, kind, host, job, user, printer, tail):
+    body = b"".join(s.encode() + b"\0" for s in (host, job, user or " ", printer or " ")) + tail
+    total = 8 + len(body)
+    return struct.pack(">H", total - 4) + b"\x00\x08" + bytes([ord("0") + port, 0, kind, 0]) + body
+
+
+def npa_data(data):
+    out = b""
+    for i in range(0, len(data), 1019):
+        piece = data[i:i + 1019]
+        out += b"\xA5" + struct.pack(">H", len(piece) + 2) + b"\x20\x00" + piece
+    return out
+
+
+def npa_job(job_id, text, data):
+    start = bytes.fromhex("A50006500500008000")
+    name = (b"\xA5" + struct.pack(">H", len(text) + 6) + b"\x50\xE0\x02" + struct.pack(">H", job_id)
+            + bytes([len(text)]) + text.encode())
+    end = bytes.fromhex("A500020000") + bytes.fromhex("A5000640050100") + struct.pack(">H", job_id)
+    return start + name + npa_data(data) + end
+
+
+def add_utmp(user, line, path="/run/utmp"):
+    """Appends a login record (the platform's 384-byte layout)."""
+    rec = bytearray(384)
+    struct.pack_into("<hxxi", rec, 0, 7, os.getpid())  # USER_PROCESS
+    rec[8:8 + len(line)] = line.encode()
+    rec[44:44 + len(user)] = user.encode()
+    with open(path, "ab") as f:
+        f.write(bytes(rec))
+
+
+def add_user(name):
+    subprocess.run(["useradd", "-M", "-s", "/bin/sh", name], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return pwd.getpwnam(name)
+
+
+def setup_mail():
+    os.makedirs("/var/spool/dma", exist_ok=True)
+    subprocess.run(["chown", "root:mail", "/var/spool/dma"], check=True)
+    os.chmod("/var/spool/dma", 0o2775)
+
+
+def mailbox(user, wait=5):
+    path = f"/var/mail/{user}"
+    end = time.time() + wait
+    while time.time() < end:
+        if os.path.exists(path) and os.path.getsize(path) > 0:
+            time.sleep(0.3)
+            return open(path, encoding="latin-1").read()
+        time.sleep(0.1)
+    return ""
+
+
+class Tmux:
+    """A tmux pane owned by a user, on a private server socket."""
+
+    def __init__(self, name, user=None):
+        self.name = name
+        base = ["tmux", "-L", name]
+        self.prefix = base
+        if user:
+            home = f"/tmp/tmux-home-{name}"
+            os.makedirs(home, exist_ok=True)
+            pw = pwd.getpwnam(user)
+            os.chown(home, pw.pw_uid, pw.pw_gid)
+            self.prefix = ["setpriv", f"--reuid={user}", f"--regid={user}", "--init-groups",
+                           "env", f"HOME={home}", f"TMUX_TMPDIR={home}"] + base
+        subprocess.run(self.prefix + ["new-session", "-d", "-x", "200", "-y", "50", "cat"], check=True)
+        self.tty = subprocess.run(self.prefix + ["display", "-p", "#{pane_tty}"], check=True,
+                                  capture_output=True, text=True).stdout.strip()
+
+    def screen(self):
+        return subprocess.run(self.prefix + ["capture-pane", "-p", "-S", "-200"], capture_output=True,
+                              text=True).stdout
+
+    def kill(self):
+        subprocess.run(self.prefix + ["kill-server"], capture_output=True)

@@ -1,0 +1,193 @@
+#!/usr/bin/env python3
+"""netsend: the bytes of a job on the wire, the replies, reconnection,
+usage errors, signals, and notices on a terminal, by mail and in the log."""
+import os
+import random
+import signal
+import subprocess
+import threading
+import time
+
+from pplib import (BIN, PrintServer, Tmux, add_user, add_utmp, mailbox, npa_job, port_header,
+                   setup_mail)
+from e2e import Checker, run
+
+NS = f"{BIN}/netsend"
+ENV = {"LANG": "C", "LC_MESSAGES": None}
+LOCAL = bytes.fromhex("7f000001") + b"\x23\x8a\x00"
+c = Checker()
+
+
+def job_file(name, data):
+    path = f"/tmp/{name}"
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+def slow_job(argv, ps, ready):
+    """Runs netsend with a job input that ends only once ready() holds (the
+    notices of the running job were handled); returns the status."""
+    p = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL, env=dict(os.environ, LANG="C"))
+    p.stdin.write(b"hello\n")
+    p.stdin.flush()
+    ps.wait_for(lambda: ps.packets("name"), timeout=15)
+    ps.wait_for(ready, timeout=10)
+    p.stdin.close()
+    return p.wait(timeout=30)
+
+
+# --- Bytes on the wire: several print servers on their own ports at once.
+rnd = random.Random(7)
+data1020 = bytes(rnd.randrange(256) for _ in range(1020))
+wire_cases = [
+    # name, stand-in options, netsend options, job data, header port, IR port, job id
+    ("port 1, reply in two pieces", ["--split-reply", "--no-raw", "--ir-ports", "9200"],
+     ["-s", "sub", "-j", "myjob", "-n", "office"], data1020, 1, 9200, 0x1234),
+    ("port 2, empty job", ["--data-port", "9401", "--ir-ports", "9202", "--job-id", "0xBEEF", "--no-raw"],
+     ["-p", "2", "-p", "l9401", "-n", "office"], b"", 2, 9202, 0xBEEF),
+    ("IR port chosen", ["--data-port", "9402", "--ir-ports", "9300", "--job-id", "7", "--no-raw"],
+     ["-p", "i9300", "-p", "l9402", "-j", "j"], b"x" * 3000, 1, 9300, 7),
+]
+results = {}
+
+
+def wire_case(case):
+    name, sopts, nopts, data, _, _, _ = case
+    ps = PrintServer(*sopts)
+    path = job_file(name.replace(" ", "_").replace(",", ""), data)
+    res = run([NS, "-u", "ann", "-S", "127.0.0.1", "-f", path] + nopts + ["127.0.0.1"], env=ENV)
+    results[name] = (ps, res)
+
+
+threads = [threading.Thread(target=wire_case, args=(w,)) for w in wire_cases]
+for t in threads:
+    t.start()
+for t in threads:
+    t.join()
+for name, sopts, nopts, data, port, ir_port, job_id in wire_cases:
+    ps, res = results[name]
+    c.result(name, res, rc=0, out="")
+    job = nopts[nopts.index("-j") + 1] if "-j" in nopts else " "
+    printer = nopts[nopts.index("-n") + 1] if "-n" in nopts else ""
+    sub = nopts[nopts.index("-s") + 1] if "-s" in nopts else " "
+    want = port_header(port, 0x11, sub, job, "ann", printer, LOCAL)
+    want += npa_job(job_id, f"HT:127.0.0.1;UR:ann;JN:{job};QU:{printer};", data)
+    c.equal(f"{name}: bytes on the data connection", ps.conn_bytes(1).hex(), want.hex())
+    c.equal(f"{name}: IR channel port", [e["port"] for e in ps.events("ir-conn")], [ir_port])
+    c.equal(f"{name}: one data connection", len(ps.events("data-conn")), 1)
+    ps.stop()
+
+# --- Usage errors and failures before the job: texts, statuses, no network.
+usage = [
+    ("no user", ["127.0.0.1"], 255, "You must specify a user.\n"),
+    ("no host", ["-u", "ann"], 255, "You must specify the printer hostname or IP address\n"),
+    ("two hosts", ["-u", "ann", "a", "b"], 255, "You must specify the printer hostname or IP address\n"),
+    ("empty host", ["-u", "ann", ""], 255, "You must specify the printer hostname or IP address\n"),
+    ("routing with extra", ["-u", "ann", "-w", "iux", "h"], 255, "Extra characters at end of iux : x\n"),
+    ("routing kind", ["-u", "ann", "-m", "zu", "h"], 255, "Unknown notice type: z\n"),
+    ("routing addressee", ["-u", "ann", "-m", "il", "h"], 255,
+     "You must specify u (user) or a (administrator) after the notice type.\n"),
+    ("unknown option", ["-u", "ann", "-q", "h"], 255, ""),
+    ("empty user with routing", ["-u", "", "-S", "127.0.0.1", "-w", "iu", "127.0.0.1"], 255,
+     "You must specify a user.\n"),
+]
+for name, args, rc, out in usage:
+    c.result(name, run([NS] + args, env=ENV), rc=rc, out=out)
+res = run([NS, "-u", "ann", "-f", "/nonexistent/job", "h"], env=ENV)
+c.result("missing job file", res, rc=1)
+c.check("missing job file names it", "/nonexistent/job: No such file or directory" in res.err, res.err)
+res = run([NS, "-u", "ann", "-S", "127.0.0.1", "no-such-printer.invalid"], env=ENV, stdin=b"x")
+c.result("printer host that does not resolve", res, rc=255)
+res = run([NS, "-u", "ann", "-S", "no-such-server.invalid", "127.0.0.1"], env=ENV, stdin=b"x")
+c.result("server host that does not resolve", res, rc=255)
+os.makedirs("/usr/corvane/etc", exist_ok=True)
+with open("/usr/corvane/etc/qv_server_hostname", "w") as f:
+    f.write("server_host=10.1.1.1\n")
+res = run([NS, "-u", "ann", "-l", "/tmp/bad_server.log", "127.0.0.1"], env=ENV, stdin=b"x")
+c.result("server host file of the wrong format", res, rc=255)
+os.unlink("/usr/corvane/etc/qv_server_hostname")
+
+# --- Notices: an IR condition on the user's terminal, printer responses
+# mailed at the end and everything in the log.
+add_user("ann")
+setup_mail()
+pane = Tmux("ann", user="ann")
+root_pane = Tmux("rootpane")
+add_utmp("ann", pane.tty[len("/dev/"):])
+os.environ.update({"printer": "office", "user": "ann", "title": "report\x1b[2J", "request_id": "41"})
+ps = PrintServer("--ir-on-start", "44", "--respond-on-start", "paper low\\r\\x1b[31m\\n")
+res = slow_job([NS, "-u", "ann", "-S", "127.0.0.1", "-n", "office", "-w", "iu", "-m", "lu", "-l",
+                "/tmp/ns.log", "127.0.0.1"], ps, lambda: os.path.exists("/tmp/ns.log") and "paper low" in open("/tmp/ns.log").read())
+c.equal("notices: job", res, 0)
+screen = pane.screen()
+c.check("IR notice on the user's terminal", "Printer condition:             Toner Low" in screen
+        and "Printer intervention required: 127.0.0.1" in screen and "<EOT>" in screen
+        and "Message from queue: office [" in screen, screen)
+c.equal("IR acknowledged", [e["hex"] for e in ps.events("ir-ack")], ["042cff02"])
+mail = mailbox("ann")
+c.check("end report mailed", "subject: Message from queue: office [" in mail
+        and "Printer responses:" in mail and "paper low^M^[[31m" in mail, mail)
+c.check("mail has no raw control characters", "\x1b" not in mail and "\r" not in mail, repr(mail))
+log = open("/tmp/ns.log", encoding="latin-1").read()
+for want in ["printer    :office\n", "user       :ann\n", "title      :report^[[2J\n",
+             "request_id :41\n", "Toner Low\n", "paper low^M^[[31m\n"]:
+    c.check(f"log holds {want!r}", want in log, log)
+c.check("log framed by time lines", log.startswith("--- ") and log.rstrip().endswith("---"), log)
+c.check("log has no raw control characters", "\x1b" not in log and "\r" not in log, repr(log))
+ps.stop()
+for k in ("printer", "user", "title", "request_id"):
+    del os.environ[k]
+
+# A login record naming a terminal the user does not own is not written on:
+# the notice is mailed instead.
+os.unlink("/run/utmp")
+add_utmp("ann", root_pane.tty[len("/dev/"):])
+if os.path.exists("/var/mail/ann"):
+    os.unlink("/var/mail/ann")
+ps = PrintServer("--ir-on-start", "16")
+res = slow_job([NS, "-u", "ann", "-S", "127.0.0.1", "-w", "iu", "127.0.0.1"], ps,
+               lambda: ps.events("ir-ack"))
+c.equal("foreign terminal: job", res, 0)
+c.check("foreign terminal not written", "Paper Jam" not in root_pane.screen(), root_pane.screen())
+mail = mailbox("ann")
+c.check("notice mailed instead", "Paper Jam" in mail, mail)
+ps.stop()
+pane.kill()
+root_pane.kill()
+
+# --- The printer closes the data connection in the middle of the job: the
+# job starts again on a new connection with the packet that was pending.
+data = os.urandom(16 << 20)
+ps = PrintServer("--close-after-bytes", "200000")
+res = run([NS, "-u", "ann", "-S", "127.0.0.1", "-f", job_file("big", data), "127.0.0.1"], env=ENV,
+          timeout=60)
+c.result("reconnect: status", res, rc=0)
+conns = ps.events("data-conn")
+c.equal("reconnect: two data connections", len(conns), 2)
+second = ps.conn_bytes(2)
+head = port_header(1, 0x11, " ", " ", "ann", "", LOCAL)
+c.check("reconnect: new port header and start job", second.startswith(head + bytes.fromhex("A50006500500008000")),
+        second[:80].hex())
+starts = ps.packets("start")
+c.equal("reconnect: job started on each connection", [e["conn"] for e in starts], [1, 2])
+eoj = ps.packets("eoj")
+ok = len(eoj) == 1
+if ok:
+    got = open(eoj[0]["file"], "rb").read()
+    skipped = len(data) - len(got)
+    ok = skipped > 0 and skipped % 1019 == 0 and data[skipped:] == got
+c.check("reconnect: the rest of the job from a packet boundary", ok, eoj)
+ps.stop()
+
+# --- A signal ends the job with a failure status.
+ps = PrintServer("--no-start-reply")
+p = subprocess.Popen([NS, "-u", "ann", "-S", "127.0.0.1", "127.0.0.1"], stdin=subprocess.PIPE,
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+ps.wait_for(lambda: ps.packets("start"), timeout=10)
+p.send_signal(signal.SIGTERM)
+c.equal("signal: failure status", p.wait(timeout=10), 255)
+ps.stop()
+
+c.report()

@@ -1,0 +1,379 @@
+#!/usr/bin/env python3
+"""Stand-in for the TCP side of a Halvern print server.
+
+Listens on the data port (9400: a port header, then NPA job packets or, for
+the pseudo-terminal device's header, plain data), the raw port (9100) and the
+intervention-required ports (9200 and up), where the job sender connects and
+the print server sends IR messages, acknowledged by the client.
+
+Port header: length of what follows offset 3 (2 bytes, big-endian), 00 08,
+port digit, 00, kind (11 job sender, 01 device), 00, then submitting host,
+job name, user and printer name, each NUL-terminated, then 7 bytes (job
+sender: tracking address, 23 8A, 00; device: FF x 6, 00).
+
+NPA packets: A5, length of the rest (2 bytes), flags and body. Start job
+"A5 00 06 50 05 00 00 80 00" is answered with 9 bytes carrying the job id in
+bytes 7 and 8; name job "A5 .. 50 E0 02 id(2) L text"; data "A5 n+2 20 00
+data"; end of data "A5 00 02 00 00"; end of job "A5 00 06 40 05 01 00 id(2)".
+
+IR message: length N (counts itself), code, N-2 more bytes; the client
+answers with the same bytes, byte 2 set to FF.
+
+Everything received is recorded under --dir: events.jsonl (one JSON object
+per event), conn-N.bin (the raw bytes of data connection N) and
+job-N-K.data (the data of the K-th job of connection N). Cues: options for
+what to do when a job starts or ends, and a control socket (--dir/control)
+taking one JSON command per line:
+  {"cmd": "ir", "code": 44, "rest": "0102"}   IR message on every IR channel
+  {"cmd": "respond", "text": "..."}           printer response on the newest
+                                              data connection
+  {"cmd": "close"}                            close the newest data connection
+  {"cmd": "wait-jobs", "count": 1}            answer once that many jobs ended
+"""
+import argparse
+import json
+import os
+import socket
+import socketserver
+import struct
+import sys
+import threading
+import time
+
+LOCK = threading.Lock()
+ARGS = None
+DATA_CONNS = []   # open data connections, newest last
+IR_CONNS = []
+COUNTERS = {"conn": 0, "jobs": 0}
+JOBS_DONE = threading.Condition(LOCK)
+
+
+def event(**fields):
+    fields["t"] = round(time.time(), 6)
+    with LOCK:
+        with open(os.path.join(ARGS.dir, "events.jsonl"), "a") as f:
+            f.write(json.dumps(fields) + "\n")
+
+
+def unescape(text):
+    return text.encode("latin-1").decode("unicode_escape").encode("latin-1")
+
+
+class Reader:
+    """Reads exact byte counts from a connection, recording every byte."""
+
+    def __init__(self, sock, conn_id):
+        self.sock, self.conn_id = sock, conn_id
+        self.buf = b""
+        self.path = os.path.join(ARGS.dir, f"conn-{conn_id}.bin")
+        self.total = 0
+        self.closed_by_us = False
+
+    def fill(self):
+        try:
+            chunk = self.sock.recv(262144)
+        except OSError:
+            chunk = b""
+        if not chunk:
+            return False
+        with open(self.path, "ab") as f:
+            f.write(chunk)
+        self.total += len(chunk)
+        self.buf += chunk
+        limit = ARGS.close_after_bytes
+        if limit and self.conn_id == 1 and self.total >= limit and not self.closed_by_us:
+            self.closed_by_us = True
+            event(ev="close-cue", conn=self.conn_id, bytes=self.total)
+            # An orderly close: no more answers; what still comes is taken
+            # (and recorded) until the client closes too.
+            try:
+                self.sock.shutdown(socket.SHUT_WR)
+                with open(self.path, "ab") as f:
+                    while True:
+                        chunk = self.sock.recv(262144)
+                        if not chunk:
+                            break
+                        f.write(chunk)
+                        self.total += len(chunk)
+            except OSError:
+                pass
+            return False
+        return True
+
+    def take(self, n):
+        while len(self.buf) < n:
+            if not self.fill():
+                return None
+        out, self.buf = self.buf[:n], self.buf[n:]
+        return out
+
+    def drain(self):
+        """Hands out whatever arrives until the peer closes."""
+        while True:
+            if self.buf:
+                out, self.buf = self.buf, b""
+                yield out
+            if not self.fill():
+                return
+
+
+def send(sock, data):
+    try:
+        sock.sendall(data)
+    except OSError:
+        pass
+
+
+def read_header(r):
+    head = r.take(2)
+    if head is None:
+        return None
+    length = struct.unpack(">H", head)[0]
+    rest = r.take(length + 2)
+    if rest is None:
+        return None
+    raw = head + rest
+    fields = raw[8:-7].split(b"\0")
+    return {
+        "length": length, "fixed": raw[2:4].hex(), "port": chr(raw[4]), "b5": raw[5],
+        "kind": raw[6], "b7": raw[7],
+        "strings": [s.decode("latin-1") for s in fields[:-1]] if fields else [],
+        "tail": raw[-7:].hex(), "hex": raw.hex(),
+    }
+
+
+def npa_session(r, sock, conn_id):
+    job = 0
+    data = None
+    while True:
+        head = r.take(3)
+        if head is None:
+            return
+        if head[0] != 0xA5:
+            event(ev="bad-packet", conn=conn_id, hex=head.hex())
+            return
+        length = struct.unpack(">H", head[1:3])[0]
+        body = r.take(length)
+        if body is None:
+            event(ev="short-packet", conn=conn_id, hex=head.hex())
+            return
+        pkt = head + body
+        if body[:2] == b"\x50\x05":
+            job += 1
+            data = bytearray()
+            event(ev="packet", conn=conn_id, kind="start", hex=pkt.hex())
+            reply = bytes([0xA5, 0x00, 0x06, 0x50, 0x85, 0x00, 0x00]) + struct.pack(">H", ARGS.job_id)
+            if ARGS.no_start_reply:
+                continue
+            if ARGS.split_reply:
+                send(sock, reply[:4])
+                time.sleep(0.3)
+                send(sock, reply[4:])
+            else:
+                send(sock, reply)
+            if ARGS.ir_on_start is not None:
+                send_ir(ARGS.ir_on_start, b"\x01\x02")
+            if ARGS.respond_on_start:
+                send(sock, unescape(ARGS.respond_on_start))
+        elif body[:3] == b"\x50\xE0\x02":
+            jid = struct.unpack(">H", body[3:5])[0]
+            tlen = body[5]
+            event(ev="packet", conn=conn_id, kind="name", job_id=jid, length=length,
+                  text_length=tlen, text=body[6:].decode("latin-1"), hex=pkt.hex())
+        elif body[:2] == b"\x20\x00":
+            event(ev="packet", conn=conn_id, kind="data", size=length - 2) if ARGS.log_data else None
+            if data is not None:
+                data += body[2:]
+        elif pkt == b"\xA5\x00\x02\x00\x00":
+            event(ev="packet", conn=conn_id, kind="eod", hex=pkt.hex())
+        elif body[:4] == b"\x40\x05\x01\x00":
+            jid = struct.unpack(">H", body[4:6])[0]
+            path = os.path.join(ARGS.dir, f"job-{conn_id}-{job}.data")
+            with open(path, "wb") as f:
+                f.write(bytes(data or b""))
+            event(ev="packet", conn=conn_id, kind="eoj", job_id=jid, hex=pkt.hex(),
+                  data_bytes=len(data or b""), file=path)
+            if ARGS.respond_on_eoj:
+                send(sock, unescape(ARGS.respond_on_eoj))
+            with JOBS_DONE:
+                COUNTERS["jobs"] += 1
+                JOBS_DONE.notify_all()
+        else:
+            event(ev="packet", conn=conn_id, kind="unknown", hex=pkt.hex())
+
+
+def raw_session(r, sock, conn_id):
+    total = 0
+    for chunk in r.drain():
+        if total == 0 and ARGS.respond_on_start:
+            send(sock, unescape(ARGS.respond_on_start))
+        if total == 0 and ARGS.ir_on_start is not None:
+            send_ir(ARGS.ir_on_start, b"\x01\x02")
+        total += len(chunk)
+    event(ev="raw-end", conn=conn_id, bytes=total)
+
+
+class DataHandler(socketserver.BaseRequestHandler):
+    def handle(self):
+        sock = self.request
+        port = sock.getsockname()[1]
+        with LOCK:
+            COUNTERS["conn"] += 1
+            conn_id = COUNTERS["conn"]
+            DATA_CONNS.append(sock)
+        event(ev="data-conn", conn=conn_id, port=port)
+        r = Reader(sock, conn_id)
+        try:
+            if port == ARGS.raw_port:
+                raw_session(r, sock, conn_id)
+            else:
+                h = read_header(r)
+                if h is None:
+                    event(ev="no-header", conn=conn_id)
+                    return
+                event(ev="header", conn=conn_id, **h)
+                if h["kind"] == 0x11:
+                    npa_session(r, sock, conn_id)
+                else:
+                    raw_session(r, sock, conn_id)
+        finally:
+            with LOCK:
+                if sock in DATA_CONNS:
+                    DATA_CONNS.remove(sock)
+            event(ev="closed", conn=conn_id, bytes=r.total)
+
+
+def send_ir(code, rest):
+    msg = bytes([2 + len(rest), code]) + rest
+    with LOCK:
+        conns = list(IR_CONNS)
+    for s in conns:
+        send(s, msg)
+    event(ev="ir-sent", hex=msg.hex(), channels=len(conns))
+
+
+class IrHandler(socketserver.BaseRequestHandler):
+    def handle(self):
+        sock = self.request
+        port = sock.getsockname()[1]
+        with LOCK:
+            IR_CONNS.append(sock)
+        event(ev="ir-conn", port=port)
+        try:
+            buf = b""
+            while True:
+                chunk = sock.recv(4096)
+                if not chunk:
+                    break
+                buf += chunk
+                while buf and len(buf) >= buf[0] > 0:
+                    n = buf[0]
+                    event(ev="ir-ack", port=port, hex=buf[:n].hex())
+                    buf = buf[n:]
+        except OSError:
+            pass
+        finally:
+            with LOCK:
+                IR_CONNS.remove(sock)
+            event(ev="ir-closed", port=port)
+
+
+class ControlHandler(socketserver.StreamRequestHandler):
+    def handle(self):
+        for line in self.rfile:
+            try:
+                cmd = json.loads(line)
+            except ValueError:
+                self.wfile.write(b"bad\n")
+                continue
+            what = cmd.get("cmd")
+            if what == "ir":
+                send_ir(int(cmd["code"]), bytes.fromhex(cmd.get("rest", "0102")))
+            elif what == "ir-raw":
+                with LOCK:
+                    conns = list(IR_CONNS)
+                for s in conns:
+                    send(s, bytes.fromhex(cmd["hex"]))
+            elif what == "respond":
+                with LOCK:
+                    s = DATA_CONNS[-1] if DATA_CONNS else None
+                if s is not None:
+                    send(s, unescape(cmd["text"]))
+            elif what == "close":
+                with LOCK:
+                    s = DATA_CONNS[-1] if DATA_CONNS else None
+                if s is not None:
+                    try:
+                        s.shutdown(socket.SHUT_RDWR)
+                    except OSError:
+                        pass
+            elif what == "wait-jobs":
+                with JOBS_DONE:
+                    JOBS_DONE.wait_for(lambda: COUNTERS["jobs"] >= cmd["count"],
+                                       timeout=cmd.get("timeout", 30))
+            elif what == "ir-channels":
+                deadline = time.time() + cmd.get("timeout", 10)
+                while time.time() < deadline:
+                    with LOCK:
+                        if len(IR_CONNS) >= cmd.get("count", 1):
+                            break
+                    time.sleep(0.05)
+            self.wfile.write(b"ok\n")
+            self.wfile.flush()
+
+
+class TcpServer(socketserver.ThreadingTCPServer):
+    allow_reuse_address = True
+    daemon_threads = True
+
+
+class UnixServer(socketserver.ThreadingUnixStreamServer):
+    daemon_threads = True
+
+
+def main():
+    global ARGS
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("--dir", required=True)
+    p.add_argument("--host", default="127.0.0.1")
+    p.add_argument("--data-port", type=int, default=9400)
+    p.add_argument("--raw-port", type=int, default=9100)
+    p.add_argument("--ir-ports", default="9200,9201,9202")
+    p.add_argument("--no-data", action="store_true", help="refuse the data port")
+    p.add_argument("--no-raw", action="store_true", help="refuse the raw port")
+    p.add_argument("--job-id", type=lambda s: int(s, 0), default=0x1234)
+    p.add_argument("--split-reply", action="store_true", help="start reply in 4 + 5 bytes")
+    p.add_argument("--no-start-reply", action="store_true")
+    p.add_argument("--ir-on-start", type=int, help="IR code sent when a job starts")
+    p.add_argument("--respond-on-start", help="printer response when a job starts")
+    p.add_argument("--respond-on-eoj", help="printer response at the end of a job")
+    p.add_argument("--close-after-bytes", type=int, default=0,
+                   help="close the first data connection (orderly) after this many bytes")
+    p.add_argument("--log-data", action="store_true", help="an event per data packet")
+    ARGS = p.parse_args()
+    os.makedirs(ARGS.dir, exist_ok=True)
+    servers = []
+    if not ARGS.no_data:
+        servers.append(TcpServer((ARGS.host, ARGS.data_port), DataHandler))
+    if not ARGS.no_raw:
+        servers.append(TcpServer((ARGS.host, ARGS.raw_port), DataHandler))
+    for port in ARGS.ir_ports.split(","):
+        if port:
+            servers.append(TcpServer((ARGS.host, int(port)), IrHandler))
+    control = os.path.join(ARGS.dir, "control")
+    if os.path.exists(control):
+        os.unlink(control)
+    servers.append(UnixServer(control, ControlHandler))
+    for s in servers:
+        threading.Thread(target=s.serve_forever, daemon=True).start()
+    event(ev="ready")
+    print("ready", flush=True)
+    try:
+        while True:
+            time.sleep(3600)
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    main()

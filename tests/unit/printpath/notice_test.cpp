@@ -1,0 +1,126 @@
+// Routing options, visible text, login records and mail addresses.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "printpath/common/notice.h"
+#include "printpath/common/visible.h"
+#include "runtime/nls.h"
+
+using namespace printpath;
+
+TEST(Routing, Arguments)
+{
+    NLSFillTable();
+    struct Case {
+        const char* arg;
+        int rc, mask;
+        const char* out;
+    } cases[] = {
+        {"ilua", 0, 15, ""},
+        {"iu", 0, 1, ""},
+        {"ia", 0, 2, ""},
+        {"lu", 0, 4, ""},
+        {"liau", 0, 15, ""},
+        {"la", 0, 8, ""},
+        {"iux", -1, 0, "Extra characters at end of iux : x\n"},
+        {"iuu", -1, 0, "Extra characters at end of iuu : u\n"},
+        {"xu", -1, 0, "Unknown notice type: x\n"},
+        {"i", -1, 0, "You must specify u (user) or a (administrator) after the notice type.\n"},
+        {"iz", -1, 0, "Unknown addressee: z\n"},
+        {"ii", -1, 0, "Unknown addressee: i\n"},
+    };
+    for (const auto& c : cases) {
+        int mask = 0;
+        testing::internal::CaptureStdout();
+        int rc = parse_routing(c.arg, &mask);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(rc, c.rc) << c.arg;
+        if (rc == 0)
+            EXPECT_EQ(mask, c.mask) << c.arg;
+        EXPECT_EQ(out, c.out) << c.arg;
+    }
+    int mask = 1;
+    EXPECT_EQ(parse_routing("la", &mask), 0);
+    EXPECT_EQ(mask, 9);  // repeated options add bits
+}
+
+TEST(Visible, ControlCharacters)
+{
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"ready\r\n", "ready^M\n"},
+        {"a\tb", "a^Ib"},
+        {std::string("\x1b[2J", 4), "^[[2J"},
+        {"del\x7f", "del^?"},
+        {"\x9b" "1m", "M-^[1m"},
+        {"caf\xe9", "caf\xe9"},
+        {std::string("a\0b", 3), "a^@b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(visible(c.in), c.out);
+}
+
+namespace {
+
+struct Rec {
+    const char* user;
+    const char* line;
+};
+
+std::string write_utmp(const std::vector<Rec>& recs)
+{
+    char path[] = "/tmp/utmp_test_XXXXXX";
+    int fd = mkstemp(path);
+    for (const auto& r : recs) {
+        struct utmp u;
+        std::memset(&u, 0, sizeof u);
+        u.ut_type = USER_PROCESS;
+        std::strncpy(u.ut_user, r.user, sizeof u.ut_user);
+        std::strncpy(u.ut_line, r.line, sizeof u.ut_line);
+        EXPECT_EQ(write(fd, &u, sizeof u), (ssize_t)sizeof u);
+    }
+    close(fd);
+    return path;
+}
+
+}  // namespace
+
+TEST(LoginRecords, TerminalOfALogin)
+{
+    struct Case {
+        std::vector<Rec> recs;
+        std::string want;
+    } cases[] = {
+        {{{"bob", "pts/1"}, {"ann", "pts/2"}, {"ann", "pts/3"}}, "/dev/pts/2"},
+        {{{"bob", "pts/1"}}, ""},
+        {{}, ""},
+        // console first: a later line before "console" replaces it, then the
+        // next record of the login ends the search.
+        {{{"ann", "console"}, {"ann", "tty9"}, {"ann", "ab"}, {"ann", "aa"}}, "/dev/ab"},
+        {{{"ann", "console"}, {"ann", "console"}, {"ann", "ab"}}, "/dev/console"},
+        {{{"ann", "console"}, {"ann", "pts/4"}}, "/dev/console"},
+        {{{"ann", "console"}}, "/dev/console"},
+    };
+    for (const auto& c : cases) {
+        std::string path = write_utmp(c.recs);
+        EXPECT_EQ(find_user_tty("ann", path), c.want);
+        unlink(path.c_str());
+    }
+    EXPECT_EQ(find_user_tty("ann", "/nonexistent/utmp"), "");
+}
+
+TEST(Mail, AddressCheck)
+{
+    for (const char* ok : {"ann", "ann@host", "a.b-c_d@mail.example.org", "ann+lp@host"})
+        EXPECT_TRUE(mail_address_ok(ok)) << ok;
+    for (const char* bad : {"", "-oQ/tmp", "ann@-x", "a b", "ann;rm", "ann@h@x", "ann@", "@host",
+                            "`id`", "ann\n", "a|b", ".ann"})
+        EXPECT_FALSE(mail_address_ok(bad)) << bad;
+}

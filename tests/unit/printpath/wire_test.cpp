@@ -1,0 +1,157 @@
+// Port headers, NPA job packets, IR codes and acknowledgements.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include "printpath/common/wire.h"
+
+using namespace printpath;
+
+namespace {
+
+Bytes hex(const char* h)
+{
+    Bytes b;
+    for (const char* p = h; *p;) {
+        if (*p == ' ') {
+            p++;
+            continue;
+        }
+        unsigned v;
+        sscanf(p, "%2x", &v);
+        b.push_back((uint8_t)v);
+        p += 2;
+    }
+    return b;
+}
+
+Bytes str(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+Bytes cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+}  // namespace
+
+TEST(PortHeader, JobSenderLayout)
+{
+    PortHeaderFields f;
+    f.port = 2;
+    f.host = "hostA";
+    f.job = "job";
+    f.user = "";
+    f.printer = "lp";
+    uint32_t addr = inet_addr("10.1.2.3");
+    Bytes body = cat({str("hostA"), {0}, str("job"), {0}, str(" "), {0}, str("lp"), {0},
+                      hex("0a010203 238a 00")});
+    size_t total = 8 + body.size();
+    Bytes want = cat({{(uint8_t)((total - 4) >> 8), (uint8_t)(total - 4)}, hex("0008"), str("2"),
+                      hex("00 11 00"), body});
+    EXPECT_EQ(port_header_netsend(f, addr), want);
+}
+
+TEST(PortHeader, DeviceLayout)
+{
+    PortHeaderFields f;
+    f.port = 1;
+    f.host = " ";
+    f.job = " ";
+    f.user = "u";
+    f.printer = "";
+    Bytes want = cat({hex("0013 0008"), str("1"), hex("00 01 00"), str(" "), {0}, str(" "), {0},
+                      str("u"), {0}, str(" "), {0}, hex("ffffffffffff 00")});
+    EXPECT_EQ(port_header_netpty(f), want);
+}
+
+TEST(Npa, FixedPackets)
+{
+    EXPECT_EQ(npa_start_job(), hex("a5 0006 50 05 00 00 80 00"));
+    EXPECT_EQ(npa_end_of_data(), hex("a5 0002 00 00"));
+    EXPECT_EQ(npa_end_of_job(0x1234), hex("a5 0006 40 05 01 00 1234"));
+    uint8_t reply[9] = {0xa5, 0, 6, 0x50, 0x85, 0, 0, 0x12, 0x34};
+    EXPECT_EQ(npa_start_reply_job_id(reply), 0x1234u);
+}
+
+TEST(Npa, NameJob)
+{
+    Bytes b = npa_name_job(0x1234, "127.0.0.1", "ann", "report", "office");
+    std::string text = "HT:127.0.0.1;UR:ann;JN:report;QU:office;";
+    Bytes want = cat({{0xa5, 0, (uint8_t)(text.size() + 6), 0x50, 0xe0, 0x02, 0x12, 0x34,
+                       (uint8_t)text.size()},
+                      str(text)});
+    EXPECT_EQ(b, want);
+}
+
+TEST(Npa, NameJobTextStaysWithinLimitAndSeparatorsAreReplaced)
+{
+    struct Case {
+        std::string user, job, printer;
+        std::string want;
+    } cases[] = {
+        {"a;b", "j\x1b", "q", "HT:1.2.3.4;UR:a_b;JN:j_;QU:q;"},
+        {"u", std::string(300, 'j'), "q", "HT:1.2.3.4;UR:u;JN:" + std::string(214, 'j') + ";QU:q;"},
+        {std::string(200, 'u'), std::string(200, 'j'), "q",
+         "HT:1.2.3.4;UR:" + std::string(108, 'u') + ";JN:" + std::string(107, 'j') + ";QU:q;"},
+    };
+    for (const auto& c : cases) {
+        std::string t = npa_name_text("1.2.3.4", c.user, c.job, c.printer);
+        EXPECT_EQ(t, c.want);
+        EXPECT_LE(t.size(), kNameJobTextMax);
+    }
+}
+
+TEST(Npa, DataPacketsSplitAt1019)
+{
+    struct Case {
+        size_t n;
+        std::vector<size_t> sizes;
+    } cases[] = {{1, {1}}, {1019, {1019}}, {1020, {1019, 1}}, {3000, {1019, 1019, 962}}};
+    for (const auto& c : cases) {
+        Bytes data(c.n);
+        for (size_t i = 0; i < c.n; i++)
+            data[i] = (uint8_t)i;
+        Bytes out;
+        npa_append_data_packets(out, data.data(), data.size());
+        size_t off = 0, d = 0;
+        for (size_t s : c.sizes) {
+            ASSERT_GE(out.size(), off + 5 + s);
+            EXPECT_EQ(out[off], 0xa5);
+            EXPECT_EQ((size_t)((out[off + 1] << 8) | out[off + 2]), s + 2);
+            EXPECT_EQ(out[off + 3], 0x20);
+            EXPECT_EQ(out[off + 4], 0x00);
+            EXPECT_TRUE(std::equal(data.begin() + d, data.begin() + d + s, out.begin() + off + 5));
+            off += 5 + s;
+            d += s;
+        }
+        EXPECT_EQ(off, out.size()) << c.n;
+    }
+}
+
+TEST(Ir, CodeTexts)
+{
+    struct Case {
+        int code;
+        const char* text;
+    } cases[] = {{0, "Clear"},           {1, "Service Printer"}, {14, "Service Printer"},
+                 {24, "Service Printer"}, {32, "Service Printer"}, {15, "Job Error"},
+                 {37, "Job Error"},       {16, "Paper Jam"},       {42, "Paper Jam"},
+                 {17, "Change Paper"},    {18, "Output Full"},     {21, "Printer Error"},
+                 {65, "Printer Error"},   {33, "Disk Failure"},    {43, "Load Paper"},
+                 {44, "Toner Low"},       {46, "Cover Open"},      {47, "Off line"},
+                 {112, "Busy"},           {127, "Port Timeout"},   {48, "Unknown Problem"},
+                 {255, "Unknown Problem"}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(ir_code_text(c.code), c.text) << c.code;
+}
+
+TEST(Ir, Acknowledgement)
+{
+    Bytes m = hex("05 2c 00 01 02");
+    EXPECT_EQ(ir_acknowledgement(m.data(), m.size()), hex("05 2c ff 01 02"));
+}
