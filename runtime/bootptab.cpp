@@ -18,6 +18,7 @@ namespace {
 
 constexpr size_t kEntryRoom = 1024;
 std::string tablePath = runtime_defaults::kBootptab;
+std::string templatePath;  // empty: the installed template
 
 // A character that a bootptab field must not hold: the field separator,
 // comments, continuation lines, control characters.
@@ -53,9 +54,10 @@ bool read_file(const std::string& path, std::string& out)
 
 }  // namespace
 
-void SetBootptabPathForTest(const char* path)
+void SetBootptabPathForTest(const char* path, const char* template_path)
 {
     tablePath = path ? path : runtime_defaults::kBootptab;
+    templatePath = template_path ? template_path : "";
 }
 
 bool BootptabTextHasHost(const std::string& text, const char* host)
@@ -131,8 +133,10 @@ bool AddBootptabEntry(const char* host, const char* nettype, const char* hwaddr,
         [&](const std::string& old, bool existed, std::string& out) {
             opened = true;
             out = old;
-            if (!existed && !read_file(InstalledPath("/etc", runtime_defaults::kBootptabTemplate),
-                                       out)) {
+            std::string source = templatePath.empty()
+                                     ? InstalledPath("/etc", runtime_defaults::kBootptabTemplate)
+                                     : templatePath;
+            if (!existed && !read_file(source, out)) {
                 refused = NO_TEMPLATE;
                 return false;
             }

@@ -16,5 +16,5 @@ char* FormatBootptabEntry(const char* host, const char* nettype, const char* hwa
 // true when a line that does not begin with "#" contains host.
 bool BootptabHasHost(FILE* file, const char* host);
 bool BootptabTextHasHost(const std::string& text, const char* host);
-// Test seam: the table's path (default /etc/bootptab).
-void SetBootptabPathForTest(const char* path);
+// Test seam: the table's and the template's paths (null: the installed ones).
+void SetBootptabPathForTest(const char* path, const char* template_path);

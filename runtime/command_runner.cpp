@@ -195,6 +195,11 @@ int srun(const char* pattern, ...)
     }
     if (in_word)
         words.push_back(word);
+    // A word left empty (an empty text, a dropped pair) is no argument, as
+    // it was none to the shell.
+    for (size_t i = words.size(); i-- > 0;)
+        if (words[i].empty())
+            words.erase(words.begin() + (long)i);
     StringVector** out = va_arg(ap, StringVector**);
     va_end(ap);
 

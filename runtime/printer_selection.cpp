@@ -3,13 +3,19 @@
 #include "runtime/printer_selection.h"
 
 #include "engine/pending.h"
+#include "runtime/options.h"
+#include "runtime/program_mode.h"
 
 int ViewFileGiven = 0;
 int HostListGiven = 0;
 
+// Without "-v", "-h" and "-G" every known printer is shown; the printer
+// lists are still empty then, so there is nothing to do.
 void TakePrinterSelection(int* argc, char** argv)
 {
-    NotBuiltYet("printer selection (\"-v\", \"-h\", \"-G\")");
+    bool view = FindFlag(argc, argv, "-v") >= 0 && programIndex() == MODE_CORVANE;
+    if (view || FindFlag(argc, argv, "-h") >= 0 || FindFlag(argc, argv, "-G") >= 0)
+        NotBuiltYet("printer selection (\"-v\", \"-h\", \"-G\")");
 }
 
 void TakeHostList(int* argc, char** argv, int from_list)

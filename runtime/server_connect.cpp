@@ -10,10 +10,8 @@
 #include "runtime/program_exit.h"
 #include "runtime/program_mode.h"
 #include "runtime/server_host.h"
+#include "runtime/startup_state.h"
 
-// Set by start-up: 1 when the X toolkit does not run, and "-W".
-extern int NoGui;
-extern int NoSplash;
 void show_splash() __attribute__((weak));
 void close_splash() __attribute__((weak));
 

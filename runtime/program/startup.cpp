@@ -32,6 +32,7 @@
 #include "runtime/server_host.h"
 #include "runtime/settings.h"
 #include "runtime/signals.h"
+#include "runtime/startup_state.h"
 #include "runtime/trace_file.h"
 #ifdef CORVANE_WITH_X
 #include "xui/pending.h"
@@ -40,14 +41,8 @@
 // The status tables of the data model; called when the model has them.
 void load_status_tables() __attribute__((weak));
 
-int IgnorePrinterList = 0;
-int NoSplash = 0;
-int NoGui = 0;
-
 namespace {
 
-unsigned char noCache = 0;
-unsigned char memorySetUp = 0;
 char* aboutText = nullptr;
 NodeList* allPrinters = nullptr;
 NodeList* pendingPrinters = nullptr;
@@ -124,26 +119,6 @@ void StubTwo() {}
 void StubThree() {}
 void StubFour() {}
 void StubFive() {}
-
-void SetNoCache()
-{
-    noCache = 1;
-}
-
-int IsNoCache()
-{
-    return noCache;
-}
-
-unsigned char IsMemorySetUp()
-{
-    return memorySetUp;
-}
-
-void SetMemorySetUp(unsigned char on)
-{
-    memorySetUp = on;
-}
 
 const char* GetAboutString()
 {

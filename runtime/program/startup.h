@@ -14,14 +14,8 @@ void LoadMainMenuTree();
 unsigned char VirtualCommandsRegular();
 void InitVersion(int* argc, char** argv);
 const char* GetAboutString();
-void SetNoCache();
-int IsNoCache();
-unsigned char IsMemorySetUp();
-void SetMemorySetUp(unsigned char on);
 void SetUpCommand(int* argc, char** argv);
 void ShowFirstPage();
 void StubReleaseText(const char* text);
 
-extern int IgnorePrinterList;
-extern int NoSplash;
-extern int NoGui;
+#include "runtime/startup_state.h"

@@ -18,7 +18,9 @@ NOT_ENOUGH = "ERROR: {0}: not enough flags present.\nUnable to complete operatio
 NEEDS_ARG = "ERROR: {0}: flag {1} requires an argument.\n"
 NEEDS_ARGS = "ERROR: {0}: flag {1} requires at least one argument.\n"
 UNKNOWN = "ERROR: {0}: the following flags are not known:\n"
-NOT_YET = "{0}: installing from the command line is not available yet.\n"
+# A complete command line passes the interpreter and reaches the install
+# from the parameters (whose own messages are not checked here).
+COMPLETE = None
 
 # (name, command, arguments, expected standard error); every case ends -1.
 cases = [
@@ -42,13 +44,13 @@ cases = [
      MISSING.format("mkbootp", "-t")),
     # Complete command lines reach the install, which is not built yet.
     ("mkvntque complete", "mkvntque", ["-c", "-q", "q1", "-d", "lp1", "-p", "pdd1", "-s", "ds1"],
-     NOT_YET.format("mkvntque")),
+     COMPLETE),
     ("mkvntdev complete", "mkvntdev",
      ["-c", "-d", "dev1", "-net", "-h", "host1", "-p", "1", "-o", "a=1", "b"],
-     NOT_YET.format("mkvntdev")),
+     COMPLETE),
     ("mkbootp complete", "mkbootp",
      ["-c", "-a", "00:11", "-g", "g", "-m", "m", "-h", "h", "-t", "ethernet"],
-     NOT_YET.format("mkbootp")),
+     COMPLETE),
     # Global options never reach the interpreter.
     ("global options taken out", "mkvntque",
      ["-c", "-nocache", "-Version", "-q", "q1", "-d", "lp1", "-p", "pdd1"],
@@ -57,6 +59,9 @@ cases = [
 for name, cmd, args, err in cases:
     r = run([f"{BIN}/{cmd}", "-NS"] + args, env=E)
     c.result(name, r, rc=255, err=err)
+    if err is COMPLETE:
+        c.check(f"{name} passes the interpreter",
+                not any(t in r.err for t in ("not present", "not known", "requires")), repr(r))
 
 # "-Version" prints its block and the start goes on.
 r = run([f"{BIN}/mkvntdev", "-NS", "-Version", "-c"], env=E)

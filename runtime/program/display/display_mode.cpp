@@ -13,7 +13,7 @@
 #include "runtime/nls.h"
 #include "runtime/options.h"
 #include "runtime/privilege.h"
-#include "runtime/program/startup.h"
+#include "runtime/startup_state.h"
 #include "runtime/program_mode.h"
 #include "runtime/server_host.h"
 #include "runtime/trace_file.h"

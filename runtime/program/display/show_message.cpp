@@ -5,7 +5,7 @@
 #include "model/nodes.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
-#include "runtime/program/startup.h"
+#include "runtime/startup_state.h"
 #include "runtime/program_mode.h"
 
 void ShowMessage(const char* text, int kind, const char* tag, const char* extra)

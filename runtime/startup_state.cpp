@@ -1,0 +1,31 @@
+// Start-up switches of the main program.
+#include "runtime/startup_state.h"
+
+int IgnorePrinterList = 0;
+int NoSplash = 0;
+int NoGui = 0;
+
+namespace {
+unsigned char noCache = 0;
+unsigned char memorySetUp = 0;
+}  // namespace
+
+void SetNoCache()
+{
+    noCache = 1;
+}
+
+int IsNoCache()
+{
+    return noCache;
+}
+
+unsigned char IsMemorySetUp()
+{
+    return memorySetUp;
+}
+
+void SetMemorySetUp(unsigned char on)
+{
+    memorySetUp = on;
+}

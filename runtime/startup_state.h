@@ -1,0 +1,13 @@
+// Switches that start-up sets and the rest of the main program reads: the
+// global options' flags, the front end's no-GUI answer and whether the
+// lists and the main menu tree stand.
+#pragma once
+
+extern int IgnorePrinterList;  // "-G" or "-h" at start
+extern int NoSplash;           // "-W"
+extern int NoGui;              // 1 unless the X toolkit runs
+
+void SetNoCache();
+int IsNoCache();
+unsigned char IsMemorySetUp();
+void SetMemorySetUp(unsigned char on);

@@ -1,0 +1,137 @@
+// BOOTP entries: checked fields, the duplicate test, the template, and the
+// rewrite that keeps the file's mode and never leaves it half-written.
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "runtime/bootptab.h"
+#include "runtime/nls.h"
+#include "spine_support.h"
+
+namespace {
+
+class Bootptab : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NLSFillTable();
+        dir = "/tmp/spine_bootp_" + std::to_string(getpid());
+        mkdir(dir.c_str(), 0700);
+        table = dir + "/bootptab";
+        tmpl = dir + "/template";
+        unlink(table.c_str());
+        unlink(tmpl.c_str());
+        SetBootptabPathForTest(table.c_str(), tmpl.c_str());
+        Shown().clear();
+    }
+    void TearDown() override
+    {
+        SetBootptabPathForTest(nullptr, nullptr);
+        unlink(table.c_str());
+        unlink(tmpl.c_str());
+        rmdir(dir.c_str());
+    }
+    static std::string read(const std::string& p)
+    {
+        std::ifstream in(p);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static void write(const std::string& p, const std::string& text)
+    {
+        std::ofstream(p) << text;
+    }
+    bool add(const char* host, const char* hw = "080020FF00AA")
+    {
+        return AddBootptabEntry(host, "ethernet", hw, "10.0.0.1", "255.255.255.0");
+    }
+    std::string dir, table, tmpl;
+    const std::string entry =
+        "\nlocalhost:ht=ethernet:ha=080020FF00AA:ip=127.0.0.1:sm=255.255.255.0:gw=10.0.0.1:\n";
+};
+
+TEST_F(Bootptab, AppendsKeepingModeAndCommentsDoNotCount)
+{
+    write(table, "# localhost in a comment\nother:ht=1:\n");
+    chmod(table.c_str(), 0640);
+    EXPECT_FALSE(add("localhost"));
+    EXPECT_EQ(read(table), "# localhost in a comment\nother:ht=1:\n" + entry);
+    struct stat st;
+    stat(table.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(Bootptab, DuplicatesAreRefused)
+{
+    write(table, "localhost10:ht=1:\n");
+    EXPECT_TRUE(add("localhost"));
+    EXPECT_EQ(Shown().back().text, "ERROR: Hostname localhost is already in bootptab\n");
+    EXPECT_EQ(Shown().back().tag, "duplicateBootpEntry");
+    EXPECT_EQ(read(table), "localhost10:ht=1:\n");
+}
+
+TEST_F(Bootptab, CreatedFromTheTemplate)
+{
+    write(tmpl, "# template\n");
+    EXPECT_FALSE(add("localhost"));
+    EXPECT_EQ(read(table), "# template\n" + entry);
+    EXPECT_EQ(read(tmpl), "# template\n");
+}
+
+TEST_F(Bootptab, NoTableAndNoTemplate)
+{
+    EXPECT_TRUE(add("localhost"));
+    EXPECT_EQ(Shown().back().text, "ERROR: Cannot open " + table + "\n");
+    EXPECT_NE(access(table.c_str(), F_OK), 0);
+}
+
+TEST_F(Bootptab, FieldsAreChecked)
+{
+    write(table, "");
+    struct Case {
+        const char* host;
+        const char* hw;
+        const char* text;
+    } cases[] = {
+        {"localhost", "08:00:20", "The character : in the string 08:00:20 is not valid for the tag bootp_hwaddr.\n"},
+        {"localhost", "08#00", "The character # in the string 08#00 is not valid for the tag bootp_hwaddr.\n"},
+        {"local\nhost", "0800", "The character \n in the string local\nhost is not valid for the tag network_host.\n"},
+        {"../etc", "0800", "The character . in the string ../etc is not valid for the tag network_host.\n"},
+        {"no-such-host.invalid", "0800", "ERROR: Invalid hostname no-such-host.invalid.\n"},
+    };
+    for (auto& c : cases) {
+        Shown().clear();
+        EXPECT_TRUE(add(c.host, c.hw)) << c.text;
+        ASSERT_FALSE(Shown().empty());
+        EXPECT_EQ(Shown().back().text, c.text);
+        EXPECT_EQ(Shown().back().kind, MESSAGE_INFO);
+    }
+    EXPECT_EQ(read(table), "");
+}
+
+TEST_F(Bootptab, OverLongEntriesAreRefused)
+{
+    write(table, "");
+    std::string hw(1100, 'A');
+    EXPECT_TRUE(add("localhost", hw.c_str()));
+    EXPECT_EQ(Shown().back().text,
+              "The string " + hw + " is too long for the tag bootp_hwaddr.\n");
+    EXPECT_EQ(read(table), "");
+    char* text = FormatBootptabEntry("h", "t", "a", "1.2.3.4", "g", "s");
+    EXPECT_STREQ(text, "\nh:ht=t:ha=a:ip=1.2.3.4:sm=s:gw=g:\n");
+    free(text);
+}
+
+TEST_F(Bootptab, HostSearchSkipsCommentLines)
+{
+    EXPECT_TRUE(BootptabTextHasHost("a\nprinter10:x\n", "printer1"));
+    EXPECT_FALSE(BootptabTextHasHost("#printer1\n", "printer1"));
+    EXPECT_TRUE(BootptabTextHasHost(std::string(300, 'x') + "printer1\n", "printer1"));
+}
+
+}  // namespace
