@@ -1,0 +1,110 @@
+// Printer database file: the final text, line splitting, and whole-file
+// replacement.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "discovery/dbfile.h"
+#include "discovery/printer_table.h"
+
+namespace {
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+int entries(const std::string& dir)
+{
+    int n = 0;
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.' || (e->d_name[1] != '\0' && e->d_name[1] != '.'))
+            ++n;
+    closedir(d);
+    return n;
+}
+
+TEST(Database, Text)
+{
+    add_printer("10.0.0.10", 1, "public", "private", 21, "inner.example", "Model 5");
+    add_printer("10.0.0.2", 2, "public", "private", 18, nullptr, "W71 right");
+    add_printer("10.0.0.2", 1, "public", "a-very-long-community", 18, "h", "W71 left");
+    EXPECT_EQ(database_text(printer_table, false),
+              "10.0.0.2         1 public     a-very-long-community Halvern W71Xx 3 Port h                                   W71 left\n"
+              "10.0.0.2         2 public     private    Halvern W71Xx 3 Port 10.0.0.2                            W71 right\n"
+              "10.0.0.10        1 public     private    Model 5 Ethernet     inner.example                       Model 5\n");
+    EXPECT_EQ(database_text(printer_table, true), "18\n");
+    clear_printer_table();
+    EXPECT_EQ(database_text(printer_table, true), "");
+    EXPECT_EQ(database_text(printer_table, false), "");
+}
+
+TEST(Database, Split)
+{
+    std::string f[4];
+    int n;
+    split_database_line("  10.0.0.1\t1   public  private  Halvern  host model text\n", f, 4, &n);
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(f[0], "10.0.0.1");
+    EXPECT_EQ(f[3], "private");
+    split_database_line("10.0.0.1 12\n", f, 4, &n);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(f[1], "12");
+    split_database_line(" \t\n", f, 4, &n);
+    EXPECT_EQ(n, 0);
+}
+
+TEST(Database, Replacement)
+{
+    char tmpl[] = "/tmp/dbfile_test.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl, path = dir + "/printers.db";
+    {
+        std::ofstream(path) << "old\n";
+    }
+    chmod(path.c_str(), 0644);
+    {
+        DatabaseWriter w;
+        ASSERT_EQ(w.open(path.c_str()), 0);
+        EXPECT_TRUE(w.existed());
+        std::fputs("progress\n", w.stream());
+        EXPECT_EQ(read_file(path), "old\n");   // untouched while the run goes on
+        w.abandon();
+    }
+    EXPECT_EQ(read_file(path), "old\n");
+    EXPECT_EQ(entries(dir), 1);
+    {
+        DatabaseWriter w;
+        ASSERT_EQ(w.open(path.c_str()), 0);
+        std::fputs("progress\n", w.stream());
+        ASSERT_EQ(w.commit("new\n", true), 0);
+    }
+    EXPECT_EQ(read_file(path), "new\n");
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(entries(dir), 1);
+    {
+        DatabaseWriter w;   // dropped without commit: the old file stays
+        ASSERT_EQ(w.open(path.c_str()), 0);
+    }
+    EXPECT_EQ(read_file(path), "new\n");
+    EXPECT_EQ(entries(dir), 1);
+    DatabaseWriter w;
+    EXPECT_EQ(w.open((dir + "/missing/db").c_str()), -1);
+    EXPECT_EQ(w.open(dir.c_str()), -1);
+    unlink(path.c_str());
+    rmdir(dir.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+// NPA client: reassembly, duplicates, bad lengths, acknowledgements,
+// resending and time-outs (on a test clock), error statuses, packet ids, and
+// late datagrams after a connection expired.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+#include "discovery/npa_client.h"
+
+namespace {
+
+long long fake_now = 1000000;
+long long fake_clock()
+{
+    return fake_now;
+}
+
+struct Reply {
+    int status;
+    std::string data;
+    uint8_t subcommand;
+};
+std::vector<Reply> replies;
+
+void on_reply(NpaSession* s)
+{
+    size_t n;
+    const unsigned char* d = npa_reply_data(s, &n);
+    replies.push_back({s->status, std::string(reinterpret_cast<const char*>(d), n), s->subcommand});
+}
+
+int bound_socket(sockaddr_in* addr)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    *addr = a;
+    return fd;
+}
+
+class Npa : public ::testing::Test {
+protected:
+    int server = -1, acks = -1;
+    sockaddr_in server_addr{}, ack_addr{}, client_addr{};
+
+    void SetUp() override
+    {
+        replies.clear();
+        npa_set_clock(fake_clock);
+        ASSERT_EQ(npa_init(), 0);
+        server = bound_socket(&server_addr);
+        acks = bound_socket(&ack_addr);
+        npa_set_ack_port(ntohs(ack_addr.sin_port));
+        socklen_t len = sizeof client_addr;
+        getsockname(npa_socket(), reinterpret_cast<sockaddr*>(&client_addr), &len);
+        client_addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
+    void TearDown() override
+    {
+        npa_shutdown();
+        npa_set_clock(nullptr);
+        close(server);
+        close(acks);
+    }
+
+    static std::string receive(int fd, int timeout_ms = 200)
+    {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, timeout_ms) <= 0)
+            return "";
+        char buf[2048];
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        return n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
+    }
+    // Lets the client read every datagram waiting for it.
+    static void pump()
+    {
+        pollfd p{npa_socket(), POLLIN, 0};
+        while (poll(&p, 1, 50) > 0)
+            read_npa_packet();
+    }
+    void send_to_client(const std::string& d)
+    {
+        sendto(server, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&client_addr),
+               sizeof client_addr);
+    }
+    void request(const std::string& data, uint8_t sub = 0xD7)
+    {
+        npa_send(server_addr, 0x29, 0x01, 0xE0, sub,
+                 reinterpret_cast<const unsigned char*>(data.data()), data.size(), 1, on_reply,
+                 nullptr);
+    }
+};
+
+// A reply datagram: INA header (with the packet id when id != 0), NPA.
+std::string datagram(uint16_t ack, uint16_t seq, uint32_t id, uint8_t flags, uint8_t sub,
+                     const std::string& data, int length_error = 0)
+{
+    std::string body;
+    body += char(flags);
+    body += char(0xE0);
+    if (seq == 0)
+        body += char(sub);
+    body += data;
+    std::string d;
+    d += char(0);
+    d += char(id ? 9 : 5);
+    d += char(ack >> 8);
+    d += char(ack & 0xff);
+    d += char(seq >> 8);
+    d += char(seq & 0xff);
+    d += char(0x29);
+    if (id) {
+        d += char(id >> 24);
+        d += char((id >> 16) & 0xff);
+        d += char((id >> 8) & 0xff);
+        d += char(id & 0xff);
+    }
+    size_t len = body.size() + static_cast<size_t>(length_error);
+    d += char(0xA5);
+    d += char(len >> 8);
+    d += char(len & 0xff);
+    return d + body;
+}
+
+uint32_t packet_id_of(const std::string& req)
+{
+    auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(req[i])); };
+    return b(3) << 24 | b(4) << 16 | b(5) << 8 | b(6);
+}
+
+TEST_F(Npa, RequestLayout)
+{
+    request(std::string("\x00\x06\x15", 3));
+    std::string req = receive(server);
+    EXPECT_EQ(req, std::string("\x00\x05\x29\x00\x00\x00", 6) + req.substr(6, 1) +
+                       std::string("\xA5\x00\x06\x50\xE0\xD7\x00\x06\x15", 9));
+}
+
+TEST_F(Npa, ReassemblyOutOfOrderAndDuplicates)
+{
+    request("x");
+    uint32_t id = packet_id_of(receive(server));
+    send_to_client(datagram(0x202, 2, id, 0x50, 0, "C"));
+    send_to_client(datagram(0x200, 0, id, 0x70, 0xD7, "A"));
+    send_to_client(datagram(0x200, 0, id, 0x70, 0xD7, "A"));   // repeated
+    pump();
+    EXPECT_TRUE(replies.empty());
+    send_to_client(datagram(0x201, 1, id, 0x70, 0, "B"));
+    pump();
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].status, 0);
+    EXPECT_EQ(replies[0].data, "ABC");
+    // Every datagram with an acknowledgement number is acknowledged, the
+    // repeated one again.
+    std::vector<std::string> got;
+    for (std::string a; !(a = receive(acks, 50)).empty();)
+        got.push_back(a);
+    EXPECT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0], std::string("\x02\x02", 2));
+}
+
+TEST_F(Npa, BadLengthIsDiscardedWithoutAcknowledgement)
+{
+    request("x");
+    uint32_t id = packet_id_of(receive(server));
+    send_to_client(datagram(0x300, 0, id, 0x50, 0xD7, "data", 1));
+    pump();
+    EXPECT_TRUE(replies.empty());
+    EXPECT_EQ(receive(acks, 50), "");
+    send_to_client(datagram(0x300, 0, id, 0x50, 0xD7, "data"));
+    pump();
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].data, "data");
+}
+
+TEST_F(Npa, ErrorFlagsGiveTheStatus)
+{
+    request("x");
+    uint32_t id = packet_id_of(receive(server));
+    send_to_client(datagram(0, 0, id, 0xD8, 0xD7, ""));
+    pump();
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].status, 0x88);
+}
+
+TEST_F(Npa, ReplyForAnotherCommandIsIgnored)
+{
+    request("x");
+    uint32_t id = packet_id_of(receive(server));
+    send_to_client(datagram(0x400, 0, id + 1, 0x50, 0xD7, "wrong id"));
+    send_to_client(datagram(0x400, 0, id, 0x50, 0xD9, "wrong subcommand"));
+    pump();
+    EXPECT_TRUE(replies.empty());
+    send_to_client(datagram(0x400, 0, 0, 0x50, 0xD7, "no id"));
+    pump();
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].data, "no id");
+}
+
+TEST_F(Npa, SilentServerTimesOutAfterFourSends)
+{
+    long long start = fake_now;
+    request("first");
+    request("second");
+    int sends = 0;
+    std::string first;
+    for (int step = 0; step <= 20; ++step) {
+        fake_now = start + step * 1000;
+        npa_timer_step();
+        for (std::string d; !(d = receive(server, 10)).empty();) {
+            if (d.substr(13) == "first")
+                ++sends;
+            else
+                first = d;
+        }
+        if (step < 20)
+            EXPECT_TRUE(replies.empty()) << "at second " << step;
+    }
+    EXPECT_EQ(sends, 4);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].status, NPA_TIMEOUT);
+    EXPECT_EQ(first.substr(13), "second");   // the next command went out
+    long ms = npa_timer_step();
+    EXPECT_EQ(ms, 5000);
+}
+
+TEST_F(Npa, AReplyStopsTheResending)
+{
+    long long start = fake_now;
+    request("x");
+    uint32_t id = packet_id_of(receive(server));
+    send_to_client(datagram(0x500, 0, id, 0x70, 0xD7, "part"));   // more to come
+    pump();
+    fake_now = start + 29000;
+    npa_timer_step();
+    EXPECT_EQ(receive(server, 20), "") << "no resend while the reply comes in";
+    EXPECT_TRUE(replies.empty());
+    fake_now = start + 31000;
+    npa_timer_step();
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].status, NPA_CONNECT_TIMEOUT);
+    // The rest of the expired reply calls nothing a second time.
+    send_to_client(datagram(0x501, 1, id, 0x50, 0, "rest"));
+    pump();
+    EXPECT_EQ(replies.size(), 1u);
+}
+
+TEST_F(Npa, PacketIdsSkipZero)
+{
+    npa_set_next_packet_id(0xffffffffu);
+    request("a");
+    EXPECT_EQ(packet_id_of(receive(server)), 0xffffffffu);
+    request("b");   // queued behind the first
+    uint32_t id = 0xffffffffu;
+    send_to_client(datagram(0, 0, id, 0x50, 0xD7, ""));
+    pump();
+    EXPECT_EQ(packet_id_of(receive(server)), 1u);
+}
+
+}  // namespace
