@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""netpty: filter mode behind the port header and raw on 9100, accounting,
+usage errors, and device mode carrying an LPRng queue's jobs, with the
+intervention-required notices of a boot-line daemon on the console."""
+import os
+import signal
+import subprocess
+import time
+
+from pplib import BIN, PrintServer, Tmux, port_header, start_spooler, wait_queue
+from e2e import Checker, run
+
+NP = f"{BIN}/netpty"
+ENV = {"LANG": "C", "LC_MESSAGES": None}
+DEVTAIL = b"\xff" * 6 + b"\x00"
+c = Checker()
+
+
+def job_file(name, data):
+    path = f"/tmp/{name}"
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+def daemon_pid(device):
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            argv = open(f"/proc/{pid}/cmdline", "rb").read().split(b"\0")
+        except OSError:
+            continue
+        if argv and argv[0].endswith(b"netpty") and device.encode() in argv:
+            return int(pid)
+    return None
+
+
+data = os.urandom(200000) + b"\r\n\x1b\x04end\n"
+
+# --- Filter mode: the three ways to reach the print server.
+filter_cases = [
+    # name, stand-in options, netpty options, wanted bytes on connection 1, port
+    ("with a print-server port", [], ["-p", "1", "-n", "office", "-u", "ann", "-j", "rep", "-s", "sub"],
+     port_header(1, 0x01, "sub", "rep", "ann", "office", DEVTAIL) + data, 9400),
+    ("port 2 behind the header", [], ["-p", "2"],
+     port_header(2, 0x01, " ", " ", "", "", DEVTAIL) + data, 9400),
+    ("data port taken without -p", [], [],
+     port_header(1, 0x01, " ", " ", "", "", DEVTAIL) + data, 9400),
+    ("data port refused: raw on 9100", ["--no-data"], [], data, 9100),
+]
+path = job_file("job", data)
+for name, sopts, nopts, want, port in filter_cases:
+    ps = PrintServer(*sopts)
+    res = run([NP, "-f", path] + nopts + ["127.0.0.1"], env=ENV, timeout=60)
+    c.result(name, res, rc=0, out="")
+    c.check(f"{name}: bytes", ps.conn_bytes(1) == want, ps.conn_bytes(1)[:60].hex())
+    c.equal(f"{name}: port", [e["port"] for e in ps.events("data-conn")], [port])
+    ps.stop()
+
+# Accounting lines: one per block read, with the running byte count.
+ps = PrintServer()
+res = run([NP, "-p", "1", "-j", "rep", "-u", "ann", "-z", "/tmp/acct", "127.0.0.1"], env=ENV,
+          stdin=b"abc")
+c.result("accounting: job", res, rc=0)
+acct = open("/tmp/acct").read().splitlines()
+c.check("accounting file", len(acct) == 2 and acct[0].startswith("--- ") and
+        acct[1].startswith("rep:ann:3:") and len(acct[1]) > len("rep:ann:3:"), acct)
+ps.stop()
+
+# Printer responses with "-r": copied to standard output as they came.
+ps = PrintServer("--respond-on-start", "ok\\r\\n")
+p = subprocess.Popen([NP, "-p", "1", "-r", "127.0.0.1"], stdin=subprocess.PIPE,
+                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+p.stdin.write(b"data")
+p.stdin.flush()
+ps.wait_for(lambda: os.path.getsize(os.path.join(ps.dir, "conn-1.bin")) > 4
+            if os.path.exists(os.path.join(ps.dir, "conn-1.bin")) else False)
+time.sleep(0.5)
+p.stdin.close()
+out = p.stdout.read()
+c.equal("-r echoes printer responses", (p.wait(timeout=30), out), (0, b"ok\r\n"))
+ps.stop()
+
+# --- Usage errors.
+usage = [
+    ("-r with -d", ["-r", "-d", "lpx", "h"], 255, "-r and -d can not be used at the same time.\n"),
+    ("no host", ["-p", "1"], 255, "You must specify the printer hostname or IP address\n"),
+    ("user routing without a user", ["-w", "iu", "h"], 255, "You must specify a user.\n"),
+    ("device name leaving /dev", ["-d", "../etc/x", "h"], 255,
+     "Could not create /dev/../etc/x.\nThe device file could not be created.\n"),
+]
+for name, args, rc, out in usage:
+    c.result(name, run([NP] + args, env=ENV), rc=rc, out=out)
+
+# --- Device mode: the boot line's daemon carries an LPRng queue's job to
+# the data port behind the header; its IR notices go to the console.
+console = Tmux("console")
+open("/dev/console", "w").close()
+subprocess.run(["mount", "--bind", console.tty, "/dev/console"], check=True)
+start_spooler("lp1:lp=/dev/lp1:sd=/var/spool/lpd/lp1:sh:mx#0\n"
+              "lp2:lp=/dev/lp2:sd=/var/spool/lpd/lp2:sh:mx#0\n")
+ps = PrintServer()
+res = run([NP, "-d", "lp1", "-n", "office", "-p", "1", "-wia", "127.0.0.1"], env=ENV)
+c.result("daemon starts", res, rc=0, out="")
+ok = ps.wait_for(lambda: os.path.islink("/dev/lp1"), timeout=15)
+c.check("device link made", ok and os.readlink("/dev/lp1").startswith("/dev/pts/"),
+        os.path.islink("/dev/lp1"))
+c.equal("device writable by the spooler", oct(os.stat("/dev/lp1").st_mode & 0o777), "0o622")
+res = run([NP, "-d", "lp1", "-p", "1", "127.0.0.1"], env=ENV)
+c.result("second daemon on the same device", res, rc=255,
+         out="Could not create /dev/lp1.\nThis file already exists.  Please remove it or specify "
+             "another device name.\n")
+job = job_file("lprjob", b"%!PS\nline one\nline two\r\n\x1bE\x00\xff end\n")
+subprocess.run(["lpr", "-Plp1", job], check=True)
+wait_queue("lp1")
+want = port_header(1, 0x01, " ", " ", "", "office", DEVTAIL) + open(job, "rb").read()
+ok = ps.wait_for(lambda: ps.conn_bytes(1).startswith(want), timeout=20)
+c.check("spooler job reaches the data port", ok, ps.conn_bytes(1).hex())
+ps.control(cmd="ir", code=45, rest="0000")
+ok = ps.wait_for(lambda: "Cover Open" in console.screen(), timeout=10)
+c.check("IR notice on the console", ok and "Printer intervention required: 127.0.0.1" in console.screen(),
+        console.screen())
+pid = daemon_pid("lp1")
+c.check("daemon found", pid is not None)
+if pid:
+    os.kill(pid, signal.SIGTERM)
+    c.check("device link removed at the end", ps.wait_for(lambda: not os.path.lexists("/dev/lp1")))
+ps.stop()
+
+# Without "-p" and a print server that refuses the data port, the spooler's
+# job goes raw to port 9100.
+ps = PrintServer("--no-data")
+res = run([NP, "-d", "lp2", "127.0.0.1"], env=ENV)
+c.result("raw daemon starts", res, rc=0)
+ps.wait_for(lambda: os.path.islink("/dev/lp2"), timeout=15)
+subprocess.run(["lpr", "-Plp2", job], check=True)
+wait_queue("lp2")
+ok = ps.wait_for(lambda: ps.conn_bytes(1) == open(job, "rb").read(), timeout=20)
+c.check("spooler job raw on 9100", ok, ps.conn_bytes(1).hex())
+c.equal("raw port used", [e["port"] for e in ps.events("data-conn")], [9100])
+ps.stop()
+console.kill()
+c.report()
