@@ -59,6 +59,7 @@ void tag_translate_buffer(unsigned char* buffer, size_t length)
 {
     out_buffer = buffer;
     out_length = length;
+    overflow = false;
 }
 
 long put_counted_block(unsigned char* destination, const unsigned char* content, int n)
