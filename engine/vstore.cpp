@@ -243,10 +243,6 @@ int deleteQueueDirectory(const char* queue)
     return -1;
 }
 
-// The vectors handed out by the listers stay the store's; each call frees
-// the previous one of its kind.
-StringVector* listed[4] = {nullptr, nullptr, nullptr, nullptr};
-
 }  // namespace
 
 // ---- paths --------------------------------------------------------------------------
@@ -624,8 +620,6 @@ bool isThisType(const char* name, int type)
 
 StringVector* listDirectoryOfType(const char* directory, int type)
 {
-    int slot = type >= 0 && type <= 3 ? type : 0;
-    StringVectorFree(&listed[slot]);
     StringVector* names = nullptr;
     if (!StringVectorCreate(&names))
         return nullptr;
@@ -648,7 +642,6 @@ StringVector* listDirectoryOfType(const char* directory, int type)
         }
     }
     StringVectorSort(names);
-    listed[slot] = names;
     return names;
 }
 

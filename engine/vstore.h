@@ -47,8 +47,8 @@ int fileTypeOf(const char* path);
 bool virtualDeviceExists(const char* name);
 bool virtualQueueExists(const char* name);
 // Sorted names of valid devices, valid queues known to the spooler, and
-// printer definition databases; null on failure. A vector stays the
-// store's: the next call of the same kind frees it (callers never free it).
+// printer definition databases; null on failure. Each call makes a new
+// vector, which the caller frees.
 StringVector* listVirtualDevices();
 StringVector* listVirtualQueues();
 StringVector* listPrinterDefinitions();

@@ -107,6 +107,7 @@ TEST_F(Store, OnlyValidDevicesAreListed)
     StringVector* names = listVirtualDevices();
     ASSERT_NE(names, nullptr);
     std::vector<std::string> got(names->items, names->items + names->count);
+    StringVectorFree(&names);
     EXPECT_EQ(got, (std::vector<std::string>{"edge", "good"}));
     EXPECT_TRUE(virtualDeviceExists("other"));
     EXPECT_FALSE(virtualDeviceExists("nothing"));
@@ -122,6 +123,7 @@ TEST_F(Store, PrinterDefinitionsByName)
     StringVector* names = listPrinterDefinitions();
     ASSERT_NE(names, nullptr);
     std::vector<std::string> got(names->items, names->items + names->count);
+    StringVectorFree(&names);
     // Every name holding ".b" is offered; the page builder keeps those ending in it.
     EXPECT_EQ(got, (std::vector<std::string>{"a.b", "a.bak", "x.b.old"}));
 }
@@ -138,6 +140,7 @@ TEST_F(Store, QueuesListedOnlyWhenValidAndKnown)
     StringVector* names = listVirtualQueues();
     ASSERT_NE(names, nullptr);
     std::vector<std::string> got(names->items, names->items + names->count);
+    StringVectorFree(&names);
     EXPECT_EQ(got, (std::vector<std::string>{"q1"}));
 }
 
