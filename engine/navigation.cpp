@@ -22,12 +22,21 @@
 namespace {
 
 // One page stack: a MENU whose item array holds the pages, the top index,
-// and the NodePtrs handed to pushNode (kept valid until their page goes).
+// and the NodePtrs handed to pushNode (kept valid until their page goes). The
+// vector lives as long as the process, so that pages still stacked at exit
+// stay reachable.
 struct Stack {
     NodePtr* menu = nullptr;
     int top = -1;
-    std::vector<NodePtr*> shells;
+    std::vector<NodePtr*>* shells = nullptr;
 };
+
+std::vector<NodePtr*>& shellsOf(Stack& s)
+{
+    if (s.shells == nullptr)
+        s.shells = new std::vector<NodePtr*>();
+    return *s.shells;
+}
 
 NodePtr* mainTree = nullptr;
 NodePtr* deviceRoot = nullptr;
@@ -63,12 +72,13 @@ NodePtr* stackTop(const Stack& s)
 // Frees the NodePtr that was handed in for slot i (its record is the slot's).
 void releaseShell(Stack& s, int i)
 {
-    if (i < 0 || size_t(i) >= s.shells.size() || s.shells[size_t(i)] == nullptr)
+    std::vector<NodePtr*>& shells = shellsOf(s);
+    if (i < 0 || size_t(i) >= shells.size() || shells[size_t(i)] == nullptr)
         return;
-    NodePtr* shell = s.shells[size_t(i)];
+    NodePtr* shell = shells[size_t(i)];
     shell->data = nullptr;
     free_node_ptr(shell, 0);
-    s.shells[size_t(i)] = nullptr;
+    shells[size_t(i)] = nullptr;
 }
 
 // Empties slot i: frees its name, and its record unless shared.
@@ -199,10 +209,11 @@ int pushNode(NodePtr* node)
     if (put_menu_item(m, s.top, node) != 0)
         return s.top;
     s.top++;
-    if (s.shells.size() <= size_t(s.top))
-        s.shells.resize(size_t(s.top) + 1, nullptr);
+    std::vector<NodePtr*>& shells = shellsOf(s);
+    if (shells.size() <= size_t(s.top))
+        shells.resize(size_t(s.top) + 1, nullptr);
     releaseShell(s, s.top);
-    s.shells[size_t(s.top)] = node;
+    shells[size_t(s.top)] = node;
     return s.top;
 }
 

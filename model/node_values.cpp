@@ -290,10 +290,15 @@ bool collectTags(NodePtr* node, StringVector* tags)
     return StringVectorAdd(tags, tag) != 0;
 }
 
-bool isInstallStep(const char* name)
+// The step that ends the forms: the device and queue forms end in their
+// install next-function, the BOOTP form in the one that writes the entry.
+bool isInstallStep(const char* name, bool bootp)
 {
-    return name != nullptr &&
-           (std::strcmp(name, "install_queue()") == 0 || std::strcmp(name, "install_device()") == 0);
+    if (name == nullptr)
+        return false;
+    if (bootp)
+        return std::strcmp(name, "add_bootp_entry()") == 0;
+    return std::strcmp(name, "install_queue()") == 0 || std::strcmp(name, "install_device()") == 0;
 }
 
 // One page of the walk: sets every tag of the page that the ParamList has a
@@ -629,14 +634,17 @@ int installFromParameters()
     int op = operation();
     bool device = op == MODE_MKVNTDEV || op == MODE_CHVNTDEV || op == MODE_LSVNTDEV;
     bool queue = op == MODE_MKVNTQUE || op == MODE_CHVNTQUE || op == MODE_LSVNTQUE;
+    bool bootp = op == MODE_MKBOOTP;
     bool swapped = op == MODE_CHVNTDEV || op == MODE_LSVNTDEV || op == MODE_CHVNTQUE ||
                    op == MODE_LSVNTQUE;
     int result = -1;
-    if (device || queue) {
+    if (device || queue || bootp) {
         if (swapped)
             swapPathStacks();
-        setOperation(device ? MODE_MKVNTDEV : MODE_MKVNTQUE);
-        NodePtr* form = findChildCopy(topMenu(), device ? "device_name" : "mkvntprtTopNode");
+        setOperation(device ? MODE_MKVNTDEV : queue ? MODE_MKVNTQUE : MODE_MKBOOTP);
+        NodePtr* form = findChildCopy(topMenu(), device  ? "device_name"
+                                                 : queue ? "mkvntprtTopNode"
+                                                         : "mkbootp()");
         setValidatorOperation(op);
         if (form != nullptr) {
             pushNode(form);
@@ -662,12 +670,12 @@ int installFromParameters()
                     break;
                 }
                 const char* next = nextNameOf(currentNode());
-                if (isInstallStep(next))
+                if (isInstallStep(next, bootp))
                     installStep = true;
                 else
                     doNext();
             }
-            if (!failed && !installStep && isInstallStep(nextNameOf(currentNode())))
+            if (!failed && !installStep && isInstallStep(nextNameOf(currentNode()), bootp))
                 installStep = true;
             if (!failed && (!installStep || circle))
                 NLSShow(msg::GENMissingFlagsOrTags, MESSAGE_INFO, "MFOT", nullptr, ProgramName());

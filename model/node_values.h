@@ -53,7 +53,8 @@ int valueColumnWidth();
 int listDescriptionColumnWidth();
 bool allItemsAreText();
 
-// Fills the device or queue forms from the ParamList page by page and stops
-// at their install step: 0 there, -1 otherwise (message 330 when the forms
-// ran out of values or went round in a circle).
+// Fills the device, queue or BOOTP forms from the ParamList page by page and
+// stops at their last step ("install_device()", "install_queue()",
+// "add_bootp_entry()"): 0 there, -1 otherwise (message 330 when the forms ran
+// out of values or went round in a circle).
 int installFromParameters();
