@@ -282,11 +282,19 @@ TEST_F(DataTest, NodeNamesOfNextNamesExist)
         else if (n.kind == NUMBER)
             nexts.push_back(str(static_cast<NumberNode*>(n.data)->next));
         const Database* root = d.name == "ldd" ? nullptr : &d;
-        for (const std::string& next : nexts)
-            if (!next.empty() && !isFunction(next)) {
-                EXPECT_NE(lookup(root, db("ldd"), next), nullptr)
-                    << d.name << ": " << n.name << " -> " << next;
+        for (const std::string& next : nexts) {
+            if (next.empty() || isFunction(next))
+                continue;
+            EXPECT_NE(lookup(root, db("ldd"), next), nullptr)
+                << d.name << ": " << n.name << " -> " << next;
+            // A page of the main menu tree is found after the database
+            // loaded last: none may carry the same name.
+            if (d.name == "ldd") {
+                for (const Database& other : databases())
+                    EXPECT_TRUE(&other == &d || !other.find(next))
+                        << next << " is shadowed by " << other.name;
             }
+        }
     });
 }
 
@@ -436,6 +444,30 @@ TEST_F(DataTest, EveryFormPathEndsInItsAction)
     EXPECT_TRUE(top.errors.empty()) << top.errors.front();
     EXPECT_TRUE(top.actions.count("install_device()"));
     EXPECT_TRUE(top.actions.count("install_queue()"));
+}
+
+// The change page of a device or queue takes the first node of the form path
+// whose name contains "options" (for a parallel device "bpp_device", for a
+// queue also "printer_desc" and "device_name"): only the last page of a
+// form may carry such a name.
+TEST_F(DataTest, ChangePagesFindTheOptionsPage)
+{
+    int pages = 0;
+    forEachNode([&](const Database& d, const NodePtr& n) {
+        std::string name = str(n.name);
+        if (name.find("options") == std::string::npos)
+            return;
+        ++pages;
+        ASSERT_EQ(n.kind, MENU) << d.name << ": " << name;
+        std::string next = str(static_cast<MenuNode*>(n.data)->next);
+        EXPECT_TRUE(next == "install_device()" || next == "install_queue()")
+            << d.name << ": " << name << " -> " << next;
+    });
+    EXPECT_GE(pages, 5);
+    ListNode* bpp = db("redhat5").record<ListNode>("bpp_device", SCLIST);
+    ASSERT_NE(bpp, nullptr);
+    for (int i = 0; i < bpp->no_of_items; ++i)
+        EXPECT_EQ(str(bpp->items[i].next_ptr), "install_device()");
 }
 
 TEST_F(DataTest, TopListMarksForStartUp)
