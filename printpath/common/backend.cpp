@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -23,6 +24,36 @@ void note(int sig)
 }
 
 }  // namespace
+
+int apply_line_settings(struct termios* t, int bits, const char* parity, const char* protocol)
+{
+    int rc = 0;
+    t->c_cflag &= ~CSIZE;
+    t->c_cflag |= bits == 7 ? CS7 : CS8;
+    if (std::strcmp(parity, "none") == 0) {
+        t->c_cflag &= ~PARENB;
+    } else if (std::strcmp(parity, "even") == 0) {
+        t->c_cflag |= PARENB;
+        t->c_cflag &= ~PARODD;
+    } else if (std::strcmp(parity, "odd") == 0) {
+        t->c_cflag |= PARENB | PARODD;
+    } else if (std::strcmp(parity, "ignore") == 0) {
+        t->c_cflag |= PARENB;
+        t->c_iflag |= IGNPAR;
+        t->c_iflag &= ~INPCK;
+    } else {
+        rc = -1;
+    }
+    t->c_oflag = 0;
+    t->c_lflag = 0;
+    if (std::strcmp(protocol, "xon_xoff") == 0) {
+        t->c_iflag = IXON | IXOFF;
+    } else if (std::strcmp(protocol, "dtr") == 0) {
+        t->c_iflag &= ~(IXON | IXOFF);
+        t->c_cflag |= CRTSCTS;
+    }
+    return rc;
+}
 
 void backend_signals()
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <termios.h>
 
 namespace printpath {
 
@@ -13,6 +14,13 @@ struct BackendDevice {
     int in_fd = 0;
     bool serial = false;   // which lock message the clean-up shows
 };
+
+// Applies the serial line settings, in this order: data bits, parity
+// ("none", "even", "odd", "ignore"), output and local flags cleared, flow
+// control ("xon_xoff": input flags IXON | IXOFF only; "dtr": hardware flow
+// control; anything else: none). -1 for an unknown parity (nothing changed
+// for it).
+int apply_line_settings(struct termios* t, int bits, const char* parity, const char* protocol);
 
 // Installs the noting handlers for SIGHUP, SIGINT, SIGQUIT and SIGTERM.
 void backend_signals();

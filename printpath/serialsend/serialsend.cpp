@@ -131,30 +131,8 @@ int main(int argc, char** argv)
     struct termios t = {};
     if (tcgetattr(d.fd, &t) != 0)
         NLSFPrint(stderr, msg::CATStcgetattrerror, prog);
-    t.c_cflag &= ~CSIZE;
-    t.c_cflag |= bits == 7 ? CS7 : CS8;
-    if (parity == "none") {
-        t.c_cflag &= ~PARENB;
-    } else if (parity == "even") {
-        t.c_cflag |= PARENB;
-        t.c_cflag &= ~PARODD;
-    } else if (parity == "odd") {
-        t.c_cflag |= PARENB | PARODD;
-    } else if (parity == "ignore") {
-        t.c_cflag |= PARENB;
-        t.c_iflag |= IGNPAR;
-        t.c_iflag &= ~INPCK;
-    } else {
+    if (apply_line_settings(&t, bits, parity.c_str(), protocol.c_str()) != 0)
         NLSFPrint(stderr, msg::CATSunknownparity, prog);
-    }
-    t.c_oflag = 0;
-    t.c_lflag = 0;
-    if (protocol == "xon_xoff") {
-        t.c_iflag = IXON | IXOFF;
-    } else if (protocol == "dtr") {
-        t.c_iflag &= ~(IXON | IXOFF);
-        t.c_cflag |= CRTSCTS;
-    }
     int rate = std::atoi(baud);
     speed_t code = baud_code(rate);
     if (code == (speed_t)-1) {

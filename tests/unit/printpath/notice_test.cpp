@@ -124,3 +124,40 @@ TEST(Mail, AddressCheck)
                             "`id`", "ann\n", "a|b", ".ann"})
         EXPECT_FALSE(mail_address_ok(bad)) << bad;
 }
+
+#include "printpath/common/backend.h"
+
+TEST(SerialLine, Settings)
+{
+    struct Case {
+        int bits;
+        const char* parity;
+        const char* protocol;
+        tcflag_t cset, cclear, iset, iclear;
+        bool iexact;
+        int rc;
+    } cases[] = {
+        {8, "none", "xon_xoff", CS8, PARENB, IXON | IXOFF, 0, true, 0},
+        {7, "even", "dtr", CS7 | PARENB | CRTSCTS, PARODD, 0, IXON | IXOFF, false, 0},
+        {8, "odd", "none", CS8 | PARENB | PARODD, CRTSCTS, 0, 0, false, 0},
+        {7, "ignore", "dtr", CS7 | PARENB, 0, IGNPAR, INPCK | IXON, false, 0},
+        {8, "mark", "none", CS8, 0, 0, 0, false, -1},
+    };
+    for (const auto& c : cases) {
+        struct termios t = {};
+        t.c_cflag = CS5 | PARENB | PARODD * (c.cclear & PARODD ? 1 : 0);
+        t.c_iflag = INPCK | IXON | ICRNL;
+        t.c_oflag = OPOST | ONLCR;
+        t.c_lflag = ICANON | ECHO;
+        EXPECT_EQ(apply_line_settings(&t, c.bits, c.parity, c.protocol), c.rc) << c.parity;
+        EXPECT_EQ(t.c_cflag & CSIZE, c.cset & CSIZE) << c.parity;
+        EXPECT_EQ(t.c_cflag & c.cset, c.cset) << c.parity;
+        EXPECT_EQ(t.c_cflag & c.cclear, 0u) << c.parity;
+        if (c.iexact)
+            EXPECT_EQ(t.c_iflag, c.iset);
+        EXPECT_EQ(t.c_iflag & c.iset, c.iset) << c.parity;
+        EXPECT_EQ(t.c_iflag & c.iclear, 0u) << c.parity;
+        EXPECT_EQ(t.c_oflag, 0u);
+        EXPECT_EQ(t.c_lflag, 0u);
+    }
+}
