@@ -1,0 +1,249 @@
+// Registration, the blocking calls, the packet size and the adapter
+// variables, against a scripted fake server running in a thread.
+#include <atomic>
+#include <functional>
+#include <map>
+#include <thread>
+
+#include "client_fixture.h"
+#include "client/adapter_vars.h"
+#include "client/tags.h"
+#include "runtime/nls.h"
+
+namespace {
+
+struct Reply {
+    uint8_t command, sub;
+    Bytes data;
+    uint16_t flags = 0;
+};
+
+// Answers every request with the reply its pair maps to (ACK, data, then
+// DONE for the client's FIN); requests without a mapping get no reply.
+class Responder {
+public:
+    Responder(FakeServer* server, std::map<std::pair<int, int>, Reply> replies)
+        : server_(server), replies_(std::move(replies)), thread_([this] { run(); }) {}
+    ~Responder()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    std::vector<Datagram> requests;
+
+private:
+    void run()
+    {
+        uint16_t srv = 100;
+        while (!stop_) {
+            Datagram d;
+            if (!server_->receive(&d, 20))
+                continue;
+            uint16_t f = d.flags();
+            if (f & QV_FLAG_FIN) {
+                Bytes done = d.bytes;
+                done.resize(18);
+                done[3] = 0;
+                done[4] = QV_FLAG_DONE;
+                server_->send(done);
+                continue;
+            }
+            if (f & (QV_FLAG_ACK | QV_FLAG_DONE))
+                continue;
+            requests.push_back(d);
+            Bytes ack = d.bytes;
+            ack.resize(18);
+            ack[4] |= QV_FLAG_ACK;
+            server_->send(ack);
+            auto it = replies_.find({d.command(), d.sub()});
+            if (it == replies_.end())
+                continue;
+            const Reply& r = it->second;
+            server_->send(packet(r.flags, 0, d.cli(), srv++, r.command, r.sub, r.data));
+        }
+    }
+    FakeServer* server_;
+    std::map<std::pair<int, int>, Reply> replies_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+using RequestsTest = ClientTest;
+
+TEST_F(RequestsTest, RegisterListTagsUnregister)
+{
+    qv_close();
+    Bytes version = {'C', 'o', 'r', 'v', '\n', 'i', '1', 0, 'x'};
+    Bytes list = {0, 2, 1, 10, 0, 0, 5, '1', 3, 10, 0, 0, 6};
+    Bytes tags = {0, 1, 0, 4, 0, 1, 0, 0, 1, 'a', 0, 1, 'b', 0, 10, 1};
+    Responder responder(server, {{{6, 1}, {6, 3, version}},
+                                 {{1, 1}, {1, 9, list}},
+                                 {{6, 6}, {6, 7, tags}},
+                                 {{6, 2}, {6, 2, {}}},
+                                 {{6, 4}, {6, 5, {}}}});
+    qv_set_clock(nullptr);
+    char* text = nullptr;
+    ASSERT_EQ(qv_register_client("127.0.0.1", 0, &text), 1);
+    EXPECT_EQ(std::string(text), "Corv\ni1");
+    EXPECT_EQ(qv_registration_state(), 1);
+    AdapterAddress** printers = nullptr;
+    uint16_t count = 0;
+    ASSERT_EQ(qv_get_printer_list(&printers, &count), 1);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(printers[0]->kind, 1);
+    EXPECT_EQ(printers[1]->kind, 3);
+    EXPECT_EQ(printers[1]->ip[3], 6);
+    for (int i = 0; i < count; ++i)
+        std::free(printers[i]);
+    std::free(printers);
+    ASSERT_EQ(qv_get_tag_definitions(), 1);
+    EXPECT_EQ(find_tag_by_name("a"), 0);
+    int p = 1, a = 1;
+    EXPECT_EQ(qv_get_printers_and_adapters(&p, &a), 1);
+    EXPECT_EQ(p, 0);
+    EXPECT_EQ(qv_unregister_client(), 1);
+    EXPECT_EQ(qv_registration_state(), 0);
+    ASSERT_FALSE(responder.requests.empty());
+    EXPECT_EQ(responder.requests[0].data(), Bytes{0});   // client kind 0
+    free_tag_table();
+}
+
+TEST_F(RequestsTest, FailedRegistrationAndErrorReplies)
+{
+    qv_close();
+    Responder responder(server, {{{6, 1}, {6, 1, {0, 3, 1, 'x', 0}, QV_FLAG_ERROR}},
+                                 {{1, 1}, {1, 9, {0, 5, 1}}},
+                                 {{6, 6}, {6, 6, {0, 1, 0, 0}, QV_FLAG_ERROR}}});
+    qv_set_clock(nullptr);
+    char* text = nullptr;
+    EXPECT_EQ(qv_register_client("127.0.0.1", 0, &text), 0);
+    EXPECT_EQ(qv_registration_state(), -1);
+    // A list that says more printers than it holds is refused.
+    AdapterAddress** printers = nullptr;
+    uint16_t count = 0;
+    EXPECT_EQ(qv_get_printer_list(&printers, &count), 0);
+    // An ERROR reply labelled 6/6 reaches the callback decoded: a failure.
+    EXPECT_EQ(qv_get_tag_definitions(), 0);
+    // Unregistering after a failed registration does not wait.
+    EXPECT_EQ(qv_unregister_client(), 1);
+}
+
+TEST(Requests, PrinterListDecoding)
+{
+    AdapterAddress** list;
+    uint16_t count;
+    Bytes zero = {0, 0};
+    EXPECT_EQ(decode_printer_list(zero.data(), zero.size(), &list, &count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(list, nullptr);
+    Bytes bad_kind = {0, 2, 9, 1, 2, 3, 4, 9, 1, 2, 3, 4};
+    EXPECT_EQ(decode_printer_list(bad_kind.data(), bad_kind.size(), &list, &count), -1);
+    EXPECT_EQ(decode_printer_list(zero.data(), 1, &list, &count), -1);
+}
+
+TEST(Requests, PacketSize)
+{
+    NLSFillTable();
+    EXPECT_EQ(qv_set_packet_size(64), 38);
+    EXPECT_EQ(qv_max_data(), 38);
+    for (int bad : {63, 8193}) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(qv_set_packet_size(bad), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Corvane packet size must be >= 64 and <= 8192\n");
+    }
+    EXPECT_EQ(qv_max_data(), 38);
+    EXPECT_EQ(qv_set_packet_size(1500), 1474);
+}
+
+TEST(AdapterVars, TableAndParsers)
+{
+    EXPECT_EQ(find_adapter_var(130, 7), 30);
+    EXPECT_EQ(find_adapter_var_by_key("address "), find_adapter_var(10, 2));
+    EXPECT_EQ(find_adapter_var_by_key("port5_npap"), ADAPTER_VAR_COUNT - 1);
+    EXPECT_EQ(std::string(adapter_enum_text(200, AdapterVarTable[find_adapter_var(11, 0)].enums)),
+              "NPA supported, NPA active, NPA auto");
+    EXPECT_EQ(std::string(adapter_enum_text(0x33, AdapterVarTable[find_adapter_var(6, 2)].enums)),
+              "UNKNOWN enum 33");
+    AdapterVarList list{};
+    struct Case {
+        const char* key;
+        const char* value;
+        int result;
+        const char* out;
+    } cases[] = {
+        {"LAA", "0004ac1234ff", 1, ""},
+        {"LAA", "0004ac12", -2, "Invalid hex number.\n"},
+        {"LAA", "0004ac1234fg", -2, "Invalid hex digit g in 0004ac1234fg\n"},
+        {"job_timeout", "90", 1, ""},
+        {"ftp", "enable", 1, ""},
+        {"ftp", "on", -2, "Tag ftp is of type ENABLE.\nUse enable or disable, to enable or disable the variable.\n"},
+        {"lpd_timeout", "1E", 1, ""},
+        {"lpd_timeout", "1F", -2, "Unknown enum value 1F for tag lpd_timeout\n"},
+        {"contact_name", "a very long contact name that is cut to the field", 1, ""},
+        {"par1_timeout", "300", 1, ""},
+        {"netmask", "255.255.0.0", 1, ""},
+        {"netmask", "255.0", -2, "Invalid IP address.\n"},
+        {"nosuch", "1", -1, ""},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(add_adapter_var_value(&list, c.key, c.value), c.result) << c.key << c.value;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out) << c.key << c.value;
+    }
+    unsigned char body[ADAPTER_BODY_SIZE];
+    int n = build_adapter_write_body(&list, body);
+    Bytes expected = {1, 6, 1, 6, 0x00, 0x04, 0xac, 0x12, 0x34, 0xff, 6, 4, 1, 90, 10, 9, 1, 1,
+                      10, 8, 1, 0x1E, 6, 10, 64};
+    ASSERT_GT(n, (int)expected.size());
+    EXPECT_EQ(Bytes(body, body + expected.size()), expected);
+    int at = (int)expected.size();
+    EXPECT_EQ(std::string((const char*)body + at), std::string("a very long contact name that is cut to the field"));
+    at += 64;
+    EXPECT_EQ(Bytes(body + at, body + at + 5), (Bytes{129, 4, 2, 0x01, 0x2C}));
+    at += 5;
+    EXPECT_EQ(Bytes(body + at, body + n), (Bytes{10, 3, 4, 255, 255, 0, 0}));
+    AdapterVarList* owned = (AdapterVarList*)std::calloc(1, sizeof(AdapterVarList));
+    *owned = list;
+    free_adapter_var_list(&owned);
+    EXPECT_EQ(owned, nullptr);
+}
+
+TEST(AdapterVars, ReadReplyRecords)
+{
+    AdapterVarList list{};
+    add_adapter_var_by_key(&list, "UAA", AV_FORMAT_TEXT);
+    add_adapter_var_by_key(&list, "revision", AV_FORMAT_TEXT);   // not in the table
+    add_adapter_var_by_number(&list, 6, 7, AV_FORMAT_DOTTED);
+    add_adapter_var_by_key(&list, "job_timeout", AV_FORMAT_RAW_NUMBER);
+    add_adapter_var_by_key(&list, "adapter_type", AV_FORMAT_TEXT);
+    add_adapter_var_by_key(&list, "gateway", AV_FORMAT_TEXT);
+    add_adapter_var_by_key(&list, "par2_timeout", AV_FORMAT_TEXT);
+    add_adapter_var_by_key(&list, "bootp", AV_FORMAT_TEXT);
+    unsigned char body[ADAPTER_BODY_SIZE];
+    EXPECT_EQ(build_adapter_read_body(&list, body), 15);
+    Bytes reply = {0, 6, 0, 6, 0, 4, 0xac, 1, 2, 3, 6, 7, 3, 1, 2, 3, 6, 4, 1, 77, 6, 2, 1, 2,
+                   10, 4, 4, 10, 0, 0, 1, 130, 4, 2, 1, 0, 10, 5, 1, 0, 99, 1, 1, 7};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(decode_adapter_vars(&list, reply.data(), reply.size()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unknown var (99,1)\n");
+    const char* texts[] = {"0004AC010203", "1.2.3", nullptr, "Ethernet", "10.0.0.1", "256", "disable"};
+    AdapterVarItem* item = list.first;
+    for (const char* t : texts) {
+        ASSERT_NE(item, nullptr);
+        if (t) {
+            EXPECT_EQ(std::string((const char*)item->value), t);
+            EXPECT_EQ(item->format, AV_FORMAT_TEXT);
+        } else {
+            EXPECT_EQ(item->value[0], 77);
+        }
+        item = item->next;
+    }
+    Bytes cut = {0, 6, 0, 6, 0, 4};
+    EXPECT_EQ(decode_adapter_vars(&list, cut.data(), cut.size()), -1);
+    AdapterVarList* owned = (AdapterVarList*)std::calloc(1, sizeof(AdapterVarList));
+    *owned = list;
+    free_adapter_var_list(&owned);
+}
+
+}  // namespace
