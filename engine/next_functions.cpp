@@ -2,7 +2,9 @@
 // over all its slots.
 #include "engine/next_functions.h"
 
-#include "engine/actions_decl.h"
+#include "engine/actions.h"
+#include "engine/spooler.h"
+#include "engine/vstore.h"
 #include "model/memory.h"
 
 namespace {

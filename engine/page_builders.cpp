@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/actions_decl.h"
+#include "engine/actions.h"
+#include "engine/spooler.h"
+#include "engine/vstore.h"
 #include "engine/navigation.h"
 #include "engine/neighbours.h"
 #include "engine/next_functions.h"

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/actions_decl.h"
+#include "engine/actions.h"
+#include "engine/spooler.h"
+#include "engine/vstore.h"
 #include "engine/neighbours.h"
 #include "model/memory.h"
 #include "model/nodes.h"
