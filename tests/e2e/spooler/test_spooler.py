@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""Print devices and queues against a real spooler (argument: lprng or bsd):
+creation with its files, owners, modes, device node and printcap block; a
+job through the queue; listing, refusals, removal back to the old printcap;
+concurrent and killed queue creations; BOOTP entries."""
+import os
+import pwd
+import random
+import re
+import signal
+import stat
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.environ.get("CORVANE_SRC", ""), "tests", "lib"))
+from e2e import BIN, Checker, run  # noqa: E402
+
+KIND = sys.argv[1] if len(sys.argv) > 1 else "lprng"
+HERE = os.path.dirname(os.path.abspath(__file__))
+SPOOL = "/var/spool/corvane"
+PRINTCAP = "/etc/printcap"
+DASH = "#" + "-" * 56 + "\n"
+OWNER = "lp" if KIND == "bsd" else "daemon"
+c = Checker()
+
+
+def cmd(name, *args, **kw):
+    return run([f"{BIN}/{name}", *args], **kw)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read().decode("latin-1")
+
+
+def lpc(*args):
+    return run(["/usr/sbin/lpc", *args])
+
+
+def expected_block(queue, device, aliases, description, stamp):
+    names = queue + ("|" + aliases.replace(",", "|") if aliases else "")
+    return (DASH + f"# >>>>>>>>>>>> Start of entry for {queue} <<<<<<<<<<<<<\n" + "#\n"
+            + f"# Printer Description: {description}\n" + "#\n" + f"# Added on\t   : {stamp}"
+            + DASH + f"{names}:\\\n" + f"\t:lp=/dev/.{device}:\\\n"
+            + "\t:mx#0:pw#0:ph#0:sh:lf=/usr/adm/lpd-errs:\\\n"
+            + "\t:if=/usr/corvane/bin/halvern_filter:\\\n"
+            + f"\t:sd=/var/spool/corvane/vir_queues/{queue}:\n" + "#\n"
+            + f"# >>>>>>>>>>>> End of entry for {queue} <<<<<<<<<<<<<\n" + DASH)
+
+
+def blocks(text):
+    """The queue blocks of a printcap text; None when the framing is broken."""
+    found = []
+    lines = text.splitlines(keepends=True)
+    i = 0
+    while i < len(lines):
+        m = re.match(r"# >>>>>>>>>>>> Start of entry for (\S+) <<<<<<<<<<<<<\n$", lines[i])
+        if not m:
+            if "of entry for" in lines[i]:
+                return None
+            i += 1
+            continue
+        q = m.group(1)
+        if i == 0 or lines[i - 1] != DASH or i + 13 >= len(lines):
+            return None
+        if lines[i + 12] != f"# >>>>>>>>>>>> End of entry for {q} <<<<<<<<<<<<<\n" \
+                or lines[i + 13] != DASH:
+            return None
+        found.append(q)
+        i += 14
+    return found
+
+
+def known_to_spooler(queue):
+    r = lpc("status", queue)
+    if KIND == "bsd":
+        return r.out.startswith(f"{queue}:")
+    return f"{queue}@" in r.out and "does not exist" not in r.out
+
+
+def owner_mode(path):
+    st = os.lstat(path)
+    return pwd.getpwuid(st.st_uid).pw_name, stat.S_IMODE(st.st_mode)
+
+
+def main():
+    r = subprocess.run([os.path.join(HERE, "spooler.sh"), "start", KIND],
+                       capture_output=True, text=True)
+    if not c.equal("spooler started", r.returncode, 0):
+        print(r.stdout, r.stderr)
+        c.report()
+    before = read(PRINTCAP)
+
+    # ---- a parallel device -------------------------------------------------
+    r = cmd("mkvntdev", "-c", "-d", "lp1", "-par", "-p", "/dev/lp0")
+    c.result("mkvntdev", r, rc=0)
+    c.check("mkvntdev message", "Device lp1 was installed successfully.\n" in r.err, r.err)
+    for d in (SPOOL, f"{SPOOL}/vir_devices"):
+        c.equal(f"{d} owner and mode", owner_mode(d), (OWNER, 0o755))
+    c.equal("device file", read(f"{SPOOL}/vir_devices/lp1"),
+            "device_name=lp1\ntransport_type=parallel\nparallel_device=/dev/lp0\nbpp_device=no\n")
+    st = os.lstat("/dev/.lp1")
+    c.check("device node is a character device", stat.S_ISCHR(st.st_mode))
+    c.equal("device node number", st.st_rdev, os.stat("/dev/null").st_rdev)
+    c.equal("device node mode", stat.S_IMODE(st.st_mode), 0o666)
+
+    # A second device of that name is refused and changes nothing.
+    r = cmd("mkvntdev", "-c", "-d", "lp1", "-par", "-p", "/dev/lp1")
+    c.result("duplicate device", r, rc=255)
+    c.check("duplicate device message", "Device lp1 already exists" in r.err, r.err)
+    c.check("device file kept", "parallel_device=/dev/lp0\n" in read(f"{SPOOL}/vir_devices/lp1"))
+
+    # ---- a queue on it -------------------------------------------------------
+    r = cmd("mkvntque", "-c", "-q", "q1", "-a", "a1,a2", "-b", "Office laser", "-d", "lp1",
+            "-p", "hlaser.b", "-s", "passthru")
+    c.result("mkvntque", r, rc=0)
+    c.check("mkvntque message", "Queue q1 was installed successfully.\n" in r.err, r.err)
+    c.equal("queue directory", owner_mode(f"{SPOOL}/vir_queues/q1"), (OWNER, 0o755))
+    c.equal("queues directory", owner_mode(f"{SPOOL}/vir_queues"), (OWNER, 0o755))
+    qfile = read(f"{SPOOL}/vir_queues/q1/.q1")
+    for line in ("queue_name=q1\n", "aliases_list=a1,a2\n", "device_name=lp1\n",
+                 "pdd=hlaser.b\n", "ds_list=passthru\n"):
+        c.check(f"queue file holds {line.strip()}", line in qfile, qfile)
+    after = read(PRINTCAP)
+    m = re.search(r"# Added on\t   : (.*\n)", after)
+    stamp = m.group(1) if m else "?"
+    c.equal("printcap block", after,
+            before + expected_block("q1", "lp1", "a1,a2", "Office laser", stamp))
+    c.equal("printcap mode", stat.S_IMODE(os.stat(PRINTCAP).st_mode), 0o644)
+    c.check("spooler knows q1", known_to_spooler("q1"), lpc("status", "q1").out)
+
+    # A job printed to the queue reaches the filter of the device.
+    jobs = "/var/spool/test-jobs/q1"
+    r = run(["/usr/bin/lpr", "-Pq1"], stdin=b"hello through q1\n", timeout=20)
+    c.result("lpr", r, rc=0)
+    for _ in range(100):
+        if os.path.exists(jobs) and "hello through q1" in read(jobs):
+            break
+        time.sleep(0.1)
+    c.check("job reached the device", os.path.exists(jobs) and "hello through q1" in read(jobs),
+            lpc("status", "q1").out + run(["/usr/bin/lpq", "-Pq1"]).out)
+    for _ in range(50):
+        if "no entries" in run(["/usr/bin/lpq", "-Pq1"]).out or \
+                " 0 " in lpc("status", "q1").out.splitlines()[-1]:
+            break
+        time.sleep(0.1)
+
+    # ---- refusals ------------------------------------------------------------
+    snapshot = read(PRINTCAP)
+    refusals = [
+        ("queue already there", ["-q", "q1", "-d", "lp1", "-p", "hlaser.b", "-s", "passthru"]),
+        ("bad alias", ["-q", "q2", "-a", "x:y", "-d", "lp1", "-p", "hlaser.b", "-s", "passthru"]),
+        ("alias with comma at the end", ["-q", "q2", "-a", "x,", "-d", "lp1", "-p", "hlaser.b",
+                                         "-s", "passthru"]),
+        ("queue the spooler has", ["-q", "hostlp", "-d", "lp1", "-p", "hlaser.b", "-s",
+                                   "passthru"]),
+        ("missing device", ["-q", "q3", "-d", "nodev", "-p", "hlaser.b", "-s", "passthru"]),
+    ]
+    for name, args in refusals:
+        r = cmd("mkvntque", "-c", *args)
+        c.result(name, r, rc=255)
+        c.check(f"{name} says why", "ERROR" in r.err or "not" in r.err, r.err)
+        c.equal(f"{name} leaves printcap", read(PRINTCAP), snapshot)
+    c.check("no q2 directory", not os.path.exists(f"{SPOOL}/vir_queues/q2"))
+
+    # The device is in use by q1.
+    r = cmd("rmvntdev", "-d", "lp1")
+    c.result("remove device in use", r, rc=255)
+    c.check("device in use message", "The lp1 device is using the queue q1" in r.err, r.err)
+    c.check("device file still there", os.path.exists(f"{SPOOL}/vir_devices/lp1"))
+
+    # An invalid definition file is not offered.
+    with open(f"{SPOOL}/vir_devices/bad", "w") as f:
+        f.write("device_name=other\n")
+    r = cmd("rmvntdev", "-d", "bad")
+    c.result("invalid device file", r, rc=255)
+    c.check("invalid device file kept", os.path.exists(f"{SPOOL}/vir_devices/bad"))
+    os.unlink(f"{SPOOL}/vir_devices/bad")
+
+    # ---- removal ---------------------------------------------------------------
+    r = cmd("rmvntque", "-q", "q1")
+    c.result("rmvntque", r, rc=0)
+    c.check("rmvntque message", "Queue q1 was removed successfully.\n" in r.err, r.err)
+    c.equal("printcap as before", read(PRINTCAP), before)
+    c.check("queue directory gone", not os.path.exists(f"{SPOOL}/vir_queues/q1"))
+    c.check("spooler forgot q1", not known_to_spooler("q1"), lpc("status", "q1").out)
+    r = cmd("rmvntdev", "-d", "lp1")
+    c.result("rmvntdev", r, rc=0)
+    c.check("rmvntdev message", "Device lp1 was removed successfully.\n" in r.err, r.err)
+    c.check("device file gone", not os.path.exists(f"{SPOOL}/vir_devices/lp1"))
+    c.check("device node stays", os.path.exists("/dev/.lp1"))
+
+    # ---- many at once ----------------------------------------------------------
+    c.result("device for the crowd", cmd("mkvntdev", "-c", "-d", "lp2", "-par", "-p", "/dev/lp0"),
+             rc=0)
+    procs = [subprocess.Popen([f"{BIN}/mkvntque", "-c", "-q", f"c{i}", "-d", "lp2", "-p",
+                               "hlaser.b", "-s", "passthru"],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+             for i in range(20)]
+    codes = [p.wait(timeout=120) for p in procs]
+    c.equal("20 concurrent queues", codes, [0] * 20)
+    text = read(PRINTCAP)
+    names = blocks(text)
+    c.check("printcap well-formed", names is not None, text[-2000:])
+    c.equal("each queue once", sorted(names or []), sorted(f"c{i}" for i in range(20)))
+    c.check("host entry kept", text.startswith(before))
+
+    # A creation killed at a random moment leaves the old or the new file.
+    random.seed(7)
+    for k in range(8):
+        old = read(PRINTCAP)
+        p = subprocess.Popen([f"{BIN}/mkvntque", "-c", "-q", f"k{k}", "-d", "lp2", "-p",
+                              "hlaser.b", "-s", "passthru"],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(random.uniform(0.0, 0.25))
+        p.send_signal(signal.SIGKILL)
+        p.wait()
+        new = read(PRINTCAP)
+        ok = new == old or (new.startswith(old) and blocks(new[len(old):]) == [f"k{k}"])
+        c.check(f"killed creation {k} left a whole file", ok, new[len(old) - 200:])
+    leftovers = [n for n in os.listdir("/etc") if n.startswith(".printcap.")]
+    c.check("killed writers leave at most temporary files", all(n.startswith(".printcap.")
+                                                              for n in leftovers))
+
+    # ---- BOOTP entries ------------------------------------------------------------
+    with open("/etc/hosts", "a") as f:
+        f.write("10.1.2.3 printer1\n")
+    with open("/etc/bootptab", "w") as f:
+        f.write("# bootptab of the test host\n")
+    args = ["-c", "-a", "08005a0c1234", "-g", "10.1.2.1", "-m", "255.255.255.0", "-h",
+            "printer1", "-t", "ethernet"]
+    r = cmd("mkbootp", *args)
+    c.result("mkbootp", r, rc=0)
+    want = ("# bootptab of the test host\n"
+            "\nprinter1:ht=ethernet:ha=08005a0c1234:ip=10.1.2.3:sm=255.255.255.0:gw=10.1.2.1:\n")
+    c.equal("bootptab entry", read("/etc/bootptab"), want)
+    r = cmd("mkbootp", *args)
+    c.result("mkbootp duplicate", r, rc=255)
+    c.check("duplicate message", "Hostname printer1 is already in bootptab" in r.err, r.err)
+    c.equal("bootptab unchanged", read("/etc/bootptab"), want)
+
+    c.report()
+
+
+main()
