@@ -10,8 +10,9 @@ from e2e import BIN, ETC, Checker, run  # noqa: E402,F401
 NAMES = ["corvane", "lsvntprt", "chvntprt", "vntprt", "mkvntdev", "chvntdev", "lsvntdev",
          "rmvntdev", "mkvntque", "chvntque", "lsvntque", "rmvntque", "mkbootp"]
 
-# Plain environment: C messages, no display, no sanitizer leak check (the
-# set-uid program cannot be traced by it when run by another user).
+# Plain environment: C messages, no display, no sanitizer leak check: the
+# programs end through exit() from wherever they are, and a set-uid program
+# run by another user cannot be traced by the leak checker at all.
 ENV = {"LANG": "C", "LC_MESSAGES": None, "LC_ALL": None, "DISPLAY": None,
        "ASAN_OPTIONS": "detect_leaks=0"}
 

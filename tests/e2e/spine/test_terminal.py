@@ -24,7 +24,8 @@ def start(name, command, width=100, height=30, env="LANG=C"):
     for f in ("pid", "status"):
         if os.path.exists(f"{WORK}/{name}.{f}"):
             os.remove(f"{WORK}/{name}.{f}")
-    inner = f"echo $$ > {WORK}/{name}.pid; exec env -u DISPLAY {env} {command}"
+    inner = (f"echo $$ > {WORK}/{name}.pid; "
+             f"exec env -u DISPLAY ASAN_OPTIONS=detect_leaks=0 {env} {command}")
     outer = f"sh -c '{inner}'; echo $? > {WORK}/{name}.status; sleep 60"
     subprocess.run(TMUX + ["new-session", "-d", "-s", name, "-x", str(width), "-y", str(height),
                            outer], check=True)
