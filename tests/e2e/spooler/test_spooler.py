@@ -84,6 +84,23 @@ def owner_mode(path):
     return pwd.getpwuid(st.st_uid).pw_name, stat.S_IMODE(st.st_mode)
 
 
+def check_status_page():
+    """The queue-status page shows the spooler's status lines: LPRng's "lpc
+    status all", BSD's "lpc status" with each tab line indented."""
+    driver = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests", "e2e", "spooler",
+                          "spooler_status_driver")
+    r = run([driver])
+    c.result("status page", r, rc=0)
+    raw = lpc("status", "all").out if KIND == "lprng" else lpc("status").out
+    want = ["title: Queue status"]
+    for line in raw.splitlines():
+        want.append("     " + " " + line[1:] if line.startswith("\t") else line)
+    got = r.out.splitlines()
+    # LPRng's status has a changing job count column only when jobs move.
+    c.equal("status page rows", got, want)
+    c.check("status page names q1", any("q1" in line for line in got), r.out)
+
+
 def main():
     r = subprocess.run([os.path.join(HERE, "spooler.sh"), "start", KIND],
                        capture_output=True, text=True)
@@ -129,6 +146,7 @@ def main():
             before + expected_block("q1", "lp1", "a1,a2", "Office laser", stamp))
     c.equal("printcap mode", stat.S_IMODE(os.stat(PRINTCAP).st_mode), 0o644)
     c.check("spooler knows q1", known_to_spooler("q1"), lpc("status", "q1").out)
+    check_status_page()
 
     # A job printed to the queue reaches the filter of the device.
     jobs = "/var/spool/test-jobs/q1"
