@@ -268,6 +268,33 @@ TEST_F(DataTest, FunctionNamesAreInTheProgramsTables)
     });
 }
 
+// The names filled into the engine's tables, read from its table sources
+// ({"name()", function} rows).
+std::set<std::string> engineTableNames(const std::string& file)
+{
+    std::string text = readFile(std::string(ENGINE_SOURCE_DIR) + "/" + file);
+    std::set<std::string> names;
+    for (size_t at = text.find("{\""); at != std::string::npos; at = text.find("{\"", at + 1)) {
+        size_t end = text.find('"', at + 2);
+        if (end == std::string::npos)
+            break;
+        std::string name = text.substr(at + 2, end - at - 2);
+        if (isFunction(name) && text.compare(end + 1, 1, ",") == 0)
+            names.insert(name);
+    }
+    return names;
+}
+
+TEST_F(DataTest, TheEngineTablesHoldTheNames)
+{
+    std::set<std::string> functions = engineTableNames("next_functions.cpp");
+    std::set<std::string> validators = engineTableNames("validators.cpp");
+    if (functions.empty() || validators.empty())
+        GTEST_SKIP() << "the engine's tables are not where this test reads them";
+    EXPECT_EQ(functions, kNextFunctions);
+    EXPECT_EQ(validators, kValidators);
+}
+
 TEST_F(DataTest, NodeNamesOfNextNamesExist)
 {
     forEachNode([](const Database& d, const NodePtr& n) {
