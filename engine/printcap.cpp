@@ -116,7 +116,14 @@ bool checkLineText(const char* text)
             return false;
         }
     }
-    size_t n = std::strlen(text);
+    return true;
+}
+
+bool checkDescription(const char* text)
+{
+    if (!checkLineText(text))
+        return false;
+    size_t n = text == nullptr ? 0 : std::strlen(text);
     if (n > 0 && text[n - 1] == '\\') {
         showRefusedChar('\\');
         return false;
@@ -227,7 +234,7 @@ bool entryArgumentsValid(const char* queue, const char* device, const char* alia
                          const char* description)
 {
     return checkStoreName(queue) && checkStoreName(device) && checkAliasList(aliases) &&
-           checkLineText(description);
+           checkDescription(description);
 }
 
 }  // namespace

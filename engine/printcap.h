@@ -19,8 +19,11 @@ constexpr const char* PRINTCAP_LOCAL_FILE = "/etc/printcap.local";
 bool checkStoreName(const char* name);
 // A comma-separated alias list ("" for none): every alias a valid name.
 bool checkAliasList(const char* aliases);
-// A free text for one line of a file: no control characters, no final "\".
+// A free text for one line of a file: no control characters.
 bool checkLineText(const char* text);
+// The description of a printcap comment line: a line text without a final
+// "\" (which some printcap readers take as a continuation mark).
+bool checkDescription(const char* text);
 
 // ---- printcap entries ----------------------------------------------------------
 // The framed block of a queue: marker lines, name line with the aliases,

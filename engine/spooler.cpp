@@ -204,7 +204,7 @@ int replacePrintcapEntry(NodePtr* tree)
     std::string aliases = formValue(tree, "aliases_list");
     std::string description = formValue(tree, "printer_desc");
     if (!checkStoreName(queue.c_str()) || !checkStoreName(device.c_str()) ||
-        !checkAliasList(aliases.c_str()) || !checkLineText(description.c_str()))
+        !checkAliasList(aliases.c_str()) || !checkDescription(description.c_str()))
         return -1;
     std::string lpc = program(LPC_PROGRAM);
     StringVector* stopped = nullptr;

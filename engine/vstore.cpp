@@ -284,7 +284,7 @@ bool definitionText(NodePtr* tree, std::string& text)
     bool ok = true;
     auto visit = [&](const char* t, const char* v) {
         if (!isLineSafe(t) || std::strchr(t, '=') != nullptr || !isLineSafe(v) ||
-            !checkLineText(v) ) {
+            !checkLineText(v)) {
             ok = false;
             return false;
         }
@@ -519,7 +519,7 @@ int createVirtualQueue(NodePtr* tree)
     std::string queue = formValue(tree, "queue_name");
     if (!checkStoreName(queue.c_str()) || !checkStoreName(formValue(tree, "device_name").c_str()) ||
         !checkAliasList(formValue(tree, "aliases_list").c_str()) ||
-        !checkLineText(formValue(tree, "printer_desc").c_str()))
+        !checkDescription(formValue(tree, "printer_desc").c_str()))
         return -1;
     std::string dir = queueDirPath(queue.c_str());
     if (exists(hostPath(dir))) {

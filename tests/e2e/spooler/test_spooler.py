@@ -223,6 +223,8 @@ def main():
     c.check("printcap well-formed", names is not None, text[-2000:])
     c.equal("each queue once", sorted(names or []), sorted(f"c{i}" for i in range(20)))
     c.check("host entry kept", text.startswith(before))
+    c.equal("no temporary files left", [n for n in os.listdir("/etc") if n.startswith(".printcap.")],
+            [])
 
     # A creation killed at a random moment leaves the old or the new file.
     random.seed(7)
@@ -237,9 +239,6 @@ def main():
         new = read(PRINTCAP)
         ok = new == old or (new.startswith(old) and blocks(new[len(old):]) == [f"k{k}"])
         c.check(f"killed creation {k} left a whole file", ok, new[len(old) - 200:])
-    leftovers = [n for n in os.listdir("/etc") if n.startswith(".printcap.")]
-    c.check("killed writers leave at most temporary files", all(n.startswith(".printcap.")
-                                                              for n in leftovers))
 
     # ---- BOOTP entries ------------------------------------------------------------
     with open("/etc/hosts", "a") as f:

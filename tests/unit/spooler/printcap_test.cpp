@@ -101,7 +101,9 @@ TEST(PrintcapNames, Checks)
     EXPECT_FALSE(checkAliasList("a1,b:c"));
     EXPECT_TRUE(checkLineText("Office laser, 2nd floor"));
     EXPECT_FALSE(checkLineText("two\nlines"));
-    EXPECT_FALSE(checkLineText("ends in \\"));
+    EXPECT_TRUE(checkLineText("C:\\"));
+    EXPECT_FALSE(checkDescription("ends in \\"));
+    EXPECT_TRUE(checkDescription("Office laser"));
 }
 
 class PrintcapFile : public StoreTest {};
