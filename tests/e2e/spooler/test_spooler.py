@@ -84,6 +84,12 @@ def owner_mode(path):
     return pwd.getpwuid(st.st_uid).pw_name, stat.S_IMODE(st.st_mode)
 
 
+def forms(*args):
+    driver = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests", "e2e", "spooler",
+                          "spooler_forms_driver")
+    return run([driver, *args])
+
+
 def check_status_page():
     """The queue-status page shows the spooler's status lines: LPRng's "lpc
     status all", BSD's "lpc status" with each tab line indented."""
@@ -196,6 +202,37 @@ def main():
     c.check("invalid device file kept", os.path.exists(f"{SPOOL}/vir_devices/bad"))
     os.unlink(f"{SPOOL}/vir_devices/bad")
 
+    # ---- listing and changing ------------------------------------------------------
+    rows = forms("list", "queue", "q1")
+    c.result("list queue", rows, rc=0)
+    for row in ("title: Information for queue q1", "Queue name|queue_name|q1",
+                "Alias list|aliases_list|a1,a2", "Current Device|device_name|lp1",
+                "Data stream|ds_list|Passthrough"):
+        c.check(f"queue page shows {row}", row in rows.out.splitlines(), rows.out)
+    rows = forms("list", "device", "lp1")
+    c.result("list device", rows, rc=0)
+    c.check("device page", "Transport options|transport_type|Parallel connection"
+            in rows.out.splitlines(), rows.out)
+
+    c.result("serial device", cmd("mkvntdev", "-c", "-d", "lp3", "-ser", "-p", "/dev/ttyS0"),
+             rc=0)
+    r = forms("change", "queue", "q1", "device_name=lp3")
+    c.result("change queue device", r, rc=0)
+    c.check("change message", "Queue q1 was changed successfully." in r.err, r.err)
+    changed = read(PRINTCAP)
+    c.check("printcap block follows the device", "q1|a1|a2:\\\n\t:lp=/dev/.lp3:" in changed
+            and "/dev/.lp1" not in changed, changed[len(before):])
+    c.equal("one block for q1", blocks(changed), ["q1"])
+    c.check("queue file follows", "device_name=lp3\n" in read(f"{SPOOL}/vir_queues/q1/.q1"))
+    c.check("queue started again", known_to_spooler("q1") and
+            ("disabled" not in lpc("status", "q1").out), lpc("status", "q1").out)
+    r = forms("change", "device", "lp1", "bpp_device=yes")
+    c.result("change device", r, rc=0)
+    c.equal("device file changed", read(f"{SPOOL}/vir_devices/lp1"),
+            "device_name=lp1\ntransport_type=parallel\nparallel_device=/dev/lp0\nbpp_device=yes\n")
+    r = cmd("rmvntdev", "-d", "lp3")
+    c.result("remove device now in use", r, rc=255)
+
     # ---- removal ---------------------------------------------------------------
     r = cmd("rmvntque", "-q", "q1")
     c.result("rmvntque", r, rc=0)
@@ -203,6 +240,7 @@ def main():
     c.equal("printcap as before", read(PRINTCAP), before)
     c.check("queue directory gone", not os.path.exists(f"{SPOOL}/vir_queues/q1"))
     c.check("spooler forgot q1", not known_to_spooler("q1"), lpc("status", "q1").out)
+    c.result("rmvntdev lp3", cmd("rmvntdev", "-d", "lp3"), rc=0)
     r = cmd("rmvntdev", "-d", "lp1")
     c.result("rmvntdev", r, rc=0)
     c.check("rmvntdev message", "Device lp1 was removed successfully.\n" in r.err, r.err)
