@@ -368,9 +368,23 @@ void main_loop()
                 end_of_input();
                 continue;
             }
-            pending.assign(buf.data(), buf.data() + n);
+            // Take what else is already there (the device gives a few
+            // kilobytes a read), then try to pass it on at once.
+            size_t got = (size_t)n;
+            while (device_mode && got < buf.size()) {
+                ssize_t more = read(in_fd, buf.data() + got, buf.size() - got);
+                if (more <= 0)
+                    break;
+                got += (size_t)more;
+            }
+            pending.assign(buf.data(), buf.data() + got);
             pending_off = 0;
-            account((size_t)n);
+            account(got);
+            if (data_fd >= 0) {
+                ssize_t w = send(data_fd, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (w > 0)
+                    pending_off = (size_t)w;
+            }
         }
     }
 }
