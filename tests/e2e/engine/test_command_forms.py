@@ -125,4 +125,28 @@ c.check("forms out of values message", r.err.endswith(
     " or the device is down. Unable to complete operation.\n"), r)
 c.check("forms out of values nothing made", not os.path.exists(f"{DEVICES}/lp7"))
 
+# Only names ending in ".b" are printer definitions.
+PDD = f"{ETC}/pdd/bin"
+for name in ("a.b", "a.bak", "x.b.old"):
+    with open(f"{PDD}/hlaser.b", "rb") as src, open(f"{PDD}/{name}", "wb") as dst:
+        dst.write(src.read())
+r = cmd("mkvntque", "-c", "-q", "q7", "-d", "lp1", "-p", "x.b.old", "-s", "pcl")
+c.result("x.b.old is no printer definition", r, rc=255)
+c.check("x.b.old message", r.err.endswith(
+    "The item x.b.old is not a valid choice for tag pdd.\n"), r)
+r = cmd("mkvntque", "-c", "-q", "q8", "-d", "lp1", "-p", "a.b", "-s", "pcl")
+c.result("a.b is a printer definition", r, rc=0)
+c.check("a.b queue made", "pdd=a.b" in lines(f"{QUEUES}/q8/.q8"), r)
+
+# Without the device definition database the device forms cannot go on.
+DDD = f"{ETC}/ddd/bin/redhat5.b"
+os.rename(DDD, DDD + ".away")
+r = cmd("mkvntdev", "-c", "-d", "lp8", "-ser", "-p", "/dev/ttyS0")
+os.rename(DDD + ".away", DDD)
+c.result("missing device definitions", r, rc=255)
+c.check("missing device definitions message", (
+    f"The device definition database,\n{DDD},\nis either missing or corrupt.\n"
+    "Please check with your system administrator\n") in r.err, r)
+c.check("missing device definitions nothing made", not os.path.exists(f"{DEVICES}/lp8"))
+
 c.report()
