@@ -555,7 +555,9 @@ TEST_F(DataTest, TextFieldsAdmitOnlyTheirCharacterSets)
         auto allowed = [&](unsigned char c) {
             return charAllowed(c, s->valid_type, str(s->includeCharSet), str(s->excludeCharSet));
         };
-        EXPECT_FALSE(s->valid_type & (4 | 8 | 16)) << "a class of punctuation or white space";
+        // Only the digit class: the letter class follows the user's locale,
+        // white space holds the line end.
+        EXPECT_FALSE(s->valid_type & ~1) << "a character class beside the digits";
         for (int c = 0; c < 256; ++c)
             if (iscntrl(c) || c >= 128) {
                 EXPECT_FALSE(allowed((unsigned char)c)) << c;
