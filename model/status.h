@@ -44,6 +44,11 @@ int status_entry_flag(const StatusEntry* entry);
 char* supply_name(int index, const NodePtr* full_gui);
 void store_supply_levels(const char* text, int supply_index, const PrinterNode* printer);
 
+// Register and unregister the server's status reports for a printer (the
+// callback is the printer lists' status callback).
+void start_status_monitor(PrinterNode* printer, RequestCallback callback);
+void stop_status_monitor(PrinterNode* printer, RequestCallback callback);
+
 // The printer's child of that kind, or null.
 StatusNode* get_status_node(const PrinterNode* printer);
 FullGuiNode* get_full_gui_node(const PrinterNode* printer);

@@ -1,15 +1,7 @@
-// Debug switches and trace sink of the data model, with weak defaults that
-// the program's start-up replaces.
+// Trace sink of the data model.
 #include "model/trace.h"
 
 #include <cstdarg>
-
-__attribute__((weak)) int DebugLevel = 0;
-
-__attribute__((weak)) int IsNoCache()
-{
-    return 0;
-}
 
 FILE* ModelTraceFile = nullptr;
 

@@ -1,12 +1,11 @@
-// Debug switches and the trace sink of the data model. DebugLevel and
-// IsNoCache belong to the program's start-up; the model supplies weak
-// defaults (0) so that tools linking only the model need nothing more.
+// Debug switches and the trace sink of the data model. DebugLevel ("-debug")
+// and IsNoCache ("-nocache") belong to the runtime's start-up.
 #pragma once
 
 #include <cstdio>
 
-extern int DebugLevel;
-int IsNoCache();
+#include "runtime/startup_state.h"
+#include "runtime/trace_file.h"
 
 // Where the model's debug traces go (the program's trace file); null: none.
 extern FILE* ModelTraceFile;

@@ -594,3 +594,64 @@ TEST_F(NodeStoreTest, PairLists)
 }
 
 }  // namespace
+
+#include "model/tag_values.h"
+
+namespace {
+
+TEST_F(NodeStoreTest, TagValuesFromTexts)
+{
+    struct Row {
+        const char* name;
+        uint8_t type;
+    } rows[] = {{"name", 3},       {"printer_warranty_2", 4}, {"copies", 4}, {"port", 5},
+                {"count", 8},      {"host", 9},               {"mode", 11},  {"element", 17},
+                {"info", 1}};
+    uint16_t saved = QvTagTable.count;
+    for (unsigned i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+        QvTagTable.rows[i] = TagDef{};
+        QvTagTable.rows[i].name = const_cast<char*>(rows[i].name);
+        QvTagTable.rows[i].type = rows[i].type;
+    }
+    QvTagTable.count = sizeof rows / sizeof rows[0];
+    HostLookups none = {noHost, noName};
+    set_host_lookups(&none);
+
+    TagValue* list = create_tag_value("name", "Office", nullptr);
+    EXPECT_STREQ(list->value.text, "Office");
+    TagValue* warranty = create_tag_value("printer_warranty_2", "2003", nullptr);
+    EXPECT_EQ(warranty->value.byte, 7);
+    TagValue* copies = create_tag_value("copies", " -1", nullptr);
+    EXPECT_EQ(copies->value.byte, 255);
+    TagValue* port = create_tag_value("port", "70000", nullptr);
+    EXPECT_EQ(port->value.word, 70000 & 0xFFFF);
+    TagValue* count = create_tag_value("count", "+123456 pages", nullptr);
+    EXPECT_EQ(count->value.dword, 123456u);
+    TagValue* host = create_tag_value("host", "10.1.2.3", nullptr);
+    EXPECT_EQ(host->value.ip[0], 10);
+    EXPECT_EQ(host->value.ip[3], 3);
+    TagValue* mode = create_tag_value("mode", "none", nullptr);
+    EXPECT_EQ(mode->value.byte, 0);
+    TagValue* element = create_tag_value("element", reinterpret_cast<const char*>(uintptr_t(261)),
+                                         nullptr);
+    EXPECT_EQ(element->value.byte, 5);
+    TagValue* info = create_tag_value("info", "x", nullptr);
+    EXPECT_EQ(info->value.byte, 0);
+    TagValue* nothing = create_tag_value("name", nullptr, nullptr);
+    EXPECT_EQ(nothing->value.byte, 0);
+    nothing->value.text = nullptr;
+    EXPECT_EQ(create_tag_value("missing", "1", nullptr), nullptr);
+
+    for (TagValue* v : {warranty, copies, port, count, host, mode, element, info, nothing})
+        list = append_tag_value_list(v, list);
+    EXPECT_EQ(append_tag_value_list(nullptr, nullptr), nullptr);
+    EXPECT_EQ(append_tag_value_list(copies, nullptr), copies);
+    TagValue* copy = copy_tag_value(list);
+    EXPECT_EQ(copy->value.text, list->value.text);  // shared, not copied
+    EXPECT_EQ(copy->next, list->next);
+    free(copy);
+    free_tag_value_list(list);
+    QvTagTable.count = saved;
+}
+
+}  // namespace

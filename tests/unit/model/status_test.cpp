@@ -457,3 +457,35 @@ TEST_F(StatusTest, SupplyNames)
 }
 
 }  // namespace
+
+namespace {
+
+void statusCallback(void*, intptr_t) {}
+
+TEST_F(StatusTest, MonitoringState)
+{
+    StatusNode* s = status();
+    printer->info->address.kind = 1;
+    printer->info->address.port_char = '1';
+    s->down = 0;
+    s->shown = find_status_entry("R5", 15);
+    stop_status_monitor(printer, statusCallback);  // not registered: nothing
+    EXPECT_EQ(s->registered, 0);
+    start_status_monitor(printer, statusCallback);
+    EXPECT_EQ(s->registered, 1);
+    EXPECT_EQ(s->down, 1);
+    EXPECT_EQ(s->pending, 1);
+    EXPECT_EQ(s->shown, nullptr);
+    EXPECT_STREQ(status_text(s), "Retrieving...");
+    start_status_monitor(printer, statusCallback);  // already registered
+    EXPECT_EQ(s->pending, 1);
+    stop_status_monitor(printer, statusCallback);
+    EXPECT_EQ(s->registered, 0);
+    EXPECT_EQ(s->pending, 0);
+    EXPECT_STREQ(status_text(s), "Down");
+    PrinterNode* bare = alloc_printer_node();
+    start_status_monitor(bare, statusCallback);  // no status node: nothing
+    free_printer_node(bare);
+}
+
+}  // namespace

@@ -45,3 +45,6 @@ void removeTree(const std::string& path)
     if (!path.empty())
         std::filesystem::remove_all(path, ignored);
 }
+
+// The client library calls this before every send; nothing polls here.
+void SchedulePollServer() {}
