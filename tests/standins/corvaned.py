@@ -124,6 +124,9 @@ KNOBS
   --ping-interval S     send a PING to every registered client every S seconds
   --update-interval S   seconds between updates of registrations (default 1)
   --resend S            reply resend interval (default 1); --give-up S (60)
+  --remember S          seconds a processed request is remembered, so that
+                        its late copies are not processed again (300, not
+                        scaled)
   --time-scale K        divide every interval by K
   --generate-printers N add N printers 1:10.(i/65536).(i/256%256).(i%256):1
   --log FILE            one JSON object per line for every datagram received:
@@ -750,7 +753,7 @@ class Server:
     def adapter_vars(self, addr, cli, r):
         address = r.address()
         ps = self.print_server(address)
-        if ps is None:
+        if ps is None or not ps.get("reachable", True):
             self.error(addr, cli, 5, 2, 14, "Print server not responding")
             return
         known = ps.setdefault("adapter_vars", {})
@@ -798,7 +801,7 @@ class Server:
             for addr in list(self.clients):
                 self.sendto(HEADER.pack(0xBA, 11, PING, 0, 0, 0, 0, 6, 8), addr)
         for key, t in list(self.completed.items()):
-            if now - t > give_up:
+            if now - t > self.args.remember:
                 del self.completed[key]
 
     def run(self):
@@ -833,6 +836,7 @@ def main():
     ap.add_argument("--update-interval", type=float, default=1)
     ap.add_argument("--resend", type=float, default=1)
     ap.add_argument("--give-up", type=float, default=60)
+    ap.add_argument("--remember", type=float, default=300)
     ap.add_argument("--time-scale", type=float, default=1)
     ap.add_argument("--unregister-reply", choices=["both", "registration", "request"],
                     default="both")

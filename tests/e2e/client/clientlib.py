@@ -1,0 +1,52 @@
+"""Helpers of the client end-to-end tests: the server stand-in and the test
+driver qvdriver (built, not installed: found under $CORVANE_BUILD)."""
+import json
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/lib"))
+from e2e import Checker, run  # noqa: E402,F401
+
+SRC = os.environ["CORVANE_SRC"]
+DRIVER = os.path.join(os.environ["CORVANE_BUILD"], "tests/e2e/client/qvdriver")
+STANDIN = os.path.join(SRC, "tests/standins/corvaned.py")
+ENTRY = "1:10.1.0.5:1"
+
+
+class Standin:
+    """corvaned on port 9199 with the given knobs; stopped by stop()."""
+
+    def __init__(self, *knobs, log="/tmp/corvaned.log"):
+        self.log = log
+        if os.path.exists(log):
+            os.unlink(log)
+        self.proc = subprocess.Popen([sys.executable, STANDIN, "--log", log] + list(knobs),
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        line = self.proc.stdout.readline().decode()
+        if not line.startswith("corvaned: ready"):
+            raise RuntimeError("stand-in did not start: " + line)
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+
+    def datagrams(self):
+        with open(self.log) as f:
+            return [json.loads(x) for x in f if x.strip()]
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+def driver(*args, timeout=120):
+    """Runs qvdriver with the arguments; commands are separated by "+"."""
+    return run([DRIVER] + [str(a) for a in args], timeout=timeout)
+
+
+def lines_with(text, prefix):
+    return [x for x in text.splitlines() if x.startswith(prefix)]
