@@ -1,0 +1,159 @@
+// Job tracking through the Corvane server client library: registration,
+// the printer-entry check (adding an unknown printer), the job's
+// registration (command 7/1) and the unregistration.
+//
+// Register-job request data:
+//   AdapterAddress (kind 1: 6 bytes)  job id (2, big-endian)
+//   user, job name, printer name as wire strings (length byte, bytes, NUL)
+#include "printpath/netsend/tracking.h"
+
+#include <cstring>
+#include <vector>
+
+#include "client/codec.h"
+#include "client/qvapi.h"
+#include "printpath/common/notice.h"
+#include "printpath/common/program.h"
+#include "printpath/common/settings.h"
+#include "runtime/nls.h"
+
+using namespace printpath;
+
+namespace {
+
+bool registered = false;
+bool reply_received = false;
+bool printer_to_add = false;
+bool failed = false;
+
+std::string text_of(int n)
+{
+    char* t = NLSFormat(n);
+    std::string s = t ? t : "";
+    NLSFree(t);
+    return s;
+}
+
+void notify(std::vector<std::string> lines)
+{
+    Notice n;
+    n.lines = std::move(lines);
+    dispatch_message(n);
+}
+
+AdapterAddress address_of(const TrackedPrinter& p)
+{
+    AdapterAddress a = {};
+    a.kind = QV_ADDR_PORT_CHAR;
+    std::memcpy(a.ip, p.ip, 4);
+    a.port_char = (char)('0' + p.port);
+    return a;
+}
+
+std::string error_text(const ReturnInfo* r)
+{
+    return r->error.text ? r->error.text : "";
+}
+
+void entry_reply(void* reply, intptr_t)
+{
+    const ReturnInfo* r = (const ReturnInfo*)reply;
+    reply_received = true;
+    if (r == nullptr)
+        return;
+    if (r->type == QV_ERROR) {
+        std::string text = error_text(r);
+        if (text == "Printer not found") {
+            notify({text_of(msg::CATSattemptaddprinter), text_of(msg::CATSerrorfromserver), text, "\n",
+                    text_of(msg::CATSserverattemptadd)});
+            printer_to_add = true;
+        } else {
+            notify({text_of(msg::CATSprinterror), text_of(msg::CATSerrorfromserver), text});
+            failed = true;
+        }
+    } else if (r->type == QV_PRINTER_ENTRY && r->printer_entry.general == nullptr) {
+        notify({text_of(msg::CATSprinterror), text_of(msg::CATSprinternonpap)});
+        failed = true;
+    }
+}
+
+void add_reply(void* reply, intptr_t)
+{
+    const ReturnInfo* r = (const ReturnInfo*)reply;
+    reply_received = true;
+    if (r != nullptr && r->type == QV_ERROR) {
+        notify({text_of(msg::CATSfailaddprinter), text_of(msg::CATSerrorfromserver), error_text(r), "\n",
+                text_of(msg::CATSservernotadd)});
+        failed = true;
+    }
+}
+
+void job_reply(void*, intptr_t) {}
+
+// Pumps the client's events until the reply callback ran; a failure it
+// reported ends the program.
+void wait_reply()
+{
+    while (!reply_received) {
+        qv_process_events(-1, 0, 0);
+        check_signals();
+    }
+    if (failed) {
+        end_report();
+        program_exit(-1);
+    }
+}
+
+}  // namespace
+
+bool tracking_register(const std::string& server)
+{
+    char* version = nullptr;
+    registered = qv_register_client(server.c_str(), 0, &version) != 0;
+    trace("Corvane server %s: %s\n", server.c_str(), registered ? (version ? version : "") : "no answer");
+    return registered;
+}
+
+bool tracking_registered()
+{
+    return registered;
+}
+
+void tracking_check_printer(const TrackedPrinter& printer)
+{
+    AdapterAddress a = address_of(printer);
+    reply_received = false;
+    if (qv_get_printer_entry(&a, entry_reply, 1) < 0)
+        return;
+    wait_reply();
+    if (!printer_to_add)
+        return;
+    reply_received = false;
+    if (qv_add_printer(&a, printer.host.c_str(), kDefaultReadCommunity, kDefaultWriteCommunity, add_reply,
+                       1) < 0)
+        return;
+    wait_reply();
+}
+
+void tracking_register_job(const TrackedPrinter& printer, unsigned job_id, const std::string& user,
+                           const std::string& job, const std::string& printer_name)
+{
+    AdapterAddress a = address_of(printer);
+    std::vector<unsigned char> data(8 + 3 * (QV_MAX_WIRE_STRING + 2));
+    int n = qv_put_adapter(data.data(), &a);
+    if (n < 0)
+        return;
+    size_t len = (size_t)n;
+    len += (size_t)put_u16(data.data() + len, job_id);
+    for (const std::string* s : {&user, &job, &printer_name}) {
+        std::string v = s->substr(0, QV_MAX_WIRE_STRING);
+        len += (size_t)put_string(data.data() + len, v.c_str());
+    }
+    trace("Register job %u\n", job_id);
+    qv_send_packet(QV_JOB_CMD, QV_REGISTER_JOB, 0, data.data(), (uint32_t)len, job_reply, 1);
+}
+
+void tracking_unregister()
+{
+    qv_unregister_client();
+}
