@@ -16,6 +16,52 @@ from e2e import BIN  # noqa: E402
 
 STANDIN = os.path.join(SRC, "tests/standins/printserver_tcp.py")
 SPOOLER = os.path.join(SRC, "tests/e2e/printpath/spooler.sh")
+CORVANED = os.path.join(SRC, "tests/standins/corvaned.py")
+
+
+class ManagementServer:
+    """The Corvane server stand-in with a fixture of printers; its log holds
+    one JSON object per datagram received."""
+
+    def __init__(self, printers, print_servers=()):
+        self.log = "/tmp/corvaned.log"
+        fixture = "/tmp/corvaned.json"
+        with open(fixture, "w") as f:
+            json.dump({"version": "stand-in", "printers": list(printers),
+                       "print_servers": list(print_servers), "tag_definitions": []}, f)
+        self.proc = subprocess.Popen(["python3", CORVANED, "--fixture", fixture, "--log", self.log],
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        line = self.proc.stdout.readline()
+        if b"ready" not in line:
+            raise RuntimeError(f"corvaned did not start: {line!r}")
+
+    def requests(self, command, sub):
+        """Data (bytes) of every first fragment of that request received."""
+        out = []
+        if not os.path.exists(self.log):
+            return out
+        with open(self.log) as f:
+            for line in f:
+                d = json.loads(line)
+                if d.get("command") == command and d.get("sub") == sub and not d["flags"] & 0x43 \
+                        and d.get("seq", 0) == 0 and not d["flags"] & 0x04:
+                    out.append(bytes.fromhex(d["data"]))
+        return out
+
+    def stop(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
+def printer_entry(address, general=True):
+    """A printer of the management server's list, with or without the
+    general information that NPA printers have."""
+    gen = {"color": 0, "duplex": 0, "memory": 1048576, "name": "Printer", "npa": "2.1",
+           "serial": "SN-1", "extra": [0, 0], "inputs": [], "outputs": [], "options": [],
+           "supplies": [], "heads": []}
+    return {"address": address, "name": "lp", "desc": "", "community": "public",
+            "community_write": "private", "model": 1, "adapter": 1, "features": 0,
+            "general": gen if general else None}
 
 
 class PrintServer:

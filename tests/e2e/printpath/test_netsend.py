@@ -8,8 +8,8 @@ import subprocess
 import threading
 import time
 
-from pplib import (BIN, PrintServer, Tmux, add_user, add_utmp, mailbox, npa_job, port_header,
-                   setup_mail)
+from pplib import (BIN, ManagementServer, PrintServer, Tmux, add_user, add_utmp, mailbox, npa_job,
+                   port_header, printer_entry, setup_mail)
 from e2e import Checker, run
 
 NS = f"{BIN}/netsend"
@@ -37,6 +37,9 @@ def slow_job(argv, ps, ready):
     p.stdin.close()
     return p.wait(timeout=30)
 
+
+# The management server knows the printer's ports 1 and 2.
+qv = ManagementServer([printer_entry("1:127.0.0.1:1"), printer_entry("1:127.0.0.1:2")])
 
 # --- Bytes on the wire: several print servers on their own ports at once.
 rnd = random.Random(7)
@@ -189,5 +192,50 @@ ps.wait_for(lambda: ps.packets("start"), timeout=10)
 p.send_signal(signal.SIGTERM)
 c.equal("signal: failure status", p.wait(timeout=10), 255)
 ps.stop()
+
+# --- Job tracking: the job is registered under the print server's job id.
+jobs = qv.requests(7, 1)
+want = (bytes.fromhex("017f00000131") + bytes.fromhex("1234") + b"\x03ann\0" + b"\x05myjob\0"
+        + b"\x06office\0")
+c.check("job registered with address, job id, user, job and printer", want in jobs, [j.hex() for j in jobs])
+c.check("printer entry asked for", bytes.fromhex("017f00000131") in qv.requests(1, 2))
+c.equal("known printer not added", qv.requests(1, 3), [])
+c.check("client registered and unregistered", len(qv.requests(6, 1)) >= 5 and len(qv.requests(6, 2)) >= 5,
+        (len(qv.requests(6, 1)), len(qv.requests(6, 2))))
+qv.stop()
+
+# A printer the server does not know is added with the default communities
+# and the job prints; the user is told. One without general information
+# (not an NPA printer) stops before the data port; a failed add too.
+add_user("bob")
+qv = ManagementServer([printer_entry("1:127.0.0.2:1", general=False)],
+                      [{"address": "127.0.0.3", "reachable": False}])
+ps = PrintServer()
+res = run([NS, "-u", "bob", "-S", "127.0.0.1", "-m", "iu", "127.0.0.1"], env=ENV, stdin=b"job\n")
+c.result("unknown printer: job prints", res, rc=0)
+c.equal("unknown printer: one job", len(ps.packets("eoj")), 1)
+adds = qv.requests(1, 3)
+c.equal("unknown printer: added with the default communities",
+        [a.hex() for a in adds], [(bytes.fromhex("017f00000131") + b"\x09127.0.0.1\0" + b"\x06vamble\0"
+                                   + b"\x06vamble\0").hex()])
+mail = mailbox("bob")
+c.check("unknown printer: user told", "Attempting to add printer" in mail and
+        "Received error from Corvane server: Printer not found" in mail and
+        "The Corvane server is attempting to add this" in mail, mail)
+ps.stop()
+ps = PrintServer("--ir-ports", "9200")
+res = run([NS, "-u", "bob", "-S", "127.0.0.1", "-l", "/tmp/nogen.log", "127.0.0.2"], env=ENV, stdin=b"x")
+c.result("printer without general information", res, rc=255)
+log = open("/tmp/nogen.log").read()
+c.check("not an NPA printer: notice", "Print Error" in log and "Printer is not using NPA protocol" in log, log)
+c.equal("not an NPA printer: data port never opened", ps.events("data-conn"), [])
+res = run([NS, "-u", "bob", "-S", "127.0.0.1", "-l", "/tmp/addfail.log", "127.0.0.3"], env=ENV, stdin=b"x")
+c.result("add refused by the server", res, rc=255)
+log = open("/tmp/addfail.log").read()
+c.check("add refused: notice", "Failure to add printer" in log and
+        "The Corvane server could not add this printer to its list." in log, log)
+c.equal("add refused: data port never opened", ps.events("data-conn"), [])
+ps.stop()
+qv.stop()
 
 c.report()
