@@ -139,18 +139,62 @@ void pushInformationPage(int op, const std::string& name)
         pushNode(page);
 }
 
+// The change page while it lives: popping it while the copied-path flag is
+// set frees only its name, so its own record (texts, item array and the
+// text rows made for it; the other items belong to the saved path) is
+// freed here once the page is off the stack.
+MenuNode* changePage = nullptr;
+std::vector<bool> changePageOwnsItem;
+
+bool onPathStack(const void* record)
+{
+    NodePtr* stack = pathStack();
+    if (stack == nullptr || stack->data == nullptr)
+        return false;
+    auto* slots = static_cast<MenuNode*>(stack->data);
+    for (int i = 0; i <= pathIndex() && i < slots->no_of_items; i++)
+        if (slots->items[i].data == record)
+            return true;
+    return false;
+}
+
+void releaseChangePage()
+{
+    if (changePage == nullptr || onPathStack(changePage))
+        return;
+    for (int i = 0; i < changePage->no_of_items; i++) {
+        free_memory(changePage->items[i].name);
+        if (i < (int)changePageOwnsItem.size() && changePageOwnsItem[i])
+            free_text_row(static_cast<TextRow*>(changePage->items[i].data));
+    }
+    free_memory(changePage->items);
+    free_memory(changePage->label);
+    free_memory(changePage->prompt);
+    free_memory(changePage->help);
+    free_memory(changePage->next);
+    free_memory(changePage->tag);
+    free_memory(changePage);
+    changePage = nullptr;
+    changePageOwnsItem.clear();
+}
+
 // The change page's items are the saved forms' own nodes (not copies).
 void pushChangePage(int op, const std::string& name)
 {
+    releaseChangePage();
     NodePtr* stack = savedPath();
     std::vector<NodePtr*> items;
+    std::vector<bool> owned;
     auto take = [&](NodePtr* found) {
-        if (found != nullptr)
+        if (found != nullptr) {
             items.push_back(create_node_ptr(found->kind, found->data, found->name));
+            owned.push_back(false);
+        }
     };
     auto textRow = [&](int number) {
         char* text = number ? NLSFormat(number) : nullptr;
         items.push_back(textRowItem(text ? text : "", "", ""));
+        owned.push_back(true);
         NLSFree(text);
     };
     bool device = op == MODE_CHVNTDEV;
@@ -192,6 +236,8 @@ void pushChangePage(int op, const std::string& name)
     NLSFree(prompt);
     if (menu == nullptr)
         return;
+    changePage = menu;
+    changePageOwnsItem = owned;
     setCopiedPathActive(1);
     ShowDoneAction();
     pushNode(create_node_ptr(MENU, menu, "CHQD"));
@@ -356,8 +402,10 @@ void change_dev_or_que()
                 ok ? "CQC" : "CQI", nullptr, name.c_str());
     }
     RestoreSignalMask();
-    if (ok)
+    if (ok) {
         goBack();
-    else
+        releaseChangePage();
+    } else {
         endCommandOnFailure();
+    }
 }
