@@ -7,7 +7,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.environ.get("CORVANE_SRC", ""), "tests/lib"))
-from e2e import BIN, ETC, Checker, run  # noqa: E402
+from e2e import BIN, ETC, SRC, Checker, run  # noqa: E402
 
 DEVICES = "/var/spool/corvane/vir_devices"
 QUEUES = "/var/spool/corvane/vir_queues"
@@ -32,6 +32,10 @@ def lines(path):
 if not c.check("default main menu installed", os.path.exists(f"{ETC}/ldd.b")):
     c.report()
 
+# A real spooler answers the queue-name checks (its printcap has "hostlp").
+SPOOLER = os.path.join(SRC, "tests/e2e/spooler/spooler.sh")
+c.result("spooler started", run([SPOOLER, "start", "lprng"], timeout=60), rc=0)
+
 # ---- command forms that reach their action ----------------------------------------
 r = cmd("mkvntdev", "-c", "-d", "lp1", "-ser", "-p", "/dev/ttyS0")
 c.result("mkvntdev serial", r, rc=0)
@@ -53,7 +57,7 @@ c.check("other serial device file", "other_serial_device=/dev/null" in lines(f"{
 
 r = cmd("mkvntque", "-c", "-q", "q1", "-d", "lp1", "-p", "hlaser.b", "-s", "pcl",
         "-o", "pcl_copies=5", "pcl_lines_per_page=66")
-c.result("mkvntque", r, rc=0)
+c.result("mkvntque", r, rc=0, err="Queue q1 was installed successfully.\n")
 c.check("mkvntque message", "Queue q1 was installed successfully.\n" in r.err, r)
 queue = lines(f"{QUEUES}/q1/.q1")
 c.check("queue file values", {"queue_name=q1", "device_name=lp1", "pdd=hlaser.b",
@@ -97,6 +101,14 @@ cases = [
     ("alias list ends in a comma", "mkvntque", ["-c", "-q", "q5", "-a", "a5,", "-d", "lp1",
                                                 "-p", "hlaser.b", "-s", "pcl"],
      "ERROR: The list of aliases can not have a ',' (comma) at the end.\n", f"{QUEUES}/q5"),
+    ("queue in use", "mkvntque", ["-c", "-q", "q1", "-d", "lp1", "-p", "hlaser.b", "-s", "pcl"],
+     "ERROR: Queue q1 already exists.\n", None),
+    ("alias names a queue", "mkvntque", ["-c", "-q", "q10", "-a", "a10,hostlp", "-d", "lp1",
+                                         "-p", "hlaser.b", "-s", "pcl"],
+     "ERROR: Queue hostlp already exists.\n", f"{QUEUES}/q10"),
+    ("alias twice", "mkvntque", ["-c", "-q", "q11", "-a", "a11,b11,a11", "-d", "lp1",
+                                 "-p", "hlaser.b", "-s", "pcl"],
+     "ERROR: Alias a11 already exists.\n", f"{QUEUES}/q11"),
     ("short hardware address", "mkbootp", ["-c", "-a", "00a0c912345", "-g", "10.0.0.1", "-m",
                                            "255.255.255.0", "-h", "10.0.0.6", "-t", "ethernet"],
      "ERROR: Invalid hardware address: 00a0c912345\n", None),
