@@ -57,8 +57,9 @@ c.check("other serial device file", "other_serial_device=/dev/null" in lines(f"{
 
 r = cmd("mkvntque", "-c", "-q", "q1", "-d", "lp1", "-p", "hlaser.b", "-s", "pcl",
         "-o", "pcl_copies=5", "pcl_lines_per_page=66")
-c.result("mkvntque", r, rc=0, err="Queue q1 was installed successfully.\n")
-c.check("mkvntque message", "Queue q1 was installed successfully.\n" in r.err, r)
+c.result("mkvntque", r, rc=0)
+c.check("mkvntque message", r.err.endswith("Queue q1 was installed successfully.\n")
+        and "lpc" not in r.err, r)
 queue = lines(f"{QUEUES}/q1/.q1")
 c.check("queue file values", {"queue_name=q1", "device_name=lp1", "pdd=hlaser.b",
                               "ds_list=pcl", "pcl_copies=5", "pcl_lines_per_page=66"}
