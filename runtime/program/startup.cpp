@@ -16,6 +16,7 @@
 #include "engine/pending.h"
 #include "model/nodes.h"
 #include "model/read_nodes.h"
+#include "model/status.h"
 #include "model/trace.h"
 #include "runtime/arguments.h"
 #include "runtime/command_runner.h"
@@ -37,9 +38,6 @@
 #ifdef CORVANE_WITH_X
 #include "xui/pending.h"
 #endif
-
-// The status tables of the data model; called when the model has them.
-void load_status_tables() __attribute__((weak));
 
 namespace {
 
@@ -193,8 +191,7 @@ void InitProgram(int* argc, char** argv)
     initNextFunctions();
     InitMemory();
     InitVersion(argc, argv);
-    if (load_status_tables)
-        load_status_tables();
+    load_status_tables();
     InstallSignalHandlers();
 }
 

@@ -47,7 +47,21 @@ def main_menu_database():
             list_block("vntprtTopNode", top))
 
 
+def install_description_files():
+    """A printers.def of one type and an empty status.def where the
+    installation has none, so that start-up reads its tables quietly."""
+    pixmap = os.path.join(ETC, "pixmap")
+    os.makedirs(pixmap, exist_ok=True)
+    files = (("printers.def", '{ "1" "1 generic ok warn err" }\n'), ("status.def", "{ }\n"))
+    for name, text in files:
+        path = os.path.join(pixmap, name)
+        if not os.path.exists(path):
+            with open(path, "w") as f:
+                f.write(text)
+
+
 def install_main_menu(data=None):
+    install_description_files()
     path = os.path.join(ETC, "ldd.b")
     with open(path, "wb") as f:
         f.write(main_menu_database() if data is None else data)
