@@ -278,6 +278,29 @@ def main():
         ok = new == old or (new.startswith(old) and blocks(new[len(old):]) == [f"k{k}"])
         c.check(f"killed creation {k} left a whole file", ok, new[len(old) - 200:])
 
+    # ---- /etc/printcap.local takes the block too -------------------------------------
+    with open("/etc/printcap.local", "w") as f:
+        f.write("# local additions\n")
+    main_before = read(PRINTCAP)
+    c.result("queue with printcap.local", cmd("mkvntque", "-c", "-q", "ql", "-d", "lp2", "-p",
+                                               "hlaser.b", "-s", "passthru"), rc=0)
+    c.equal("block in printcap.local", blocks(read("/etc/printcap.local")), ["ql"])
+    c.check("block in printcap", "ql" in (blocks(read(PRINTCAP)) or []))
+    c.result("remove queue with printcap.local", cmd("rmvntque", "-q", "ql"), rc=0)
+    c.equal("printcap.local as before", read("/etc/printcap.local"), "# local additions\n")
+    c.equal("printcap as before ql", read(PRINTCAP), main_before)
+    os.unlink("/etc/printcap.local")
+
+    # ---- without a spooler command -------------------------------------------------
+    os.rename("/usr/sbin/lpc", "/usr/sbin/lpc.away")
+    kept = read(PRINTCAP)
+    r = cmd("rmvntque", "-q", "c0")
+    c.result("remove without lpc", r, rc=255)
+    c.check("missing lpc reported", "failed" in r.err or "Failed" in r.err, r.err)
+    c.equal("printcap kept without lpc", read(PRINTCAP), kept)
+    c.check("queue kept without lpc", os.path.exists(f"{SPOOL}/vir_queues/c0/.c0"))
+    os.rename("/usr/sbin/lpc.away", "/usr/sbin/lpc")
+
     # ---- BOOTP entries ------------------------------------------------------------
     with open("/etc/hosts", "a") as f:
         f.write("10.1.2.3 printer1\n")
