@@ -200,11 +200,16 @@ void qv_select(long seconds, long microseconds)
 
 void probe_select(int seconds)
 {
+    probe_select_ms(seconds * 1000L);
+}
+
+void probe_select_ms(long ms)
+{
     bool tr = trace_on(TRACE_PROBE);
     if (tr)
         trace_printf("IN probe select\n");
-    long long deadline = now_ms() + seconds * 1000LL;
-    long left = seconds * 1000L;
+    long long deadline = now_ms() + ms;
+    long left = ms;
     do {
         if (tr)
             trace_printf("probe_select call np_select(%ld,5)\n", left / 1000);
@@ -220,7 +225,16 @@ void probe_select(int seconds)
         trace_printf("OUT probe select\n");
 }
 
-int probe_all(int ceiling)
+long burst_interval_ms(long timeout_us, int retries)
+{
+    if (timeout_us <= 0)
+        return 1000;
+    long long life_ms = timeout_us / 1000LL * (retries < 0 ? 1 : retries + 1);
+    long long ms = life_ms / 5;
+    return ms < 1 ? 1 : ms > 1000 ? 1000 : static_cast<long>(ms);
+}
+
+int probe_all(int ceiling, long burst_ms)
 {
     outstanding = 0;
     pending_failures = 0;
@@ -242,7 +256,7 @@ int probe_all(int ceiling)
             for (int i = 0; i < max_conn / 5; ++i)
                 if (start_step() == 0)
                     break;
-            probe_select(1);
+            probe_select_ms(burst_ms);
             if (outstanding == 0 && !search_addresses_left())
                 break;
         }
