@@ -617,6 +617,31 @@ void apply_status_report(PrinterNode* printer, const StatusReport* report)
     }
 }
 
+void set_status_states(const StatusState* items, int n, NodeList* printers)
+{
+    NodeList* all = status_tables();
+    for (int k = 0; items && k < n; ++k)
+        for (int t = 0; all && t <= all->last; ++t) {
+            NodeList* entries = static_cast<NodeList*>(all->items[t]->data);
+            for (int i = 0; entries && i <= entries->last; ++i) {
+                StatusEntry* e = static_cast<StatusEntry*>(entries->items[i]->data);
+                if (e->id == items[k].id)
+                    e->error_flag = items[k].error_flag;
+            }
+        }
+    for (int i = 0; printers && i <= printers->last; ++i) {
+        NodePtr* node = printers->items[i];
+        StatusNode* status =
+            node && node->kind == PRINTER ? get_status_node(static_cast<PrinterNode*>(node->data))
+                                          : nullptr;
+        if (!status)
+            continue;
+        sort_status_list(status->primary);
+        sort_status_list(status->informational);
+        status->shown = choose_shown_status(status);
+    }
+}
+
 // ---- queries -------------------------------------------------------------------
 
 int status_severity(const StatusNode* status)

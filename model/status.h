@@ -44,6 +44,17 @@ int status_entry_flag(const StatusEntry* entry);
 char* supply_name(int index, const NodePtr* full_gui);
 void store_supply_levels(const char* text, int supply_index, const PrinterNode* printer);
 
+// One (id, error flag) pair of set_status_states.
+struct StatusState {
+    int id;
+    unsigned char error_flag;
+};
+// Sets the error flag of every entry with each id in every table, then
+// re-sorts the entry lists and chooses the shown entry again for every
+// printer of printers (the shown printers). The caller tells the front ends
+// (printer event 3).
+void set_status_states(const StatusState* items, int n, NodeList* printers);
+
 // Register and unregister the server's status reports for a printer (the
 // callback is the printer lists' status callback).
 void start_status_monitor(PrinterNode* printer, RequestCallback callback);

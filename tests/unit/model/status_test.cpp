@@ -489,3 +489,32 @@ TEST_F(StatusTest, MonitoringState)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StatusTest, StatusStatesChangeErrorFlags)
+{
+    StatusReport report = {};
+    report.kind = 1;
+    report.code = 5;
+    apply_status_report(printer, &report);  // R5, id 1, no error
+    StatusReport info = {};
+    info.kind = 3;
+    info.blocks = block(10, 8, 2, 1, nullptr);  // IA10L8IS2C1, id 3, no error
+    apply_status_report(printer, &info);
+    EXPECT_STREQ(status_text(status()), "Ready");  // equal priorities: the primary one
+    NodeList* shown = create_node_list(0);
+    append_node_list(shown, create_node_ptr(PRINTER, printer, "p"));
+    StatusState states[] = {{3, 1}};
+    set_status_states(states, 1, shown);
+    EXPECT_EQ(find_status_entry("IA10L8IS2C1", 15)->error_flag, 1);
+    EXPECT_EQ(find_status_entry("IA8L1I3C2", 15)->error_flag, 1);
+    EXPECT_STREQ(status_text(status()), "Toner low");
+    EXPECT_EQ(status_severity(status()), 1);
+    NodePtr* node = pop_node_list(shown);
+    free(node->name);
+    free_memory(node);
+    free_node_list(shown);
+}
+
+}  // namespace
