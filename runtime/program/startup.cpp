@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "charui/pending.h"
+#include "client/trace.h"
 #include "engine/pending.h"
 #include "model/nodes.h"
 #include "model/read_nodes.h"
@@ -52,6 +53,14 @@ int memory_set_up_hook()
     return IsMemorySetUp();
 }
 
+// The interface part of the exit routine.
+void cleanup_hook()
+{
+    CleanupInterface();
+    if (programIndex() == MODE_CORVANE)
+        ExitDisplayHook();
+}
+
 // "-debug[file][:level]": every trace bit, or the level given after ":".
 void take_debug_option(int* argc, char** argv)
 {
@@ -73,9 +82,7 @@ void take_debug_option(int* argc, char** argv)
             file = v;
         std::free(value);
     }
-    if (OpenTraceFile(file.c_str()) != 0)
-        std::fprintf(stderr, "%s: cannot open the trace file %s: %s\n", argv[0], file.c_str(),
-                     std::strerror(errno));
+    open_trace_file(file.c_str());  // with the user's rights, never through a link
     ModelTraceFile = TraceFile();
 }
 
@@ -125,7 +132,7 @@ const char* GetAboutString()
 
 void StartMain(int argc, char** argv)
 {
-    SetExitHooks({CleanupInterface, DisconnectFromServer, memory_set_up_hook, FreeAllMemory});
+    SetExitHooks({cleanup_hook, DisconnectFromServer, memory_set_up_hook, FreeAllMemory});
     // The table first, so that the messages of the global options have texts.
     NLSFillTable();
     argv = PoolArguments(argc, argv);

@@ -95,7 +95,8 @@ os.chmod("/tmp/rootonly", 0o700)
 r = run([f"{BIN}/lsvntdev", "-NS", "-debug", "/tmp/rootonly/trace"], env=E, user="plain")
 c.check("trace file not created with root's rights", not os.path.exists("/tmp/rootonly/trace"),
         repr(r))
-c.check("trace file refusal reported", "cannot open the trace file" in r.err, repr(r))
+c.check("trace file refusal reported",
+        "open_trace_file: can't open /tmp/rootonly/trace for writing\n" in r.out, repr(r))
 os.makedirs("/tmp/pub", exist_ok=True)
 os.chmod("/tmp/pub", 0o1777)
 target = "/tmp/rootonly/victim"
