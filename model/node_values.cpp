@@ -428,6 +428,12 @@ bool parseNumberText(const char* text, int places, int* value, const char** bad)
         }
     }
     if (!digits) {
+        // An empty field reads as 0; a sign or a decimal character alone is
+        // no number.
+        if (p == (text ? text : "") + std::strspn(text ? text : "", " \t")) {
+            *value = 0;
+            return true;
+        }
         if (bad != nullptr)
             *bad = p;
         return false;

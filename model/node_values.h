@@ -40,9 +40,10 @@ bool runNodeValidator(NodePtr* node, int kind);
 
 // Reads a number text of a field with that many decimal places into its
 // scaled int: "12.3" with 2 places is 1230, "12" is 1200. Leading blanks and
-// a sign are allowed. False for an empty text, any other character, more
-// digits after the decimal character than the places, or an overflow; then
-// *bad points at the first offending character (or the text's end).
+// a sign are allowed; an empty (or blank) text reads as 0. False for any
+// other character, a sign or decimal character without digits, more digits
+// after the decimal character than the places, or an overflow; then *bad
+// points at the first offending character (or the text's end).
 bool parseNumberText(const char* text, int places, int* value, const char** bad);
 
 void measureMenuColumns(MenuNode* menu);

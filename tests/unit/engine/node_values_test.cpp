@@ -112,8 +112,9 @@ TEST(NumberText, ReadsScaledValuesAndRefusesGarbage)
         {"12.34", 2, true, 1234}, {"12.3", 2, true, 1230}, {"12", 2, true, 1200},
         {"12.", 2, true, 1200},   {".5", 1, true, 5},      {"  7", 0, true, 7},
         {"-4", 0, true, -4},      {"+4", 0, true, 4},      {"12abc", 0, false, 0},
-        {"12.345", 2, false, 0},  {"1.2", 0, false, 0},    {"", 0, false, 0},
-        {"-", 0, false, 0},       {"1.2.3", 2, false, 0},  {"99999999999", 0, false, 0},
+        {"12.345", 2, false, 0},  {"1.2", 0, false, 0},    {"", 0, true, 0},
+        {"-", 0, false, 0},       {".", 2, false, 0},      {"  ", 0, true, 0},
+        {"1.2.3", 2, false, 0},   {"99999999999", 0, false, 0},
         {"2147483647", 0, true, INT_MAX},
     };
     for (const Case& c : cases) {
