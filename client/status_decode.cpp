@@ -144,9 +144,10 @@ int decode_alerts(WireReader& r, StatusReport* report)
                 if (!r.string_dup(&text))
                     break;
                 // An empty text gives its alert no description.
-                if (i < count && *text)
+                if (i < count && *text) {
+                    std::free(by_index[i]->description);   // a second field 8 replaces it
                     by_index[i]->description = text;
-                else
+                } else
                     std::free(text);
             }
         }

@@ -394,6 +394,14 @@ class Server:
         self.random = random.Random(args.seed)
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        # Room for bursts of requests (a client loading a long printer list).
+        for option in (getattr(socket, "SO_RCVBUFFORCE", None), socket.SO_RCVBUF):
+            try:
+                if option is not None:
+                    self.sock.setsockopt(socket.SOL_SOCKET, option, 8 << 20)
+                    break
+            except OSError:
+                pass
         self.sock.bind((args.bind, args.port))
         self.log = open(args.log, "a", buffering=1) if args.log else None
         self.start = time.monotonic()
@@ -403,6 +411,7 @@ class Server:
         self.next_srv = 1
         self.clients = set()
         self.registrations = []   # dicts: addr, cli, kind ("panel"/"status"), printer, next, due
+        self.next_sweep = time.monotonic() + 1
         self.next_ping = time.monotonic() + self.interval(args.ping_interval) if args.ping_interval else None
 
     def interval(self, seconds):
@@ -800,19 +809,25 @@ class Server:
             self.next_ping = now + self.interval(self.args.ping_interval)
             for addr in list(self.clients):
                 self.sendto(HEADER.pack(0xBA, 11, PING, 0, 0, 0, 0, 6, 8), addr)
-        for key, t in list(self.completed.items()):
-            if now - t > self.args.remember:
-                del self.completed[key]
+        if now >= self.next_sweep:
+            self.next_sweep = now + 1
+            for key, t in list(self.completed.items()):
+                if now - t > self.args.remember:
+                    del self.completed[key]
 
     def run(self):
         print("corvaned: ready %d" % self.sock.getsockname()[1], flush=True)
         end = time.monotonic() + self.args.lifetime if self.args.lifetime else None
         tick = min(0.05, self.interval(self.args.resend) / 4)
+        next_timers = 0
         while end is None or time.monotonic() < end:
             readable, _, _ = select.select([self.sock], [], [], tick)
             if readable:
                 self.receive()
-            self.timers()
+            now = time.monotonic()
+            if now >= next_timers:
+                next_timers = now + tick / 2
+                self.timers()
 
 
 def main():

@@ -1,0 +1,138 @@
+// qvbench: figures of the client library against the server stand-in.
+//   qvbench exchange N ADDRESS   N sequential Get printer entry exchanges
+//   qvbench plain N PORT BYTES   N plain UDP round trips of a BYTES-byte
+//                                request to an echo server on PORT
+//   qvbench load                 the printer list and every printer's entry
+//                                (all entry requests out, then pumping)
+// Prints one line of figures; never fails on a figure.
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "client/qvapi.h"
+#include "runtime/nls.h"
+
+void SchedulePollServer() {}
+void ShowMessage(const char*, int, const char*, const char*) {}
+
+namespace {
+
+int answered = 0;
+int errors = 0;
+
+void entry_reply(void* reply, intptr_t)
+{
+    const ReturnInfo* r = (const ReturnInfo*)reply;
+    ++answered;
+    if (r == nullptr || r->type != QV_PRINTER_ENTRY)
+        ++errors;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool parse(const char* text, AdapterAddress* a)
+{
+    unsigned b[4];
+    char port;
+    if (std::sscanf(text, "1:%u.%u.%u.%u:%c", &b[0], &b[1], &b[2], &b[3], &port) != 5)
+        return false;
+    std::memset(a, 0, sizeof *a);
+    a->kind = 1;
+    for (int i = 0; i < 4; ++i)
+        a->ip[i] = (uint8_t)b[i];
+    a->port_char = port;
+    return true;
+}
+
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return 2;
+    NLSFillTable();
+    std::string mode = argv[1];
+    if (mode == "plain") {
+        int n = std::atoi(argv[2]);
+        int port = std::atoi(argv[3]);
+        size_t bytes = (size_t)std::atoi(argv[4]);
+        int s = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons((uint16_t)port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        char request[64] = {};
+        char reply[9000];
+        timeval tv{2, 0};
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        auto start = std::chrono::steady_clock::now();
+        int done = 0;
+        for (int i = 0; i < n; ++i) {
+            sendto(s, request, bytes, 0, (sockaddr*)&to, sizeof to);
+            if (recv(s, reply, sizeof reply, 0) > 0)
+                ++done;
+        }
+        double t = seconds_since(start);
+        std::printf("plain round trips=%d seconds=%.3f per_second=%.0f\n", done, t, done / t);
+        return 0;
+    }
+    char* version;
+    if (!qv_register_client("127.0.0.1", 0, &version)) {
+        std::printf("cannot register\n");
+        return 0;
+    }
+    if (mode == "exchange") {
+        int n = std::atoi(argv[2]);
+        AdapterAddress a;
+        if (!parse(argv[3], &a))
+            return 2;
+        answered = 0;
+        qv_get_printer_entry(&a, entry_reply, 0);   // warm-up
+        while (answered < 1)
+            qv_process_events(-1, 0, 0);
+        answered = 0;
+        errors = 0;
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < n; ++i) {
+            int before = answered;
+            qv_get_printer_entry(&a, entry_reply, i);
+            while (answered == before)
+                qv_process_events(-1, 0, 0);
+        }
+        double t = seconds_since(start);
+        std::printf("exchanges=%d errors=%d seconds=%.3f per_second=%.0f\n", answered, errors, t,
+                    answered / t);
+    } else if (mode == "load") {
+        auto start = std::chrono::steady_clock::now();
+        AdapterAddress** list = nullptr;
+        uint16_t count = 0;
+        if (!qv_get_printer_list(&list, &count)) {
+            std::printf("list failed\n");
+            return 0;
+        }
+        double list_time = seconds_since(start);
+        answered = 0;
+        for (int i = 0; i < count; ++i)
+            qv_get_printer_entry(list[i], entry_reply, i);
+        while (answered < count)
+            qv_process_events(-1, 0, 0);
+        double t = seconds_since(start);
+        std::printf("printers=%d errors=%d list_seconds=%.3f total_seconds=%.3f entries_per_second=%.0f\n",
+                    count, errors, list_time, t, count / (t - list_time));
+        for (int i = 0; i < count; ++i)
+            std::free(list[i]);
+        std::free(list);
+    }
+    qv_unregister_client();
+    return 0;
+}
