@@ -20,6 +20,7 @@
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "runtime/param_list.h"
+#include "runtime/privilege.h"
 
 namespace {
 std::vector<ShownMessage> messages;
@@ -45,6 +46,12 @@ void clearRecords()
 {
     messages.clear();
     calls.clear();
+}
+
+std::vector<int>& scriptedAnswers()
+{
+    static std::vector<int> answers;
+    return answers;
 }
 
 std::string formatted(int n, ...)
@@ -83,7 +90,15 @@ void EnableAcceptAction() { record("EnableAcceptAction"); }
 void EnableAddPrinterKey() { record("EnableAddPrinterKey"); }
 void EnableRemovePrinterKey() { record("EnableRemovePrinterKey"); }
 void EnableRefreshPrinterKey() { record("EnableRefreshPrinterKey"); }
-void WaitPageInput() { record("WaitPageInput"); }
+void WaitPageInput()
+{
+    record("WaitPageInput");
+    std::vector<int>& answers = scriptedAnswers();
+    if (answers.empty())
+        std::exit(10 + pathIndex());
+    SetNodeStatus((unsigned char)answers.front());
+    answers.erase(answers.begin());
+}
 void WaitPrinterListInput() { record("WaitPrinterListInput"); }
 
 NodePtr* compileTree(const std::string& source)

@@ -23,6 +23,9 @@ std::vector<ShownMessage>& shownMessages();
 // "HideAcceptAction", ...).
 std::vector<std::string>& displayCalls();
 void clearRecords();
+// The node statuses the fake WaitPageInput answers with, in order (1 forward,
+// 0 back); when none is left it ends the process with 10 + the page index.
+std::vector<int>& scriptedAnswers();
 // The text of message n formatted with the arguments.
 std::string formatted(int n, ...);
 

@@ -366,6 +366,26 @@ TEST_F(Navigation, FinishActionInPlainModeEndsTheProgram)
         testing::ExitedWithCode(0), "");
 }
 
+TEST_F(Navigation, TheMenuLoopStepsByTheNodeStatus)
+{
+    const std::vector<int> forwardTwiceBackOnceForward{1, 1, 0, 1};
+    EXPECT_EXIT(
+        {
+            push("device_name");
+            scriptedAnswers() = forwardTwiceBackOnceForward;
+            runMenuLoop();
+        },
+        testing::ExitedWithCode(12), "");
+    const std::vector<int> forwardBackBack{1, 0, 0};  // the last step empties the stack
+    EXPECT_EXIT(
+        {
+            push("device_name");
+            scriptedAnswers() = forwardBackBack;
+            runMenuLoop();
+        },
+        testing::ExitedWithCode(9), "");
+}
+
 TEST_F(Navigation, TheSavedPathIsReplayedAndDiscarded)
 {
     // Fill the saved stack as the install walk does for a change.
