@@ -15,6 +15,7 @@
 #include "model/node_values.h"
 #include "model/nodes.h"
 #include "model/read_nodes.h"
+#include "runtime/file_utils.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
 #include "runtime/privilege.h"

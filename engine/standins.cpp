@@ -1,7 +1,7 @@
 // Stand-in definitions of what the engine calls in modules that other parts
 // of the suite provide (the printer-screen refresh, the validated host of the
-// printer forms, the descriptions of desc.file). They are weak: the real
-// definitions replace them as those modules land.
+// printer forms). They are weak: the real definitions replace them as those
+// modules land.
 #include "engine/neighbours.h"
 #include "model/nodes.h"
 
@@ -15,11 +15,4 @@ STANDIN int refreshPrinterScreen(int unused)
 STANDIN void setValidatedHost(HostRecord* host)
 {
     free_host_record(host);
-}
-
-STANDIN void ReadDescFile() {}
-
-STANDIN char* RemoveDescEntry(const char* file_name)
-{
-    return nullptr;
 }
