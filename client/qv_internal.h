@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <sys/select.h>
 
 #include "client/qvapi.h"
 
@@ -82,6 +83,11 @@ void qv_lower_outstanding();
 void transmit_timeout(uint16_t cli_ident);
 long sentq_timeouts();
 long active_timeouts();
+// Runs both timer passes, adds the client socket to read_set (raising
+// *bound), sets *timeout to the sooner deadline (real time) and
+// *no_deadline when none is armed.
+struct timeval;
+int set_select_timeout(int* bound, fd_set* read_set, timeval* timeout, int* no_deadline);
 
 // --- transport ---
 int qv_resend_packet(SentqEntry* entry);

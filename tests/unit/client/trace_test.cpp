@@ -125,8 +125,13 @@ std::string status_text(const Bytes& data)
 Bytes block(uint8_t area, uint8_t location, uint8_t id, uint8_t code, uint8_t kind = 0,
             Bytes value = {})
 {
-    Bytes b{area, location, id, code, kind};
-    b.insert(b.end(), value.begin(), value.end());
+    Bytes b(5 + value.size(), 0);
+    b[0] = area;
+    b[1] = location;
+    b[2] = id;
+    b[3] = code;
+    b[4] = kind;
+    std::copy(value.begin(), value.end(), b.begin() + 5);
     return b;
 }
 
