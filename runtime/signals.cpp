@@ -128,14 +128,16 @@ ssize_t SignalAwareRead(int fd, void* buffer, size_t n)
 {
     for (;;) {
         CheckPendingSignal();
+        // While the signals are blocked a recorded one waits for the restore.
+        bool wake = wakePipe[0] >= 0 && blockDepth == 0;
         struct pollfd p[2] = {{fd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
-        int r = poll(p, wakePipe[0] >= 0 ? 2 : 1, -1);
+        int r = poll(p, wake ? 2 : 1, -1);
         if (r < 0) {
             if (errno == EINTR)
                 continue;
             return -1;
         }
-        if (wakePipe[0] >= 0 && (p[1].revents & POLLIN))
+        if (wake && (p[1].revents & POLLIN))
             CheckPendingSignal();
         if (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
             ssize_t got = read(fd, buffer, n);

@@ -7,7 +7,7 @@ import grp
 import os
 import subprocess
 
-from spine import BIN, Checker, env, install_main_menu, run
+from spine import BIN, ETC, Checker, env, install_main_menu, run
 
 c = Checker()
 E = env()
@@ -88,6 +88,16 @@ c.result("mkvntdev for admin", r, rc=255, err=MISSING.format("mkvntdev", "-d"))
 # The listing commands need no privilege.
 r = run([f"{BIN}/lsvntdev", "-NS"], env=E, user="plain")
 c.check("lsvntdev for plain", "to use this program" not in r.err, repr(r))
+
+# After the decision a privileged user works as root, everyone else with
+# the own rights: a main menu database that only root may read shows it.
+os.chmod(f"{ETC}/ldd.b", 0o600)
+r = run([f"{BIN}/lsvntdev", "-NS", "-c", "-d", "dev1"], env=E, user="admin")
+c.check("privileged user reads as root", "for reading" not in r.err, repr(r))
+r = run([f"{BIN}/lsvntdev", "-NS", "-c", "-d", "dev1"], env=E, user="plain")
+c.result("other user reads with the own rights", r, rc=255)
+c.check("other user cannot read", f"Can't open [ {ETC}/ldd.b ] for reading.\n" in r.err, repr(r))
+os.chmod(f"{ETC}/ldd.b", 0o644)
 
 # The trace file is opened with the user's rights and not through a link.
 os.makedirs("/tmp/rootonly", exist_ok=True)
