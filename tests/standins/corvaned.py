@@ -123,7 +123,9 @@ KNOBS
   --seed N              random seed (default 1)
   --ping-interval S     send a PING to every registered client every S seconds
   --update-interval S   seconds between updates of registrations (default 1)
-  --resend S            reply resend interval (default 1); --give-up S (60)
+  --resend S            reply resend interval (default 1); --give-up S: stop
+                        resending a reply after that many seconds (60, not
+                        scaled)
   --remember S          seconds a processed request is remembered, so that
                         its late copies are not processed again (300, not
                         scaled)
@@ -787,7 +789,7 @@ class Server:
     def timers(self):
         now = time.monotonic()
         resend = self.interval(self.args.resend)
-        give_up = self.interval(self.args.give_up)
+        give_up = self.args.give_up
         for srv, msg in list(self.outgoing.items()):
             if now - msg.created > give_up:
                 del self.outgoing[srv]

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Client library end to end under loss: with the stand-in dropping 30% of
 the datagrams both ways at random, 200 sequential requests all complete
-(both sides' clocks sped up 50 times)."""
+(both sides' clocks sped up 30 times)."""
 from clientlib import ENTRY, Checker, Standin, driver, lines_with
 
 c = Checker()
-with Standin("--drop", "30", "--seed", "7", "--time-scale", "50") as s:
-    r = driver("-x", 50, "repeat", 200, "entry", ENTRY, "+", "tables", timeout=300)
+with Standin("--drop", "30", "--seed", "7", "--time-scale", "30") as s:
+    r = driver("-x", 30, "repeat", 200, "entry", ENTRY, "+", "tables", timeout=300)
     c.result("status", r, rc=0)
     c.check("registered", r.out.startswith("register: ok"), r.out[:200])
     entries = lines_with(r.out, "[entry#")

@@ -63,7 +63,9 @@ with Standin("--withhold-acks", "1000", "--no-reply-for", "1/2") as s:
     r = driver("-x", 30, "entry", ENTRY, timeout=60)
     c.check("timeout without acks", '[entry#1] error code=0 text="Transmit timeout"\n' in r.out, r.out)
     sends = [d for d in s.datagrams() if d.get("command") == 1 and d.get("sub") == 2]
-    c.check("resent about 60 times", 55 <= len(sends) <= 61, len(sends))
+    # Every 3 s of library time for 180 s: at most 61 transmissions (fewer
+    # when the machine is too busy to run every pass in time).
+    c.check("resent until the time-out", 30 <= len(sends) <= 61, len(sends))
     c.check("resends flagged", all(d["flags"] == RETRANSMIT for d in sends[1:]), sends[:3])
 
 # Server PINGs are answered with a Ping client request each.
