@@ -25,6 +25,7 @@
 #include "runtime/display.h"
 #include "runtime/file_utils.h"
 #include "runtime/install_paths.h"
+#include "runtime/main_menu.h"
 #include "runtime/nls.h"
 #include "runtime/options.h"
 #include "runtime/printer_selection.h"
@@ -237,21 +238,6 @@ unsigned char VirtualCommandsRegular()
 
 namespace {
 
-void free_item_texts(ListItem& item)
-{
-    std::free(item.label);
-    std::free(item.description);
-    std::free(item.value);
-    std::free(item.printer_code);
-    std::free(item.next_ptr);
-    item = ListItem{};
-}
-
-bool holds(const char* text, char c)
-{
-    return text != nullptr && std::strchr(text, c) != nullptr;
-}
-
 NodePtr* new_stack(const char* label)
 {
     MenuNode* menu = create_menu_node(label, nullptr, "", "", "", 10, nullptr);
@@ -295,49 +281,8 @@ void LoadMainMenuTree()
     std::free(list->tag);
     list->tag = nullptr;
 
-    if (!VirtualCommandsRegular()) {
-        // The last four entries are hidden (and their texts released).
-        int keep = list->no_of_items > 4 ? list->no_of_items - 4 : 0;
-        for (int i = keep; i < list->no_of_items; i++)
-            free_item_texts(list->items[i]);
-        list->no_of_items = keep;
-    }
-
-    bool server = ServerHost(nullptr, nullptr) != nullptr;
-    if (!server) {
-        std::string help = std::string(list->help ? list->help : "") + "_NS";
-        std::free(list->help);
-        list->help = strdup(help.c_str());
-        for (int i = 0; i < list->no_of_items;) {
-            if (!holds(list->items[i].printer_code, 'S')) {
-                i++;
-                continue;
-            }
-            free_item_texts(list->items[i]);
-            for (int k = i; k + 1 < list->no_of_items; k++)
-                list->items[k] = list->items[k + 1];
-            list->items[list->no_of_items - 1] = ListItem{};
-            list->no_of_items--;
-        }
-    }
-    for (int i = 0; i < list->no_of_items; i++) {
-        ListItem& item = list->items[i];
-        if (item.label != nullptr && std::strcmp(item.label, "remove_this_entry") == 0) {
-            free_item_texts(item);
-        } else if (holds(item.printer_code, 'Y')) {
-            std::free(item.printer_code);
-            item.printer_code = nullptr;
-        }
-    }
-    if (server && list->no_of_items >= 2) {
-        if (!IsPrivileged()) {
-            free_item_texts(list->items[0]);
-            list->items[0] = list->items[1];
-            list->items[1] = ListItem{};
-        } else {
-            free_item_texts(list->items[1]);
-        }
-    }
+    PruneTopList(list, VirtualCommandsRegular(), ServerHost(nullptr, nullptr) != nullptr,
+                 IsPrivileged());
 }
 
 void InitVersion(int* argc, char** argv)
