@@ -168,12 +168,18 @@ void StartMain(int argc, char** argv)
     RestoreArguments(&argc, argv);
 
     InitProgram(&argc, argv);
+    // A signal recorded while a step waited on the server ends the program
+    // between the steps.
+    CheckPendingSignal();
     SetUpCommand(&argc, argv);
+    CheckPendingSignal();
     SetUpInterface(argc, argv);
+    CheckPendingSignal();
     if (programIndex() != MODE_CORVANE)
         ShowFirstPage();
     else
         getPrinterEntries();
+    CheckPendingSignal();
     RunMainLoop();
     std::fflush(nullptr);
     std::exit(0);
