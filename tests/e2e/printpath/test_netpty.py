@@ -121,6 +121,12 @@ ps.control(cmd="ir", code=45, rest="0000")
 ok = ps.wait_for(lambda: "Cover Open" in console.screen(), timeout=10)
 c.check("IR notice on the console", ok and "Printer intervention required: 127.0.0.1" in console.screen(),
         console.screen())
+# Code 0 ("Clear") is acknowledged and makes no notice.
+ps.control(cmd="ir", code=0, rest="0000")
+ps.wait_for(lambda: len(ps.events("ir-ack")) == 2, timeout=10)
+c.equal("IR acknowledgements", [e["hex"] for e in ps.events("ir-ack")], ["042dff00", "0400ff00"])
+time.sleep(0.5)
+c.equal("no notice for Clear", console.screen().count("Printer intervention required"), 1)
 pid = daemon_pid("lp1")
 c.check("daemon found", pid is not None)
 if pid:
