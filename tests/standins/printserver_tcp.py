@@ -28,6 +28,7 @@ taking one JSON command per line:
   {"cmd": "respond", "text": "..."}           printer response on the newest
                                               data connection
   {"cmd": "close"}                            close the newest data connection
+  {"cmd": "reset"}                            reset it (RST)
   {"cmd": "wait-jobs", "count": 1}            answer once that many jobs ended
 """
 import argparse
@@ -307,6 +308,16 @@ class ControlHandler(socketserver.StreamRequestHandler):
                         s.shutdown(socket.SHUT_RDWR)
                     except OSError:
                         pass
+            elif what == "reset":
+                with LOCK:
+                    s = DATA_CONNS[-1] if DATA_CONNS else None
+                if s is not None:
+                    s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                    try:
+                        s.shutdown(socket.SHUT_RD)
+                    except OSError:
+                        pass
+                    s.close()
             elif what == "wait-jobs":
                 with JOBS_DONE:
                     JOBS_DONE.wait_for(lambda: COUNTERS["jobs"] >= cmd["count"],

@@ -184,6 +184,34 @@ if ok:
 c.check("reconnect: the rest of the job from a packet boundary", ok, eoj)
 ps.stop()
 
+# --- A connection reset by the printer: a notice (to the administrator
+# from then on, here the console, and the log) and a failure status.
+ps = PrintServer()
+p = subprocess.Popen([NS, "-u", "ann", "-S", "127.0.0.1", "-l", "/tmp/reset.log", "127.0.0.1"],
+                     stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                     env=dict(os.environ, LANG="C"))
+p.stdin.write(b"part one\n")
+p.stdin.flush()
+ps.wait_for(lambda: ps.packets("name"), timeout=15)
+time.sleep(0.3)
+ps.control(cmd="reset")
+c.equal("reset: failure status", p.wait(timeout=30), 255)
+log = open("/tmp/reset.log").read()
+c.check("reset: notice of the lost connection", "Printer condition:             Connection to printer was lost."
+        in log, log)
+ps.stop()
+
+# --- The data port refuses at first: netsend tries again until it is there.
+holder = subprocess.Popen([NS, "-u", "ann", "-S", "127.0.0.1", "127.0.0.1"], stdin=subprocess.PIPE,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+holder.stdin.write(b"late\n")
+holder.stdin.close()
+time.sleep(2)
+ps = PrintServer()
+c.equal("refused at first: status", holder.wait(timeout=40), 0)
+c.equal("refused at first: job printed", len(ps.packets("eoj")), 1)
+ps.stop()
+
 # --- A signal ends the job with a failure status.
 ps = PrintServer("--no-start-reply")
 p = subprocess.Popen([NS, "-u", "ann", "-S", "127.0.0.1", "127.0.0.1"], stdin=subprocess.PIPE,
