@@ -28,39 +28,7 @@
 
 namespace {
 
-char** heldLines = nullptr;
-
-// A growable array of owned lines, terminated by a null slot.
-struct Lines {
-    char** items = nullptr;
-    size_t count = 0;
-    size_t capacity = 0;
-
-    bool add(const char* text, size_t n)
-    {
-        if (count + 2 > capacity) {
-            size_t grown = capacity + 500;
-            char** larger = static_cast<char**>(realloc(items, grown * sizeof(char*)));
-            if (!larger)
-                return false;
-            items = larger;
-            capacity = grown;
-        }
-        char* copy = static_cast<char*>(malloc(n + 1));
-        if (!copy)
-            return false;
-        memcpy(copy, text, n);
-        copy[n] = '\0';
-        items[count++] = copy;
-        items[count] = nullptr;
-        return true;
-    }
-    void drop()
-    {
-        free_def_strings(items);
-        items = nullptr;
-    }
-};
+StringVector* heldLines = nullptr;
 
 void showFileMessage(int number, const char* tag, const char* path)
 {
@@ -69,22 +37,11 @@ void showFileMessage(int number, const char* tag, const char* path)
 
 }  // namespace
 
-void free_def_strings(char** lines)
+StringVector* split_def_strings(const char* text)
 {
-    if (!lines)
-        return;
-    for (char** line = lines; *line; ++line)
-        free(*line);
-    free(lines);
-}
-
-char** split_def_strings(const char* text)
-{
-    Lines lines;
-    lines.items = static_cast<char**>(calloc(500, sizeof(char*)));
-    if (!lines.items)
+    StringVector* lines = nullptr;
+    if (!StringVectorCreate(&lines))
         return nullptr;
-    lines.capacity = 500;
     int depth = 0;
     bool body = false;
     for (const char* p = text; p && *p;) {
@@ -99,30 +56,25 @@ char** split_def_strings(const char* text)
             body = true;
             ++p;
         } else if (*p == '}' && depth == 0 && body) {
-            if (!lines.add("", 0)) {
-                lines.drop();
-                return nullptr;
-            }
-            return lines.items;
+            if (!StringVectorAdd(lines, ""))
+                break;
+            return lines;
         } else if (*p == '"' && depth == 0 && body) {
             const char* close = strchr(p + 1, '"');
-            if (!close || !lines.add(p + 1, size_t(close - p - 1))) {
-                lines.drop();
-                return nullptr;
-            }
+            if (!close || !StringVectorAdd(lines, std::string(p + 1, close).c_str()))
+                break;
             p = close + 1;
         } else {
             ++p;
         }
     }
-    lines.drop();
+    StringVectorFree(&lines);
     return nullptr;
 }
 
 char** read_def_file(const char* path)
 {
-    free_def_strings(heldLines);
-    heldLines = nullptr;
+    StringVectorFree(&heldLines);
     if (!path)
         return nullptr;
     struct stat info;
@@ -156,7 +108,7 @@ char** read_def_file(const char* path)
     // The last byte (the file's line end) is not part of the text.
     if (size > 0)
         buffer[size - 1] = '\0';
-    char** lines = split_def_strings(buffer);
+    StringVector* lines = split_def_strings(buffer);
     free_memory(buffer);
     if (!lines) {
         if (IsNoCache())
@@ -165,7 +117,7 @@ char** read_def_file(const char* path)
         return nullptr;
     }
     heldLines = lines;
-    return heldLines;
+    return heldLines->items;
 }
 
 // ---- directories -----------------------------------------------------------

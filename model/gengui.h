@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "runtime/string_vector.h"
+
 constexpr long GENGUI_MAX_SIZE = 100000;
 
 // Lines of a description file ending with an empty string; held until the
@@ -12,11 +14,9 @@ constexpr long GENGUI_MAX_SIZE = 100000;
 // frees the held lines.
 char** read_def_file(const char* path);
 
-// The body lines of a text, each an owned copy, ending with "" (the array is
-// terminated by a null after that); null when the text has no complete body.
-// Free with free_def_strings.
-char** split_def_strings(const char* text);
-void free_def_strings(char** lines);
+// The body lines of a text, each an owned copy, ending with ""; null when
+// the text has no complete body. Freed with StringVectorFree.
+StringVector* split_def_strings(const char* text);
 
 const char* get_pixmap_dir();
 const char* get_icon_dir();

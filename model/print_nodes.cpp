@@ -208,3 +208,15 @@ void print_menu_nodes(NodePtr* const* nodes, int brief)
         if (nodes[i]->kind == MENU)
             print_menu_node(static_cast<const MenuNode*>(nodes[i]->data), brief);
 }
+
+void print_block_names(NodePtr* const* nodes, int n)
+{
+    for (int i = 0; nodes && i < n; ++i)
+        printf("Parsed Node Block # %d = %s\n", i, nodes[i] ? text(nodes[i]->name) : "(null)");
+}
+
+void trace_block_names(NodePtr* const* nodes, int n)
+{
+    for (int i = 0; nodes && i < n; ++i)
+        model_trace("Parsed Node Block # %d = %s\n", i, nodes[i] ? text(nodes[i]->name) : "(null)");
+}

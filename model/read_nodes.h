@@ -47,3 +47,7 @@ void print_pdd_node(const PddNode* node);
 void print_ddd_node(const DddNode* node);
 void print_node_ptrs(NodePtr* const* nodes, int n, int brief);
 void print_menu_nodes(NodePtr* const* nodes, int brief);
+// "Parsed Node Block # %d = %s" for each node: on standard output, or in
+// the trace.
+void print_block_names(NodePtr* const* nodes, int n);
+void trace_block_names(NodePtr* const* nodes, int n);

@@ -415,6 +415,10 @@ TEST_F(ReaderTest, DumpFormats)
     EXPECT_EQ(full.rfind(head + listDump + "Printing -------  DDD NODE", 0), 0u);
 
     NodePtr node = {const_cast<char*>("pdd"), PDD, p};
+    NodePtr named = {const_cast<char*>("net"), DDD, d};
+    NodePtr* pair[] = {&node, &named};
+    EXPECT_EQ(captureStdout([&] { print_block_names(pair, 2); }),
+              "Parsed Node Block # 0 = pdd\nParsed Node Block # 1 = net\n");
     EXPECT_EQ(captureStdout([&] { print_node_ptr(&node, 1); }),
               captureStdout([&] { print_pdd_node(p); }));
     free_menu_node(m, 1);
