@@ -161,6 +161,10 @@ void qv_select(long seconds, long microseconds)
         }
         if (!due)
             break;
+        if (round == 99) {
+            block = false;   // still due after every retry: look again soon
+            wait_ms = 1;
+        }
     }
     if (tr) {
         trace_printf("| Select table: size = %d\n", 2);
@@ -181,6 +185,11 @@ void qv_select(long seconds, long microseconds)
         else
             trace_printf("| CORVANE select ( %ld, %ld) \n", wait_ms / 1000, (wait_ms % 1000) * 1000);
     }
+    // The information functions run the time-outs that are due, which may
+    // end the last probes: with nothing in flight and no deadline left there
+    // is nothing to wait for.
+    if (block && outstanding == 0)
+        return;
     int n = poll(fds.data(), fds.size(), block ? -1 : static_cast<int>(wait_ms));
     if (n <= 0) {
         for (SelectSource& s : sources)

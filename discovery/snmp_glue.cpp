@@ -268,6 +268,7 @@ void snmp_glue_timeout()
 {
     ++in_library;
     snmp_timeout();
+    run_alarms();
     --in_library;
     close_pending();
 }
