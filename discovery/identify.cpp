@@ -63,6 +63,25 @@ void record(const char* address, int port, int type, const std::string& model)
         record_hook(address, port, type, model.c_str());
 }
 
+// The SNMP port count: an integer value, or the value's bytes read as a
+// big-endian number when the agent sent another type.
+int snmp_value_integer(const netsnmp_variable_list* v)
+{
+    switch (v->type) {
+    case ASN_INTEGER:
+    case ASN_COUNTER:
+    case ASN_GAUGE:
+    case ASN_TIMETICKS:
+        return v->val.integer != nullptr ? static_cast<int>(*v->val.integer) : 0;
+    default: {
+        long n = 0;
+        for (size_t i = 0; i < v->val_len && i < sizeof(int) && v->val.string != nullptr; ++i)
+            n = n << 8 | v->val.string[i];
+        return static_cast<int>(n);
+    }
+    }
+}
+
 bool printer_name_step(int status, netsnmp_session* ss, netsnmp_variable_list* vars,
                        SnmpRequest* req);
 bool system_step(int status, netsnmp_session* ss, netsnmp_variable_list* vars,
@@ -93,7 +112,7 @@ bool adapter_step(int status, netsnmp_session* ss, netsnmp_variable_list* vars,
         end_probe(p);
         return false;
     }
-    int ports = vars->val.integer != nullptr ? static_cast<int>(*vars->val.integer) : 0;
+    int ports = snmp_value_integer(vars);
     netsnmp_variable_list* id = vars->next_variable;
     if (id == nullptr || id->val_len < 1 || id->val.string == nullptr) {
         end_probe(p);
