@@ -116,8 +116,16 @@ npa_devices = [
      [(1, 18, "Ready printer")]),
     ("127.0.11.20", 1, npa("127.0.11.20", 0x83, [1], {P1: [1, "Group 11 printer"]},
                            reply_group={P1: 0x11}), []),
-    # Print server that answers SNMP but never NPA (first command times out
-    # only after 20 s; not probed in the quick runs).
+    # Error replies: a data error with result 4 leaves the model unknown; a
+    # command error, or an error on the port table, ends the probe.
+    ("127.0.11.21", 1, npa("127.0.11.21", "data-error", [2], {K2: [0, "Data error printer"]}),
+     [(1, 3, "Data error printer")]),
+    ("127.0.11.22", 1, npa("127.0.11.22", "cmd-error", [2], {K2: [0, "x"]}), []),
+    ("127.0.11.23", 1, npa("127.0.11.23", 0x83, [1], {P1: [0, "x"]}, port_table_error=0x84), []),
+    # A first reply whose NPA length is wrong is dropped unacknowledged; the
+    # command is resent and answered.
+    ("127.0.11.24", 1, npa("127.0.11.24", 0x83, [1], {P1: [0, "Late printer"]}, bad_length=True),
+     [(1, 17, "Late printer")]),
 ]
 
 agents = [a for _, a, _ in snmp_devices]
@@ -179,6 +187,28 @@ c.equal("NPA requests of a probe",
         [(e["ina_port"], e["command"], e["subcommand"], e["data"]) for e in first],
         [(0x29, 0xE0, 0xD7, "000615"), (0x29, 0xE0, 0xD7, "00060c"),
          (0x29, 0xE0, 0xD7, "0010031002")])
+
+# The debug trace: SNMP variables, NPA datagrams, probing and the event
+# loop; the write community never appears in it.
+trace = f"{WORK}/trace"
+r = run([LANSCOUT, "-I", "-t", "1,0", "-c", "vamble,tracesecret", "-d", str(0x1 | 0x2 | 0x8 | 0x200),
+         "-f", trace, "-h", "127.0.11.9", "-h", "127.0.10.4", db])
+text = open(trace).read()
+for want in ["| Get the following SNMP Variables from 127.0.11.9:\n",
+             "| .iso.org.dod.internet.private.enterprises.vantrel.adapter.opsys.14.0\n",
+             "| Gets the following SNMP Variables from 127.0.10.4:\n",
+             "| Got SNMP Variables from: 127.0.10.4\n",
+             "| SNMP Error has occured on 127.0.10.4: ERR_NOSUCHNAME\n",
+             "| npa_send_data to : 127.0.11.9:9300\n",
+             "| INA Header:  len 5  port (')',0x29)\n",
+             "| INA Receive Header:  Len(9)",
+             "Max_connections = 236\n", "Send to 127.0.10.4, outstanding connections = ",
+             "| In qv_select\n", "| Select table: size = 2\n"]:
+    c.check(f"trace holds {want.strip()!r}", want in text, "")
+c.check("trace without the write community", "tracesecret" not in text, "")
+c.equal("traced run's file", open(db).read(),
+        db_text([("127.0.11.9", 1, 17, "W71 printer"), ("127.0.10.4", 1, 5, "HP LaserJet 4000")],
+                write="tracesecret"))
 
 # "-i": ports in state 1 are listed too, except under group 0x11.
 r = run([LANSCOUT, "-I", "-i", "-t", "1,0", "-h", "127.0.11.19", "-h", "127.0.11.20", db])
