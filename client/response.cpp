@@ -115,8 +115,8 @@ void trace_entry(const PrinterEntry* entry, const unsigned char* data, size_t le
     size_t n = qv_secret_ranges(1, 8, false, data, length, ranges, 32);
     trace_hex_dump_masked(data, length, 1, ranges, n);
     std::fputs("|PRINTER ENTRY:\n|\n", f);
-    std::fprintf(f, "| name: %s\n", entry->name);
-    std::fprintf(f, "| desc: %s\n", entry->desc);
+    std::fprintf(f, "| name: %s\n", qv_visible(entry->name));
+    std::fprintf(f, "| desc: %s\n", qv_visible(entry->desc));
     std::fprintf(f, "| community: %s\n", TRACE_SECRET);
     std::fprintf(f, "| community_write: %s\n", TRACE_SECRET);
     std::fputs("| Printer : ", f);
@@ -133,36 +133,36 @@ void trace_entry(const PrinterEntry* entry, const unsigned char* data, size_t le
     std::fprintf(f, "| Color         : %d\n", g->color);
     std::fprintf(f, "| Duplex        : %d\n", g->duplex);
     std::fprintf(f, "| Memory        : %d\n", (int)g->memory);
-    std::fprintf(f, "| Name          : %s\n", g->name);
-    std::fprintf(f, "| NPA Revision  : %s\n", g->npa_revision);
+    std::fprintf(f, "| Name          : %s\n", qv_visible(g->name));
+    std::fprintf(f, "| NPA Revision  : %s\n", qv_visible(g->npa_revision));
     if (g->serial_number && *g->serial_number)
-        std::fprintf(f, "| Serial number : %s\n", g->serial_number);
+        std::fprintf(f, "| Serial number : %s\n", qv_visible(g->serial_number));
     else
         std::fputs("| Serial number : N/A\n", f);
     if (g->inputs) {
         std::fputs("| Inputs :\n", f);
         for (int i = 0; i < g->inputs->count; ++i) {
             const PrinterInput* in = g->inputs->entries[i];
-            std::fprintf(f, "|     %d: %s (capacity=%d)\n", in->head[1], in->name, in->capacity);
+            std::fprintf(f, "|     %d: %s (capacity=%d)\n", in->head[1], qv_visible(in->name), in->capacity);
         }
     }
     if (g->outputs) {
         std::fputs("| Outputs :\n", f);
         for (int i = 0; i < g->outputs->count; ++i) {
             const PrinterOutput* out = g->outputs->entries[i];
-            std::fprintf(f, "|     %d: %s (capacity=%d)\n", out->number, out->name, out->capacity);
+            std::fprintf(f, "|     %d: %s (capacity=%d)\n", out->number, qv_visible(out->name), out->capacity);
         }
     }
     if (g->options) {
         std::fputs("| Options :\n", f);
         for (int i = 0; i < g->options->count; ++i)
-            std::fprintf(f, "|     %s\n", g->options->entries[i]);
+            std::fprintf(f, "|     %s\n", qv_visible(g->options->entries[i]));
     }
     if (g->supplies) {
         std::fputs("| Supplies :\n", f);
         for (int i = 0; i < g->supplies->count; ++i) {
             const PrinterSupply* s = g->supplies->entries[i];
-            std::fprintf(f, "|     %d: %s\n", s->number, s->text);
+            std::fprintf(f, "|     %d: %s\n", s->number, qv_visible(s->text));
         }
     }
     if (g->print_heads) {
@@ -170,7 +170,7 @@ void trace_entry(const PrinterEntry* entry, const unsigned char* data, size_t le
         std::fputs("|   ID    Location (Desc)   Type\n", f);
         for (int i = 0; i < g->print_heads->count; ++i) {
             const PrintHead* h = g->print_heads->entries[i];
-            std::fprintf(f, "|   %d:     %d       %s  ", h->id, h->location, h->description);
+            std::fprintf(f, "|   %d:     %d       %s  ", h->id, h->location, qv_visible(h->description));
             switch (h->id) {
             case 7: std::fputs("   STANDARD_BLACK\n", f); break;
             case 8: std::fputs("   STANDARD_COLOR\n", f); break;

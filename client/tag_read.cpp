@@ -316,8 +316,8 @@ int print_tag_table(const TagDef* rows)
         if (d->name == nullptr)
             break;
         std::printf("-------------------------------------------------\n");
-        std::printf("Tag Name\t\t: %s\n", d->name);
-        std::printf("Tag Description\t\t: %s\n", d->description ? d->description : "");
+        std::printf("Tag Name\t\t: %s\n", qv_visible(d->name));
+        std::printf("Tag Description\t\t: %s\n", qv_visible(d->description ? d->description : ""));
         std::printf("Command\t\t\t: %d\n", d->command);
         std::printf("Sub Command\t\t: %d\n", d->sub_command);
         std::printf("Tag index\t\t: %d\n", d->index);
@@ -388,9 +388,9 @@ int print_tag_table(const TagDef* rows)
         }
         for (; items; items = items->next) {
             if (is_long)
-                std::printf("\t%ul\t%s\n", items->value, items->text ? items->text : "");
+                std::printf("\t%ul\t%s\n", items->value, qv_visible(items->text ? items->text : ""));
             else
-                std::printf("\t%d\t%s\n", (int)items->value, items->text ? items->text : "");
+                std::printf("\t%d\t%s\n", (int)items->value, qv_visible(items->text ? items->text : ""));
         }
     }
     return 0;

@@ -342,8 +342,8 @@ void print_tag_values(const TagValue* values)
         std::printf("----------------------------------------------\n");
         std::printf("%s", name_in(print_names, type));
         if (type != TAG_END_ARRAY)
-            std::printf("\tName: %s\n", d && d->name ? d->name : "");
-        std::printf("\tDesc: %s\n", d && d->description ? d->description : "");
+            std::printf("\tName: %s\n", qv_visible(d && d->name ? d->name : ""));
+        std::printf("\tDesc: %s\n", qv_visible(d && d->description ? d->description : ""));
         ++printed;
         if (d == nullptr)
             continue;
@@ -355,13 +355,13 @@ void print_tag_values(const TagValue* values)
             const TagDef* p = tag_definition(d->range.info.param_index);
             std::printf("   Info area: %d\n", d->range.info.area);
             std::printf("   Tag Index: %d\n", d->range.info.param_index);
-            std::printf("    Tag Name: %s\n", p && p->name ? p->name : "");
+            std::printf("    Tag Name: %s\n", qv_visible(p && p->name ? p->name : ""));
             break;
         }
         case TAG_STRING:
             std::printf("\tdata: %s\n",
                         qv_secret_tag_name(d->name) ? TRACE_SECRET
-                                                    : (v->value.text ? v->value.text : ""));
+                                                    : qv_visible(v->value.text ? v->value.text : ""));
             break;
         case TAG_IP_ADDRESS:
             std::printf("\tdata: %d.%d.%d.%d\n", v->value.ip[0], v->value.ip[1], v->value.ip[2],
@@ -390,7 +390,7 @@ void print_tag_values(const TagValue* values)
                              : type == TAG_ENUM_WORD ? v->value.word : v->value.dword;
             for (const TagListItem* item = tag_item_list(d); item; item = item->next)
                 if (item->value == value) {
-                    std::printf("\tdata: %s\n", item->text ? item->text : "");
+                    std::printf("\tdata: %s\n", qv_visible(item->text ? item->text : ""));
                     break;
                 }
             break;
@@ -405,7 +405,7 @@ void print_tag_values(const TagValue* values)
                 for (const TagListItem* item = tag_item_list(d); item; item = item->next)
                     if (item->value >= 1 && item->value <= 32 && (value & (1u << (item->value - 1))))
                         std::printf(type == TAG_MASK_WORD ? "%s\n " : "%s |",
-                                    item->text ? item->text : "");
+                                    qv_visible(item->text ? item->text : ""));
                 std::printf("\n");
             }
             break;
@@ -433,7 +433,7 @@ int parse_tag_value(const TagDef* rows, const char* name, const char* text)
     (void)rows;   // the program's tag table is the one searched
     int index = find_tag_by_name(name);
     if (index < 0) {
-        std::fprintf(stderr, "%s: Tag not found\n", name ? name : "");
+        std::fprintf(stderr, "%s: Tag not found\n", qv_visible(name ? name : ""));
         return -1;
     }
     const TagDef* d = tag_definition((unsigned)index);

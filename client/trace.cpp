@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "runtime/trace_file.h"
 
@@ -39,6 +40,26 @@ void close_trace_file()
     if (DebugLevel == 0)
         return;
     CloseTraceFile();
+}
+
+const char* qv_visible(const char* text)
+{
+    static std::string ring[8];
+    static unsigned next = 0;
+    std::string& out = ring[next++ % 8];
+    out.clear();
+    if (text == nullptr)
+        return "(null)";
+    for (const unsigned char* p = (const unsigned char*)text; *p; ++p) {
+        if (*p < 0x20 || *p == 0x7F || (*p >= 0x80 && *p < 0xA0)) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\x%02x", *p);
+            out += b;
+        } else {
+            out += (char)*p;
+        }
+    }
+    return out.c_str();
 }
 
 const char* trace_time_string()

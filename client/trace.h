@@ -49,6 +49,10 @@ const char* command_name(unsigned command, unsigned sub_command);
 void printer_model_name(unsigned code);
 void adapter_model_name(unsigned type);
 void print_feature_flags(unsigned bits);
+// The text with its control characters (C0, DEL, C1) shown as \xHH, for
+// texts from the network written to the trace or standard output. The
+// result lives until the eighth call after it; null gives "(null)".
+const char* qv_visible(const char* text);
 // The text a trace writes in place of a secret.
 extern const char* const TRACE_SECRET;
 

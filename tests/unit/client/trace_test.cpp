@@ -246,3 +246,32 @@ TEST(Trace, PrinterEntryTraceMasksCommunities)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Trace, ControlCharactersMadeVisible)
+{
+    EXPECT_EQ(std::string(qv_visible("a\x1b[2Jb\x7f\xc2\x85\xe9")), "a\\x1b[2Jb\\x7f\xc2\\x85\xe9");
+    EXPECT_EQ(std::string(qv_visible(nullptr)), "(null)");
+    Bytes entry = {1, 10, 0, 0, 5, '1', 3, 'l', 0x1b, '1', 0,   // address, name
+                   0, 0, 0, 0,                                 // desc, community
+                   0, 0, 0, 0, 0, 0, 0, 0,                     // codes, community_write
+                   0, 12, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // general information
+                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0};              // five empty lists
+    std::string out = traced(TRACE_ENTRIES, [&] {
+        ActiveEntry e{};
+        e.command = 1;
+        e.sub_command = 8;
+        e.callback = [](void*, intptr_t) {};
+        e.user_data = 1;
+        DataBlock b{};
+        b.data = entry.data();
+        b.length = (uint32_t)entry.size();
+        e.data = &b;
+        process_response(&e);
+    });
+    EXPECT_NE(out.find("| name: l\\x1b1\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+}
+
+}  // namespace
