@@ -7,6 +7,7 @@ import os
 import pwd
 import resource
 import shutil
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/lib"))
@@ -93,6 +94,17 @@ r = run([LANSCOUT, "-I", "-t", "1,0", "-o", "1200", "-n", "127.0.30.0", "-r",
          "127.0.31.1-127.0.35.254", DB], env=C, timeout=120)
 c.result("bound above FD_SETSIZE", r, 0, "", "")
 
+# The write community given with "-c" does not stay in the process list.
+import time  # noqa: E402
+proc = subprocess.Popen([LANSCOUT, "-I", "-t", "2,0", "-c", "public,cmdsecret", "-h", "127.0.40.1",
+                         DB], stdout=subprocess.DEVNULL)
+time.sleep(0.5)
+with open(f"/proc/{proc.pid}/cmdline", "rb") as f:
+    cmdline = f.read()
+proc.wait(timeout=30)
+c.check("write community blanked in the process list", b"cmdsecret" not in cmdline and
+        b"public," in cmdline, cmdline)
+
 # A run that cannot probe ends with a message and leaves the old file.
 with open(DB, "w") as f:
     f.write("old content\n")
@@ -102,7 +114,6 @@ def few_descriptors():
     resource.setrlimit(resource.RLIMIT_NOFILE, (8, 8))
 
 
-import subprocess  # noqa: E402
 p = subprocess.run([LANSCOUT, "-I", "-h", "127.0.0.1", DB], preexec_fn=few_descriptors,
                    capture_output=True, env=dict(os.environ, LANG="C"), timeout=30)
 c.equal("no descriptors: status", p.returncode, 255)
