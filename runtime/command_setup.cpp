@@ -9,7 +9,6 @@
 
 #include "engine/option_tables.h"
 #include "engine/pending.h"
-#include "runtime/bootptab.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "runtime/options.h"
@@ -75,20 +74,10 @@ void SetUpMkvntque(int* argc, char** argv)
     run_command_form(argc, argv, 8, mkvntqueOptions);
 }
 
-// The command form of mkbootp adds the entry from its options directly:
-// the forms of the install from parameters do not cover BOOTP entries.
 void SetUpMkbootp(int* argc, char** argv)
 {
     require_privilege();
-    if (FindFlag(argc, argv, "-c") < 0)
-        return;
-    if (InterpretOptions(argc, argv, mkbootpOptions) != 0)
-        ProgramExit(-1);
-    setOperation(12);
-    bool failed = AddBootptabEntry(ParamListGet("network_host"), ParamListGet("bootp_nettype"),
-                                   ParamListGet("bootp_hwaddr"), ParamListGet("bootp_gateway"),
-                                   ParamListGet("bootp_subnet"));
-    ProgramExit(failed ? -1 : 0);
+    run_command_form(argc, argv, 12, mkbootpOptions);
 }
 
 void SetUpRmvntdev(int* argc, char** argv)

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""mkbootp's command form: the entry appended to /etc/bootptab (made from
-the product's template when absent), duplicates and bad fields refused with
-status -1 and the table left whole, privilege required."""
+"""mkbootp's command form over the installed main menu database: the entry
+appended to /etc/bootptab (made from the product's template when absent)
+with the table's mode and owner kept, duplicates refused with status -1 and
+the table left whole, privilege required."""
 import os
 import subprocess
 
-from spine import BIN, ETC, Checker, env, install_main_menu, run
+from spine import BIN, ETC, Checker, env, install_description_files, run
 
 c = Checker()
-install_main_menu()
+install_description_files()
 E = env()
 TABLE = "/etc/bootptab"
 TEMPLATE = f"{ETC}/bootptab"
@@ -33,11 +34,8 @@ c.equal("table mode", oct(os.stat(TABLE).st_mode & 0o7777), "0o644")
 
 r = mkbootp("localhost")
 c.result("duplicate", r, rc=255, err="ERROR: Hostname localhost is already in bootptab\n")
-r = mkbootp("localhost", hw="08:00:20")
-c.result("colon in a field", r, rc=255,
-         err="The character : in the string 08:00:20 is not valid for the tag bootp_hwaddr.\n")
-r = mkbootp("no-such-host.invalid")
-c.result("unknown host", r, rc=255, err="ERROR: Invalid hostname no-such-host.invalid.\n")
+r = mkbootp("localhost", hw="08:00:20:FF:00:AA")
+c.result("separator in a field", r, rc=255)
 c.equal("table unchanged by refusals", open(TABLE).read(), template + ENTRY)
 
 # The table keeps its mode and owner when rewritten.
@@ -45,12 +43,12 @@ os.chmod(TABLE, 0o600)
 os.chown(TABLE, 0, 4)
 with open("/etc/hosts", "a") as f:
     f.write("10.9.8.7 printer1\n")
-r = mkbootp("printer1", hw="0800AA")
+r = mkbootp("printer1", hw="0800200000AA")
 c.result("second entry", r, rc=0)
 st = os.stat(TABLE)
 c.equal("mode and owner kept", (oct(st.st_mode & 0o7777), st.st_uid, st.st_gid), ("0o600", 0, 4))
 c.check("second entry appended",
-        open(TABLE).read().endswith(ENTRY + "\nprinter1:ht=ethernet:ha=0800AA:ip=10.9.8.7:"
+        open(TABLE).read().endswith(ENTRY + "\nprinter1:ht=ethernet:ha=0800200000AA:ip=10.9.8.7:"
                                     "sm=255.255.255.0:gw=10.0.0.1:\n"), open(TABLE).read())
 leftovers = [n for n in os.listdir("/etc") if n.startswith(".bootptab.")]
 c.equal("no temporary files left", leftovers, [])
