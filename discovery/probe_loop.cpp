@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -106,15 +107,22 @@ int compute_max_connections(int ceiling)
             trace_printf("setrlimit was successfull\n");
         }
     }
+    // Standard output is duplicated; a program started with it closed
+    // counts with a descriptor of /dev/null instead.
+    int base = 1, opened = -1;
+    if (fcntl(1, F_GETFD) == -1)
+        base = opened = open("/dev/null", O_RDONLY | O_CLOEXEC);
     std::vector<int> fds;
-    while (static_cast<int>(fds.size()) < ceiling) {
-        int fd = dup(1);
+    while (base >= 0 && static_cast<int>(fds.size()) < ceiling) {
+        int fd = dup(base);
         if (fd < 0)
             break;
         fds.push_back(fd);
     }
     for (int fd : fds)
         close(fd);
+    if (opened >= 0)
+        close(opened);
     int n = static_cast<int>(fds.size()) - 4;
     if (tr)
         trace_printf("Max_connections = %d\n", n);
