@@ -1,6 +1,6 @@
 // The character front end's pages, input loops and operator panel are not
 // built yet: each says so and ends the program. The action keys hold no
-// state yet. Weak, so that the front end's own files replace them.
+// state yet. The front end's own files replace these definitions here.
 #include "charui/pending.h"
 
 #include <cstdio>
@@ -8,8 +8,6 @@
 
 #include "engine/pending.h"
 #include "runtime/display.h"
-
-#define SEAM __attribute__((weak))
 
 namespace {
 // The page being drawn, named for the message.
@@ -21,31 +19,31 @@ namespace {
 }
 }  // namespace
 
-SEAM void showMenuPage(MenuNode*) { page("the character menu page"); }
-SEAM void showHelpPage(StringVector*) { page("the character help page"); }
-SEAM void showListPage(ListNode*) { page("the character list page"); }
-SEAM void showStringPage(StringNode*) { page("the character text field page"); }
-SEAM void showNumberPage(NumberNode*) { page("the character number field page"); }
-SEAM void showMessagePage(MessageNode*) { page("the character message page"); }
-SEAM void showTextPage(TextRow*) { page("the character text page"); }
-SEAM void showPanelPage() { page("the character operator panel"); }
-SEAM void showPrinterListPage(NodeList*) { page("the character printer list"); }
-SEAM void showOutputPage(NodePtr*) { page("the character command output page"); }
+void showMenuPage(MenuNode*) { page("the character menu page"); }
+void showHelpPage(StringVector*) { page("the character help page"); }
+void showListPage(ListNode*) { page("the character list page"); }
+void showStringPage(StringNode*) { page("the character text field page"); }
+void showNumberPage(NumberNode*) { page("the character number field page"); }
+void showMessagePage(MessageNode*) { page("the character message page"); }
+void showTextPage(TextRow*) { page("the character text page"); }
+void showPanelPage() { page("the character operator panel"); }
+void showPrinterListPage(NodeList*) { page("the character printer list"); }
+void showOutputPage(NodePtr*) { page("the character command output page"); }
 
-SEAM void enableCancelKey() {}
-SEAM void disableCancelKey() {}
-SEAM void enableAcceptKey() {}
-SEAM void disableAcceptKey() {}
-SEAM void enableDoneKey() {}
-SEAM void disableDoneKey() {}
-SEAM void enableApplyKey() {}
-SEAM void disableApplyKey() {}
-SEAM void enableAddPrinterKey() {}
-SEAM void disableAddPrinterKey() {}
-SEAM void enableRemovePrinterKey() {}
-SEAM void enableRefreshPrinterKey() {}
+void enableCancelKey() {}
+void disableCancelKey() {}
+void enableAcceptKey() {}
+void disableAcceptKey() {}
+void enableDoneKey() {}
+void disableDoneKey() {}
+void enableApplyKey() {}
+void disableApplyKey() {}
+void enableAddPrinterKey() {}
+void disableAddPrinterKey() {}
+void enableRemovePrinterKey() {}
+void enableRefreshPrinterKey() {}
 
-SEAM void waitForChoice() { page("the character choice input"); }
-SEAM void waitForPrinterChoice() { page("the character printer-list input"); }
-SEAM void openPrinterPanel() { page("the character operator panel"); }
-SEAM void closePrinterPanel() { page("the character operator panel"); }
+void waitForChoice() { page("the character choice input"); }
+void waitForPrinterChoice() { page("the character printer-list input"); }
+void openPrinterPanel() { page("the character operator panel"); }
+void closePrinterPanel() { page("the character operator panel"); }

@@ -26,9 +26,3 @@ NodePtr* stackTree(NodePtr* stack, int top, StackView& view);
 // A command that runs from its options (-c) and whose action failed ends
 // here with -1; in the menus the page stays for another try.
 void endCommandOnFailure();
-
-// One object per file of the actions, for linkers that take archive members
-// only on demand: referring to these takes the actions into the program
-// even where weak stand-ins of the next-functions came first.
-extern const char actionsDeviceQueueAnchor;
-extern const char actionsStatusAnchor;

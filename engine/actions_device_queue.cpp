@@ -245,8 +245,6 @@ void pushChangePage(int op, const std::string& name)
 
 }  // namespace
 
-const char actionsDeviceQueueAnchor = 0;
-
 NodePtr* stackTree(NodePtr* stack, int top, StackView& view)
 {
     if (stack == nullptr || stack->kind != MENU || stack->data == nullptr)

@@ -11,8 +11,6 @@
 #include "runtime/bootptab.h"
 #include "runtime/nls.h"
 
-const char actionsStatusAnchor = 0;
-
 void add_bootp_entry()
 {
     NodePtr* top = currentPathNode();

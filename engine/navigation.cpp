@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/neighbours.h"
 #include "engine/next_functions.h"
 #include "model/node_values.h"
 #include "model/nodes.h"
+#include "model/pending.h"
 #include "model/read_nodes.h"
 #include "runtime/display.h"
 #include "runtime/privilege.h"

@@ -10,7 +10,6 @@
 #include "engine/spooler.h"
 #include "engine/vstore.h"
 #include "engine/navigation.h"
-#include "engine/neighbours.h"
 #include "engine/next_functions.h"
 #include "model/node_values.h"
 #include "model/nodes.h"

@@ -1,52 +1,51 @@
-// What the main program calls of the list and change commands and of the
-// printer lists that is not built yet: each says so and fails. The
-// definitions are weak so that the real ones replace them one by one.
+// What the engine does not hold yet: the list and change commands and the
+// next-functions of the print-server type lookup, the programs started from
+// the menus and the printer and print-server pages. Each says so and fails;
+// the real code replaces these definitions here, one by one.
 #include "engine/pending.h"
 
 #include <cstdio>
-#include <cstring>
-#include <string>
-#include <vector>
 
-#include "model/nodes.h"
-#include "runtime/nls.h"
-#include "runtime/privilege.h"
 #include "runtime/program_exit.h"
 #include "runtime/program_mode.h"
 
-#define SEAM __attribute__((weak))
-
-SEAM void NotBuiltYet(const char* what)
+void NotBuiltYet(const char* what)
 {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s is not available yet.\n", ProgramName(), what);
     ProgramExit(-1);
 }
 
-SEAM int listPrintServers()
+// ---- list and change commands ----------------------------------------------------
+
+int listPrintServers()
 {
     std::fprintf(stderr, "%s: listing print servers is not available yet.\n", ProgramName());
     return -1;
 }
 
-SEAM int changePrintServers()
+int changePrintServers()
 {
     std::fprintf(stderr, "%s: changing print servers is not available yet.\n", ProgramName());
     return -1;
 }
 
-SEAM int loadPrinterList()
-{
-    std::fprintf(stderr, "%s: loading the printer list is not available yet.\n", ProgramName());
-    return -1;
-}
+// ---- next-functions ----------------------------------------------------------------
 
-SEAM void getPrinterEntries()
-{
-    NotBuiltYet("loading the printer entries");
-}
-
-SEAM void sortAllPrintersByLabel()
-{
-    NotBuiltYet("sorting the printer list");
-}
+void process_ip() { NotBuiltYet("the next-function process_ip()"); }
+void run_old_prog() { NotBuiltYet("the next-function run_old_prog()"); }
+void updvntprt() { NotBuiltYet("the next-function updvntprt()"); }
+void restart() { NotBuiltYet("the next-function restart()"); }
+void run_new_prog() { NotBuiltYet("the next-function run_new_prog()"); }
+void updvntprt_multi() { NotBuiltYet("the next-function updvntprt_multi()"); }
+void make_printer_list() { NotBuiltYet("the next-function make_printer_list()"); }
+void make_adapter_list() { NotBuiltYet("the next-function make_adapter_list()"); }
+void printer_area_0() { NotBuiltYet("the next-function printer_area_0()"); }
+void adapter_area_0() { NotBuiltYet("the next-function adapter_area_0()"); }
+void build_information_araea() { NotBuiltYet("the next-function build_information_araea()"); }
+void set_menu() { NotBuiltYet("the next-function set_menu()"); }
+void add_printer() { NotBuiltYet("the next-function add_printer()"); }
+void reset_current_adapter() { NotBuiltYet("the next-function reset_current_adapter()"); }
+void remove_errors() { NotBuiltYet("the next-function remove_errors()"); }
+void add_network_printer() { NotBuiltYet("the next-function add_network_printer()"); }
+void remove_or_refresh() { NotBuiltYet("the next-function remove_or_refresh()"); }

@@ -1,6 +1,7 @@
 // Services of the menu engine that start-up, the option interpreter and the
-// display-mode layer call. The list and change commands and the printer lists
-// are not built yet: they say so and fail (engine/pending.cpp).
+// display-mode layer call. The list and change commands are not built yet:
+// they say so and fail (engine/pending.cpp); so do the printer lists of the
+// data model (model/pending.cpp).
 #pragma once
 
 struct NodePtr;
@@ -12,6 +13,7 @@ struct NodeList;
 #include "engine/next_functions.h"
 #include "engine/validators.h"
 #include "model/node_values.h"
+#include "model/pending.h"
 
 // ---- list and change commands (not built yet) ------------------------------------
 int listPrintServers();
@@ -19,8 +21,3 @@ int changePrintServers();
 
 // Says that what is not built yet, then ends the program with -1.
 [[noreturn]] void NotBuiltYet(const char* what);
-
-// ---- printer lists of the data model (not built yet) ------------------------------
-int loadPrinterList();
-void getPrinterEntries();
-void sortAllPrintersByLabel();

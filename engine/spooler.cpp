@@ -14,7 +14,6 @@
 
 #include <cstring>
 
-#include "engine/actions.h"
 #include "engine/printcap.h"
 #include "engine/vstore.h"
 #include "engine/vstore_files.h"
@@ -24,10 +23,6 @@
 #include "runtime/nls.h"
 
 namespace {
-
-// The validators need this file; through it the actions come along.
-__attribute__((used)) const char* const actionAnchors[] = {&actionsDeviceQueueAnchor,
-                                                           &actionsStatusAnchor};
 
 const char* const kDownText = "This printer queue is down and will be removed immediately.";
 

@@ -37,6 +37,10 @@ void SetUpInterface(int argc, char** argv);
 void RunMainLoop();
 void CleanupInterface();
 void SchedulePollServer();
+// The X splash window while the program connects to the server; nothing
+// without X.
+void ShowSplash();
+void CloseSplash();
 void NotifyPrinterWindows(NodePtr* printer, int event);
 void DispatchPrinterWindowEvent(NodePtr* printer, int event);
 void PumpXEvents();

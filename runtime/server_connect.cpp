@@ -12,9 +12,6 @@
 #include "runtime/server_host.h"
 #include "runtime/startup_state.h"
 
-void show_splash() __attribute__((weak));
-void close_splash() __attribute__((weak));
-
 namespace {
 bool registered = false;
 }
@@ -29,9 +26,9 @@ void ConnectToServer(int* argc, char** argv)
         inet_ntop(AF_INET, host->h_addr_list[0], dotted, sizeof dotted);
     const char* name = host->h_name ? host->h_name : dotted;
     NLSShow(msg::GENConnecting, MESSAGE_INFO, "C", nullptr, ProgramName(), name);
-    bool splash = NoGui == 0 && NoSplash == 0 && show_splash != nullptr;
+    bool splash = NoGui == 0 && NoSplash == 0;
     if (splash)
-        show_splash();
+        ShowSplash();
     char* version = nullptr;
     if (qv_register_client(dotted, ClientRegisterFlag(), &version) != 1) {
         NLSShow(msg::GENNotConnected, MESSAGE_ERROR, "NC", nullptr, name);
@@ -43,8 +40,8 @@ void ConnectToServer(int* argc, char** argv)
         ProgramExit(-2);
     }
     SetServerVersion(version);
-    if (splash && close_splash != nullptr)
-        close_splash();
+    if (splash)
+        CloseSplash();
     NLSShow(msg::GENConnected, MESSAGE_INFO, "C", nullptr);
 }
 

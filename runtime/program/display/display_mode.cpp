@@ -172,6 +172,20 @@ void SchedulePollServer()
 #endif
 }
 
+void ShowSplash()
+{
+#ifdef CORVANE_WITH_X
+    show_splash();
+#endif
+}
+
+void CloseSplash()
+{
+#ifdef CORVANE_WITH_X
+    close_splash();
+#endif
+}
+
 void NotifyPrinterWindows(NodePtr* printer, int event)
 {
     if (x_mode())

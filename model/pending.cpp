@@ -1,0 +1,37 @@
+// The printer lists and server callbacks of the data model that are not built
+// yet: loading and sorting printers say so and fail. The screen refresh has
+// nothing to redraw yet and returns quietly; nothing reads the validated host
+// yet, so it is released. The real code replaces these definitions here.
+#include "model/pending.h"
+
+#include <cstdio>
+
+#include "engine/pending.h"
+#include "model/nodes.h"
+#include "runtime/program_mode.h"
+
+int loadPrinterList()
+{
+    std::fprintf(stderr, "%s: loading the printer list is not available yet.\n", ProgramName());
+    return -1;
+}
+
+void getPrinterEntries()
+{
+    NotBuiltYet("loading the printer entries");
+}
+
+void sortAllPrintersByLabel()
+{
+    NotBuiltYet("sorting the printer list");
+}
+
+int refreshPrinterScreen(int)
+{
+    return 0;
+}
+
+void setValidatedHost(HostRecord* host)
+{
+    free_host_record(host);
+}
