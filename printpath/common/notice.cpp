@@ -32,14 +32,6 @@ namespace {
 FILE* log_stream = nullptr;
 std::unique_ptr<Notice> report;
 
-std::string message_text(int n)
-{
-    char* t = NLSFormat(n);
-    std::string s = t ? t : "";
-    NLSFree(t);
-    return s;
-}
-
 // Writes all of data, waiting at most a few seconds for a terminal that
 // does not take it (a stopped terminal must not hold the job).
 void write_all(int fd, const std::string& data)
@@ -88,6 +80,21 @@ bool tty_line_ok(const std::string& path)
 }
 
 }  // namespace
+
+std::string message_text(int n)
+{
+    char* t = NLSFormat(n);
+    std::string s = t ? t : "";
+    NLSFree(t);
+    return s;
+}
+
+void notify_lines(std::vector<std::string> lines)
+{
+    Notice n;
+    n.lines = std::move(lines);
+    dispatch_message(n);
+}
 
 NoticeConfig& notice_config()
 {

@@ -20,6 +20,7 @@
 #include "printpath/common/notice.h"
 #include "printpath/common/privilege.h"
 #include "printpath/common/program.h"
+#include "printpath/common/sender.h"
 #include "printpath/common/settings.h"
 #include "printpath/common/visible.h"
 #include "printpath/common/wire.h"
@@ -33,21 +34,10 @@ namespace {
 constexpr size_t kReadBlock = 65536;
 constexpr int kRawPort = 9100;
 
-struct Settings {
-    std::string host;
-    std::string user;
-    std::string admin;
-    std::string job = " ";
-    std::string printer;
-    std::string submitter = " ";
-    std::string log;
-    std::string file;
+struct Settings : SenderOptions {  // port 0: not given
     std::string device;
     std::string accounting;
     bool accounting_given = false;
-    int port = 0;  // 0: not given
-    int ir_port = -1;
-    int data_port = 9400;
 };
 
 Settings S;
@@ -66,14 +56,6 @@ std::vector<char> pending;
 size_t pending_off = 0;
 bool input_done = false;
 
-std::string cut(const char* s, size_t max)
-{
-    std::string v = s ? s : "";
-    if (v.size() > max)
-        v.resize(max);
-    return v;
-}
-
 int signal_status(int sig)
 {
     // The wait for the printer to close after the whole job went out.
@@ -86,82 +68,25 @@ void parse_options(int argc, char** argv)
     int opt;
     while ((opt = getopt(argc, argv, "xd:u:a:n:p:f:m:w:l:rs:j:h:M:DW:z:")) != -1) {
         switch (opt) {
-        case 'x': case 'D':
-            c.debug = true;
-            break;
         case 'd':
             S.device = cut(optarg, 254);
             device_mode = true;
-            break;
-        case 'u': case 'M':
-            S.user = cut(optarg, 254);
-            break;
-        case 'a':
-            S.admin = cut(optarg, 254);
-            break;
-        case 'n':
-            S.printer = cut(optarg, 254);
-            break;
-        case 'p':
-            if (optarg[0] == 'i')
-                S.ir_port = (int)std::strtol(optarg + 1, nullptr, 10);
-            else if (optarg[0] == 'l')
-                S.data_port = (int)std::strtol(optarg + 1, nullptr, 10);
-            else
-                S.port = (int)std::strtol(optarg, nullptr, 10);
-            break;
-        case 'f':
-            S.file = optarg;
-            break;
-        case 'm':
-            if (parse_routing(optarg, &c.mail_mask) != 0)
-                program_exit(-1);
-            break;
-        case 'w':
-            if (parse_routing(optarg, &c.write_mask) != 0)
-                program_exit(-1);
-            break;
-        case 'l':
-            S.log = optarg;
-            break;
-        case 'r':
-            c.echo = true;
-            break;
-        case 's':
-            S.submitter = cut(optarg, 254);
-            break;
-        case 'j':
-            S.job = cut(optarg, 254);
-            break;
-        case 'h':
-            S.host = cut(optarg, 127);
-            break;
-        case 'W':
             break;
         case 'z':
             S.accounting = cut(optarg, 1023);
             S.accounting_given = true;
             break;
         default:
-            program_exit(-1);
+            if (!sender_option(opt, optarg, S))
+                program_exit(-1);
         }
     }
-    if (S.host.empty()) {
-        if (argc - optind != 1 || argv[optind][0] == '\0') {
-            NLSPrint(msg::CATSoneparameter);
-            program_exit(-1);
-        }
-        S.host = cut(argv[optind], 127);
-    }
+    sender_host(argc, argv, S);
     if (c.echo && device_mode) {
         NLSPrint(msg::CATSnotusedsametime);
         program_exit(-1);
     }
-    c.user = S.user;
-    c.admin = S.admin;
-    c.printer_name = S.printer;
-    c.printer_host = S.host;
-    c.log_path = S.log;
+    sender_notice_settings(S);
     c.device_mode = device_mode;
     if (S.port > 0) {
         header_on = true;
@@ -220,13 +145,7 @@ int open_data_port()
             }
         }
         if (fd >= 0 && header_on) {
-            PortHeaderFields f;
-            f.port = S.port;
-            f.host = S.submitter;
-            f.job = S.job;
-            f.user = S.user;
-            f.printer = S.printer;
-            Bytes h = port_header_netpty(f);
+            Bytes h = port_header_netpty(port_header_fields(S));
             if (send_all(fd, h.data(), h.size()) != 0) {
                 close(fd);
                 fd = -1;
@@ -256,9 +175,7 @@ void data_error(int err)
 {
     connection_lost(-1, err);
     close_data();
-    if (ir_fd >= 0)
-        close(ir_fd);
-    ir_fd = connect_printer(S.host, S.ir_port, ConnectMode::NoRetry, ConnectFlavour::Device, device_mode);
+    reopen_ir_channel(ir_fd, S, ConnectFlavour::Device, device_mode);
 }
 
 [[noreturn]] void finish(int status)
@@ -293,52 +210,28 @@ void main_loop()
             pending_off = 0;
             continue;
         }
-        struct pollfd p[3];
-        int np = 0, di = -1, ii = -1, ji = -1;
-        if (data_fd >= 0) {
-            di = np;
-            p[np++] = {data_fd, (short)(POLLIN | (have_pending ? POLLOUT : 0)), 0};
-            if (ir_fd >= 0) {
-                ii = np;
-                p[np++] = {ir_fd, POLLIN, 0};
-            }
-        }
-        if (!have_pending && !input_done) {
-            ji = np;
-            p[np++] = {in_fd, POLLIN, 0};
-        }
-        if (poll(p, np, -1) < 0) {
+        SenderPoll ps = sender_poll_set(data_fd, ir_fd, in_fd, have_pending, input_done);
+        if (poll(ps.p, ps.count, -1) < 0) {
             if (errno == EINTR)
                 continue;
             finish(-1);
         }
-        if (ii >= 0 && (p[ii].revents & (POLLIN | POLLHUP | POLLERR))) {
-            if (handle_ir_message(ir_fd, S.host) != 0) {
-                close(ir_fd);
-                ir_fd = -1;
-            }
-        }
-        if (di >= 0 && (p[di].revents & (POLLIN | POLLHUP | POLLERR))) {
-            char rbuf[1024];
-            ssize_t n = read(data_fd, rbuf, sizeof rbuf);
-            if (n > 0) {
-                if (device_mode) {
-                    ssize_t w = write(in_fd, rbuf, (size_t)n);
-                    (void)w;  // a reader that does not take it loses it
-                }
-                printer_response(rbuf, (size_t)n);
-            } else if (n == 0) {
-                trace("Printer closed the data connection\n");
+        serve_ir_channel(ps, ir_fd, S.host);
+        if (ps.readable(ps.data)) {
+            // The device's reader gets the printer's answers.
+            ssize_t n = read_printer_side(data_fd, device_mode ? in_fd : -1);
+            if (n == 0) {
                 close_data();
                 if (input_done)
                     finish(0);
                 continue;
-            } else if (errno != EAGAIN && errno != EINTR) {
+            }
+            if (n < 0 && errno != EAGAIN && errno != EINTR) {
                 data_error(errno);
                 continue;
             }
         }
-        if (di >= 0 && data_fd >= 0 && have_pending && (p[di].revents & POLLOUT)) {
+        if (ps.data >= 0 && data_fd >= 0 && have_pending && (ps.p[ps.data].revents & POLLOUT)) {
             ssize_t n = send(data_fd, pending.data() + pending_off, pending.size() - pending_off,
                              MSG_NOSIGNAL);
             if (n < 0 && errno != EAGAIN && errno != EINTR) {
@@ -348,7 +241,7 @@ void main_loop()
             if (n > 0)
                 pending_off += (size_t)n;
         }
-        if (ji >= 0 && (p[ji].revents & (POLLIN | POLLHUP | POLLERR))) {
+        if (ps.readable(ps.input)) {
             ssize_t n = read(in_fd, buf.data(), buf.size());
             if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
@@ -429,10 +322,7 @@ int main(int argc, char** argv)
     parse_options(argc, argv);
     start_time = now_text();
 
-    static const int handled[] = {SIGALRM, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP,
-                                  SIGUSR1, SIGUSR2, SIGPIPE, 0};
-    set_signal_status(signal_status);
-    install_signal_handlers(handled);
+    install_sender_signals(signal_status);
     open_log();
     open_accounting();
 
@@ -444,19 +334,10 @@ int main(int argc, char** argv)
         c.write_mask &= ~responses;
         c.mail_mask &= ~responses;
     }
-    if (((c.write_mask | c.mail_mask) & (ROUTE_IR_USER | ROUTE_RESPONSE_USER)) && S.user.empty()) {
-        NLSPrint(msg::CATSuserspec);
-        program_exit(-1);
-    }
+    require_notice_user(S.user);
 
     if (!device_mode) {
-        if (!S.file.empty()) {
-            in_fd = open(S.file.c_str(), O_RDONLY | O_CLOEXEC);
-            if (in_fd < 0) {
-                perror(S.file.c_str());
-                program_exit(1);
-            }
-        }
+        in_fd = open_job_input(S);
         if (open_data_port() != 0)
             program_exit(-1);
     } else {

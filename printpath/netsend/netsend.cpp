@@ -20,6 +20,7 @@
 #include "printpath/common/notice.h"
 #include "printpath/common/privilege.h"
 #include "printpath/common/program.h"
+#include "printpath/common/sender.h"
 #include "printpath/common/settings.h"
 #include "printpath/common/wire.h"
 #include "printpath/netsend/tracking.h"
@@ -34,21 +35,15 @@ namespace {
 constexpr size_t kReadBatch = 64 * kNpaDataMax;
 constexpr size_t kPacketSize = kNpaDataMax + kNpaDataHeader;
 
-struct Settings {
-    std::string host;
-    std::string user = " ";
-    std::string admin;
+struct Settings : SenderOptions {
+    Settings()
+    {
+        user = " ";
+        port = 1;
+    }
     std::string mail_host;
-    std::string job = " ";
-    std::string printer;
-    std::string submitter = " ";
     std::string server;
     bool server_given = false;
-    std::string log;
-    std::string file;
-    int port = 1;
-    int ir_port = -1;
-    int data_port = 9400;
 };
 
 Settings S;
@@ -68,22 +63,6 @@ size_t pending_off = 0;
 bool pending_trailer = false;
 bool input_done = false;
 
-std::string cut(const char* s, size_t max)
-{
-    std::string v = s ? s : "";
-    if (v.size() > max)
-        v.resize(max);
-    return v;
-}
-
-std::string text_of(int n)
-{
-    char* t = NLSFormat(n);
-    std::string s = t ? t : "";
-    NLSFree(t);
-    return s;
-}
-
 std::string queue_title()
 {
     char* t = NLSFormat(msg::CATSmsgfromqueue2, now_text().c_str());
@@ -92,23 +71,11 @@ std::string queue_title()
     return s;
 }
 
-void notify(std::vector<std::string> lines)
-{
-    Notice n;
-    n.lines = std::move(lines);
-    dispatch_message(n);
-}
-
 void fail_notice(std::vector<std::string> lines)
 {
-    notify(std::move(lines));
+    notify_lines(std::move(lines));
     end_report();
     program_exit(-1);
-}
-
-int parse_int(const char* s)
-{
-    return (int)std::strtol(s, nullptr, 10);
 }
 
 void parse_options(int argc, char** argv)
@@ -117,88 +84,28 @@ void parse_options(int argc, char** argv)
     int opt;
     while ((opt = getopt(argc, argv, "xdu:a:c:n:p:f:m:w:l:rs:j:h:M:DW:S:")) != -1) {
         switch (opt) {
-        case 'x': case 'd': case 'D':
+        case 'd':
             c.debug = true;
-            break;
-        case 'u': case 'M':
-            S.user = cut(optarg, 254);
-            break;
-        case 'a':
-            S.admin = cut(optarg, 254);
             break;
         case 'c':
             S.mail_host = cut(optarg, 1023);
-            break;
-        case 'n':
-            S.printer = cut(optarg, 254);
-            break;
-        case 'p':
-            if (optarg[0] == 'i')
-                S.ir_port = parse_int(optarg + 1);
-            else if (optarg[0] == 'l')
-                S.data_port = parse_int(optarg + 1);
-            else
-                S.port = parse_int(optarg);
-            break;
-        case 'f':
-            S.file = optarg;
-            break;
-        case 'm':
-            if (parse_routing(optarg, &c.mail_mask) != 0)
-                program_exit(-1);
-            break;
-        case 'w':
-            if (parse_routing(optarg, &c.write_mask) != 0)
-                program_exit(-1);
-            break;
-        case 'l':
-            S.log = optarg;
-            break;
-        case 'r':
-            c.echo = true;
-            break;
-        case 's':
-            S.submitter = cut(optarg, 254);
-            break;
-        case 'j':
-            S.job = cut(optarg, 254);
-            break;
-        case 'h':
-            S.host = cut(optarg, 127);
-            break;
-        case 'W':
             break;
         case 'S':
             S.server = cut(optarg, 254);
             S.server_given = true;
             break;
         default:
-            program_exit(-1);
+            if (!sender_option(opt, optarg, S))
+                program_exit(-1);
         }
     }
-    if (S.host.empty()) {
-        if (argc - optind != 1 || argv[optind][0] == '\0') {
-            NLSPrint(msg::CATSoneparameter);
-            program_exit(-1);
-        }
-        S.host = cut(argv[optind], 127);
-    }
+    sender_host(argc, argv, S);
     if (S.user == " ") {
         NLSPrint(msg::CATSuserspec);
         program_exit(-1);
     }
-    c.user = S.user;
-    c.admin = S.admin;
-    c.printer_name = S.printer;
-    c.printer_host = S.host;
-    c.log_path = S.log;
-    if (!S.file.empty()) {
-        in_fd = open(S.file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (in_fd < 0) {
-            perror(S.file.c_str());
-            program_exit(1);
-        }
-    }
+    sender_notice_settings(S);
+    in_fd = open_job_input(S);
 }
 
 // The tracking server: "-S", else the server host file, else this host.
@@ -213,7 +120,7 @@ void choose_server()
             size_t n = std::fread(key, 1, 15, f);
             if (n != 15 || std::strcmp(key, kServerHostKey) != 0) {
                 std::fclose(f);
-                fail_notice({title_line(), text_of(msg::CATSincorrectformat), text_of(msg::CATShostnamefile)});
+                fail_notice({title_line(), message_text(msg::CATSincorrectformat), message_text(msg::CATShostnamefile)});
             }
             std::string name;
             int ch;
@@ -225,7 +132,7 @@ void choose_server()
     }
     std::string dotted = dotted_address(S.server);
     if (dotted.empty())
-        fail_notice({title_line(), text_of(msg::CATSunknownhost), text_of(msg::CATScantfindhostname)});
+        fail_notice({title_line(), message_text(msg::CATSunknownhost), message_text(msg::CATScantfindhostname)});
     S.server = dotted;
     struct in_addr a;
     inet_aton(dotted.c_str(), &a);
@@ -242,13 +149,7 @@ void open_data_port()
     data_fd = connect_printer(S.host, S.data_port, ConnectMode::Retry, ConnectFlavour::JobSender, false);
     if (data_fd < 0)
         program_exit(1);
-    PortHeaderFields f;
-    f.port = S.port;
-    f.host = S.submitter;
-    f.job = S.job;
-    f.user = S.user;
-    f.printer = S.printer;
-    Bytes h = port_header_netsend(f, server_addr_be);
+    Bytes h = port_header_netsend(port_header_fields(S), server_addr_be);
     if (send_all(data_fd, h.data(), h.size()) != 0)
         program_exit(1);
     set_nonblocking(data_fd, true);
@@ -281,7 +182,7 @@ void write_start_packet(const Bytes& b)
             continue;
         }
         if (r < 0)
-            fail_notice({queue_title(), text_of(msg::CATSerrorsendadapter)});
+            fail_notice({queue_title(), message_text(msg::CATSerrorsendadapter)});
         ssize_t n = write(data_fd, b.data() + off, b.size() - off);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
             check_signals();
@@ -289,7 +190,7 @@ void write_start_packet(const Bytes& b)
         }
         if (n < 0) {
             int err = errno;
-            fail_notice({queue_title(), text_of(msg::CATSerrorsendprinter) + std::to_string(err) + "\n"});
+            fail_notice({queue_title(), message_text(msg::CATSerrorsendprinter) + std::to_string(err) + "\n"});
         }
         off += (size_t)n;
     }
@@ -323,7 +224,7 @@ void start_job()
         got += (size_t)n;
     }
     if (got < sizeof reply)
-        fail_notice({queue_title(), text_of(msg::CATSnoresponse), text_of(msg::CATSadapter)});
+        fail_notice({queue_title(), message_text(msg::CATSnoresponse), message_text(msg::CATSadapter)});
     job_id = npa_start_reply_job_id(reply);
     trace("Job id %u\n", job_id);
     write_start_packet(npa_name_job(job_id, S.server, S.user, S.job, S.printer));
@@ -343,9 +244,7 @@ void data_error(int err)
 {
     connection_lost(-1, err);  // ends the program for a lost network
     close_data();
-    if (ir_fd >= 0)
-        close(ir_fd);
-    ir_fd = connect_printer(S.host, S.ir_port, ConnectMode::NoRetry, ConnectFlavour::JobSender, false);
+    reopen_ir_channel(ir_fd, S, ConnectFlavour::JobSender, false);
 }
 
 [[noreturn]] void finish()
@@ -372,46 +271,25 @@ void main_loop()
         bool have_pending = pending_off < pending.size();
         if (!have_pending && pending_trailer)
             finish();
-        struct pollfd p[3];
-        int np = 0, di = -1, ii = -1, ji = -1;
-        if (data_fd >= 0) {
-            di = np;
-            p[np++] = {data_fd, (short)(POLLIN | (have_pending ? POLLOUT : 0)), 0};
-            if (ir_fd >= 0) {
-                ii = np;
-                p[np++] = {ir_fd, POLLIN, 0};
-            }
-        }
-        if (!have_pending && !input_done) {
-            ji = np;
-            p[np++] = {in_fd, POLLIN, 0};
-        }
-        if (poll(p, np, -1) < 0) {
+        SenderPoll ps = sender_poll_set(data_fd, ir_fd, in_fd, have_pending, input_done);
+        if (poll(ps.p, ps.count, -1) < 0) {
             if (errno == EINTR)
                 continue;
-            fail_notice({queue_title(), text_of(msg::CATSerrorsendadapter)});
+            fail_notice({queue_title(), message_text(msg::CATSerrorsendadapter)});
         }
-        if (ii >= 0 && (p[ii].revents & (POLLIN | POLLHUP | POLLERR))) {
-            if (handle_ir_message(ir_fd, S.host) != 0) {
-                close(ir_fd);
-                ir_fd = -1;
-            }
-        }
-        if (di >= 0 && (p[di].revents & (POLLIN | POLLHUP | POLLERR))) {
-            char rbuf[1024];
-            ssize_t n = read(data_fd, rbuf, sizeof rbuf);
-            if (n > 0) {
-                printer_response(rbuf, (size_t)n);
-            } else if (n == 0) {
-                trace("Printer closed the data connection\n");
+        serve_ir_channel(ps, ir_fd, S.host);
+        if (ps.readable(ps.data)) {
+            ssize_t n = read_printer_side(data_fd, -1);
+            if (n == 0) {
                 close_data();
                 continue;
-            } else if (errno != EAGAIN && errno != EINTR) {
+            }
+            if (n < 0 && errno != EAGAIN && errno != EINTR) {
                 data_error(errno);
                 continue;
             }
         }
-        if (di >= 0 && data_fd >= 0 && have_pending && (p[di].revents & POLLOUT)) {
+        if (ps.data >= 0 && data_fd >= 0 && have_pending && (ps.p[ps.data].revents & POLLOUT)) {
             ssize_t n = write(data_fd, pending.data() + pending_off, pending.size() - pending_off);
             if (n < 0 && errno != EAGAIN && errno != EINTR) {
                 data_error(errno);
@@ -420,7 +298,7 @@ void main_loop()
             if (n > 0)
                 pending_off += (size_t)n;
         }
-        if (ji >= 0 && (p[ji].revents & (POLLIN | POLLHUP | POLLERR))) {
+        if (ps.readable(ps.input)) {
             ssize_t n = read(in_fd, buf.data(), buf.size());
             if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
@@ -456,13 +334,10 @@ int main(int argc, char** argv)
     choose_server();
 
     if (!tracking_register(S.server))
-        notify({text_of(msg::CATScantconnect), text_of(msg::CATScantconnect), S.server, "\n\n",
-                text_of(msg::CATSprintanyway)});
+        notify_lines({message_text(msg::CATScantconnect), message_text(msg::CATScantconnect), S.server, "\n\n",
+                message_text(msg::CATSprintanyway)});
 
-    static const int handled[] = {SIGALRM, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP,
-                                  SIGUSR1, SIGUSR2, SIGPIPE, 0};
-    set_signal_status(signal_status);
-    install_signal_handlers(handled);
+    install_sender_signals(signal_status);
     open_log();
 
     if (S.port == 0)
@@ -471,7 +346,7 @@ int main(int argc, char** argv)
         S.ir_port = S.port == 1 ? 9200 : 9200 + S.port;
     struct in_addr a;
     if (resolve_host(S.host, &a) != 0)
-        fail_notice({title_line(), text_of(msg::CATSnofindadapter), text_of(msg::CATSnotfindadapter),
+        fail_notice({title_line(), message_text(msg::CATSnofindadapter), message_text(msg::CATSnotfindadapter),
                      S.host, "\n"});
     std::memcpy(printer.ip, &a.s_addr, 4);
     printer.port = S.port;
@@ -479,15 +354,10 @@ int main(int argc, char** argv)
     if (tracking_registered())
         tracking_check_printer(printer);
 
-    NoticeConfig& c = notice_config();
-    int user_bits = ROUTE_IR_USER | ROUTE_RESPONSE_USER;
-    if (((c.write_mask | c.mail_mask) & user_bits) && S.user.empty()) {
-        NLSPrint(msg::CATSuserspec);
-        program_exit(-1);
-    }
+    require_notice_user(S.user);
     if (!S.mail_host.empty()) {
         S.user = S.user.substr(0, S.user.find('@')) + "@" + S.mail_host;
-        c.user = S.user;
+        notice_config().user = S.user;
     }
 
     open_data_port();

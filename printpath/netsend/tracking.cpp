@@ -26,21 +26,6 @@ bool reply_received = false;
 bool printer_to_add = false;
 bool failed = false;
 
-std::string text_of(int n)
-{
-    char* t = NLSFormat(n);
-    std::string s = t ? t : "";
-    NLSFree(t);
-    return s;
-}
-
-void notify(std::vector<std::string> lines)
-{
-    Notice n;
-    n.lines = std::move(lines);
-    dispatch_message(n);
-}
-
 AdapterAddress address_of(const TrackedPrinter& p)
 {
     AdapterAddress a = {};
@@ -64,15 +49,15 @@ void entry_reply(void* reply, intptr_t)
     if (r->type == QV_ERROR) {
         std::string text = error_text(r);
         if (text == "Printer not found") {
-            notify({text_of(msg::CATSattemptaddprinter), text_of(msg::CATSerrorfromserver), text, "\n",
-                    text_of(msg::CATSserverattemptadd)});
+            notify_lines({message_text(msg::CATSattemptaddprinter), message_text(msg::CATSerrorfromserver), text, "\n",
+                    message_text(msg::CATSserverattemptadd)});
             printer_to_add = true;
         } else {
-            notify({text_of(msg::CATSprinterror), text_of(msg::CATSerrorfromserver), text});
+            notify_lines({message_text(msg::CATSprinterror), message_text(msg::CATSerrorfromserver), text});
             failed = true;
         }
     } else if (r->type == QV_PRINTER_ENTRY && r->printer_entry.general == nullptr) {
-        notify({text_of(msg::CATSprinterror), text_of(msg::CATSprinternonpap)});
+        notify_lines({message_text(msg::CATSprinterror), message_text(msg::CATSprinternonpap)});
         failed = true;
     }
 }
@@ -82,8 +67,8 @@ void add_reply(void* reply, intptr_t)
     const ReturnInfo* r = (const ReturnInfo*)reply;
     reply_received = true;
     if (r != nullptr && r->type == QV_ERROR) {
-        notify({text_of(msg::CATSfailaddprinter), text_of(msg::CATSerrorfromserver), error_text(r), "\n",
-                text_of(msg::CATSservernotadd)});
+        notify_lines({message_text(msg::CATSfailaddprinter), message_text(msg::CATSerrorfromserver), error_text(r), "\n",
+                message_text(msg::CATSservernotadd)});
         failed = true;
     }
 }

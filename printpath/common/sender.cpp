@@ -1,0 +1,199 @@
+// Options, signals and wait-loop pieces shared by netsend and netpty.
+#include "printpath/common/sender.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "printpath/common/notice.h"
+#include "printpath/common/program.h"
+#include "runtime/nls.h"
+
+namespace printpath {
+
+std::string cut(const char* s, size_t max)
+{
+    std::string v = s ? s : "";
+    if (v.size() > max)
+        v.resize(max);
+    return v;
+}
+
+bool sender_option(int opt, const char* arg, SenderOptions& s)
+{
+    NoticeConfig& c = notice_config();
+    switch (opt) {
+    case 'x': case 'D':
+        c.debug = true;
+        break;
+    case 'u': case 'M':
+        s.user = cut(arg, 254);
+        break;
+    case 'a':
+        s.admin = cut(arg, 254);
+        break;
+    case 'n':
+        s.printer = cut(arg, 254);
+        break;
+    case 'p':
+        if (arg[0] == 'i')
+            s.ir_port = (int)std::strtol(arg + 1, nullptr, 10);
+        else if (arg[0] == 'l')
+            s.data_port = (int)std::strtol(arg + 1, nullptr, 10);
+        else
+            s.port = (int)std::strtol(arg, nullptr, 10);
+        break;
+    case 'f':
+        s.file = arg;
+        break;
+    case 'm':
+        if (parse_routing(arg, &c.mail_mask) != 0)
+            program_exit(-1);
+        break;
+    case 'w':
+        if (parse_routing(arg, &c.write_mask) != 0)
+            program_exit(-1);
+        break;
+    case 'l':
+        s.log = arg;
+        break;
+    case 'r':
+        c.echo = true;
+        break;
+    case 's':
+        s.submitter = cut(arg, 254);
+        break;
+    case 'j':
+        s.job = cut(arg, 254);
+        break;
+    case 'h':
+        s.host = cut(arg, 127);
+        break;
+    case 'W':
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+void sender_host(int argc, char** argv, SenderOptions& s)
+{
+    if (!s.host.empty())
+        return;
+    if (argc - optind != 1 || argv[optind][0] == '\0') {
+        NLSPrint(msg::CATSoneparameter);
+        program_exit(-1);
+    }
+    s.host = cut(argv[optind], 127);
+}
+
+int open_job_input(const SenderOptions& s)
+{
+    if (s.file.empty())
+        return 0;
+    int fd = open(s.file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        perror(s.file.c_str());
+        program_exit(1);
+    }
+    return fd;
+}
+
+void sender_notice_settings(const SenderOptions& s)
+{
+    NoticeConfig& c = notice_config();
+    c.user = s.user;
+    c.admin = s.admin;
+    c.printer_name = s.printer;
+    c.printer_host = s.host;
+    c.log_path = s.log;
+}
+
+void require_notice_user(const std::string& user)
+{
+    const NoticeConfig& c = notice_config();
+    if (((c.write_mask | c.mail_mask) & (ROUTE_IR_USER | ROUTE_RESPONSE_USER)) && user.empty()) {
+        NLSPrint(msg::CATSuserspec);
+        program_exit(-1);
+    }
+}
+
+void install_sender_signals(int (*status_of)(int))
+{
+    static const int handled[] = {SIGALRM, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP,
+                                  SIGUSR1, SIGUSR2, SIGPIPE, 0};
+    set_signal_status(status_of);
+    install_signal_handlers(handled);
+}
+
+PortHeaderFields port_header_fields(const SenderOptions& s)
+{
+    PortHeaderFields f;
+    f.port = s.port;
+    f.host = s.submitter;
+    f.job = s.job;
+    f.user = s.user;
+    f.printer = s.printer;
+    return f;
+}
+
+bool SenderPoll::readable(int index) const
+{
+    return index >= 0 && (p[index].revents & (POLLIN | POLLHUP | POLLERR));
+}
+
+SenderPoll sender_poll_set(int data_fd, int ir_fd, int in_fd, bool have_pending, bool input_done)
+{
+    SenderPoll ps;
+    if (data_fd >= 0) {
+        ps.data = ps.count;
+        ps.p[ps.count++] = {data_fd, (short)(POLLIN | (have_pending ? POLLOUT : 0)), 0};
+        if (ir_fd >= 0) {
+            ps.ir = ps.count;
+            ps.p[ps.count++] = {ir_fd, POLLIN, 0};
+        }
+    }
+    if (!have_pending && !input_done) {
+        ps.input = ps.count;
+        ps.p[ps.count++] = {in_fd, POLLIN, 0};
+    }
+    return ps;
+}
+
+void serve_ir_channel(const SenderPoll& ps, int& ir_fd, const std::string& printer_host)
+{
+    if (!ps.readable(ps.ir))
+        return;
+    if (handle_ir_message(ir_fd, printer_host) != 0) {
+        close(ir_fd);
+        ir_fd = -1;
+    }
+}
+
+void reopen_ir_channel(int& ir_fd, const SenderOptions& s, ConnectFlavour flavour, bool device_mode)
+{
+    if (ir_fd >= 0)
+        close(ir_fd);
+    ir_fd = connect_printer(s.host, s.ir_port, ConnectMode::NoRetry, flavour, device_mode);
+}
+
+ssize_t read_printer_side(int data_fd, int copy_fd)
+{
+    char rbuf[1024];
+    ssize_t n = read(data_fd, rbuf, sizeof rbuf);
+    if (n > 0) {
+        if (copy_fd >= 0) {
+            ssize_t w = write(copy_fd, rbuf, (size_t)n);
+            (void)w;  // a reader that does not take it loses it
+        }
+        printer_response(rbuf, (size_t)n);
+    } else if (n == 0) {
+        trace("Printer closed the data connection\n");
+    }
+    return n;
+}
+
+}  // namespace printpath
