@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -135,6 +136,40 @@ int backend_finish(BackendDevice& d)
     if (d.in_fd > 0)
         close(d.in_fd);
     return 0;
+}
+
+int backend_open(BackendDevice& d, const std::string& file)
+{
+    backend_signals();
+    if (!file.empty()) {
+        d.in_fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (d.in_fd < 0) {
+            NLSFPrint(stderr, msg::CATSnofile, d.program, file.c_str());
+            return -1;
+        }
+    }
+    d.fd = open(d.path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (d.fd < 0) {
+        NLSFPrint(stderr, msg::CATScantopen, d.program, d.path);
+        return -1;
+    }
+    while (lockf(d.fd, F_LOCK, 0) != 0) {
+        if (errno == EINTR) {
+            backend_check_signal(d);
+            continue;
+        }
+        NLSFPrint(stderr, msg::CATSexclusivelock, d.program, d.path);
+        return -1;
+    }
+    return 0;
+}
+
+int backend_run(BackendDevice& d, size_t block)
+{
+    int status = backend_copy(d, block);
+    if (backend_finish(d) != 0)
+        return -1;
+    return status;
 }
 
 }  // namespace printpath

@@ -1,8 +1,9 @@
-// The copy loop and signal clean-up shared by the serial and parallel
+// The start, copy loop and signal clean-up shared by the serial and parallel
 // back-ends: a job copied to a locked local printer device.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <termios.h>
 
 namespace printpath {
@@ -33,5 +34,13 @@ void backend_check_signal(BackendDevice& d);
 int backend_copy(BackendDevice& d, size_t block);
 // Releases the lock and closes the device (messages 44 and 6); 0 or -1.
 int backend_finish(BackendDevice& d);
+
+// The start of a back-end: the signal handlers, the job's input (the file
+// when one is named, else standard input), the device opened and locked
+// exclusively. 0, or -1 after the message.
+int backend_open(BackendDevice& d, const std::string& file);
+// The job copied in reads of up to block bytes and the device released:
+// the back-end's exit status.
+int backend_run(BackendDevice& d, size_t block);
 
 }  // namespace printpath

@@ -45,29 +45,7 @@ int main(int argc, char** argv)
     BackendDevice d;
     d.program = prog;
     d.path = device.c_str();
-    backend_signals();
-    if (!file.empty()) {
-        d.in_fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (d.in_fd < 0) {
-            NLSFPrint(stderr, msg::CATSnofile, prog, file.c_str());
-            return -1;
-        }
-    }
-    d.fd = open(d.path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (d.fd < 0) {
-        NLSFPrint(stderr, msg::CATScantopen, prog, d.path);
+    if (backend_open(d, file) != 0)
         return -1;
-    }
-    while (lockf(d.fd, F_LOCK, 0) != 0) {
-        if (errno == EINTR) {
-            backend_check_signal(d);
-            continue;
-        }
-        NLSFPrint(stderr, msg::CATSexclusivelock, prog, d.path);
-        return -1;
-    }
-    int status = backend_copy(d, 32768);
-    if (backend_finish(d) != 0)
-        return -1;
-    return status;
+    return backend_run(d, 32768);
 }
