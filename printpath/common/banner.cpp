@@ -44,6 +44,19 @@ void line_size(size_t len, int type, int big_width, int* points, int* width)
     }
 }
 
+// The size of a message or plain queue line: its own size up to 34
+// characters, 15 points across the page beyond.
+void short_or_long(size_t len, int short_points, int short_width, int* points, int* width)
+{
+    if (len > 34) {
+        *points = 15;
+        *width = 78;
+    } else {
+        *points = short_points;
+        *width = short_width;
+    }
+}
+
 }  // namespace
 
 int banner_paper_type(const std::string& paper)
@@ -116,13 +129,7 @@ std::string pcl_banner(const BannerFields& in, bool labeled, const std::string& 
     banner_point_size(len, type, &pts, &w);
     out += centred(bold(pts), len, w, user + "@" + host) + "\n\n\n\n\n";
 
-    if (message.size() > 34) {
-        pts = 15;
-        w = 78;
-    } else {
-        pts = 25;
-        w = 55;
-    }
+    short_or_long(message.size(), 25, 55, &pts, &w);
     out += centred(medium(pts), message.size(), w, message) + "\n\n\n\n";
 
     out += font("\x1b(s1p%dv0s3b4101T", 12) + std::string(25, ' ') + std::string(38, ' ') + time + "\n";
@@ -131,12 +138,8 @@ std::string pcl_banner(const BannerFields& in, bool labeled, const std::string& 
 
     if (labeled) {
         line_size(queue.size(), type, 29, &pts, &w);
-    } else if (queue.size() > 34) {
-        pts = 15;
-        w = 78;
     } else {
-        pts = 35;
-        w = 40;
+        short_or_long(queue.size(), 35, 40, &pts, &w);
     }
     out += centred(medium(pts), queue.size(), w, queue) + "\n\n\n\n\n\n\n";
 
