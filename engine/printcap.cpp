@@ -29,6 +29,7 @@
 
 #include "engine/vstore.h"
 #include "engine/vstore_files.h"
+#include "runtime/file_replace.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
 
@@ -208,22 +209,27 @@ bool removeBlockFromText(std::string& text, const char* queue)
 
 namespace {
 
+// Printcap files are rewritten with mode 0644 through symbolic links; an
+// entry is added to a missing file, the other edits need the file.
+const ReplaceOptions kPrintcapCreate{true, 0644, true};
+const ReplaceOptions kPrintcapEdit{false, 0644, true};
+
 // Reports a rewrite that failed with the messages of the step that failed.
-int reportRewrite(RewriteResult r, const char* file, int missingMessage, const char* tag)
+int reportRewrite(ReplaceResult r, const char* file, int missingMessage, const char* tag)
 {
     switch (r) {
-    case REWRITE_DONE:
+    case REPLACE_DONE:
         return 0;
-    case REWRITE_DECLINED:
+    case REPLACE_DECLINED:
         NLSShow(msg::VNTModifyError, MESSAGE_ERROR, tag, nullptr, file);
         return -1;
-    case REWRITE_NO_FILE:
+    case REPLACE_NO_FILE:
         NLSShow(missingMessage, MESSAGE_ERROR, tag, nullptr, file);
         return -1;
-    case REWRITE_NO_WRITE:
+    case REPLACE_NO_WRITE:
         NLSShow(msg::VNTModifyError, MESSAGE_ERROR, tag, nullptr, file);
         return -1;
-    case REWRITE_NO_MODE:
+    case REPLACE_NO_MODE:
         NLSShow(msg::VNTOwnership, MESSAGE_ERROR, tag, nullptr, file);
         return -1;
     }
@@ -245,15 +251,16 @@ int writePrintcapEntry(const char* queue, const char* device, const char* aliase
     if (!entryArgumentsValid(queue, device, aliases, description))
         return -1;
     std::string block = printcapEntryText(queue, device, aliases, description, time(nullptr));
-    RewriteResult r = rewriteFileLocked(
+    ReplaceResult r = ReplaceFile(
         hostPath(file),
-        [&](std::string& text) {
+        [&](const std::string& old, bool, std::string& text) {
+            text = old;
             if (!text.empty() && text.back() != '\n')
                 text += '\n';
             text += block;
             return true;
         },
-        0644, true);
+        kPrintcapCreate);
     return reportRewrite(r, file, msg::VNTPathError, "I_P");
 }
 
@@ -261,9 +268,13 @@ int removePrintcapEntry(const char* queue, const char* file)
 {
     if (!checkStoreName(queue))
         return -1;
-    RewriteResult r = rewriteFileLocked(
-        hostPath(file), [&](std::string& text) { return removeBlockFromText(text, queue); },
-        0644, false);
+    ReplaceResult r = ReplaceFile(
+        hostPath(file),
+        [&](const std::string& old, bool, std::string& text) {
+            text = old;
+            return removeBlockFromText(text, queue);
+        },
+        kPrintcapEdit);
     return reportRewrite(r, file, msg::VNTCantOpen, "R_P");
 }
 
@@ -273,9 +284,10 @@ int replacePrintcapBlock(const char* queue, const char* device, const char* alia
     if (!entryArgumentsValid(queue, device, aliases, description))
         return -1;
     std::string block = printcapEntryText(queue, device, aliases, description, time(nullptr));
-    RewriteResult r = rewriteFileLocked(
+    ReplaceResult r = ReplaceFile(
         hostPath(file),
-        [&](std::string& text) {
+        [&](const std::string& old, bool, std::string& text) {
+            text = old;
             if (!removeBlockFromText(text, queue))
                 return false;
             if (!text.empty() && text.back() != '\n')
@@ -283,7 +295,7 @@ int replacePrintcapBlock(const char* queue, const char* device, const char* alia
             text += block;
             return true;
         },
-        0644, false);
+        kPrintcapEdit);
     return reportRewrite(r, file, msg::VNTCantOpen, "R_P");
 }
 

@@ -28,6 +28,7 @@
 #include "engine/spooler.h"
 #include "engine/vstore_files.h"
 #include "model/nodes.h"
+#include "runtime/file_replace.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
 #include "runtime/param_list.h"
@@ -309,14 +310,14 @@ int writeDefinitionFile(const char* path, NodePtr* tree)
     std::string text;
     if (!definitionText(tree, text))
         return -1;
-    RewriteResult r = rewriteFileLocked(
+    ReplaceResult r = ReplaceFile(
         hostPath(path),
-        [&](std::string& content) {
+        [&](const std::string&, bool, std::string& content) {
             content = text;
             return true;
         },
-        0644, true);
-    if (r != REWRITE_DONE) {
+        ReplaceOptions{true, 0644, true});
+    if (r != REPLACE_DONE) {
         NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Q_D_I", nullptr, path);
         return -1;
     }

@@ -1,7 +1,8 @@
-// ReplaceFileLocked: flock on the current file, temporary file, rename.
+// ReplaceFile: flock on the current file, temporary file, rename.
 #include "runtime/file_replace.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,8 +15,6 @@ namespace {
 bool read_all(int fd, std::string& out)
 {
     out.clear();
-    if (lseek(fd, 0, SEEK_SET) < 0)
-        return false;
     char buf[8192];
     for (;;) {
         ssize_t n = read(fd, buf, sizeof buf);
@@ -43,15 +42,29 @@ bool write_all(int fd, const std::string& data)
     return true;
 }
 
-// Opens and locks the file that path names now; created tells whether this
-// call made it.
-int open_locked(const std::string& path, bool& created)
+// The file a symbolic link names; the path itself otherwise.
+std::string follow_link(const std::string& path)
 {
-    for (int attempt = 0; attempt < 100; attempt++) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (realpath(path.c_str(), resolved) != nullptr)
+            return resolved;
+    }
+    return path;
+}
+
+// Opens and locks the file that path names right now: after the lock is
+// granted the path must still name the locked file, else a writer replaced
+// or removed it meanwhile and the lock is taken again. created tells whether
+// this call made the file.
+int open_locked(const std::string& path, bool create, bool& created)
+{
+    for (int attempt = 0; attempt < 1000; attempt++) {
         created = false;
-        int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT) {
-            fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT && create) {
+            fd = open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
             if (fd < 0 && errno == EEXIST)
                 continue;
             created = fd >= 0;
@@ -60,48 +73,53 @@ int open_locked(const std::string& path, bool& created)
             return -1;
         while (flock(fd, LOCK_EX) != 0) {
             if (errno != EINTR) {
+                int e = errno;
+                if (created)
+                    unlink(path.c_str());
                 close(fd);
+                errno = e;
                 return -1;
             }
         }
         struct stat held, now;
         if (fstat(fd, &held) == 0 && lstat(path.c_str(), &now) == 0 &&
-            held.st_dev == now.st_dev && held.st_ino == now.st_ino)
+            held.st_dev == now.st_dev && held.st_ino == now.st_ino && held.st_nlink > 0)
             return fd;
-        close(fd);  // replaced meanwhile: lock the new file
+        close(fd);
     }
     errno = EAGAIN;
     return -1;
 }
 
+// Ends a rewrite that wrote nothing: removes a file this call created.
+ReplaceResult give_up(ReplaceResult result, int fd, bool created, const std::string& path, int e)
+{
+    if (created)
+        unlink(path.c_str());
+    close(fd);
+    errno = e;
+    return result;
+}
+
 }  // namespace
 
-int ReplaceFileLocked(const std::string& path,
-                      const std::function<bool(const std::string&, bool, std::string&)>& change,
-                      bool* changed)
+ReplaceResult ReplaceFile(const std::string& given, const ReplaceChange& change,
+                          const ReplaceOptions& options)
 {
-    if (changed)
-        *changed = false;
+    std::string path = options.followLink ? follow_link(given) : given;
     bool created = false;
-    int fd = open_locked(path, created);
+    int fd = open_locked(path, options.create, created);
     if (fd < 0)
-        return -1;
+        return REPLACE_NO_FILE;
     std::string old, out;
     struct stat st;
-    if (!read_all(fd, old) || fstat(fd, &st) != 0) {
-        int e = errno;
-        if (created)
-            unlink(path.c_str());
-        close(fd);
-        errno = e;
-        return -1;
-    }
-    if (!change(old, !created, out)) {
-        if (created)
-            unlink(path.c_str());
-        close(fd);
-        return 0;
-    }
+    if (fstat(fd, &st) != 0 || !read_all(fd, old))
+        return give_up(REPLACE_NO_FILE, fd, created, path, errno);
+    if (!S_ISREG(st.st_mode))
+        return give_up(REPLACE_NO_FILE, fd, created, path, EINVAL);
+    if (!change(old, !created, out))
+        return give_up(REPLACE_DECLINED, fd, created, path, 0);
+
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -109,32 +127,42 @@ int ReplaceFileLocked(const std::string& path,
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     int tmp = mkostemp(name.data(), O_CLOEXEC);
-    int result = -1, e = 0;
-    if (tmp >= 0) {
-        bool ok = fchmod(tmp, st.st_mode & 07777) == 0;
-        if (ok && (fchown(tmp, st.st_uid, st.st_gid) != 0) && geteuid() == 0)
-            ok = false;
-        ok = ok && write_all(tmp, out) && fsync(tmp) == 0;
-        e = errno;
-        if (close(tmp) != 0 && ok) {
-            ok = false;
-            e = errno;
-        }
-        if (ok && rename(name.data(), path.c_str()) == 0) {
-            result = 0;
-            if (changed)
-                *changed = true;
-        } else {
-            if (ok)
-                e = errno;
-            unlink(name.data());
-        }
-    } else {
+    if (tmp < 0)
+        return give_up(REPLACE_NO_WRITE, fd, created, path, errno);
+    ReplaceResult result = REPLACE_DONE;
+    mode_t mode = options.mode >= 0 ? (mode_t)options.mode : (st.st_mode & 07777);
+    if (!write_all(tmp, out) || fsync(tmp) != 0)
+        result = REPLACE_NO_WRITE;
+    else if (fchown(tmp, st.st_uid, st.st_gid) != 0 && geteuid() == 0)
+        result = REPLACE_NO_MODE;  // without root the new file is the writer's
+    else if (fchmod(tmp, mode) != 0)
+        result = REPLACE_NO_MODE;
+    int e = errno;
+    if (close(tmp) != 0 && result == REPLACE_DONE) {
+        result = REPLACE_NO_WRITE;
         e = errno;
     }
-    if (result != 0 && created)
-        unlink(path.c_str());
-    close(fd);
-    errno = e;
-    return result;
+    if (result == REPLACE_DONE && rename(name.data(), path.c_str()) != 0) {
+        result = REPLACE_NO_WRITE;
+        e = errno;
+    }
+    if (result != REPLACE_DONE) {
+        unlink(name.data());
+        return give_up(result, fd, created, path, e);
+    }
+    int d = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d >= 0) {
+        fsync(d);
+        close(d);
+    }
+    close(fd);  // releases the lock, after the new file is in place
+    return REPLACE_DONE;
+}
+
+int ReplaceFileLocked(const std::string& path, const ReplaceChange& change, bool* changed)
+{
+    ReplaceResult r = ReplaceFile(path, change, ReplaceOptions{});
+    if (changed)
+        *changed = r == REPLACE_DONE;
+    return r == REPLACE_DONE || r == REPLACE_DECLINED ? 0 : -1;
 }
