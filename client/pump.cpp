@@ -28,6 +28,8 @@ long long monotonic_ms()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+void (*interrupt_hook)() = nullptr;
+
 int flow_control = 0;
 int outstanding = 0;
 constexpr int FLOW_LIMIT = 100;
@@ -306,9 +308,16 @@ int qv_select_events(int fd, long seconds, long microseconds)
     }
     if (bound == 0 && wait_pointer == nullptr)
         return 0;   // nothing to wait for: no socket, no descriptor, no deadline
+    if (interrupt_hook)
+        interrupt_hook();
     int n = select(bound, &read_set, nullptr, nullptr, wait_pointer);
-    if (n < 0)
+    if (n < 0) {
+        int e = errno;
+        if (e == EINTR && interrupt_hook)
+            interrupt_hook();
+        errno = e;
         return -1;
+    }
     if (n == 0) {
         sentq_timeouts();
         return 0;
@@ -319,6 +328,11 @@ int qv_select_events(int fd, long seconds, long microseconds)
         return 1;
     }
     return 2;
+}
+
+void qv_set_interrupt_hook(void (*hook)())
+{
+    interrupt_hook = hook;
 }
 
 int qv_process_events(int fd, long seconds, long microseconds)

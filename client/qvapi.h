@@ -418,6 +418,10 @@ void qv_ping_reply();
 // caller's wait (0, 0 = no limit) has passed. 1 a datagram was handled,
 // 2 only fd was readable, 0 the wait ran out (timers ran), -1 select failed.
 int qv_process_events(int fd, long seconds, long microseconds);
+// The interrupt hook (null: none): the pump calls it before each wait and
+// when a signal interrupts a wait, so that a program can act on a signal
+// its handler only recorded (the main program ends there).
+void qv_set_interrupt_hook(void (*hook)());
 int qv_select_events(int fd, long seconds, long microseconds);
 // Runs the due timers; *ms (may be null) = milliseconds of real time to the
 // next deadline, 0 when none. Always 1.

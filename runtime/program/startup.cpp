@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "charui/pending.h"
+#include "client/qvapi.h"
 #include "client/trace.h"
 #include "engine/pending.h"
 #include "model/nodes.h"
@@ -207,6 +208,8 @@ void InitProgram(int* argc, char** argv)
     InitVersion(argc, argv);
     load_status_tables();
     InstallSignalHandlers();
+    // A signal that interrupts a wait on the server ends the program there.
+    qv_set_interrupt_hook(CheckPendingSignal);
 }
 
 void CreatePrinterLists()
