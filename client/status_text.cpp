@@ -318,6 +318,19 @@ bool table_line(Text& t, const Row (&rows)[N], const StatusBlock* b)
     return false;
 }
 
+// The block's row; else UNKNOWN, in the words for a known location when
+// known_location is set or the table has rows for it.
+template <size_t N>
+void rows_or_unknown(Text& t, const Row (&rows)[N], const StatusBlock* b, bool known_location)
+{
+    if (table_line(t, rows, b))
+        return;
+    if (known_location || location_has_rows(rows, b->area, b->location))
+        unmatched(t, b);
+    else
+        unplaced(t, b);
+}
+
 void printer_condition(Text& t, const StatusBlock* b)
 {
     t.raw(CONDITION);
@@ -362,18 +375,11 @@ void extended_block(Text& t, const StatusBlock* b)
             printer_condition(t, b);
             return;
         }
-        if (table_line(t, extended_rows, b))
-            return;
-        if (location_has_rows(extended_rows, area, b->location) || area == 5)
-            unmatched(t, b);
-        else
-            unplaced(t, b);
+        rows_or_unknown(t, extended_rows, b, area == 5);
         return;
     case 10:
-        if (b->location != 7 && b->location != 8)
-            return;
-        if (!table_line(t, extended_rows, b))
-            unmatched(t, b);
+        if (b->location == 7 || b->location == 8)
+            rows_or_unknown(t, extended_rows, b, true);
         return;
     default:
         unplaced(t, b);
@@ -412,12 +418,7 @@ void info_block(Text& t, const StatusBlock* b)
             unmatched(t, b);
         return;
     case 7:
-        if (table_line(t, info_rows, b))
-            return;
-        if (location_has_rows(info_rows, 7, b->location))
-            unmatched(t, b);
-        else
-            unplaced(t, b);
+        rows_or_unknown(t, info_rows, b, false);
         return;
     case 224:
         if (b->value_kind == STATUS_VALUE_TEXT)

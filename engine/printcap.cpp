@@ -22,6 +22,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -209,10 +210,13 @@ bool removeBlockFromText(std::string& text, const char* queue)
 
 namespace {
 
-// Printcap files are rewritten with mode 0644 through symbolic links; an
-// entry is added to a missing file, the other edits need the file.
-const ReplaceOptions kPrintcapCreate{true, 0644, true};
-const ReplaceOptions kPrintcapEdit{false, 0644, true};
+// Appends an entry block on a line of its own.
+void appendBlock(std::string& text, const std::string& block)
+{
+    if (!text.empty() && text.back() != '\n')
+        text += '\n';
+    text += block;
+}
 
 // Reports a rewrite that failed with the messages of the step that failed.
 int reportRewrite(ReplaceResult r, const char* file, int missingMessage, const char* tag)
@@ -236,6 +240,22 @@ int reportRewrite(ReplaceResult r, const char* file, int missingMessage, const c
     return -1;
 }
 
+// Edits the text of a printcap file under its lock (mode 0644, through a
+// symbolic link; create: a missing file starts empty) and reports a
+// failure; 0 or -1.
+int editPrintcap(const char* file, const std::function<bool(std::string&)>& edit, bool create,
+                 int missingMessage, const char* tag)
+{
+    ReplaceResult r = ReplaceFile(
+        hostPath(file),
+        [&](const std::string& old, bool, std::string& text) {
+            text = old;
+            return edit(text);
+        },
+        ReplaceOptions{create, 0644, true});
+    return reportRewrite(r, file, missingMessage, tag);
+}
+
 bool entryArgumentsValid(const char* queue, const char* device, const char* aliases,
                          const char* description)
 {
@@ -251,31 +271,22 @@ int writePrintcapEntry(const char* queue, const char* device, const char* aliase
     if (!entryArgumentsValid(queue, device, aliases, description))
         return -1;
     std::string block = printcapEntryText(queue, device, aliases, description, time(nullptr));
-    ReplaceResult r = ReplaceFile(
-        hostPath(file),
-        [&](const std::string& old, bool, std::string& text) {
-            text = old;
-            if (!text.empty() && text.back() != '\n')
-                text += '\n';
-            text += block;
+    return editPrintcap(
+        file,
+        [&](std::string& text) {
+            appendBlock(text, block);
             return true;
         },
-        kPrintcapCreate);
-    return reportRewrite(r, file, msg::VNTPathError, "I_P");
+        true, msg::VNTPathError, "I_P");
 }
 
 int removePrintcapEntry(const char* queue, const char* file)
 {
     if (!checkStoreName(queue))
         return -1;
-    ReplaceResult r = ReplaceFile(
-        hostPath(file),
-        [&](const std::string& old, bool, std::string& text) {
-            text = old;
-            return removeBlockFromText(text, queue);
-        },
-        kPrintcapEdit);
-    return reportRewrite(r, file, msg::VNTCantOpen, "R_P");
+    return editPrintcap(
+        file, [&](std::string& text) { return removeBlockFromText(text, queue); }, false,
+        msg::VNTCantOpen, "R_P");
 }
 
 int replacePrintcapBlock(const char* queue, const char* device, const char* aliases,
@@ -284,19 +295,15 @@ int replacePrintcapBlock(const char* queue, const char* device, const char* alia
     if (!entryArgumentsValid(queue, device, aliases, description))
         return -1;
     std::string block = printcapEntryText(queue, device, aliases, description, time(nullptr));
-    ReplaceResult r = ReplaceFile(
-        hostPath(file),
-        [&](const std::string& old, bool, std::string& text) {
-            text = old;
+    return editPrintcap(
+        file,
+        [&](std::string& text) {
             if (!removeBlockFromText(text, queue))
                 return false;
-            if (!text.empty() && text.back() != '\n')
-                text += '\n';
-            text += block;
+            appendBlock(text, block);
             return true;
         },
-        kPrintcapEdit);
-    return reportRewrite(r, file, msg::VNTCantOpen, "R_P");
+        false, msg::VNTCantOpen, "R_P");
 }
 
 bool printcapLocalExists()

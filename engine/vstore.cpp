@@ -32,6 +32,7 @@
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
 #include "runtime/param_list.h"
+#include "runtime/whole_file.h"
 
 namespace {
 
@@ -92,20 +93,6 @@ bool isLineSafe(const char* text)
 
 // ---- files -------------------------------------------------------------------------
 
-bool writeAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += (size_t)n;
-    }
-    return true;
-}
-
 // Puts a new file at path with the text, all or nothing; 1 when something
 // is already there, -1 on another failure.
 int createFileExclusive(const std::string& path, const std::string& text)
@@ -117,7 +104,7 @@ int createFileExclusive(const std::string& path, const std::string& text)
     int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)
         return -1;
-    bool ok = writeAll(fd, text) && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+    bool ok = WriteAllToFd(fd, text) && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     int result = -1;
     if (ok) {
@@ -546,7 +533,7 @@ int createVirtualQueue(NodePtr* tree)
         // A block that made it into /etc/printcap before printcap.local
         // failed goes again, so no file names a queue that is not there.
         std::string text;
-        if (readWholeFile(hostPath(PRINTCAP_FILE), text) &&
+        if (ReadWholeFile(hostPath(PRINTCAP_FILE), text) &&
             text.find(printcapMarker("Start", queue.c_str())) != std::string::npos)
             removePrintcapEntry(queue.c_str(), PRINTCAP_FILE);
         undo();

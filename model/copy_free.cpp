@@ -251,7 +251,7 @@ void free_node_list(NodeList* list)
     free_memory(list);
 }
 
-void free_list_item(ListItem* item)
+void free_list_item_texts(ListItem* item)
 {
     if (!item)
         return;
@@ -260,6 +260,11 @@ void free_list_item(ListItem* item)
     free(item->value);
     free(item->printer_code);
     free(item->next_ptr);
+}
+
+void free_list_item(ListItem* item)
+{
+    free_list_item_texts(item);
     free_memory(item);
 }
 
@@ -271,14 +276,8 @@ void free_list_node(ListNode* list)
     free(list->description);
     free(list->tag);
     free(list->help);
-    for (int i = 0; i < list->no_of_items && list->items; ++i) {
-        ListItem& item = list->items[i];
-        free(item.label);
-        free(item.description);
-        free(item.value);
-        free(item.printer_code);
-        free(item.next_ptr);
-    }
+    for (int i = 0; i < list->no_of_items && list->items; ++i)
+        free_list_item_texts(&list->items[i]);
     free_memory(list->items);
     free_memory(list);
 }

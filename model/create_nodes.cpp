@@ -79,11 +79,7 @@ void set_list_item(ListNode* list, int i, const char* label, const char* descrip
         return;
     }
     ListItem& item = list->items[i];
-    free(item.label);
-    free(item.description);
-    free(item.value);
-    free(item.printer_code);
-    free(item.next_ptr);
+    free_list_item_texts(&item);
     item.label = dup_string(label);
     item.description = dup_string(description);
     item.value = dup_string(value);

@@ -399,6 +399,8 @@ void free_menu_node(MenuNode* menu, int deep);
 void free_node_list(NodeList* list);
 void free_list_node(ListNode* list);
 void free_list_item(ListItem* item);
+// The texts of an item, not the item (an element of a ListNode's array).
+void free_list_item_texts(ListItem* item);
 void free_string_node(StringNode* node);
 void free_number_node(NumberNode* node);
 void free_message_node(MessageNode* node);

@@ -45,16 +45,6 @@ void emptyList(NodeList* list)
     list->last = -1;
 }
 
-NodePtr* makeTable(const char* name)
-{
-    NodeList* entries = create_node_list(10);
-    if (!entries)
-        return nullptr;
-    NodePtr* node = create_node_ptr(STATUS_TABLE, entries, name);
-    if (!node)
-        free_node_list(entries);
-    return node;
-}
 
 void freeEntryNode(NodePtr* node)
 {
@@ -69,6 +59,36 @@ void freeEntryNode(NodePtr* node)
     }
     free(node->name);
     free_memory(node);
+}
+
+// Frees a table node with its entries.
+void freeTable(NodePtr* table)
+{
+    NodeList* entries = static_cast<NodeList*>(table->data);
+    for (int j = 0; entries && j <= entries->last; ++j)
+        freeEntryNode(entries->items[j]);
+    free_node_list(entries);
+    free(table->name);
+    free_memory(table);
+}
+
+// Appends a new empty table of that name to all; its entry list, or null
+// when it could not be made.
+NodeList* addTable(NodeList* all, const char* name)
+{
+    NodeList* entries = create_node_list(10);
+    if (!entries)
+        return nullptr;
+    NodePtr* node = create_node_ptr(STATUS_TABLE, entries, name);
+    if (!node) {
+        free_node_list(entries);
+        return nullptr;
+    }
+    if (append_node_list(all, node) != 0) {
+        freeTable(node);
+        return nullptr;
+    }
+    return entries;
 }
 
 NodeList* tableEntries(const char* name)
@@ -162,16 +182,9 @@ void load_status_tables()
         return;
     std::string general = std::string(get_pixmap_dir()) + "/status.def";
     char** lines = read_def_file(general.c_str());
-    NodePtr* normal = makeTable("NORMAL");
-    if (!normal)
+    NodeList* normalEntries = addTable(all, "NORMAL");
+    if (!normalEntries)
         return;
-    if (append_node_list(all, normal) != 0) {
-        free_node_list(static_cast<NodeList*>(normal->data));
-        free(normal->name);
-        free_memory(normal);
-        return;
-    }
-    NodeList* normalEntries = static_cast<NodeList*>(normal->data);
     fill_status_table(normalEntries, lines);
     if (developerTraces())
         printf("Last status item for the general area is: %d\n", normalEntries->last);
@@ -186,16 +199,9 @@ void load_status_tables()
             continue;
         char name[32];
         snprintf(name, sizeof name, "Printer#%d", types->rows[i].id);
-        NodePtr* table = makeTable(name);
-        if (!table)
+        NodeList* entries = addTable(all, name);
+        if (!entries)
             continue;
-        if (append_node_list(all, table) != 0) {
-            free_node_list(static_cast<NodeList*>(table->data));
-            free(table->name);
-            free_memory(table);
-            continue;
-        }
-        NodeList* entries = static_cast<NodeList*>(table->data);
         fill_status_table(entries, typeLines);
         if (developerTraces())
             printf("Last status item for printer #%d is: %d\n", types->rows[i].id, entries->last);
@@ -206,15 +212,8 @@ void load_status_tables()
 void reset_status_tables()
 {
     if (tables) {
-        for (int i = 0; i <= tables->last; ++i) {
-            NodePtr* table = tables->items[i];
-            NodeList* entries = static_cast<NodeList*>(table->data);
-            for (int j = 0; entries && j <= entries->last; ++j)
-                freeEntryNode(entries->items[j]);
-            free_node_list(entries);
-            free(table->name);
-            free_memory(table);
-        }
+        for (int i = 0; i <= tables->last; ++i)
+            freeTable(tables->items[i]);
         free_node_list(tables);
         tables = nullptr;
     }

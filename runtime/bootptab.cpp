@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "runtime/file_replace.h"
@@ -13,6 +12,7 @@
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
 #include "runtime/settings.h"
+#include "runtime/whole_file.h"
 
 namespace {
 
@@ -39,17 +39,6 @@ bool field_ok(const char* value, const char* tag, bool is_name)
         }
     }
     return true;
-}
-
-bool read_file(const std::string& path, std::string& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return !in.bad();
 }
 
 }  // namespace
@@ -136,7 +125,7 @@ bool AddBootptabEntry(const char* host, const char* nettype, const char* hwaddr,
             std::string source = templatePath.empty()
                                      ? InstalledPath("/etc", runtime_defaults::kBootptabTemplate)
                                      : templatePath;
-            if (!existed && !read_file(source, out)) {
+            if (!existed && !ReadWholeFile(source, out)) {
                 refused = NO_TEMPLATE;
                 return false;
             }

@@ -60,6 +60,36 @@ void invalid(int message)
     ProgramExit(-1);
 }
 
+// The remove commands: with the device or queue option, select it, confirm
+// and remove, then end.
+void remove_one(int* argc, char** argv, const OptionDescriptor& row, int op, const char* list_fn,
+                int invalid_message)
+{
+    require_privilege();
+    if (FindFlag(argc, argv, row.flag) < 0)
+        return;
+    if (!select_item(argc, argv, row, op, list_fn))
+        invalid(invalid_message);
+    doNext();
+    doNext();
+    ProgramExit(0);
+}
+
+// The change commands: with the device or queue option, select it and show
+// its form; without, the list page to choose from.
+void change_one(int* argc, char** argv, const OptionDescriptor& row, int op, const char* list_fn,
+                const char* all_fn, int invalid_message)
+{
+    require_privilege();
+    if (FindFlag(argc, argv, row.flag) < 0) {
+        runNextFunction(all_fn);
+        return;
+    }
+    if (!select_item(argc, argv, row, op, list_fn))
+        invalid(invalid_message);
+    doNext();
+}
+
 }  // namespace
 
 void SetUpMkvntdev(int* argc, char** argv)
@@ -82,50 +112,24 @@ void SetUpMkbootp(int* argc, char** argv)
 
 void SetUpRmvntdev(int* argc, char** argv)
 {
-    require_privilege();
-    if (FindFlag(argc, argv, rmvntdevDevice.flag) < 0)
-        return;
-    if (!select_item(argc, argv, rmvntdevDevice, 7, "get_device_list()"))
-        invalid(msg::VNTDeviceInvalid);
-    doNext();
-    doNext();
-    ProgramExit(0);
+    remove_one(argc, argv, rmvntdevDevice, 7, "get_device_list()", msg::VNTDeviceInvalid);
 }
 
 void SetUpRmvntque(int* argc, char** argv)
 {
-    require_privilege();
-    if (FindFlag(argc, argv, rmvntqueQueue.flag) < 0)
-        return;
-    if (!select_item(argc, argv, rmvntqueQueue, 11, "get_queue_list()"))
-        invalid(msg::VNTQueueInvalid);
-    doNext();
-    doNext();
-    ProgramExit(0);
+    remove_one(argc, argv, rmvntqueQueue, 11, "get_queue_list()", msg::VNTQueueInvalid);
 }
 
 void SetUpChvntdev(int* argc, char** argv)
 {
-    require_privilege();
-    if (FindFlag(argc, argv, chvntdevDevice.flag) < 0) {
-        runNextFunction("chvirdev()");
-        return;
-    }
-    if (!select_item(argc, argv, chvntdevDevice, 5, "get_device_list()"))
-        invalid(msg::VNTDeviceInvalid);
-    doNext();
+    change_one(argc, argv, chvntdevDevice, 5, "get_device_list()", "chvirdev()",
+               msg::VNTDeviceInvalid);
 }
 
 void SetUpChvntque(int* argc, char** argv)
 {
-    require_privilege();
-    if (FindFlag(argc, argv, chvntqueQueue.flag) < 0) {
-        runNextFunction("chvirprt()");
-        return;
-    }
-    if (!select_item(argc, argv, chvntqueQueue, 9, "get_queue_list()"))
-        invalid(msg::VNTQueueInvalid);
-    doNext();
+    change_one(argc, argv, chvntqueQueue, 9, "get_queue_list()", "chvirprt()",
+               msg::VNTQueueInvalid);
 }
 
 namespace {
@@ -160,17 +164,34 @@ void SetUpLsvntque(int* argc, char** argv)
              msg::VNTQueueInvalid);
 }
 
-void SetUpChvntprt(int* argc, char** argv)
+namespace {
+// "-D": the printers are chosen interactively; true then.
+bool take_interactive(int* argc, char** argv)
 {
-    runNextFunction("chvntprt()");
-    if (int d = FindFlag(argc, argv, "-D"); d >= 0) {
-        RemoveArgs(argc, argv, d, 1);
-        TakeInteractiveSelection(argc, argv);
-        return;
-    }
+    int d = FindFlag(argc, argv, "-D");
+    if (d < 0)
+        return false;
+    RemoveArgs(argc, argv, d, 1);
+    TakeInteractiveSelection(argc, argv);
+    return true;
+}
+
+// The server's printers with their entries; ends the program when the list
+// cannot be loaded.
+void load_printers()
+{
     if (loadPrinterList() != 0)
         ProgramExit(-1);
     getPrinterEntries();
+}
+}  // namespace
+
+void SetUpChvntprt(int* argc, char** argv)
+{
+    runNextFunction("chvntprt()");
+    if (take_interactive(argc, argv))
+        return;
+    load_printers();
     if (InterpretOptions(argc, argv, chvntprtOptions) != 0 || changePrintServers() != 0)
         ProgramExit(-1);
     ProgramExit(0);
@@ -179,14 +200,9 @@ void SetUpChvntprt(int* argc, char** argv)
 void SetUpLsvntprt(int* argc, char** argv)
 {
     runNextFunction("lsvntprt()");
-    if (int d = FindFlag(argc, argv, "-D"); d >= 0) {
-        RemoveArgs(argc, argv, d, 1);
-        TakeInteractiveSelection(argc, argv);
+    if (take_interactive(argc, argv))
         return;
-    }
-    if (loadPrinterList() != 0)
-        ProgramExit(-1);
-    getPrinterEntries();
+    load_printers();
     sortAllPrintersByLabel();
     if (InterpretOptions(argc, argv, lsvntprtOptions) != 0 || listPrintServers() != 0)
         ProgramExit(-1);

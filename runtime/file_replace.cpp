@@ -10,37 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "runtime/whole_file.h"
+
 namespace {
-
-bool read_all(int fd, std::string& out)
-{
-    out.clear();
-    char buf[8192];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        out.append(buf, (size_t)n);
-    }
-}
-
-bool write_all(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += (size_t)n;
-    }
-    return true;
-}
 
 // The file a symbolic link names; the path itself otherwise.
 std::string follow_link(const std::string& path)
@@ -113,7 +85,7 @@ ReplaceResult ReplaceFile(const std::string& given, const ReplaceChange& change,
         return REPLACE_NO_FILE;
     std::string old, out;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !read_all(fd, old))
+    if (fstat(fd, &st) != 0 || !ReadAllFromFd(fd, old))
         return give_up(REPLACE_NO_FILE, fd, created, path, errno);
     if (!S_ISREG(st.st_mode))
         return give_up(REPLACE_NO_FILE, fd, created, path, EINVAL);
@@ -131,7 +103,7 @@ ReplaceResult ReplaceFile(const std::string& given, const ReplaceChange& change,
         return give_up(REPLACE_NO_WRITE, fd, created, path, errno);
     ReplaceResult result = REPLACE_DONE;
     mode_t mode = options.mode >= 0 ? (mode_t)options.mode : (st.st_mode & 07777);
-    if (!write_all(tmp, out) || fsync(tmp) != 0)
+    if (!WriteAllToFd(tmp, out) || fsync(tmp) != 0)
         result = REPLACE_NO_WRITE;
     else if (fchown(tmp, st.st_uid, st.st_gid) != 0 && geteuid() == 0)
         result = REPLACE_NO_MODE;  // without root the new file is the writer's

@@ -16,6 +16,7 @@
 #include "runtime/file_replace.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
+#include "runtime/whole_file.h"
 
 char* BaseName(const char* path)
 {
@@ -156,10 +157,7 @@ int AddPddDescription(const char* text_file, const char* database_path)
     if (fd < 0)
         return -1;
     std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        text.append(buf, (size_t)n);
+    ReadAllFromFd(fd, text);
     close(fd);
     std::istringstream lines(text);
     std::string line, description;
