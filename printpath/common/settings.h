@@ -1,7 +1,7 @@
 // Fixed paths and defaults of the print-path programs: where the mailer, the
-// login records, the console and the filter script live, the communities the
-// job sender gives a printer it asks the management server to add, and the
-// bounds on waiting for a print server.
+// login records, the console and the filter script live, and the bounds on
+// waiting for a print server. The built-in community is the suite's one, in
+// runtime/settings.h.
 #pragma once
 
 namespace printpath {
@@ -12,10 +12,6 @@ constexpr const char* kConsolePath = "/dev/console";
 constexpr const char* kServerHostFile = "/usr/corvane/etc/qv_server_hostname";
 constexpr const char* kServerHostKey = "qv_server_host=";
 constexpr const char* kFilterScript = "/usr/corvane/bin/halvern_filter.sh";
-
-// Communities of a printer added to the management server's list.
-constexpr const char* kDefaultReadCommunity = "vamble";
-constexpr const char* kDefaultWriteCommunity = "vamble";
 
 // Accounts the print spooler runs its filters as (root always may).
 constexpr const char* const kSpoolerUsers[] = {"daemon", "lp"};

@@ -14,8 +14,8 @@
 #include "client/qvapi.h"
 #include "printpath/common/notice.h"
 #include "printpath/common/program.h"
-#include "printpath/common/settings.h"
 #include "runtime/nls.h"
+#include "runtime/settings.h"
 
 using namespace printpath;
 
@@ -114,8 +114,9 @@ void tracking_check_printer(const TrackedPrinter& printer)
     if (!printer_to_add)
         return;
     reply_received = false;
-    if (qv_add_printer(&a, printer.host.c_str(), kDefaultReadCommunity, kDefaultWriteCommunity, add_reply,
-                       1) < 0)
+    // The suite's one built-in community serves as read and write community.
+    const char* community = runtime_defaults::kDefaultCommunity;
+    if (qv_add_printer(&a, printer.host.c_str(), community, community, add_reply, 1) < 0)
         return;
     wait_reply();
 }
