@@ -33,7 +33,7 @@ if not c.check("default main menu installed", os.path.exists(f"{ETC}/ldd.b")):
     c.report()
 
 # A real spooler answers the queue-name checks (its printcap has "hostlp").
-SPOOLER = os.path.join(SRC, "tests/e2e/spooler/spooler.sh")
+SPOOLER = os.path.join(SRC, "tests/lib/spooler.sh")
 c.result("spooler started", run([SPOOLER, "start", "lprng"], timeout=60), rc=0)
 
 # ---- command forms that reach their action ----------------------------------------

@@ -15,7 +15,7 @@ sys.path.insert(0, os.path.join(SRC, "tests/lib"))
 from e2e import BIN  # noqa: E402
 
 STANDIN = os.path.join(SRC, "tests/standins/printserver_tcp.py")
-SPOOLER = os.path.join(SRC, "tests/e2e/printpath/spooler.sh")
+SPOOLER = os.path.join(SRC, "tests/lib/spooler.sh")
 CORVANED = os.path.join(SRC, "tests/standins/corvaned.py")
 
 
@@ -114,7 +114,7 @@ class PrintServer:
 
 
 def start_spooler(printcap):
-    subprocess.run(["bash", SPOOLER, "start"], input=printcap.encode(), check=True)
+    subprocess.run(["bash", SPOOLER, "start", "lprng", "--printcap"], input=printcap.encode(), check=True)
 
 
 def wait_queue(queue, seconds=30):

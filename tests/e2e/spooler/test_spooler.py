@@ -108,7 +108,7 @@ def check_status_page():
 
 
 def main():
-    r = subprocess.run([os.path.join(HERE, "spooler.sh"), "start", KIND],
+    r = subprocess.run([os.path.join(HERE, "..", "..", "lib", "spooler.sh"), "start", KIND],
                        capture_output=True, text=True)
     if not c.equal("spooler started", r.returncode, 0):
         print(r.stdout, r.stderr)
