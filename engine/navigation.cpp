@@ -22,9 +22,8 @@
 namespace {
 
 // One page stack: a MENU whose item array holds the pages, the top index,
-// and the NodePtrs handed to pushNode (kept valid until their page goes). The
-// vector lives as long as the process, so that pages still stacked at exit
-// stay reachable.
+// and the NodePtrs handed to pushNode (kept valid until their page goes).
+// The vector stays until the exit clean-up (freePageStackShells).
 struct Stack {
     NodePtr* menu = nullptr;
     int top = -1;
@@ -198,6 +197,21 @@ int savedPathIndex()
 void swapPathStacks()
 {
     std::swap(pathStackState, savedStackState);
+}
+
+void freePageStackShells()
+{
+    for (Stack* s : {&pathStackState, &savedStackState}) {
+        if (s->shells == nullptr)
+            continue;
+        for (NodePtr* shell : *s->shells)
+            if (shell != nullptr) {
+                shell->data = nullptr;  // the record was the slot's
+                free_node_ptr(shell, 0);
+            }
+        delete s->shells;
+        s->shells = nullptr;
+    }
 }
 
 int pushNode(NodePtr* node)

@@ -33,6 +33,9 @@ void setSavedPathIndex(int index);
 int savedPathIndex();
 // Exchanges the page stack and the saved page stack (with their top indexes).
 void swapPathStacks();
+// Exit clean-up, after the pages are popped and the stacks freed: frees the
+// kept NodePtrs of pages still stacked and the bookkeeping of both stacks.
+void freePageStackShells();
 
 // Puts the node above the current top; the record belongs to the stack from
 // then on. The NodePtr passed stays valid until its page is popped. Returns

@@ -421,6 +421,7 @@ void FreeEngineMemory()
     }
     setPathStack(nullptr);
     setSavedPath(nullptr);
+    freePageStackShells();
     free_tree(topMenu());
     setTopMenu(nullptr);
 }
