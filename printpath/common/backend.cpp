@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -136,6 +137,15 @@ int backend_finish(BackendDevice& d)
     if (d.in_fd > 0)
         close(d.in_fd);
     return 0;
+}
+
+bool backend_file_exists(const char* program, const char* path)
+{
+    struct stat st;
+    if (stat(path, &st) == 0)
+        return true;
+    NLSFPrint(stderr, msg::CATSnofile, program, path);
+    return false;
 }
 
 int backend_open(BackendDevice& d, const std::string& file)

@@ -35,6 +35,9 @@ int backend_copy(BackendDevice& d, size_t block);
 // Releases the lock and closes the device (messages 44 and 6); 0 or -1.
 int backend_finish(BackendDevice& d);
 
+// True when the job file named by "-f" exists; else the message and false.
+bool backend_file_exists(const char* program, const char* path);
+
 // The start of a back-end: the signal handlers, the job's input (the file
 // when one is named, else standard input), the device opened and locked
 // exclusively. 0, or -1 after the message.

@@ -79,6 +79,22 @@ bool tty_line_ok(const std::string& path)
     return path.find("..") == std::string::npos && path.find("//") == std::string::npos;
 }
 
+// Takes one or both of two letters, in either order, from the front of p:
+// bit 1 for the first letter, bit 2 for the second; 0 when neither is there.
+int take_pair(const char*& p, char first, char second)
+{
+    if (*p != first && *p != second)
+        return 0;
+    int bits = *p == first ? 1 : 2;
+    char other = *p == first ? second : first;
+    p++;
+    if (*p == other) {
+        bits |= other == first ? 1 : 2;
+        p++;
+    }
+    return bits;
+}
+
 }  // namespace
 
 std::string message_text(int n)
@@ -111,16 +127,8 @@ NoticeConfig& notice_config()
 int parse_routing(const char* arg, int* mask)
 {
     const char* p = arg;
-    int kinds = 0;
-    if (*p == 'i' || *p == 'l') {
-        kinds |= *p == 'i' ? 1 : 2;
-        char other = *p == 'i' ? 'l' : 'i';
-        p++;
-        if (*p == other) {
-            kinds |= other == 'i' ? 1 : 2;
-            p++;
-        }
-    } else {
+    int kinds = take_pair(p, 'i', 'l');
+    if (kinds == 0) {
         NLSPrint(msg::CATSunknownmsg, *p);
         return -1;
     }
@@ -128,16 +136,8 @@ int parse_routing(const char* arg, int* mask)
         NLSPrint(msg::CATSnousertype);
         return -1;
     }
-    int who = 0;
-    if (*p == 'u' || *p == 'a') {
-        who |= *p == 'u' ? 1 : 2;
-        char other = *p == 'u' ? 'a' : 'u';
-        p++;
-        if (*p == other) {
-            who |= other == 'u' ? 1 : 2;
-            p++;
-        }
-    } else {
+    int who = take_pair(p, 'u', 'a');
+    if (who == 0) {
         NLSPrint(msg::CATSunknownuser, *p);
         return -1;
     }

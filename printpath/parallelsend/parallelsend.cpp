@@ -1,11 +1,8 @@
 // parallelsend: copies a print job to a parallel printer port under an
 // exclusive lock, without any set-up of the port.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "printpath/common/backend.h"
@@ -24,16 +21,13 @@ int main(int argc, char** argv)
         case 'd':
             device = optarg;
             break;
-        case 'f': {
-            struct stat st;
-            if (stat(optarg, &st) != 0) {
-                NLSFPrint(stderr, msg::CATSnofile, prog, optarg);
+        case 'f':
+            if (!backend_file_exists(prog, optarg)) {
                 NLSFPrint(stderr, msg::CATSparallelusage, prog);
                 return -1;
             }
             file = optarg;
             break;
-        }
         case 'q': case 'o':
             break;
         default:

@@ -1,13 +1,10 @@
 // serialsend: copies a print job to a serial printer: sets up the line
 // (speed, data bits, parity, flow control) and writes the job under an
 // exclusive lock.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -73,15 +70,11 @@ int main(int argc, char** argv)
         case 's':
             protocol = optarg;
             break;
-        case 'f': {
-            struct stat st;
-            if (stat(optarg, &st) != 0) {
-                NLSFPrint(stderr, msg::CATSnofile, prog, optarg);
+        case 'f':
+            if (!backend_file_exists(prog, optarg))
                 usage_exit(-1);
-            }
             file = optarg;
             break;
-        }
         default:
             usage_exit(1);
         }

@@ -121,6 +121,14 @@ def wait_queue(queue, seconds=30):
     return subprocess.run(["bash", SPOOLER, "wait", queue, str(seconds)]).returncode == 0
 
 
+def job_file(name, data):
+    """Writes a job's data to /tmp/<name>; its path."""
+    path = f"/tmp/{name}"
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
 def port_header(port, kind, host, job, user, printer, tail):
     body = b"".join(s.encode() + b"\0" for s in (host, job, user or " ", printer or " ")) + tail
     total = 8 + len(body)

@@ -7,20 +7,13 @@ import signal
 import subprocess
 import time
 
-from pplib import BIN, PrintServer, Tmux, port_header, start_spooler, wait_queue
+from pplib import BIN, PrintServer, Tmux, job_file, port_header, start_spooler, wait_queue
 from e2e import Checker, run
 
 NP = f"{BIN}/netpty"
 ENV = {"LANG": "C", "LC_MESSAGES": None}
 DEVTAIL = b"\xff" * 6 + b"\x00"
 c = Checker()
-
-
-def job_file(name, data):
-    path = f"/tmp/{name}"
-    with open(path, "wb") as f:
-        f.write(data)
-    return path
 
 
 def daemon_pid(device):

@@ -8,21 +8,14 @@ import subprocess
 import threading
 import time
 
-from pplib import (BIN, ManagementServer, PrintServer, Tmux, add_user, add_utmp, mailbox, npa_job,
-                   port_header, printer_entry, setup_mail)
+from pplib import (BIN, ManagementServer, PrintServer, Tmux, add_user, add_utmp, job_file, mailbox,
+                   npa_job, port_header, printer_entry, setup_mail)
 from e2e import Checker, run
 
 NS = f"{BIN}/netsend"
 ENV = {"LANG": "C", "LC_MESSAGES": None}
 LOCAL = bytes.fromhex("7f000001") + b"\x23\x8a\x00"
 c = Checker()
-
-
-def job_file(name, data):
-    path = f"/tmp/{name}"
-    with open(path, "wb") as f:
-        f.write(data)
-    return path
 
 
 def slow_job(argv, ps, ready):
