@@ -120,7 +120,8 @@ void choose_server()
             size_t n = std::fread(key, 1, 15, f);
             if (n != 15 || std::strcmp(key, kServerHostKey) != 0) {
                 std::fclose(f);
-                fail_notice({title_line(), message_text(msg::CATSincorrectformat), message_text(msg::CATShostnamefile)});
+                fail_notice({title_line(), message_text(msg::CATSincorrectformat),
+                             message_text(msg::CATShostnamefile)});
             }
             std::string name;
             int ch;
@@ -132,7 +133,8 @@ void choose_server()
     }
     std::string dotted = dotted_address(S.server);
     if (dotted.empty())
-        fail_notice({title_line(), message_text(msg::CATSunknownhost), message_text(msg::CATScantfindhostname)});
+        fail_notice({title_line(), message_text(msg::CATSunknownhost),
+                     message_text(msg::CATScantfindhostname)});
     S.server = dotted;
     struct in_addr a;
     inet_aton(dotted.c_str(), &a);
@@ -334,8 +336,8 @@ int main(int argc, char** argv)
     choose_server();
 
     if (!tracking_register(S.server))
-        notify_lines({message_text(msg::CATScantconnect), message_text(msg::CATScantconnect), S.server, "\n\n",
-                message_text(msg::CATSprintanyway)});
+        notify_lines({message_text(msg::CATScantconnect), message_text(msg::CATScantconnect), S.server,
+                      "\n\n", message_text(msg::CATSprintanyway)});
 
     install_sender_signals(signal_status);
     open_log();
