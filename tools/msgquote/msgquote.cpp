@@ -83,28 +83,26 @@ std::string format_message(const char* text, char* const* args, int nargs)
         }
         char conv = *p++;
         std::string spec(start, p);
+        // The conversion's flags, width and precision, without its length and letter.
+        std::string base = spec.substr(0, spec.size() - 1 - length.size());
         char piece[NLS_FORMAT_BUFFER];
         piece[0] = '\0';
         switch (conv) {
         case 'd': case 'i':
-            std::snprintf(piece, sizeof piece, (spec.substr(0, spec.size() - 1 - length.size()) + "ld").c_str(),
-                          std::strtol(arg(), nullptr, 10));
+            std::snprintf(piece, sizeof piece, (base + "ld").c_str(), std::strtol(arg(), nullptr, 10));
             break;
         case 'u': case 'x': case 'X': case 'o':
-            std::snprintf(piece, sizeof piece,
-                          (spec.substr(0, spec.size() - 1 - length.size()) + "l" + conv).c_str(),
+            std::snprintf(piece, sizeof piece, (base + "l" + conv).c_str(),
                           std::strtoul(arg(), nullptr, 10));
             break;
         case 'c':
-            std::snprintf(piece, sizeof piece, spec.c_str(), (int)(unsigned char)arg()[0]);
+            std::snprintf(piece, sizeof piece, (base + "c").c_str(), (int)(unsigned char)arg()[0]);
             break;
         case 'e': case 'E': case 'f': case 'F': case 'g': case 'G':
-            std::snprintf(piece, sizeof piece, (spec.substr(0, spec.size() - 1 - length.size()) + conv).c_str(),
-                          std::strtod(arg(), nullptr));
+            std::snprintf(piece, sizeof piece, (base + conv).c_str(), std::strtod(arg(), nullptr));
             break;
         case 's':
-            std::snprintf(piece, sizeof piece, (spec.substr(0, spec.size() - 1 - length.size()) + "s").c_str(),
-                          arg());
+            std::snprintf(piece, sizeof piece, (base + "s").c_str(), arg());
             break;
         default:  // a conversion that takes no text from the user
             out += spec;
