@@ -32,7 +32,6 @@ int changePrintServers()
 
 // ---- next-functions ----------------------------------------------------------------
 
-void process_ip() { NotBuiltYet("the next-function process_ip()"); }
 void run_old_prog() { NotBuiltYet("the next-function run_old_prog()"); }
 void updvntprt() { NotBuiltYet("the next-function updvntprt()"); }
 void restart() { NotBuiltYet("the next-function restart()"); }
@@ -44,7 +43,6 @@ void printer_area_0() { NotBuiltYet("the next-function printer_area_0()"); }
 void adapter_area_0() { NotBuiltYet("the next-function adapter_area_0()"); }
 void build_information_araea() { NotBuiltYet("the next-function build_information_araea()"); }
 void set_menu() { NotBuiltYet("the next-function set_menu()"); }
-void add_printer() { NotBuiltYet("the next-function add_printer()"); }
 void reset_current_adapter() { NotBuiltYet("the next-function reset_current_adapter()"); }
 void remove_errors() { NotBuiltYet("the next-function remove_errors()"); }
 void add_network_printer() { NotBuiltYet("the next-function add_network_printer()"); }

@@ -1,7 +1,7 @@
 // The printer lists and server callbacks of the data model that are not built
 // yet: loading and sorting printers say so and fail. The screen refresh has
-// nothing to redraw yet and returns quietly; nothing reads the validated host
-// yet, so it is released. The real code replaces these definitions here.
+// nothing to redraw yet and returns quietly. The real code replaces these
+// definitions here.
 #include "model/pending.h"
 
 #include <cstdio>
@@ -29,9 +29,4 @@ void sortAllPrintersByLabel()
 int refreshPrinterScreen(int)
 {
     return 0;
-}
-
-void setValidatedHost(HostRecord* host)
-{
-    free_host_record(host);
 }

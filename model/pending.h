@@ -1,9 +1,10 @@
 // What the data model does not hold yet of the printer lists and the server
 // callbacks (model/pending.cpp): loading the printers from the server, the
-// printer-screen refresh and the validated host of the printer forms.
+// printer-screen refresh. The validated host of the printer forms has its
+// own header, included here for the callers of this one.
 #pragma once
 
-struct HostRecord;
+#include "model/validated_host.h"
 
 // Fills the list of all printers from the server's printer list; 0 or -1.
 int loadPrinterList();
@@ -13,5 +14,3 @@ void getPrinterEntries();
 void sortAllPrintersByLabel();
 // Pumps the server's events and redraws what changed; returns 0.
 int refreshPrinterScreen(int unused);
-// Keeps the host that "valid_printer_host()" resolved (owned from then on).
-void setValidatedHost(HostRecord* host);

@@ -1,0 +1,351 @@
+// The print-server type lookup of the network device forms: "process_ip()"
+// runs the discovery program in machine mode on the printer's host, reads
+// back the print-server type and chooses the next page (port choice, network
+// options, or the unknown-server question); "add_printer()" follows the port
+// choice with the network options page.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "discovery/settings.h"
+#include "engine/actions.h"
+#include "engine/navigation.h"
+#include "engine/next_functions.h"
+#include "engine/pending.h"
+#include "engine/vstore.h"
+#include "model/node_values.h"
+#include "model/nodes.h"
+#include "model/validated_host.h"
+#include "runtime/display.h"
+#include "runtime/install_paths.h"
+#include "runtime/nls.h"
+#include "runtime/program_exit.h"
+#include "runtime/server_host.h"
+
+extern char** environ;
+
+namespace {
+
+// Longest wait for the discovery program. One host costs it at most its SNMP
+// time-out with retries plus the NPA exchange; past this it is stopped and
+// the type counts as unknown.
+constexpr int kLookupLimitSeconds = 60;
+
+// What the type index means for the next page.
+enum class ServerKind { Unusable, MultiPort, SinglePort };
+
+ServerKind kindOfType(int type)
+{
+    switch (type) {
+    case 0:
+    case 11:
+    case 12:
+    case 13:
+    case 14: return ServerKind::Unusable;
+    case 3:
+    case 4:
+    case 9:
+    case 10:
+    case 18:
+    case 20: return ServerKind::MultiPort;
+    default: return ServerKind::SinglePort;
+    }
+}
+
+std::string transportType()
+{
+    StackView view;
+    return formValue(stackTree(pathStack(), pathIndex(), view), "transport_type");
+}
+
+bool endOfJobTransport()
+{
+    return transportType() == "network_ejn";
+}
+
+const char* networkOptionsPage()
+{
+    return endOfJobTransport() ? "network_options_ejn" : "network_options";
+}
+
+void pushDevicePage(const char* name)
+{
+    NodePtr* copy = findChildCopy(deviceDefinitionRoot(), name);
+    if (copy != nullptr)
+        pushNode(copy);
+}
+
+std::string nodeValue(const char* tag)
+{
+    const char* value = getNodeValue(currentNode(), tag);
+    return value != nullptr ? value : "";
+}
+
+// A private directory for the result file: only its owner can write it.
+struct ResultFile {
+    std::string dir;
+    std::string path;
+
+    bool make()
+    {
+        char dirTemplate[] = "/tmp/vntpstXXXXXX";
+        if (mkdtemp(dirTemplate) == nullptr)
+            return false;
+        dir = dirTemplate;
+        std::string fileTemplate = dir + "/typeXXXXXX";
+        std::vector<char> name(fileTemplate.begin(), fileTemplate.end());
+        name.push_back('\0');
+        int fd = mkstemp(name.data());
+        if (fd < 0)
+            return false;
+        close(fd);
+        path = name.data();
+        return true;
+    }
+
+    // Removes the file and whatever the discovery program left beside it.
+    void remove()
+    {
+        if (dir.empty())
+            return;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* entry = readdir(d)) {
+                if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                    continue;
+                unlinkat(dirfd(d), entry->d_name, 0);
+            }
+            closedir(d);
+        }
+        rmdir(dir.c_str());
+        dir.clear();
+    }
+};
+
+// The environment of the discovery program: ours, with the write community
+// in its variable (never on the argument vector).
+std::vector<std::string> childEnvironment(const std::string& writeCommunity)
+{
+    const std::string prefix = std::string(lanscout_defaults::kWriteCommunityEnv) + "=";
+    std::vector<std::string> env;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e)
+        if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0)
+            env.emplace_back(*e);
+    env.push_back(prefix + writeCommunity);
+    return env;
+}
+
+// Waits for the child up to the limit; stops it past that. True when it
+// ended by itself with status 0.
+bool waitForDiscovery(pid_t pid)
+{
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + std::chrono::seconds(kLookupLimitSeconds);
+    int status = 0;
+    for (;;) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (r < 0 && errno != EINTR)
+            return false;
+        if (Clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGTERM);
+    auto grace = Clock::now() + std::chrono::seconds(2);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (Clock::now() >= grace) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Reads the type index of a finished run: one decimal number and a line end.
+// An empty file (no print server answered) or any other content gives 0.
+int readTypeIndex(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        std::fputs("Cann't open the file for reading\n", stderr);
+        return 0;
+    }
+    char buffer[32];
+    ssize_t n = read(fd, buffer, sizeof buffer - 1);
+    close(fd);
+    if (n <= 0)
+        return 0;
+    buffer[n] = '\0';
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(buffer, &end, 10);
+    if (end == buffer || errno != 0 || value < 0 || value > 255 ||
+        (std::strcmp(end, "\n") != 0 && *end != '\0'))
+        return 0;
+    return int(value);
+}
+
+// Runs the discovery program in machine mode on host and returns the type
+// index it found; every failure is reported and counts as 0 (unknown).
+int lookUpServerType(const char* host)
+{
+    std::string readCommunity = nodeValue("read_net_host_comm");
+    std::string writeCommunity = nodeValue("write_net_host_comm");
+    if (readCommunity.empty())
+        readCommunity = lanscout_defaults::kReadCommunity;
+    if (writeCommunity.empty())
+        writeCommunity = lanscout_defaults::kWriteCommunity;
+
+    ResultFile result;
+    if (!result.make()) {
+        std::fputs("Cann't open the file for reading\n", stderr);
+        result.remove();
+        return 0;
+    }
+
+    const std::string program = std::string(runtime_defaults::kProductDir) + "/bin/lanscout";
+    std::vector<const char*> argv = {"lanscout", "-x"};
+    // The read community goes on the command line only when it is not the
+    // default, and never together with the write community.
+    if (readCommunity != lanscout_defaults::kReadCommunity) {
+        argv.push_back("-c");
+        argv.push_back(readCommunity.c_str());
+    }
+    argv.push_back("-h");
+    argv.push_back(host);
+    argv.push_back(result.path.c_str());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = childEnvironment(writeCommunity);
+    std::vector<const char*> envp;
+    for (const std::string& e : env)
+        envp.push_back(e.c_str());
+    envp.push_back(nullptr);
+
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // The child must stay waitable even where children are otherwise reaped
+    // by ignoring SIGCHLD.
+    struct sigaction childDefault {}, childSaved {};
+    childDefault.sa_handler = SIG_DFL;
+    sigemptyset(&childDefault.sa_mask);
+    sigaction(SIGCHLD, &childDefault, &childSaved);
+    pid_t pid = fork();
+    if (pid < 0) {
+        sigaction(SIGCHLD, &childSaved, nullptr);
+        std::fputs("Cann't fork a child\n", stderr);
+        result.remove();
+        return 0;
+    }
+    if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        int devnull = open("/dev/null", O_RDONLY);
+        if (devnull >= 0) {
+            dup2(devnull, STDIN_FILENO);
+            // What the discovery program prints is its own progress, not ours.
+            dup2(devnull, STDOUT_FILENO);
+            close(devnull);
+        }
+        execve(program.c_str(), const_cast<char* const*>(argv.data()),
+               const_cast<char* const*>(envp.data()));
+        static const char text[] = "Cann't exec lanscout\n";
+        ssize_t ignored = write(STDERR_FILENO, text, sizeof text - 1);
+        (void)ignored;
+        _exit(127);
+    }
+
+    int type = 0;
+    bool finished = waitForDiscovery(pid);
+    sigaction(SIGCHLD, &childSaved, nullptr);
+    if (finished)
+        type = readTypeIndex(result.path);
+    result.remove();
+    return type;
+}
+
+// The port choice for a multi-port server; the last port is not offered for
+// some servers and for the end-of-job transport.
+void pushPortChoice(int type)
+{
+    NodePtr* copy = findChildCopy(deviceDefinitionRoot(), "veltor_ports");
+    if (copy == nullptr)
+        return;
+    bool dropLast = type == 3 || type == 9 || endOfJobTransport();
+    if (dropLast && copy->data != nullptr) {
+        auto* list = static_cast<ListNode*>(copy->data);
+        if (list->no_of_items > 0) {
+            --list->no_of_items;
+            free_list_item_texts(&list->items[list->no_of_items]);
+            if (list->current >= list->no_of_items)
+                list->current = 0;
+            if (list->defaultItem >= list->no_of_items)
+                list->defaultItem = 0;
+        }
+    }
+    pushNode(copy);
+}
+
+}  // namespace
+
+void process_ip()
+{
+    const char* optionsPage = networkOptionsPage();
+    HostRecord* host = validatedHost();
+    HostRecord* own = nullptr;
+    if (host == nullptr) {
+        own = create_host_record(nodeValue("network_host").c_str());
+        host = own;
+    }
+    std::string name = host != nullptr && host->h_name != nullptr ? host->h_name : "";
+
+    int type = 0;
+    if (ServerHost(nullptr, nullptr) != nullptr && !ServerlessMode) {
+        if (own != nullptr)
+            free_host_record(own);
+        NotBuiltYet("asking the server for the print-server type");
+    }
+    if (!name.empty())
+        type = lookUpServerType(name.c_str());
+    if (own != nullptr)
+        free_host_record(own);
+
+    switch (kindOfType(type)) {
+    case ServerKind::Unusable:
+        if (GetDisplayMode() == DISPLAY_STDERR) {
+            // A command cannot answer the question: it says why and fails.
+            NLSFPrint(stderr, msg::VNTUnknownAdapter, name.c_str());
+            ProgramExit(-1);
+        }
+        NLSShow(msg::VNTUnknownAdapter, MESSAGE_QUESTION, "UA", optionsPage, name.c_str());
+        break;
+    case ServerKind::MultiPort: pushPortChoice(type); break;
+    case ServerKind::SinglePort: pushDevicePage(optionsPage); break;
+    }
+}
+
+void add_printer()
+{
+    std::string port = nodeValue("veltor_ports");
+    if (ServerHost(nullptr, nullptr) != nullptr && !ServerlessMode && !port.empty() &&
+        port[0] != '1')
+        NotBuiltYet("asking the server for the print-server type");
+    pushDevicePage(networkOptionsPage());
+}
