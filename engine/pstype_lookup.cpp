@@ -260,8 +260,6 @@ int lookUpServerType(const char* host)
         int devnull = open("/dev/null", O_RDONLY);
         if (devnull >= 0) {
             dup2(devnull, STDIN_FILENO);
-            // What the discovery program prints is its own progress, not ours.
-            dup2(devnull, STDOUT_FILENO);
             close(devnull);
         }
         execve(program.c_str(), const_cast<char* const*>(argv.data()),

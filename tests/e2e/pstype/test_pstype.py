@@ -79,7 +79,7 @@ cases = [
 
 for name, device, flags, status, want_lines, want_err in cases:
     r = mkvntdev("-d", device, *flags)
-    c.result(name, r, rc=status)
+    c.result(name, r, rc=status, out="")
     path = f"{DEVICES}/{device}"
     if want_lines is None:
         c.check(f"{name}: no device made", not os.path.exists(path), lines(path))
