@@ -211,7 +211,8 @@ void SchedulePollServer() {}
 int main(int argc, char** argv)
 {
     NLSOpenCatalog(0);
-    g_lanscout.read_community = lanscout_defaults::kReadCommunity;
+    const char* env_read = std::getenv(lanscout_defaults::kReadCommunityEnv);
+    g_lanscout.read_community = env_read != nullptr ? env_read : lanscout_defaults::kReadCommunity;
     const char* env_write = std::getenv(lanscout_defaults::kWriteCommunityEnv);
     g_lanscout.write_community =
         env_write != nullptr ? env_write : lanscout_defaults::kWriteCommunity;

@@ -15,6 +15,8 @@ constexpr const char* kWriteCommunity = runtime_defaults::kDefaultCommunity;
 // Environment variable that may carry the write community, so that it need
 // not appear on the command line (argument vectors are world-readable).
 constexpr const char* kWriteCommunityEnv = "LANSCOUT_WRITE_COMMUNITY";
+// The same for the read community.
+constexpr const char* kReadCommunityEnv = "LANSCOUT_READ_COMMUNITY";
 
 constexpr const char* kCompiledMib = "/etc/corvaned.cmib";
 

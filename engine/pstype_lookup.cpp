@@ -133,16 +133,20 @@ struct ResultFile {
     }
 };
 
-// The environment of the discovery program: ours, with the write community
-// in its variable (never on the argument vector).
-std::vector<std::string> childEnvironment(const std::string& writeCommunity)
+// The environment of the discovery program: ours, with the communities in
+// their variables (never on the argument vector).
+std::vector<std::string> childEnvironment(const std::string& readCommunity,
+                                          const std::string& writeCommunity)
 {
-    const std::string prefix = std::string(lanscout_defaults::kWriteCommunityEnv) + "=";
+    const std::string readVar = std::string(lanscout_defaults::kReadCommunityEnv) + "=";
+    const std::string writeVar = std::string(lanscout_defaults::kWriteCommunityEnv) + "=";
     std::vector<std::string> env;
     for (char** e = environ; e != nullptr && *e != nullptr; ++e)
-        if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0)
+        if (std::strncmp(*e, readVar.c_str(), readVar.size()) != 0 &&
+            std::strncmp(*e, writeVar.c_str(), writeVar.size()) != 0)
             env.emplace_back(*e);
-    env.push_back(prefix + writeCommunity);
+    env.push_back(readVar + readCommunity);
+    env.push_back(writeVar + writeCommunity);
     return env;
 }
 
@@ -221,17 +225,11 @@ int lookUpServerType(const char* host)
 
     const std::string program = std::string(runtime_defaults::kProductDir) + "/bin/lanscout";
     std::vector<const char*> argv = {"lanscout", "-x"};
-    // The read community goes on the command line only when it is not the
-    // default, and never together with the write community.
-    if (readCommunity != lanscout_defaults::kReadCommunity) {
-        argv.push_back("-c");
-        argv.push_back(readCommunity.c_str());
-    }
     argv.push_back("-h");
     argv.push_back(host);
     argv.push_back(result.path.c_str());
     argv.push_back(nullptr);
-    std::vector<std::string> env = childEnvironment(writeCommunity);
+    std::vector<std::string> env = childEnvironment(readCommunity, writeCommunity);
     std::vector<const char*> envp;
     for (const std::string& e : env)
         envp.push_back(e.c_str());

@@ -90,21 +90,20 @@ for name, device, flags, status, want_lines, want_err in cases:
     c.check(f"{name}: no community on stderr", "vamble" not in r.err, r)
     c.check(f"{name}: temporary files removed", leftovers() == [], leftovers())
 
-# The communities of the form reach lanscout: the write community only in
-# its environment, never on its command line; the read community on it only
-# when it is not the default. A recording wrapper stands in front of lanscout.
+# The communities of the form reach lanscout only in its environment, never
+# on its command line. A recording wrapper stands in front of lanscout.
 os.rename(f"{BIN}/lanscout", f"{BIN}/lanscout.real")
 with open(f"{BIN}/lanscout", "w") as f:
     f.write("#!/bin/sh\n"
-            f"printf '%s\\n' \"$*\" \"$LANSCOUT_WRITE_COMMUNITY\" >> {WORK}/lanscout.calls\n"
+            f"printf '%s\\n' \"$*\" \"$LANSCOUT_WRITE_COMMUNITY\" \"$LANSCOUT_READ_COMMUNITY\" >> {WORK}/lanscout.calls\n"
             f"exec {BIN}/lanscout.real \"$@\"\n")
 os.chmod(f"{BIN}/lanscout", 0o755)
 r = mkvntdev("-d", "net8", "-net", "-h", SINGLE, "-o", "write_net_host_comm=secretw")
 c.result("own write community", r, rc=0)
 calls = open(f"{WORK}/lanscout.calls").read().splitlines()
-c.check("own write community: argument vector", len(calls) == 2 and calls[0].startswith(
+c.check("own write community: argument vector", len(calls) == 3 and calls[0].startswith(
     f"-x -h {SINGLE} /tmp/vntpst") and "secretw" not in calls[0], calls)
-c.check("own write community: environment", calls[1:] == ["secretw"], calls)
+c.check("own write community: environment", calls[1:] == ["secretw", "vamble"], calls)
 c.check("own write community: not in the output", "secretw" not in r.err + r.out, r)
 c.check("own write community: not in the device file", "secretw" not in "".join(
     lines(f"{DEVICES}/net8")), lines(f"{DEVICES}/net8"))
@@ -112,8 +111,8 @@ os.unlink(f"{WORK}/lanscout.calls")
 r = mkvntdev("-d", "net10", "-net", "-h", SINGLE, "-o", "read_net_host_comm=other")
 c.result("read community the agent refuses", r, rc=255)
 calls = open(f"{WORK}/lanscout.calls").read().splitlines()
-c.check("read community on the command line", len(calls) == 2 and calls[0].startswith(
-    f"-x -c other -h {SINGLE} ") and calls[1] == "vamble", calls)
+c.check("read community only in the environment", len(calls) == 3 and calls[0].startswith(
+    f"-x -h {SINGLE} ") and calls[1:] == ["vamble", "other"], calls)
 os.rename(f"{BIN}/lanscout.real", f"{BIN}/lanscout")
 
 # lanscout missing: the lookup reports it and the type is unknown.
