@@ -139,6 +139,18 @@ void npa_append_data_packets(Bytes& out, const uint8_t* data, size_t n)
     }
 }
 
+size_t npa_packet_start(const Bytes& packets, size_t off)
+{
+    size_t pos = 0;
+    while (pos + 3 <= packets.size()) {
+        size_t next = pos + 3 + (((size_t)packets[pos + 1] << 8) | packets[pos + 2]);
+        if (off < next)
+            return pos;
+        pos = next;
+    }
+    return packets.size();
+}
+
 Bytes npa_end_of_data()
 {
     return {0xa5, 0x00, 0x02, 0x00, 0x00};

@@ -36,7 +36,7 @@ namespace printpath {
 using Bytes = std::vector<uint8_t>;
 
 constexpr size_t kNpaDataMax = 1019;
-constexpr size_t kNpaDataHeader = 6;
+constexpr size_t kNpaDataHeader = 5;
 constexpr size_t kNpaStartReplySize = 9;
 constexpr size_t kNameJobTextMax = 239;
 
@@ -64,6 +64,9 @@ void npa_append_data(Bytes& out, const uint8_t* data, size_t n);
 // Appends as many data packets as the bytes need.
 void npa_append_data_packets(Bytes& out, const uint8_t* data, size_t n);
 Bytes npa_end_of_data();
+// Start of the packet that holds byte off of a run of whole NPA packets
+// (off itself at a boundary; the run's size when off is at or past its end).
+size_t npa_packet_start(const Bytes& packets, size_t off);
 Bytes npa_end_of_job(unsigned job_id);
 unsigned npa_start_reply_job_id(const uint8_t* reply);
 

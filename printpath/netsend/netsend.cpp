@@ -33,7 +33,6 @@ namespace {
 // Job data read at once: whole NPA data packets, so the framing is the same
 // as reading one packet's worth at a time.
 constexpr size_t kReadBatch = 64 * kNpaDataMax;
-constexpr size_t kPacketSize = kNpaDataMax + kNpaDataHeader;
 
 struct Settings : SenderOptions {
     Settings()
@@ -164,11 +163,14 @@ void close_data()
         close(data_fd);
     data_fd = -1;
     started = false;
-    // What was pending goes again, whole, in the next job on the new connection.
+    // The packet that was being written goes again from its first byte in
+    // the next job on the new connection. Packets of a batch need not be of
+    // one size (a short read gives a short last packet), so the boundary
+    // comes from the packets' own lengths.
     if (pending_trailer)
         pending_off = 0;
     else
-        pending_off -= pending_off % kPacketSize;
+        pending_off = npa_packet_start(pending, pending_off);
 }
 
 // Writes a packet of the job's start on the data connection; any failure

@@ -30,6 +30,9 @@ taking one JSON command per line:
   {"cmd": "close"}                            close the newest data connection
   {"cmd": "reset"}                            reset it (RST)
   {"cmd": "wait-jobs", "count": 1}            answer once that many jobs ended
+--close-after-bytes closes the first data connection once exactly that many
+bytes came in; with --pause-before-close the client is left in the middle
+of a write when it sees the close.
 """
 import argparse
 import json
@@ -71,8 +74,12 @@ class Reader:
         self.closed_by_us = False
 
     def fill(self):
+        want = 262144
+        limit = ARGS.close_after_bytes
+        if limit and self.conn_id == 1 and not self.closed_by_us:
+            want = max(1, min(want, limit - self.total))   # stop at exactly the limit
         try:
-            chunk = self.sock.recv(262144)
+            chunk = self.sock.recv(want)
         except OSError:
             chunk = b""
         if not chunk:
@@ -85,6 +92,10 @@ class Reader:
         if limit and self.conn_id == 1 and self.total >= limit and not self.closed_by_us:
             self.closed_by_us = True
             event(ev="close-cue", conn=self.conn_id, bytes=self.total)
+            # A slow printer: the client's writes stay partial for a while
+            # before it learns of the close.
+            if ARGS.pause_before_close:
+                time.sleep(ARGS.pause_before_close)
             # An orderly close: no more answers; what still comes is taken
             # (and recorded) until the client closes too.
             try:
@@ -360,6 +371,8 @@ def main():
     p.add_argument("--respond-on-eoj", help="printer response at the end of a job")
     p.add_argument("--close-after-bytes", type=int, default=0,
                    help="close the first data connection (orderly) after this many bytes")
+    p.add_argument("--pause-before-close", type=float, default=0,
+                   help="seconds without reading before that close")
     p.add_argument("--log-data", action="store_true", help="an event per data packet")
     ARGS = p.parse_args()
     os.makedirs(ARGS.dir, exist_ok=True)

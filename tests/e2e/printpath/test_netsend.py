@@ -154,28 +154,58 @@ pane.kill()
 root_pane.kill()
 
 # --- The printer closes the data connection in the middle of the job: the
-# job starts again on a new connection with the packet that was pending.
-data = os.urandom(16 << 20)
-ps = PrintServer("--close-after-bytes", "200000")
-res = run([NS, "-u", "ann", "-S", "127.0.0.1", "-f", job_file("big", data), "127.0.0.1"], env=ENV,
-          timeout=60)
-c.result("reconnect: status", res, rc=0)
-conns = ps.events("data-conn")
-c.equal("reconnect: two data connections", len(conns), 2)
-second = ps.conn_bytes(2)
-head = port_header(1, 0x11, " ", " ", "ann", "", LOCAL)
-c.check("reconnect: new port header and start job", second.startswith(head + bytes.fromhex("A50006500500008000")),
-        second[:80].hex())
-starts = ps.packets("start")
-c.equal("reconnect: job started on each connection", [e["conn"] for e in starts], [1, 2])
-eoj = ps.packets("eoj")
-ok = len(eoj) == 1
-if ok:
-    got = open(eoj[0]["file"], "rb").read()
-    skipped = len(data) - len(got)
-    ok = skipped > 0 and skipped % 1019 == 0 and data[skipped:] == got
-c.check("reconnect: the rest of the job from a packet boundary", ok, eoj)
-ps.stop()
+# job starts again on a new connection (new port header, start job, name
+# job), with the packet that was being written sent again from its first
+# byte, never from its middle.
+START_JOB = bytes.fromhex("A50006500500008000")
+TCP_WMEM = "/proc/sys/net/ipv4/tcp_wmem"   # this test's own network namespace
+reconnect_cases = [
+    # name, stand-in options, job through a pipe (short reads give packets of
+    # other sizes than 1019), netsend's send buffer at most 64 KiB (its writes
+    # of a batch of packets are then partial)
+    ("reconnect", ["--close-after-bytes", "200000"], False, False),
+    # The printer stops reading in the middle of a packet and closes while
+    # netsend is left in the middle of a write.
+    ("reconnect in a partial write",
+     ["--close-after-bytes", "300001", "--pause-before-close", "0.5"], False, True),
+    ("reconnect from a pipe",
+     ["--close-after-bytes", "150007", "--pause-before-close", "0.5"], True, True),
+]
+for name, sopts, piped, small_buffer in reconnect_cases:
+    data = os.urandom(16 << 20)
+    wmem = open(TCP_WMEM).read()
+    if small_buffer:
+        with open(TCP_WMEM, "w") as f:
+            f.write("4096 16384 65536")
+    ps = PrintServer(*sopts)
+    if piped:
+        res = run([NS, "-u", "ann", "-S", "127.0.0.1", "127.0.0.1"], env=ENV, stdin=data, timeout=60)
+    else:
+        res = run([NS, "-u", "ann", "-S", "127.0.0.1", "-f", job_file("big", data), "127.0.0.1"], env=ENV,
+                  timeout=60)
+    with open(TCP_WMEM, "w") as f:
+        f.write(wmem)
+    c.result(f"{name}: status", res, rc=0)
+    c.equal(f"{name}: two data connections", len(ps.events("data-conn")), 2)
+    # (The first connection ends inside a packet, where the printer closed it.)
+    c.equal(f"{name}: no bad packet",
+            [e for e in ps.events("bad-packet") + ps.events("short-packet") if e["conn"] != 1], [])
+    headers = ps.events("header")
+    second = ps.conn_bytes(2)
+    ok = len(headers) == 2 and headers[0]["hex"] == headers[1]["hex"]
+    ok = ok and second.startswith(bytes.fromhex(headers[1]["hex"]) + START_JOB)
+    c.check(f"{name}: new port header and start job", ok, second[:80].hex())
+    c.equal(f"{name}: job started and named on each connection",
+            [(e["kind"], e["conn"]) for e in ps.packets() if e["kind"] in ("start", "name")],
+            [("start", 1), ("name", 1), ("start", 2), ("name", 2)])
+    eoj = ps.packets("eoj")
+    ok = len(eoj) == 1 and eoj[0]["conn"] == 2
+    if ok:
+        got = open(eoj[0]["file"], "rb").read()
+        skipped = len(data) - len(got)
+        ok = 0 < skipped < len(data) // 2 and data[skipped:] == got and (piped or skipped % 1019 == 0)
+    c.check(f"{name}: the rest of the job from a packet boundary", ok, eoj)
+    ps.stop()
 
 # --- A connection reset by the printer: a notice (to the administrator
 # from then on, here the console, and the log) and a failure status.
