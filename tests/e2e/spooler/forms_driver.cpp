@@ -33,19 +33,6 @@ void ShowMessage(const char* text, int kind, const char* tag, const char*)
 }
 
 void ShowNode(NodePtr*) {}
-void DisableAcceptAction() {}
-void EnableAcceptAction() {}
-void EnableAddPrinterKey() {}
-void EnableRefreshPrinterKey() {}
-void EnableRemovePrinterKey() {}
-void HideAcceptAction() {}
-void HideApplyAction() {}
-void HideCancelAction() {}
-void HideDoneAction() {}
-void ShowCancelAction() {}
-void ShowDoneAction() {}
-void WaitPageInput() {}
-void WaitPrinterListInput() {}
 
 int main(int argc, char** argv)
 {

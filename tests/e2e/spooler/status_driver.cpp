@@ -16,19 +16,6 @@ void ShowMessage(const char* text, int, const char*, const char*)
 }
 
 void ShowNode(NodePtr*) {}
-void DisableAcceptAction() {}
-void EnableAcceptAction() {}
-void EnableAddPrinterKey() {}
-void EnableRefreshPrinterKey() {}
-void EnableRemovePrinterKey() {}
-void HideAcceptAction() {}
-void HideApplyAction() {}
-void HideCancelAction() {}
-void HideDoneAction() {}
-void ShowCancelAction() {}
-void ShowDoneAction() {}
-void WaitPageInput() {}
-void WaitPrinterListInput() {}
 
 int main()
 {

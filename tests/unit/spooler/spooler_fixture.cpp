@@ -131,17 +131,3 @@ void StoreTest::fakeProgram(const std::string& path,
     writeFile(root + path, script, 0755);
 }
 
-// The rest of the display layer, which the store never reaches.
-void DisableAcceptAction() {}
-void EnableAcceptAction() {}
-void EnableAddPrinterKey() {}
-void EnableRefreshPrinterKey() {}
-void EnableRemovePrinterKey() {}
-void HideAcceptAction() {}
-void HideApplyAction() {}
-void HideCancelAction() {}
-void HideDoneAction() {}
-void ShowCancelAction() {}
-void ShowDoneAction() {}
-void WaitPageInput() {}
-void WaitPrinterListInput() {}
