@@ -1,18 +1,62 @@
 #!/bin/bash
-# Host side: files written to /usr/corvane and /etc inside a sandbox are absent
-# afterwards, and a daemon started inside dies with the sandbox.
+# Host side: what a sandbox writes anywhere is absent afterwards (files in
+# every writable directory of the host, a user made with useradd -m, files on
+# other writable mounts of the host), and a daemon started inside dies with
+# the sandbox.
 set -u
 sandbox=$1 build=$2
 tag=corvane-probe-$$-$RANDOM
-"$sandbox" -b "$build" -- bash -c "
-  mkdir -p /usr/corvane/etc && echo x >/usr/corvane/etc/$tag && echo x >/etc/$tag &&
-  setsid sleep 4242 </dev/null >/dev/null 2>&1 &
-  sleep 0.2; pgrep -f 'sleep 4242' >/dev/null" || { echo "FAIL: sandbox run"; exit 1; }
-failed=0
-for f in /usr/corvane/etc/$tag /etc/$tag; do
-  [ ! -e "$f" ] || { echo "FAIL: $f leaked to the host"; failed=$((failed+1)); }
+user=cvprobe$$
+passed=0 failed=0
+pass() { passed=$((passed + 1)); }
+fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+
+# Directories a test may write: the top of the tree, the usual writable
+# top-level ones, a few below /usr and /var, and the build tree itself.
+dirs=()
+for d in / /home /root /opt /srv /mnt /media /boot /etc /usr /usr/local \
+         /usr/corvane/etc /var /var/lib /var/tmp /var/spool /tmp "$build"; do
+  [ -d "$d" ] && dirs+=("$d")
 done
+
+# One sandbox: probe files everywhere, a user with a home, a daemon.
+"$sandbox" -b "$build" -- bash -ec "
+  for d in $(printf '%q ' "${dirs[@]}"); do echo x >\"\${d%/}/$tag\"; done
+  mkdir -p /usr/corvane/etc/$tag.d /opt/$tag.d/sub
+  useradd -m $user && [ -d /home/$user ]
+  setsid sleep 4242 </dev/null >/dev/null 2>&1 &
+  sleep 0.2; pgrep -f 'sleep 4242' >/dev/null" || fail "sandbox run"
+probes=(/usr/corvane/etc/$tag.d /opt/$tag.d)
+for d in "${dirs[@]}"; do probes+=("${d%/}/$tag"); done
+for f in "${probes[@]}"; do
+  if [ -e "$f" ]; then fail "$f leaked to the host"; rm -rf "$f"; else pass; fi
+done
+if getent passwd "$user" >/dev/null || [ -e "/home/$user" ]; then
+  fail "user $user leaked to the host"; rm -rf "/home/$user"
+else
+  pass
+fi
 sleep 0.2
-if pgrep -f 'sleep 4242' >/dev/null; then echo "FAIL: daemon outlived the sandbox"; failed=$((failed+1)); fi
-echo "$((3-failed)) passed, $failed failed"
+if pgrep -f 'sleep 4242' >/dev/null; then fail "daemon outlived the sandbox"; else pass; fi
+
+# Other mounts of the host: a writable directory, a directory mounted below
+# it and a bind-mounted file (as containers have for /etc/hosts). The "host"
+# here is a private mount namespace that has them.
+file=$(mktemp) && echo host >"$file"
+out=$(unshare --mount --propagation private bash -ec "
+  mount -t tmpfs -o mode=1777 hostfs /srv
+  mkdir /srv/sub && mount -t tmpfs -o mode=0700 hostsub /srv/sub
+  mount --bind '$file' /etc/hostname
+  '$sandbox' -b '$build' --no-install -- bash -ec '
+    [ \"\$(stat -c %a /srv)\" = 1777 ] && [ \"\$(stat -c %a /srv/sub)\" = 700 ]
+    echo x >/srv/$tag; echo x >/srv/sub/$tag; echo sandbox >/etc/hostname'
+  ls -A /srv /srv/sub; cat /etc/hostname" 2>&1)
+if [ "$out" = "$(printf '/srv:\nsub\n\n/srv/sub:\nhost')" ]; then
+  pass
+else
+  fail "writes to the host's mounts leaked or failed: $out"
+fi
+rm -f "$file"
+
+echo "$passed passed, $failed failed"
 [ $failed = 0 ]
