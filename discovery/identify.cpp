@@ -2,10 +2,12 @@
 #include "discovery/identify.h"
 
 #include <arpa/inet.h>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 
-#include "discovery/alloc.h"
 #include "discovery/npa_client.h"
 #include "discovery/settings.h"
 #include "discovery/snmp_glue.h"
@@ -36,7 +38,7 @@ constexpr uint8_t kSessionFlags = 0x01;
 constexpr uint8_t kCommand = 0xE0;
 constexpr uint8_t kSubcommand = 0xD7;
 
-// One probe: the address and, on the NPA path, the NPA probe record.
+// The NPA probe record of a probe on the NPA path.
 struct NpaProbe {
     sockaddr_in server;
     int snmp_ports;
@@ -44,15 +46,38 @@ struct NpaProbe {
     int slots[3];   // port slots of kind 0, 1, 2
 };
 
+// One probe: the address and, on the NPA path, the NPA probe record.
 struct Probe {
+    unsigned long long id;
     char address[16];
-    NpaProbe* npa;
+    std::unique_ptr<NpaProbe> npa;
 };
 
+// Every probe in flight, by id: the one owner of the probe records. The
+// requests of the SNMP library and the NPA client carry the id, never the
+// record, so a callback for a probe that has ended finds nothing.
+std::map<unsigned long long, std::unique_ptr<Probe>> probes;
+unsigned long long last_probe_id = 0;
+
+Probe* find_probe(unsigned long long id)
+{
+    auto it = probes.find(id);
+    return it == probes.end() ? nullptr : it->second.get();
+}
+
+Probe* npa_probe_of(const NpaSession* s)
+{
+    return find_probe(reinterpret_cast<uintptr_t>(s->user_data));
+}
+
+// The one end of a probe: its record goes and the probe loop learns of it.
 void end_probe(Probe* p)
 {
-    std::free(p->npa);
-    std::free(p);
+    if (p == nullptr)
+        return;
+    unsigned long long id = p->id;
+    if (probes.erase(id) == 0)
+        return;
     if (probe_end_hook != nullptr)
         probe_end_hook();
 }
@@ -95,9 +120,9 @@ void npa_step(Probe* p, int snmp_ports);
 bool next_request(netsnmp_session* ss, const char* name, SnmpProbeCallback cb, int arg,
                   Probe* p)
 {
-    if (snmp_glue_get(ss, &name, 1, cb, arg, p, false) == 0)
+    if (snmp_glue_get(ss, &name, 1, cb, arg, p->id, false) == SnmpSend::Sent)
         return true;
-    SnmpRequest req{cb, arg, p};
+    SnmpRequest req{cb, arg, p->id, true};
     cb(-1, ss, nullptr, &req);
     return false;
 }
@@ -105,7 +130,9 @@ bool next_request(netsnmp_session* ss, const char* name, SnmpProbeCallback cb, i
 bool adapter_step(int status, netsnmp_session* ss, netsnmp_variable_list* vars,
                   SnmpRequest* req)
 {
-    auto* p = static_cast<Probe*>(req->probe);
+    Probe* p = find_probe(req->probe);
+    if (p == nullptr)
+        return false;
     if (status == SNMP_ERR_NOSUCHNAME)
         return next_request(ss, kSysDescr, system_step, 0, p);
     if (status != 0 || vars == nullptr || vars->val_len < 1) {
@@ -128,7 +155,9 @@ bool adapter_step(int status, netsnmp_session* ss, netsnmp_variable_list* vars,
 bool printer_name_step(int status, netsnmp_session*, netsnmp_variable_list* vars,
                        SnmpRequest* req)
 {
-    auto* p = static_cast<Probe*>(req->probe);
+    Probe* p = find_probe(req->probe);
+    if (p == nullptr)
+        return false;
     if (status == 0 && vars != nullptr)
         record(p->address, 1, req->argument, snmp_value_text(vars));
     end_probe(p);
@@ -138,7 +167,9 @@ bool printer_name_step(int status, netsnmp_session*, netsnmp_variable_list* vars
 bool system_step(int status, netsnmp_session* ss, netsnmp_variable_list* vars,
                  SnmpRequest* req)
 {
-    auto* p = static_cast<Probe*>(req->probe);
+    Probe* p = find_probe(req->probe);
+    if (p == nullptr)
+        return false;
     if (status != 0 || vars == nullptr) {
         end_probe(p);
         return false;
@@ -156,7 +187,9 @@ bool system_step(int status, netsnmp_session* ss, netsnmp_variable_list* vars,
 bool jetdirect_step(int status, netsnmp_session*, netsnmp_variable_list* vars,
                     SnmpRequest* req)
 {
-    auto* p = static_cast<Probe*>(req->probe);
+    Probe* p = find_probe(req->probe);
+    if (p == nullptr)
+        return false;
     if (status == 0 && vars != nullptr)
         record(p->address, 1, PS_JETDIRECT, jetdirect_model(snmp_value_text(vars)));
     end_probe(p);
@@ -168,7 +201,8 @@ bool jetdirect_step(int status, netsnmp_session*, netsnmp_variable_list* vars,
 void send_npa(Probe* p, const std::string& data, NpaCallback cb)
 {
     npa_send(p->npa->server, kInaPort, kSessionFlags, kCommand, kSubcommand,
-             reinterpret_cast<const unsigned char*>(data.data()), data.size(), 1, cb, p);
+             reinterpret_cast<const unsigned char*>(data.data()), data.size(), 1, cb,
+             reinterpret_cast<void*>(static_cast<uintptr_t>(p->id)));
 }
 
 bool ends_probe(int status, bool data_error_too)
@@ -179,7 +213,9 @@ bool ends_probe(int status, bool data_error_too)
 
 void port_reply(NpaSession* s)
 {
-    auto* p = static_cast<Probe*>(s->user_data);
+    Probe* p = npa_probe_of(s);
+    if (p == nullptr)
+        return;
     if (ends_probe(s->status, true)) {
         end_probe(p);
         return;
@@ -194,7 +230,9 @@ void port_reply(NpaSession* s)
 
 void port_table_reply(NpaSession* s)
 {
-    auto* p = static_cast<Probe*>(s->user_data);
+    Probe* p = npa_probe_of(s);
+    if (p == nullptr)
+        return;
     size_t n;
     const unsigned char* d = npa_reply_data(s, &n);
     std::string request;
@@ -209,7 +247,9 @@ void port_table_reply(NpaSession* s)
 
 void model_code_reply(NpaSession* s)
 {
-    auto* p = static_cast<Probe*>(s->user_data);
+    Probe* p = npa_probe_of(s);
+    if (p == nullptr)
+        return;
     size_t n;
     const unsigned char* d = npa_reply_data(s, &n);
     int cls = ends_probe(s->status, false) ? -1 : model_class_of_reply(s->status, d, n);
@@ -228,7 +268,7 @@ void npa_step(Probe* p, int snmp_ports)
         end_probe(p);
         return;
     }
-    p->npa = static_cast<NpaProbe*>(qv_calloc(1, sizeof(NpaProbe)));
+    p->npa = std::make_unique<NpaProbe>();
     p->npa->server.sin_family = AF_INET;
     p->npa->server.sin_port = htons(lanscout_defaults::kNpaPort);
     p->npa->server.sin_addr = in;
@@ -254,19 +294,28 @@ void set_keep_flagged_ports(bool keep)
     keep_flagged = keep;
 }
 
-int start_probe(const char* address)
+ProbeStart start_probe(const char* address)
 {
     netsnmp_session* ss = snmp_glue_open(address);
     if (ss == nullptr)
-        return -1;
-    auto* p = static_cast<Probe*>(qv_calloc(1, sizeof(Probe)));
+        return ProbeStart::NotStarted;
+    auto owned = std::make_unique<Probe>();
+    Probe* p = owned.get();
+    p->id = ++last_probe_id;
     std::snprintf(p->address, sizeof p->address, "%s", address);
-    if (snmp_glue_get(ss, kAdapterVars, 3, adapter_step, 0, p, true) != 0) {
-        std::free(p);
-        snmp_glue_close_later(ss);
-        return -1;
-    }
-    return 0;
+    probes.emplace(p->id, std::move(owned));
+    SnmpSend sent = snmp_glue_get(ss, kAdapterVars, 3, adapter_step, 0, p->id, true);
+    if (sent == SnmpSend::Sent)
+        return ProbeStart::Started;
+    unsigned long long id = p->id;
+    probes.erase(id);
+    snmp_glue_close_later(ss);
+    return sent == SnmpSend::Unreachable ? ProbeStart::Unreachable : ProbeStart::NotStarted;
+}
+
+int probes_in_flight()
+{
+    return static_cast<int>(probes.size());
 }
 
 int adapter_identification_type(const unsigned char* value, size_t length)

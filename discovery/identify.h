@@ -18,9 +18,17 @@ void set_probe_end_hook(ProbeEndHook hook);
 // "-i"/"-x": also list ports whose state is 1.
 void set_keep_flagged_ports(bool keep);
 
-// Sends the adapter request to the address: 0 when it went out, -1 when it
-// could not be sent (the probe then counts as not started).
-int start_probe(const char* address);
+// Result of starting a probe.
+enum class ProbeStart {
+    Started,       // the adapter request went out; the probe will end once
+    Unreachable,   // it cannot be sent to the address (no route, refused):
+                   // the address is done without an answer
+    NotStarted,    // no session or no send for a local reason: try it again
+};
+// Sends the adapter request to the address.
+ProbeStart start_probe(const char* address);
+// Probes started and not yet ended (for tests).
+int probes_in_flight();
 
 // The rules of the chain, pure functions of the replies (for tests).
 enum : int { MODEL_CLASS_UNKNOWN = 0xffff };

@@ -1,8 +1,11 @@
 // NPA client over UDP: send queues, sessions, reassembly and time-outs.
 #include "discovery/npa_client.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <list>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,11 +39,19 @@ struct NpaCommand {
     NpaCommand* next;
 };
 
+// Frees a session record and its data blocks.
+struct SessionFree {
+    void operator()(NpaSession* s) const;
+};
+using SessionPtr = std::unique_ptr<NpaSession, SessionFree>;
+
+// A reply coming in for a waiting session: the copy that collects it is
+// owned here; the waiting session is owned by the session list and ends
+// only through end_session, which removes its connections first.
 struct ActiveConnection {
     NpaSession* waiting;
-    NpaSession* copy;
+    SessionPtr copy;
     long long expiry;
-    ActiveConnection* next;
 };
 
 }  // namespace
@@ -59,8 +70,10 @@ namespace {
 
 int sock = -1;
 NpaSendHost* hosts = nullptr;
-NpaSession* sessions = nullptr;
-ActiveConnection* connections = nullptr;
+// The one owner of the waiting sessions (newest first) and of the active
+// connections.
+std::list<SessionPtr> sessions;
+std::list<ActiveConnection> connections;
 uint32_t next_packet_id = 1;
 uint16_t ack_port = lanscout_defaults::kNpaAckPort;
 
@@ -226,34 +239,46 @@ void free_blocks(NpaDataBlock* b)
     }
 }
 
-void free_session(NpaSession* s)
+}  // namespace
+
+void SessionFree::operator()(NpaSession* s) const
 {
     free_blocks(s->blocks);
     std::free(s);
 }
 
-void unlink_session(NpaSession* s)
+namespace {
+
+bool session_alive(const NpaSession* s)
 {
-    for (NpaSession** p = &sessions; *p != nullptr; p = &(*p)->next)
-        if (*p == s) {
-            *p = s->next;
-            return;
-        }
+    for (const SessionPtr& p : sessions)
+        if (p.get() == s)
+            return true;
+    return false;
 }
 
-void remove_connection_of(NpaSession* waiting)
+void remove_connections_of(const NpaSession* waiting)
 {
-    for (ActiveConnection** p = &connections; *p != nullptr; p = &(*p)->next)
-        if ((*p)->waiting == waiting) {
-            ActiveConnection* c = *p;
-            *p = c->next;
-            free_session(c->copy);
-            std::free(c);
-            return;
-        }
+    connections.remove_if([waiting](const ActiveConnection& c) { return c.waiting == waiting; });
 }
 
 void send_head(NpaSendHost* h);
+void advance_queue(NpaSendHost* h);
+
+// The end of a waiting session: every connection collecting a reply for it
+// goes (their callbacks are not called), it leaves its send host, which
+// moves on to its next command, and it is freed.
+void end_session(NpaSession* w)
+{
+    remove_connections_of(w);
+    NpaSendHost* h = w->host;
+    bool current = h != nullptr && h->session == w;
+    if (current)
+        h->session = nullptr;
+    sessions.remove_if([w](const SessionPtr& p) { return p.get() == w; });
+    if (current)
+        advance_queue(h);
+}
 
 // Takes the head command out of the host's queue and sends the next one.
 void advance_queue(NpaSendHost* h)
@@ -276,20 +301,23 @@ void command_timed_out(NpaSendHost* h)
     NpaSession* s = h->session;
     if (trace_client())
         trace_printf("| npa timeout: %s port 0x%02x\n", address_text(h->server), h->ina_port);
-    if (s != nullptr) {
-        s->status = NPA_TIMEOUT;
-        if (s->callback != nullptr)
-            s->callback(s);
-        printer_table_npa_hook(s->server.sin_addr.s_addr, s->ina_port);
-        remove_connection_of(s);
-        if (s->flags & NPA_KEEP_SESSION) {
-            h->session = nullptr;
-        } else {
-            unlink_session(s);
-            h->session = nullptr;
-            free_session(s);
-        }
+    if (s == nullptr) {
+        advance_queue(h);
+        return;
     }
+    s->status = NPA_TIMEOUT;
+    if (s->callback != nullptr)
+        s->callback(s);
+    printer_table_npa_hook(s->server.sin_addr.s_addr, s->ina_port);
+    if (!session_alive(s))
+        return;
+    if (!(s->flags & NPA_KEEP_SESSION)) {
+        end_session(s);
+        return;
+    }
+    remove_connections_of(s);
+    if (h->session == s)
+        h->session = nullptr;
     advance_queue(h);
 }
 
@@ -311,8 +339,7 @@ void send_head(NpaSendHost* h)
             s->reply_type = c->reply_type;
             s->packet_id = c->packet_id;
             s->host = h;
-            s->next = sessions;
-            sessions = s;
+            sessions.emplace_front(s);
             h->session = s;
             if (trace_client())
                 trace_printf("| npa new session: %s cmd %02x sub %02x id %u\n",
@@ -402,15 +429,18 @@ bool join_blocks(NpaSession* s)
 }
 
 // The reply of a waiting session is complete: alert ordering, callback, and
-// the end of the session (unless it is kept).
-void deliver(ActiveConnection* conn)
+// the end of the session (unless it is kept). The connection is taken out
+// of the list before its callback runs.
+void deliver(std::list<ActiveConnection>::iterator it)
 {
-    NpaSession* w = conn->waiting;
-    NpaSession* copy = conn->copy;
+    ActiveConnection conn = std::move(*it);
+    connections.erase(it);
+    NpaSession* w = conn.waiting;
+    NpaSession* copy = conn.copy.get();
     bool call = true;
     if (copy->command == 0xFF && (copy->subcommand & 0x01)) {
         w->last_alert_id = 0;
-        for (NpaSession* s = sessions; s != nullptr; s = s->next)
+        for (const SessionPtr& s : sessions)
             if (s->command == 0xF0 && s->subcommand == 0xE1 &&
                 s->server.sin_addr.s_addr == w->server.sin_addr.s_addr &&
                 s->server.sin_port == htons(lanscout_defaults::kNpaPort))
@@ -422,28 +452,13 @@ void deliver(ActiveConnection* conn)
         else
             w->last_alert_id = copy->server_id;
     }
+    uint32_t address = w->server.sin_addr.s_addr;
+    uint8_t ina_port = w->ina_port;
     if (call && copy->callback != nullptr)
         copy->callback(copy);
-    printer_table_npa_hook(w->server.sin_addr.s_addr, w->ina_port);
-    // The callback may have queued commands; the connection is still ours.
-    for (ActiveConnection** p = &connections; *p != nullptr; p = &(*p)->next)
-        if (*p == conn) {
-            *p = conn->next;
-            break;
-        }
-    free_session(copy);
-    std::free(conn);
-    if (!(w->flags & NPA_KEEP_SESSION)) {
-        NpaSendHost* h = w->host;
-        unlink_session(w);
-        if (h != nullptr && h->session == w) {
-            h->session = nullptr;
-            free_session(w);
-            advance_queue(h);
-        } else {
-            free_session(w);
-        }
-    }
+    printer_table_npa_hook(address, ina_port);
+    if (session_alive(w) && !(w->flags & NPA_KEEP_SESSION))
+        end_session(w);
 }
 
 }  // namespace
@@ -569,19 +584,18 @@ void read_npa_packet()
         trace_hex(d, n);
     }
 
-    ActiveConnection* conn = nullptr;
-    for (ActiveConnection* c = connections; c != nullptr; c = c->next) {
-        NpaSession* s = c->copy;
+    auto conn = connections.begin();
+    for (; conn != connections.end(); ++conn) {
+        const NpaSession* s = conn->copy.get();
         if (s->server.sin_addr.s_addr == from.sin_addr.s_addr && s->ina_port == ina_port &&
             s->command == command && s->reply_type == kind && s->server_id == server_id &&
-            (!has_id || s->packet_id == packet_id)) {
-            conn = c;
+            (!has_id || s->packet_id == packet_id))
             break;
-        }
     }
-    if (conn == nullptr) {
+    if (conn == connections.end()) {
         NpaSession* w = nullptr;
-        for (NpaSession* s = sessions; s != nullptr; s = s->next) {
+        for (const SessionPtr& p : sessions) {
+            NpaSession* s = p.get();
             if (!same_address(s->server, from) || s->command != command || s->reply_type != kind)
                 continue;
             if ((s->flags & NPA_FROM_PORT0) ? ina_port != 0 : s->ina_port != ina_port)
@@ -601,20 +615,16 @@ void read_npa_packet()
         }
         if ((w->flags & NPA_ANY_SUBCOMMAND) && seq == 0)
             w->subcommand = subcommand;
-        conn = static_cast<ActiveConnection*>(qv_calloc(1, sizeof(ActiveConnection)));
-        conn->waiting = w;
-        conn->copy = static_cast<NpaSession*>(qv_malloc(sizeof(NpaSession)));
-        *conn->copy = *w;
-        conn->copy->blocks = nullptr;
-        conn->copy->blocks_received = 0;
-        conn->copy->blocks_expected = 0;
-        conn->copy->next = nullptr;
-        conn->copy->server_id = server_id;
+        auto* copy = static_cast<NpaSession*>(qv_malloc(sizeof(NpaSession)));
+        *copy = *w;
+        copy->blocks = nullptr;
+        copy->blocks_received = 0;
+        copy->blocks_expected = 0;
+        copy->server_id = server_id;
         if (has_id)
-            conn->copy->packet_id = packet_id;
-        conn->expiry = now_ms() + kConnectionMs;
-        conn->next = connections;
-        connections = conn;
+            copy->packet_id = packet_id;
+        connections.push_front(ActiveConnection{w, SessionPtr(copy), now_ms() + kConnectionMs});
+        conn = connections.begin();
         if (w->reply_type != 0 && w->host != nullptr && w->host->session == w) {
             w->host->resend = 0;
             w->host->tries = 0;
@@ -631,7 +641,7 @@ void read_npa_packet()
         sendto(sock, a, 2, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     }
 
-    NpaSession* copy = conn->copy;
+    NpaSession* copy = conn->copy.get();
     for (NpaDataBlock* b = copy->blocks; b != nullptr; b = b->next)
         if (b->sequence == seq)
             return;   // a repeated datagram
@@ -674,44 +684,33 @@ long npa_timer_step()
                 break;
             }
     }
-    for (bool again = true; again;) {
-        again = false;
-        for (ActiveConnection* c = connections; c != nullptr; c = c->next) {
-            if (c->expiry > now)
-                continue;
-            if (trace_client())
-                trace_printf("| npa connection expired: %s\n", address_text(c->copy->server));
-            // The reply stays unfinished: status 2 to the callback, and the
-            // waiting session ends too, so that late datagrams of the same
-            // reply cannot call the callback a second time.
-            c->copy->status = NPA_CONNECT_TIMEOUT;
-            NpaSession* w = c->waiting;
-            printer_table_npa_hook(w->server.sin_addr.s_addr, w->ina_port);
-            if (c->copy->callback != nullptr)
-                c->copy->callback(c->copy);
-            remove_connection_of(w);
-            if (!(w->flags & NPA_KEEP_SESSION)) {
-                NpaSendHost* h = w->host;
-                unlink_session(w);
-                if (h != nullptr && h->session == w) {
-                    h->session = nullptr;
-                    free_session(w);
-                    advance_queue(h);
-                } else {
-                    free_session(w);
-                }
-            }
-            again = true;
+    for (;;) {
+        auto it = std::find_if(connections.begin(), connections.end(),
+                               [now](const ActiveConnection& c) { return c.expiry <= now; });
+        if (it == connections.end())
             break;
-        }
+        if (trace_client())
+            trace_printf("| npa connection expired: %s\n", address_text(it->copy->server));
+        // The reply stays unfinished: status 2 to the callback, and the
+        // waiting session ends too, so that late datagrams of the same
+        // reply cannot call the callback a second time.
+        ActiveConnection conn = std::move(*it);
+        connections.erase(it);
+        conn.copy->status = NPA_CONNECT_TIMEOUT;
+        NpaSession* w = conn.waiting;
+        printer_table_npa_hook(w->server.sin_addr.s_addr, w->ina_port);
+        if (conn.copy->callback != nullptr)
+            conn.copy->callback(conn.copy.get());
+        if (session_alive(w) && !(w->flags & NPA_KEEP_SESSION))
+            end_session(w);
     }
     long long next = 0;
     for (NpaSendHost* h = hosts; h != nullptr; h = h->next)
         if (h->resend != 0 && (next == 0 || h->resend < next))
             next = h->resend;
-    for (ActiveConnection* c = connections; c != nullptr; c = c->next)
-        if (next == 0 || c->expiry < next)
-            next = c->expiry;
+    for (const ActiveConnection& c : connections)
+        if (next == 0 || c.expiry < next)
+            next = c.expiry;
     if (next == 0)
         return 0;
     long long left = next - now_ms();
@@ -730,17 +729,8 @@ void npa_select_hook(std::vector<pollfd>& fds, long* timeout_ms, bool* blocking)
 
 void npa_shutdown()
 {
-    while (connections != nullptr) {
-        ActiveConnection* c = connections;
-        connections = c->next;
-        free_session(c->copy);
-        std::free(c);
-    }
-    while (sessions != nullptr) {
-        NpaSession* s = sessions;
-        sessions = s->next;
-        free_session(s);
-    }
+    connections.clear();
+    sessions.clear();
     while (hosts != nullptr) {
         NpaSendHost* h = hosts;
         hosts = h->next;

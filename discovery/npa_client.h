@@ -83,7 +83,6 @@ struct NpaSession {
     uint16_t server_id;
     uint16_t last_alert_id;
     NpaSendHost* host;
-    NpaSession* next;
 };
 
 // The reply data handed to a callback (the joined blocks); empty on a time-out.

@@ -23,6 +23,11 @@ int outstanding = 0;
 int pending_failures = 0;
 int last_step_started = 0;
 int last_step_failures = 0;
+// Start steps owed to probes that ended inside a callback: they run once the
+// event loop is out of the libraries, so that no session is opened or closed
+// while a library walks its own.
+int owed_starts = 0;
+ProbeStarter starter = start_probe;
 
 struct SelectSource {
     const char* name;
@@ -51,6 +56,8 @@ long long now_ms()
 }
 
 // Starts probes as allowed: 0 when no address is left and nothing failed.
+// An address that cannot be sent to is done without an answer and takes
+// no turn: the walk goes on to the next one.
 int start_step()
 {
     last_step_started = 0;
@@ -58,7 +65,7 @@ int start_step()
     if (outstanding >= max_conn || !search_addresses_left())
         return search_addresses_left() ? 1 : 0;
     int failures = 0;
-    for (int i = 0; i < pending_failures + 1 && outstanding < max_conn; ++i) {
+    for (int turns = 0; turns < pending_failures + 1 && outstanding < max_conn;) {
         char address[16];
         if (search_next_address(address) != 0) {
             if (pending_failures == 0 && failures == 0) {
@@ -69,12 +76,19 @@ int start_step()
         }
         if (trace_on(TRACE_PROBE))
             trace_printf("Send to %s, outstanding connections = %d\n", address, outstanding);
-        if (start_probe(address) != 0) {
-            ++failures;
-            search_take_back();
-        } else {
+        switch (starter(address)) {
+        case ProbeStart::Started:
             ++outstanding;
             ++last_step_started;
+            ++turns;
+            break;
+        case ProbeStart::Unreachable:
+            break;
+        case ProbeStart::NotStarted:
+            ++failures;
+            ++turns;
+            search_take_back();
+            break;
         }
     }
     last_step_failures = failures;
@@ -89,8 +103,21 @@ int start_step()
 void probe_end()
 {
     --outstanding;
-    start_step();
+    ++owed_starts;
 }
+
+void run_owed_starts()
+{
+    while (owed_starts > 0) {
+        --owed_starts;
+        start_step();
+    }
+}
+
+// Runs the owed start steps when an event-loop step is over.
+struct OwedStarts {
+    ~OwedStarts() { run_owed_starts(); }
+};
 
 }  // namespace
 
@@ -131,6 +158,7 @@ int compute_max_connections(int ceiling)
 
 void qv_select(long seconds, long microseconds)
 {
+    OwedStarts owed;
     bool tr = trace_on(TRACE_EVENTS);
     if (tr)
         trace_printf("| In qv_select\n");
@@ -255,6 +283,7 @@ int probe_all(int ceiling, long burst_ms)
 {
     outstanding = 0;
     pending_failures = 0;
+    owed_starts = 0;
     set_probe_end_hook(probe_end);
     max_conn = compute_max_connections(ceiling);
     if (max_conn <= 0) {
@@ -283,6 +312,7 @@ int probe_all(int ceiling, long burst_ms)
     // an event that cannot come.
     int stalled = 0;
     while (search_addresses_left() || outstanding > 0) {
+        run_owed_starts();
         if (outstanding == 0) {
             start_step();
             if (outstanding == 0 && search_addresses_left()) {
@@ -311,4 +341,9 @@ int probes_outstanding()
 int max_connections()
 {
     return max_conn;
+}
+
+void set_probe_starter(ProbeStarter start)
+{
+    starter = start != nullptr ? start : start_probe;
 }

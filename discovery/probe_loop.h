@@ -3,6 +3,8 @@
 // client. The loop waits with poll, so no descriptor number is too large.
 #pragma once
 
+#include "discovery/identify.h"
+
 // Computes the bound, starts the probes and runs until every address has
 // been probed and no probe is outstanding. A large bound is started in five
 // bursts, burst_ms apart (at most a second; less when a probe's whole
@@ -29,3 +31,6 @@ int compute_max_connections(int ceiling);
 // For tests and the benchmark.
 int probes_outstanding();
 int max_connections();
+// The routine that starts a probe (start_probe; null restores it).
+using ProbeStarter = ProbeStart (*)(const char* address);
+void set_probe_starter(ProbeStarter start);

@@ -1,33 +1,87 @@
 // Net-SNMP glue: start-up, MIB hand-over, sessions, requests and polling.
 #include "discovery/snmp_glue.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "discovery/alloc.h"
 #include "discovery/trace.h"
 
 namespace {
 
+class SessionOwner;
+
+// A request's callback data with the owner it belongs to.
+struct RequestSlot : SnmpRequest {
+    SessionOwner* owner;
+};
+
+// One probe's session and every request sent on it, owned together: the
+// session is closed before its requests are freed, so that what the library
+// calls back while closing (a time-out for each request still outstanding)
+// finds its data, and once closing begins nothing reaches the probe.
+class SessionOwner {
+public:
+    explicit SessionOwner(netsnmp_session* session) : session_(session) {}
+    ~SessionOwner()
+    {
+        closing_ = true;
+        if (session_ != nullptr)
+            snmp_close(session_);
+    }
+    SessionOwner(const SessionOwner&) = delete;
+    SessionOwner& operator=(const SessionOwner&) = delete;
+
+    netsnmp_session* session() const { return session_; }
+    bool closing() const { return closing_; }
+    void set_closing() { closing_ = true; }
+    RequestSlot* add_request(SnmpProbeCallback callback, int argument, unsigned long long probe)
+    {
+        requests_.push_back(std::make_unique<RequestSlot>());
+        RequestSlot* r = requests_.back().get();
+        r->callback = callback;
+        r->argument = argument;
+        r->probe = probe;
+        r->done = false;
+        r->owner = this;
+        return r;
+    }
+
+private:
+    netsnmp_session* session_;
+    std::vector<std::unique_ptr<RequestSlot>> requests_;
+    bool closing_ = false;
+};
+
 MibNode* mib_root = nullptr;
 SnmpSettings settings_{};
-std::vector<netsnmp_session*> closing;
+std::unordered_map<netsnmp_session*, std::unique_ptr<SessionOwner>> open_sessions;
+std::vector<std::unique_ptr<SessionOwner>> closing;
 int in_library = 0;   // depth of calls into the library that run callbacks
 // The request being handed to the library: a send failure it reports through
 // the callback while still sending is the sender's to handle, not a reply.
-SnmpRequest* sending = nullptr;
+RequestSlot* sending = nullptr;
 bool sending_failed = false;
+int sending_errno = 0;
 const char* const kRule = "+------------------------------------------\n";
 
+// Closes the sessions given up, unless the library is still inside a call
+// that may be using them.
 void close_pending()
 {
     if (in_library > 0)
         return;
-    std::vector<netsnmp_session*> now;
-    now.swap(closing);
-    for (netsnmp_session* s : now)
-        snmp_close(s);
+    ++in_library;
+    while (!closing.empty()) {
+        std::vector<std::unique_ptr<SessionOwner>> now;
+        now.swap(closing);
+        now.clear();
+    }
+    --in_library;
 }
 
 // One node of our tree as a node of the library's tree.
@@ -80,55 +134,90 @@ void hand_tree_to_library(const MibNode* root)
     }
 }
 
-int library_callback(int operation, netsnmp_session* session, int reqid, netsnmp_pdu* pdu,
-                     void* magic)
+// The outcome of a request: the probe status, and the variables of an
+// error-free response. Traces what came back.
+int request_status(int operation, netsnmp_session* session, netsnmp_pdu* pdu,
+                   netsnmp_variable_list** vars)
 {
-    auto* req = static_cast<SnmpRequest*>(magic);
-    if (req == sending && operation == NETSNMP_CALLBACK_OP_SEND_FAILED) {
-        sending_failed = true;
-        return 1;
-    }
-    int status = -1;
-    netsnmp_variable_list* vars = nullptr;
+    *vars = nullptr;
     char peer[64] = "";
     if (session->peername != nullptr)
         std::snprintf(peer, sizeof peer, "%s", session->peername);
-    if (operation == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE && pdu != nullptr) {
-        if (trace_on(TRACE_SNMP | TRACE_PROBE))
-            trace_printf("| Got SNMP response from :%s\n", peer);
-        if (pdu->command == SNMP_MSG_RESPONSE && pdu->errstat == SNMP_ERR_NOERROR) {
-            status = 0;
-            vars = pdu->variables;
-            if (trace_on(TRACE_SNMP)) {
-                trace_printf("%s| Got SNMP Variables from: %s\n", kRule, peer);
-                for (netsnmp_variable_list* v = vars; v != nullptr; v = v->next_variable) {
-                    char buf[1024];
-                    snprint_variable(buf, sizeof buf, v->name, v->name_length, v);
-                    trace_printf("| %s\n", visible_text(buf, std::strlen(buf)).c_str());
-                }
-                trace_printf("%s", kRule);
-            }
-        } else {
-            bool response = pdu->command == SNMP_MSG_RESPONSE;
-            status = response ? static_cast<int>(pdu->errstat) : 0x100;
-            if (trace_on(TRACE_SNMP)) {
-                static const char* const names[] = {"", "ERR_TOOBIG\n", "ERR_NOSUCHNAME\n",
-                                                    "ERR_BADVALUE\n", "ERR_READONLY\n",
-                                                    "ERR_GENERR\n"};
-                trace_printf(response ? "| SNMP Error has occured on %s: "
-                                      : "| SNMP Error has occured on %s :",
-                             peer);
-                long e = pdu->errstat;
-                trace_printf("%s", e >= 1 && e <= 5 ? names[e] : "\n");
-            }
+    if (operation != NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE) {
+        if (operation == NETSNMP_CALLBACK_OP_SEND_FAILED) {
+            if (trace_on(TRACE_PROBE))
+                trace_printf("| SNMP network send error\n");
+        } else if (trace_on(TRACE_SNMP)) {
+            trace_printf("| SNMP Timeout has occured\n");
         }
-    } else if (trace_on(TRACE_SNMP)) {
-        trace_printf("| SNMP Timeout has occured\n");
+        return -1;
     }
-    bool keep = req->callback(status, session, vars, req);
-    std::free(req);
-    if (!keep)
+    if (trace_on(TRACE_SNMP | TRACE_PROBE))
+        trace_printf("| Got SNMP response from :%s\n", peer);
+    if (pdu->command == SNMP_MSG_RESPONSE && pdu->errstat == SNMP_ERR_NOERROR) {
+        *vars = pdu->variables;
+        if (trace_on(TRACE_SNMP)) {
+            trace_printf("%s| Got SNMP Variables from: %s\n", kRule, peer);
+            for (netsnmp_variable_list* v = *vars; v != nullptr; v = v->next_variable) {
+                char buf[1024];
+                snprint_variable(buf, sizeof buf, v->name, v->name_length, v);
+                trace_printf("| %s\n", visible_text(buf, std::strlen(buf)).c_str());
+            }
+            trace_printf("%s", kRule);
+        }
+        return 0;
+    }
+    bool response = pdu->command == SNMP_MSG_RESPONSE;
+    if (trace_on(TRACE_SNMP)) {
+        static const char* const names[] = {"", "ERR_TOOBIG\n", "ERR_NOSUCHNAME\n",
+                                            "ERR_BADVALUE\n", "ERR_READONLY\n", "ERR_GENERR\n"};
+        trace_printf(response ? "| SNMP Error has occured on %s: "
+                              : "| SNMP Error has occured on %s :",
+                     peer);
+        long e = pdu->errstat;
+        trace_printf("%s", e >= 1 && e <= 5 ? names[e] : "\n");
+    }
+    return response ? static_cast<int>(pdu->errstat) : 0x100;
+}
+
+// The library's callback for a request. A request ends only on a received
+// message, on a time-out after the last retry or on a failed send; resends
+// and connection notices leave it running. Once it has ended, or once its
+// session is being closed, nothing more reaches the probe.
+int request_callback(int operation, netsnmp_session* session, int, netsnmp_pdu* pdu, void* magic)
+{
+    auto* req = static_cast<RequestSlot*>(magic);
+    if (req == nullptr || req->done || req->owner->closing())
+        return 1;
+    switch (operation) {
+    case NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE:
+        if (pdu == nullptr)
+            return 1;
+        break;
+    case NETSNMP_CALLBACK_OP_TIMED_OUT:
+        break;
+    case NETSNMP_CALLBACK_OP_SEND_FAILED:
+        if (req == sending) {
+            sending_failed = true;
+            sending_errno = session->s_errno;
+            return 1;
+        }
+        break;
+    default:
+        return 1;
+    }
+    req->done = true;
+    netsnmp_variable_list* vars = nullptr;
+    int status = request_status(operation, session, pdu, &vars);
+    if (!req->callback(status, session, vars, req))
         snmp_glue_close_later(session);
+    return 1;
+}
+
+// The session's own callback, for messages that are no reply to an
+// outstanding request (the library drops late replies itself): dropped.
+int unmatched_message(int, netsnmp_session*, int, netsnmp_pdu*, void*)
+{
     return 1;
 }
 
@@ -155,6 +244,11 @@ void snmp_glue_start(MibNode* root, const SnmpSettings& settings)
 void snmp_glue_stop()
 {
     in_library = 0;
+    for (auto& entry : open_sessions) {
+        entry.second->set_closing();
+        closing.push_back(std::move(entry.second));
+    }
+    open_sessions.clear();
     close_pending();
     snmp_close_sessions();
 }
@@ -175,28 +269,56 @@ netsnmp_session* snmp_glue_open(const char* address)
     s.community_len = std::strlen(settings_.read_community);
     s.timeout = settings_.timeout_us;
     s.retries = settings_.retries;
-    s.callback = library_callback;
+    s.callback = unmatched_message;
+    s.callback_magic = nullptr;
     netsnmp_session* ss = snmp_open(&s);
     if (ss != nullptr) {
         // Keep the dotted address for traces.
         free(ss->peername);
         ss->peername = strdup(address);
+        open_sessions.emplace(ss, std::make_unique<SessionOwner>(ss));
     }
     return ss;
 }
 
 void snmp_glue_close_later(netsnmp_session* session)
 {
-    for (netsnmp_session* s : closing)
-        if (s == session)
-            return;
-    closing.push_back(session);
+    auto it = open_sessions.find(session);
+    if (it == open_sessions.end())
+        return;   // being closed already
+    it->second->set_closing();
+    closing.push_back(std::move(it->second));
+    open_sessions.erase(it);
     close_pending();
 }
 
-int snmp_glue_get(netsnmp_session* session, const char* const* names, int count,
-                  SnmpProbeCallback callback, int argument, void* probe, bool first)
+int snmp_glue_sessions()
 {
+    return static_cast<int>(open_sessions.size() + closing.size());
+}
+
+SnmpSend snmp_send_failure_kind(int error)
+{
+    switch (error) {
+    case ENOBUFS:
+    case EAGAIN:
+    case ENOMEM:
+    case EINTR:
+    case EMFILE:
+    case ENFILE:
+        return SnmpSend::Failed;
+    default:
+        return SnmpSend::Unreachable;
+    }
+}
+
+SnmpSend snmp_glue_get(netsnmp_session* session, const char* const* names, int count,
+                       SnmpProbeCallback callback, int argument, unsigned long long probe,
+                       bool first)
+{
+    auto owner = open_sessions.find(session);
+    if (owner == open_sessions.end())
+        return SnmpSend::Failed;   // a session that is being closed takes nothing more
     netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_GET);
     bool tr = trace_on(TRACE_SNMP);
     if (tr)
@@ -216,27 +338,32 @@ int snmp_glue_get(netsnmp_session* session, const char* const* names, int count,
     }
     if (tr)
         trace_printf("%s", kRule);
-    auto* req = static_cast<SnmpRequest*>(qv_calloc(1, sizeof(SnmpRequest)));
-    req->callback = callback;
-    req->argument = argument;
-    req->probe = probe;
+    RequestSlot* req = owner->second->add_request(callback, argument, probe);
     ++in_library;
     sending = req;
     sending_failed = false;
-    int sent = snmp_async_send(session, pdu, library_callback, req);
+    sending_errno = 0;
+    int sent = snmp_async_send(session, pdu, request_callback, req);
     sending = nullptr;
     --in_library;
-    if (sent == 0 || sending_failed) {
-        if (trace_on(TRACE_PROBE))
-            trace_printf("| SNMP network send error\n");
-        if (sent == 0)
-            snmp_free_pdu(pdu);
-        std::free(req);
+    if (sent != 0 && !sending_failed) {
         close_pending();
-        return -1;
+        return SnmpSend::Sent;
     }
+    // Nothing of this request may reach the probe any more, even if the
+    // library holds on to it.
+    req->done = true;
+    if (trace_on(TRACE_PROBE))
+        trace_printf("| SNMP network send error\n");
+    SnmpSend kind = SnmpSend::Failed;
+    if (sending_failed)
+        kind = snmp_send_failure_kind(sending_errno);
+    else if (session->s_snmp_errno == SNMPERR_BAD_SENDTO)
+        kind = snmp_send_failure_kind(session->s_errno);
+    if (sent == 0)
+        snmp_free_pdu(pdu);
     close_pending();
-    return 0;
+    return kind;
 }
 
 void snmp_glue_select_info(std::vector<pollfd>& fds, long* timeout_ms, bool* blocking)

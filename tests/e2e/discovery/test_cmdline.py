@@ -120,11 +120,13 @@ c.equal("no descriptors: status", p.returncode, 255)
 c.check("no descriptors: message", b"no probe can run" in p.stderr, p.stderr)
 c.equal("no descriptors: old file kept", open(DB).read(), "old content\n")
 
-r = run([LANSCOUT, "-I", "-t", "1,0", "-h", "255.255.255.255", DB], env=C, timeout=30)
-c.result("every start failing: status", r, 255, "")
-c.check("every start failing: message", "no probe could be started" in r.err, r.err)
-c.equal("every start failing: old file kept", open(DB).read(), "old content\n")
 c.equal("no stray files", sorted(os.listdir(WORK)), ["db", "walk.trace"])
+
+# An address that cannot be sent to is done without an answer (more in
+# test_unroutable.py): the run ends normally.
+r = run([LANSCOUT, "-I", "-h", "255.255.255.255", DB], env=C, timeout=30)
+c.result("unsendable address", r, 0, "", "")
+c.equal("unsendable address: file", open(DB).read(), "")
 
 # The database file is replaced, never written through: a link at its name
 # is replaced, its target untouched; an existing file keeps owner and mode

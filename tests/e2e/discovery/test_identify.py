@@ -188,6 +188,14 @@ c.equal("NPA requests of a probe",
         [(0x29, 0xE0, 0xD7, "000615"), (0x29, 0xE0, 0xD7, "00060c"),
          (0x29, 0xE0, 0xD7, "0010031002")])
 
+# The same run with the default SNMP time-out and retries: the silent host
+# keeps it going for its five tries.
+r = run([LANSCOUT, "-I"] + args + [db], timeout=60)
+c.equal("default settings: status", r.rc, 0)
+c.equal("default settings: standard output lines", sorted(r.out.splitlines(True)),
+        sorted(out_line(*x) for x in recs))
+c.equal("default settings: database file", open(db).read(), db_text(recs))
+
 # The debug trace: SNMP variables, NPA datagrams, probing and the event
 # loop; the write community never appears in it.
 trace = f"{WORK}/trace"

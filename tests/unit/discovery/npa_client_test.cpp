@@ -255,6 +255,72 @@ TEST_F(Npa, AReplyStopsTheResending)
     EXPECT_EQ(replies.size(), 1u);
 }
 
+// A reply to the first send and one to a resend (with its own reply id)
+// come in side by side: the first one finished ends the command, the other
+// one, its remaining datagrams and its expiry call nothing.
+TEST_F(Npa, TwoRepliesToOneCommandCallBackOnce)
+{
+    long long start = fake_now;
+    request("x");
+    uint32_t id = packet_id_of(receive(server));
+    send_to_client(datagram(0x600, 0, id, 0x70, 0xD7, "A"));
+    send_to_client(datagram(0x700, 0, id, 0x70, 0xD7, "a"));
+    pump();
+    send_to_client(datagram(0x601, 1, id, 0x50, 0, "B"));
+    pump();
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].data, "AB");
+    send_to_client(datagram(0x701, 1, id, 0x50, 0, "b"));
+    pump();
+    fake_now = start + 31000;
+    npa_timer_step();
+    EXPECT_EQ(replies.size(), 1u);
+}
+
+// A callback that queues the next command for the same print server, as a
+// probe's steps do, after a reply and after a time-out: each goes out and
+// ends once.
+std::vector<std::string>* chain_log = nullptr;
+sockaddr_in chain_server{};
+void chain_step(NpaSession* s)
+{
+    chain_log->push_back(std::to_string(s->status));
+    if (chain_log->size() < 3) {
+        std::string next = "next" + std::to_string(chain_log->size());
+        npa_send(chain_server, 0x29, 0x01, 0xE0, 0xD7,
+                 reinterpret_cast<const unsigned char*>(next.data()), next.size(), 1, chain_step,
+                 nullptr);
+    }
+}
+
+TEST_F(Npa, CallbacksQueueTheNextCommand)
+{
+    std::vector<std::string> log;
+    chain_log = &log;
+    chain_server = server_addr;
+    long long start = fake_now;
+    npa_send(server_addr, 0x29, 0x01, 0xE0, 0xD7, reinterpret_cast<const unsigned char*>("a"), 1,
+             1, chain_step, nullptr);
+    uint32_t id = packet_id_of(receive(server));
+    send_to_client(datagram(0, 0, id, 0x50, 0xD7, "r"));
+    pump();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(receive(server).substr(13), "next1");
+    // The second command gets no answer: four sends, then its time-out
+    // queues the third, which goes out at once.
+    for (int step = 1; step <= 21; ++step) {
+        fake_now = start + step * 1000;
+        npa_timer_step();
+    }
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1], "1");
+    std::string last;
+    for (std::string d; !(d = receive(server, 20)).empty();)
+        last = d;
+    EXPECT_EQ(last.substr(13), "next2");
+    chain_log = nullptr;
+}
+
 TEST_F(Npa, PacketIdsSkipZero)
 {
     npa_set_next_packet_id(0xffffffffu);

@@ -1,12 +1,17 @@
-// Probe bound and burst spacing.
+// Probe bound, burst spacing, and the walk over addresses whose probes
+// cannot be sent or cannot be started.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <map>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "discovery/probe_loop.h"
+#include "discovery/search_list.h"
 
 namespace {
 
@@ -48,6 +53,80 @@ TEST(ProbeLoop, BurstSpacing)
     for (const Case& c : cases)
         EXPECT_EQ(burst_interval_ms(c.timeout_us, c.retries), c.want)
             << c.timeout_us << "," << c.retries;
+}
+
+// A starter that answers from a script of results per address (the last
+// one repeats) and notes every address it is given.
+std::map<std::string, std::vector<ProbeStart>> script;
+std::vector<std::string> tried;
+
+ProbeStart scripted_start(const char* address)
+{
+    tried.push_back(address);
+    std::vector<ProbeStart>& results = script[address];
+    if (results.empty())
+        return ProbeStart::Unreachable;
+    ProbeStart r = results.front();
+    if (results.size() > 1)
+        results.erase(results.begin());
+    return r;
+}
+
+class ProbeWalk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        search_reset();
+        script.clear();
+        tried.clear();
+        set_probe_starter(scripted_start);
+    }
+    void TearDown() override
+    {
+        set_probe_starter(nullptr);
+        search_reset();
+    }
+    static std::vector<std::string> range(int from, int to)
+    {
+        std::vector<std::string> out;
+        for (int i = from; i <= to; ++i)
+            out.push_back("10.0.0." + std::to_string(i));
+        return out;
+    }
+};
+
+// Addresses that cannot be sent to are each tried once and the walk goes
+// on to the end, without lowering the bound. A start that fails for a local
+// reason is tried again.
+TEST_F(ProbeWalk, UnreachableAddressesAreWalkedToTheEnd)
+{
+    Ipv4 first, last;
+    parse_dotted("10.0.0.1", &first);
+    parse_dotted("10.0.0.200", &last);
+    ASSERT_EQ(search_add_range(first, last), 0);
+    script["10.0.0.7"] = {ProbeStart::NotStarted, ProbeStart::Unreachable};
+    EXPECT_EQ(probe_all(240, 1), 0);
+    std::vector<std::string> want = range(1, 7);
+    want.push_back("10.0.0.7");
+    for (const std::string& a : range(8, 200))
+        want.push_back(a);
+    EXPECT_EQ(tried, want);
+    EXPECT_FALSE(search_addresses_left());
+    EXPECT_EQ(probes_outstanding(), 0);
+    // Only the failed start lowered the bound.
+    EXPECT_EQ(max_connections(), compute_max_connections(240) - 1);
+}
+
+// Starts that keep failing while nothing is in flight end the run.
+TEST_F(ProbeWalk, StartsThatKeepFailingEndTheRun)
+{
+    Ipv4 a;
+    parse_dotted("10.0.0.1", &a);
+    ASSERT_EQ(search_add_host(a), 0);
+    script["10.0.0.1"] = {ProbeStart::NotStarted};
+    EXPECT_EQ(probe_all(20, 1), -1);
+    EXPECT_TRUE(search_addresses_left());
+    EXPECT_GE(tried.size(), 3u);
 }
 
 }  // namespace

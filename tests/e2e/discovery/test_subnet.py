@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""lanscout with its default settings over a /24 network where 10 addresses
+have SNMP agents and the rest stay silent: every agent is found, every
+address is probed once, and the run ends with status 0 within two rounds of
+the default time-outs and retries (more addresses than probes in flight)."""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/lib"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e import BIN, Checker, run  # noqa: E402
+import snmpfix as sf  # noqa: E402
+
+LANSCOUT = f"{BIN}/lanscout"
+WORK = "/tmp/subnet"
+os.makedirs(WORK, exist_ok=True)
+c = Checker()
+
+NET = "127.0.80"
+XEROX = "Xerox DocuPrint N32 Network Printer"
+KYOCERA = "KYOCERA Printer I/F Ethernet"
+# (address octet, agent kind, type text, model)
+devices = [(3, "xerox", "Xerox INA", XEROX), (40, "xerox", "Xerox INA", XEROX),
+           (41, "kyocera", "Kyocera INA", KYOCERA), (99, "jetdirect", "JetDirect", "LaserJet 5"),
+           (128, "halvern", "Halvern", "Printer 128"), (129, "halvern", "Halvern", "Printer 129"),
+           (200, "kyocera", "Kyocera INA", KYOCERA), (230, "jetdirect", "JetDirect", "LaserJet 5"),
+           (253, "xerox", "Xerox INA", XEROX), (254, "halvern", "Halvern", "Printer 254")]
+
+
+def agent(octet, kind, model):
+    address = [f"{NET}.{octet}"]
+    if kind == "xerox":
+        return sf.Agent(address, XEROX)
+    if kind == "kyocera":
+        return sf.Agent(address, KYOCERA)
+    if kind == "jetdirect":
+        return sf.jetdirect(address, f"MFG:Hewlett-Packard;MODEL:{model};")
+    return sf.halvern_adapter(address, 1, sf.ID_HALVERN, model)
+
+
+snmp = sf.SnmpFixture(f"{WORK}/snmp", [agent(o, k, m) for o, k, _, m in devices]).start()
+
+
+def line(octet, typ, model, write):
+    a = f"{NET}.{octet}"
+    return "%-16s %d %-10s %-10s %-20s %-35s %s\n" % (a, 1, "vamble", write, typ, a, model)
+
+
+trace = f"{WORK}/trace"
+db = f"{WORK}/db"
+start = time.monotonic()
+r = run([LANSCOUT, "-I", "-d", "8", "-f", trace, "-n", f"{NET}.0", db], env={"LANG": "C"},
+        timeout=120)
+wall = time.monotonic() - start
+c.result("status", r, 0, None, "")
+c.equal("standard output", sorted(r.out.splitlines(True)),
+        sorted(line(o, t, m, "********") for o, _, t, m in devices))
+c.equal("database file", open(db).read(), "".join(line(o, t, m, "vamble") for o, _, t, m in devices))
+sent = [x.split()[2].rstrip(",") for x in open(trace) if x.startswith("Send to ")]
+c.equal("every address probed once", sent, [f"{NET}.{i}" for i in range(1, 255)])
+bound = [x for x in open(trace) if x.startswith("Max_connections = ")]
+c.equal("bound", bound, ["Max_connections = 236\n"])
+# 254 addresses, 236 in flight: two rounds of 3 s x 5 tries, with the first
+# round started in bursts over 4 s.
+c.check("time", 29 < wall < 45, f"{wall:.1f} s")
+
+snmp.stop()
+c.report()
