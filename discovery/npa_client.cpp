@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
-#include <list>
-#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <list>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 

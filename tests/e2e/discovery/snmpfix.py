@@ -26,6 +26,13 @@ ID_HALVERN_JQ = "JQ10V02"
 MODEL_Q9700 = "Q9700"
 
 
+def record_line(address, port, read, write, type_text, host, model):
+    """A line of lanscout's database file or standard output (which shows
+    the write community as "********")."""
+    return "%-16s %d %-10s %-10s %-20s %-35s %s\n" % (address, port, read, write, type_text,
+                                                      host, model)
+
+
 def wide_hex(text, prefix=b"", suffix=b""):
     """An octet-string value in snmpd's 0x form: 16-bit little-endian
     characters of text between the given byte strings."""

@@ -94,13 +94,19 @@ r = run([LANSCOUT, "-I", "-t", "1,0", "-o", "1200", "-n", "127.0.30.0", "-r",
          "127.0.31.1-127.0.35.254", DB], env=C, timeout=120)
 c.result("bound above FD_SETSIZE", r, 0, "", "")
 
-# The write community given with "-c" does not stay in the process list.
+# The write community given with "-c" does not stay in the process list:
+# looked at once the probe is under way (the trace names it).
 import time  # noqa: E402
-proc = subprocess.Popen([LANSCOUT, "-I", "-t", "2,0", "-c", "public,cmdsecret", "-h", "127.0.40.1",
-                         DB], stdout=subprocess.DEVNULL)
-time.sleep(0.5)
+started = f"{WORK}/started.trace"
+proc = subprocess.Popen([LANSCOUT, "-I", "-t", "2,0", "-d", "8", "-f", started,
+                         "-c", "public,cmdsecret", "-h", "127.0.40.1", DB], stdout=subprocess.DEVNULL)
+deadline = time.time() + 20
+while time.time() < deadline and not (os.path.exists(started) and
+                                      "Send to " in open(started).read()):
+    time.sleep(0.05)
 with open(f"/proc/{proc.pid}/cmdline", "rb") as f:
     cmdline = f.read()
+os.unlink(started)
 proc.wait(timeout=30)
 c.check("write community blanked in the process list", b"cmdsecret" not in cmdline and
         b"public," in cmdline, cmdline)

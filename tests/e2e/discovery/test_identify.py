@@ -155,8 +155,7 @@ def expected_records(devices, keep=False):
 
 def out_line(address, port, typ, model, read="vamble", write="********", host=None):
     ttext = model + " Ethernet" if typ == 21 else TYPES[typ]
-    return "%-16s %d %-10s %-10s %-20s %-35s %s\n" % (address, port, read, write, ttext,
-                                                      host or address, model)
+    return sf.record_line(address, port, read, write, ttext, host or address, model)
 
 
 def db_text(recs, read="vamble", write="vamble"):

@@ -21,10 +21,7 @@ c = Checker()
 
 
 def line(address, model, write="vamble"):
-    """A line of the database file (standard output shows the write
-    community as stars)."""
-    return "%-16s %d %-10s %-10s %-20s %-35s %s\n" % (address, 1, "vamble", write, "Halvern",
-                                                      address, model)
+    return sf.record_line(address, 1, "vamble", write, "Halvern", address, model)
 
 
 # (name, options, route knobs, found, requests the relay takes)

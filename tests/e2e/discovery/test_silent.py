@@ -68,8 +68,10 @@ for r in runs:
             open(r["db"]).read() if os.path.exists(r["db"]) else None, "")
     c.equal(f"{name}: no other file left", os.listdir(r["dir"]), ["db"])
     c.equal(f"{name}: requests sent", relay.requests(r["quiet"]), r["tries"])
+    # Not before the last time-out; the margin after it is for slow
+    # (sanitizer) builds on a busy machine.
     c.check(f"{name}: ends after the time-outs",
-            r["life"] - 0.2 <= r["wall"] <= r["life"] + 3, f"{r['wall']:.2f} s for {r['life']} s")
+            r["life"] - 0.2 <= r["wall"] <= r["life"] + 10, f"{r['wall']:.2f} s for {r['life']} s")
 
 relay.stop()
 c.report()

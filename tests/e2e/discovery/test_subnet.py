@@ -44,7 +44,7 @@ snmp = sf.SnmpFixture(f"{WORK}/snmp", [agent(o, k, m) for o, k, _, m in devices]
 
 def line(octet, typ, model, write):
     a = f"{NET}.{octet}"
-    return "%-16s %d %-10s %-10s %-20s %-35s %s\n" % (a, 1, "vamble", write, typ, a, model)
+    return sf.record_line(a, 1, "vamble", write, typ, a, model)
 
 
 trace = f"{WORK}/trace"

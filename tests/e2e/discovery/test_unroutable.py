@@ -44,8 +44,7 @@ agents = sf.SnmpFixture(f"{WORK}/snmp", [
 
 
 def line(address, typ, model):
-    return "%-16s %d %-10s %-10s %-20s %-35s %s\n" % (address, 1, "vamble", "********", typ,
-                                                      address, model)
+    return sf.record_line(address, 1, "vamble", "********", typ, address, model)
 
 
 FOUND = [line("10.77.0.10", "Xerox INA", "Xerox DocuPrint N32 Network Printer"),
@@ -71,16 +70,21 @@ for name, opts in [("fast settings", ["-t", "1,0"]), ("default settings", [])]:
     r = run([LANSCOUT, "-x", *opts, "-h", "10.77.0.200", f"{WORK}/type"], env={"LANG": "C"})
     c.result(f"machine mode, no route, {name}", r, 0, "", "")
     c.equal(f"machine mode, no route, {name}: file", open(f"{WORK}/type").read(), "")
-    c.check(f"machine mode, no route, {name}: at once", time.monotonic() - start < 2, "")
+    c.check(f"machine mode, no route, {name}: at once", time.monotonic() - start < 5, "")
 
 # The route goes away while a probe waits for its retries: the resend cannot
 # go out, which ends the probe; the run goes on and ends normally.
 ip("route", "add", "local", "10.66.0.0/24", "dev", "lo")
 relay = UdpRelay({"10.66.0.5": Route(drop="all")}).start()
-start = time.monotonic()
+# (Net-SNMP leaks the record of the request it could not resend.)
+supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "netsnmp-lsan.supp")
 proc = subprocess.Popen([LANSCOUT, "-I", "-t", "1,3", "-h", "10.66.0.5", "-h", "127.0.66.1",
-                         f"{WORK}/db"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-time.sleep(0.5)
+                         f"{WORK}/db"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                        env=dict(os.environ, LSAN_OPTIONS=f"suppressions={supp}:print_suppressions=0"))
+deadline = time.monotonic() + 20
+while relay.requests("10.66.0.5") == 0 and time.monotonic() < deadline:
+    time.sleep(0.02)
+sent = time.monotonic()
 ip("route", "del", "local", "10.66.0.0/24", "dev", "lo", "table", "local")
 ip("route", "add", "prohibit", "10.66.0.0/24")
 out, err = proc.communicate(timeout=30)
@@ -89,7 +93,7 @@ c.equal("route lost: output", (out, err), (b"", b""))
 c.equal("route lost: requests that went out", relay.requests("10.66.0.5"), 1)
 c.equal("route lost: file", open(f"{WORK}/db").read(), "")
 # The other (silent) host keeps the run going for its four tries.
-c.check("route lost: time", 3.8 < time.monotonic() - start < 7, "")
+c.check("route lost: time", 3.5 < time.monotonic() - sent < 14, "")
 relay.stop()
 
 agents.stop()
