@@ -252,7 +252,10 @@ void hookIntoRcLocal()
     if (got == 1 && endsBeforeHook(rcLocal))
         wprintf("\nWARNING\n   /etc/rc.local has an \"exit\" line: the lines added at its end\n"
                 "   will not run. Move them above the \"exit\".\n");
-    if (access(RC_LOCAL, X_OK) != 0)
+    if (got == 0)
+        wprintf("\nWARNING\n   /etc/rc.local does not exist: it will be made, but the system\n"
+                "   runs it at boot only as an executable shell script.\n");
+    else if (access(RC_LOCAL, X_OK) != 0)
         wprintf("\nWARNING\n   /etc/rc.local is not an executable file: the system will not\n"
                 "   run it at boot. Make it an executable shell script.\n");
     if (!askYes("\n/etc/rc.local must be modified to support the network devices.\n"

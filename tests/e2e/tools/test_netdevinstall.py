@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""netdevinstall with its answers piped: the hook block goes into
+/etc/rc.local once and the device's netpty line into /etc/rc.corvane (mode
+0744 whatever the umask); a device already set up is reported and keeps its
+node; the search is by whole word; an existing node is removed only after a
+yes or with -r; unsafe names are refused with nothing written; an ordinary
+user is refused; warnings for an rc.local that would never run the hook;
+usage errors. Through pipes nothing is paged and no terminal mode changes."""
+import os
+import stat
+import sys
+
+sys.path.insert(0, os.path.join(os.environ.get("CORVANE_SRC", ""), "tests/lib"))
+from e2e import BIN, Checker, run  # noqa: E402
+
+ND = f"{BIN}/netdevinstall"
+RC_LOCAL = "/etc/rc.local"
+RC_CORVANE = "/etc/rc.corvane"
+ENV = {"LANG": "C", "LC_ALL": None, "TERM": "xterm", "LINES": "3", "ASAN_OPTIONS": "detect_leaks=0"}
+
+BANNER = ("Vantrel Corvane Network Printer Device Utility\n"
+          "-------------------------------------------------\n\n"
+          "Use this utility if your application is not capable of\n"
+          "printing through the standard print sub_system, but is\n"
+          "able to print to a device such as a 'tty'\n\n")
+NAME_Q = "What do you want to name this printer ? "
+HOST_Q = "What is the printer's hostname or IP address ? "
+PORT_Q = ("What port on the adapter is the printer attached?\n(INAs use 1, ENAs use 1 or 2 for "
+          "Parallel 1 and 2. Use 9 for the Serial) ? ")
+DEVICE_Q = ("Specify the device name you want to use/create in the /dev directory.\n"
+            "Example: ttyc will create /dev/ttyc\n:")
+HOOK_Q = ("\n/etc/rc.local must be modified to support the network devices.\n"
+          "Do you want to make this modification ? [No] ")
+HOOK = ("\n# Start of network-printers - added by the Corvane utility\n"
+        "# If /etc/rc.corvane exists then there are network printer devices\n"
+        "# to configure.\n#\n\nif [ -f /etc/rc.corvane ] ; then\n  /etc/rc.corvane\nfi\n\n#\n"
+        "# End of network-printers - added by the Corvane utility\n")
+HEADER = "echo \"Adding Vantrel Corvane Network Devices: \"\n\n"
+SET_UP = ("This device is currently setup to be a network printer device.\n"
+          "Please check /etc/rc.corvane.\n")
+ABORT = "\n\nAborting device install.\n"
+RC_LOCAL_START = "#!/bin/sh\n# rc.local of the test host\n"
+
+c = Checker()
+
+
+def nd(args, answers, user=None):
+    return run(["sh", "-c", 'umask 077; exec "$@"', "sh", ND] + args, env=ENV,
+               stdin=answers.encode(), user=user)
+
+
+def line(device, printer, port, host):
+    return (f"/usr/corvane/bin/netpty -d {device} -n {printer} -p {port} -wia {host} "
+            f"&& echo \"  {printer}\"\n")
+
+
+def read(path):
+    try:
+        with open(path) as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+def write(path, text, mode=0o755):
+    with open(path, "w") as f:
+        f.write(text)
+    os.chmod(path, mode)
+
+
+def fresh(rc_local=RC_LOCAL_START, mode=0o755):
+    for p in (RC_LOCAL, RC_CORVANE):
+        if os.path.exists(p):
+            os.remove(p)
+    if rc_local is not None:
+        write(RC_LOCAL, rc_local, mode)
+
+
+def unchanged(name, before):
+    c.equal(f"{name}: rc.local unchanged", read(RC_LOCAL), before[0])
+    c.equal(f"{name}: rc.corvane unchanged", read(RC_CORVANE), before[1])
+
+
+# ---- a first device, everything asked -------------------------------------------------
+fresh()
+r = nd([], "office\nprinthost\n3\n\nlp1\nyes\n")
+c.result("first device", r, rc=0, err="",
+         out=BANNER + NAME_Q + "office\n" + HOST_Q + "printhost\n" + PORT_Q + "3\nport = 3\n"
+         + PORT_Q + "\nport = 1\n" + DEVICE_Q + "lp1\n" + HOOK_Q + "yes\ndone ...\n")
+c.equal("hook appended", read(RC_LOCAL), RC_LOCAL_START + HOOK)
+c.equal("rc.corvane written", read(RC_CORVANE), HEADER + line("lp1", "office", 1, "printhost"))
+c.equal("rc.corvane mode 0744 under umask 077", stat.S_IMODE(os.stat(RC_CORVANE).st_mode), 0o744)
+c.check("no node left in /dev", not os.path.lexists("/dev/lp1"))
+
+# ---- the same device again: reported, nothing changed, the live node kept --------------
+os.symlink("/dev/null", "/dev/lp1")  # what the running daemon made
+before = (read(RC_LOCAL), read(RC_CORVANE))
+r = nd(["-n", "other", "-h", "otherhost", "-d", "lp1", "-r"], "2\n")
+c.result("second run", r, rc=255, err="", out=BANNER + PORT_Q + "2\nport = 2\n" + SET_UP)
+unchanged("second run", before)
+c.check("live node kept", os.path.islink("/dev/lp1"))
+
+# ---- whole words: lp1 does not make lp or lp1x set up -----------------------------------
+r = nd(["-n", "office2", "-h", "10.0.0.5", "-d", "lp1x"], "9\n")
+c.result("lp1x beside lp1", r, rc=0, out=BANNER + PORT_Q + "9\nport = 9\ndone ...\n", err="")
+r = nd(["-n", "office3", "-h", "host-3.example", "-d", "lp"], "2\n")
+c.result("lp beside lp1", r, rc=0)
+c.equal("rc.corvane lines", read(RC_CORVANE),
+        HEADER + line("lp1", "office", 1, "printhost") + line("lp1x", "office2", 9, "10.0.0.5")
+        + line("lp", "office3", 2, "host-3.example"))
+c.equal("hook added once", read(RC_LOCAL), RC_LOCAL_START + HOOK)
+
+# ---- an existing node: kept on no, removed on yes or with -r ----------------------------
+open("/dev/lp5", "w").close()
+before = (read(RC_LOCAL), read(RC_CORVANE))
+r = nd(["-n", "p5", "-h", "h5", "-d", "lp5"], "1\nno\n")
+c.result("existing node, no", r, rc=255,
+         out=BANNER + PORT_Q + "1\nport = 1\nlp5 already exists.  Do you want to remove the old "
+         "one? [No] no\n" + ABORT)
+c.check("node kept on no", os.path.exists("/dev/lp5"))
+unchanged("existing node, no", before)
+r = nd(["-n", "p5", "-h", "h5", "-d", "lp5"], "1\nYe\n")
+c.result("existing node, yes", r, rc=0,
+         out=BANNER + PORT_Q + "1\nport = 1\nlp5 already exists.  Do you want to remove the old "
+         "one? [No] Ye\n\n\nremoving /dev/lp5\ndone ...\n")
+c.check("node removed on yes", not os.path.lexists("/dev/lp5"))
+open("/dev/lp6", "w").close()
+r = nd(["-r", "-n", "p6", "-h", "h6", "-d", "lp6"], "1\n")
+c.result("existing node, -r", r, rc=0,
+         out=BANNER + PORT_Q + "1\nport = 1\n\n\nremoving /dev/lp6\ndone ...\n")
+c.check("node removed with -r", not os.path.lexists("/dev/lp6"))
+
+# ---- names that could reach another path, the script or a shell -----------------------
+BAD = ("\nERROR\n   \"{0}\" is not a valid {1} name: use up to 255 letters, digits,\n"
+       "   \".\", \"_\" and \"-\" (not \".\" or \"..\").\n\n")
+before = (read(RC_LOCAL), read(RC_CORVANE))
+bad_names = [
+    ("device with /", ["-d", "../etc/x"], "../etc/x", "device"),
+    ("device ..", ["-d", ".."], "..", "device"),
+    ("device with ;", ["-d", "a;touch /tmp/owned"], "a;touch /tmp/owned", "device"),
+    ("printer with quote", ["-n", 'x"; touch /tmp/owned; "'], 'x"; touch /tmp/owned; "', "printer"),
+    ("printer with $", ["-n", "$(touch /tmp/owned)"], "$(touch /tmp/owned)", "printer"),
+    ("host with a blank", ["-h", "a b"], "a b", "host"),
+    ("host read as an option", ["-h", "-x"], "-x", "host"),
+    ("name too long", ["-n", "p" * 256], "p" * 255, "printer"),
+    ("control character", ["-d", "a\tb"], "a?b", "device"),
+]
+for name, args, shown, what in bad_names:
+    r = nd(args, "1\n")
+    c.result(name, r, rc=255, out=BAD.format(shown, what), err="")
+r = nd([], "a/b\n")
+c.result("typed name with /", r, rc=255,
+         out=BANNER + NAME_Q + "a/b\n" + BAD.format("a/b", "printer") + NAME_Q + ABORT)
+r = nd(["-n", "p", "-h", "h"], "1\n../x\n")
+c.check("typed device with / refused", BAD.format("../x", "device") in r.out and r.rc == 255, r)
+unchanged("bad names", before)
+c.check("nothing run", not os.path.exists("/tmp/owned"))
+
+# ---- rc.local that would never run the hook, or none at all ------------------------------
+EXIT_WARNING = ("\nWARNING\n   /etc/rc.local has an \"exit\" line: the lines added at its end\n"
+                "   will not run. Move them above the \"exit\".\n")
+MODE_WARNING = ("\nWARNING\n   /etc/rc.local is not an executable file: the system will not\n"
+                "   run it at boot. Make it an executable shell script.\n")
+NEW_WARNING = ("\nWARNING\n   /etc/rc.local does not exist: it will be made, but the system\n"
+               "   runs it at boot only as an executable shell script.\n")
+ARGS = ["-n", "p", "-h", "h", "-d", "lp7"]
+hook_cases = [
+    ("exit at the end", RC_LOCAL_START + "exit 0\n", 0o755, EXIT_WARNING),
+    ("indented exit", RC_LOCAL_START + "  exit\n", 0o755, EXIT_WARNING),
+    ("exit only in a word", RC_LOCAL_START + "exitcode=1\necho exit\n", 0o755, ""),
+    ("not executable", RC_LOCAL_START, 0o644, MODE_WARNING),
+    ("exit and not executable", RC_LOCAL_START + "exit 0\n", 0o644, EXIT_WARNING + MODE_WARNING),
+    ("no rc.local", None, 0, NEW_WARNING),
+]
+for name, text, mode, warning in hook_cases:
+    fresh(text, mode)
+    r = nd(ARGS, "1\ny\n")
+    c.result(name, r, rc=0, out=BANNER + PORT_Q + "1\nport = 1\n" + warning + HOOK_Q
+             + "y\ndone ...\n")
+    c.equal(f"{name}: hook", read(RC_LOCAL), (text or "") + HOOK)
+fresh(RC_LOCAL_START + "/etc/rc.corvane\n")
+r = nd(ARGS, "1\n")
+c.result("hook already there", r, rc=0, out=BANNER + PORT_Q + "1\nport = 1\ndone ...\n")
+c.equal("hook already there: rc.local", read(RC_LOCAL), RC_LOCAL_START + "/etc/rc.corvane\n")
+
+# A refused change of rc.local stops before rc.corvane; Enter alone is no.
+fresh()
+r = nd(ARGS, "1\n\n")
+c.result("hook refused", r, rc=255, out=BANNER + PORT_Q + "1\nport = 1\n" + HOOK_Q + "\n" + ABORT)
+c.equal("hook refused: rc.local", read(RC_LOCAL), RC_LOCAL_START)
+c.check("hook refused: no rc.corvane", not os.path.exists(RC_CORVANE))
+
+# An rc.corvane without a final line feed gets the new line on a line of its own.
+write(RC_CORVANE, "echo start", 0o644)
+write(RC_LOCAL, RC_LOCAL_START + "/etc/rc.corvane\n")
+r = nd(ARGS, "1\n")
+c.equal("line of its own", read(RC_CORVANE), "echo start\n" + line("lp7", "p", 1, "h"))
+c.equal("existing rc.corvane made 0744", stat.S_IMODE(os.stat(RC_CORVANE).st_mode), 0o744)
+
+# ---- who may run it, and the command line ---------------------------------------------
+before = (read(RC_LOCAL), read(RC_CORVANE))
+r = nd(ARGS, "1\n", user="65534")
+c.result("ordinary user", r, rc=255, err="",
+         out="\nERROR\n\n   You need to be root to add a network printer device.\n\n")
+USAGE = ("usage:\tnetdevinstall [-h hostname/IP] [-d device] [-n printername] [-r]\n\n"
+         "\t-h hostname/IP\t\tHostname or IP address of the printer.\n"
+         "\t-d device\t\tDevice to create in /dev directory.\n"
+         "\t-n printername\t\tName of the printer.\n"
+         "\t-r \t\t\tReplace /dev/device if it already exists.\n\n")
+c.result("unknown switch", nd(["-x"], ""), rc=255, out="Unknown switch.\n" + USAGE,
+         err=f"{ND}: invalid option -- 'x'\n")
+c.result("surplus argument", nd(["-d", "lp8", "extra"], ""), rc=255, out=USAGE, err="")
+r = nd(["-n", "p"], "")
+c.result("answers run out", r, rc=255, out=BANNER + HOST_Q + ABORT)
+unchanged("refusals", before)
+
+c.report()
