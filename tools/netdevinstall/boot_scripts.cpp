@@ -73,7 +73,8 @@ bool endsBeforeHook(const std::string& rcLocal)
     size_t from = 0;
     while (from < rcLocal.size()) {
         size_t nl = rcLocal.find('\n', from);
-        std::string line = rcLocal.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+        size_t length = nl == std::string::npos ? std::string::npos : nl - from;
+        std::string line = rcLocal.substr(from, length);
         from = nl == std::string::npos ? rcLocal.size() : nl + 1;
         size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line.compare(start, 4, "exit") != 0)

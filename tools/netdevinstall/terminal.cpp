@@ -142,11 +142,13 @@ void init_terminal()
         return;
     }
     const char* lines = std::getenv("LINES");
-    termLines = lines != nullptr ? sizeFromEnvironment(lines) : std::min<long>(termcapNumber("li"), MAX_TERMINAL_SIZE);
+    termLines = lines != nullptr ? sizeFromEnvironment(lines)
+                                 : std::min<long>(termcapNumber("li"), MAX_TERMINAL_SIZE);
     if (termLines < 0)
         termLines = 0;
     const char* columns = std::getenv("COLUMNS");
-    termColumns = columns != nullptr ? sizeFromEnvironment(columns) : std::min<long>(termcapNumber("co"), MAX_TERMINAL_SIZE);
+    termColumns = columns != nullptr ? sizeFromEnvironment(columns)
+                                     : std::min<long>(termcapNumber("co"), MAX_TERMINAL_SIZE);
     if (termColumns <= 0)
         termColumns = 80;
 

@@ -50,7 +50,8 @@ std::vector<std::string> optionTags(const char* list)
     size_t from = 0;
     while (from <= all.size()) {
         size_t comma = all.find(',', from);
-        std::string tag = all.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        size_t length = comma == std::string::npos ? std::string::npos : comma - from;
+        std::string tag = all.substr(from, length);
         if (!tag.empty())
             tags.push_back(tag);
         if (comma == std::string::npos)
@@ -105,7 +106,8 @@ void printEntry(const MenuNode* top, const std::string& name, const ListingOptio
         case STRING: {
             auto* field = static_cast<const StringNode*>(item.data);
             printLabel(field->tag ? field->tag : item.name);
-            NLSFPrint(stdout, msg::DSPDefaultLength, text(field->default_string), field->max_length);
+            NLSFPrint(stdout, msg::DSPDefaultLength, text(field->default_string),
+                      field->max_length);
             break;
         }
         case NUMBER: {

@@ -98,7 +98,8 @@ void printDescription(const std::string& path)
 {
     struct stat st;
     std::string line;
-    if (path.empty() || lstat(path.c_str(), &st) != 0 || findDescriptionLine(path.c_str(), line) < 0) {
+    if (path.empty() || lstat(path.c_str(), &st) != 0 ||
+        findDescriptionLine(path.c_str(), line) < 0) {
         NLSFPrint(stderr, msg::DSPCouldNotLstat, path.c_str());
         return;
     }

@@ -135,12 +135,14 @@ c.result("mkvntque", run([f"{BIN}/mkvntque", "-NS", "-c", "-q", "office", "-d", 
 c.result("queue made by mkvntque", qs("-P", "office", "-b", "-j"), rc=0, out=hlaser.out, err="")
 
 # ---- errors ------------------------------------------------------------------------
-USAGE = ("\nUsage: %s  -P <queue_name> | -f <printer_filename> [-j] [-b] \n\t\t[-l] [-w <# of columns>]"
-         "\n\n\t-P <queue_name>\t\tname of the virtual queue \n\t-f <printer_filename>\tPrinter "
-         "filename in /usr/corvane/etc/pdd/text\n\t\t\t\tdirectory. The \"queue_name\" and the \n"
-         "\t\t\t\t\"printer_filename\" are mutually exclusive options\n\t-w <# of columns>\tSpecify "
-         "width in number of columns\n\t-l\t\t\tPrint in long format\n\t-j\t\t\tPrint job related "
-         "options\n\t-b\t\t\tPrint banner related options\n\n") % QS
+USAGE = ("\nUsage: %s  -P <queue_name> | -f <printer_filename> [-j] [-b] \n"
+         "\t\t[-l] [-w <# of columns>]\n\n\t-P <queue_name>\t\tname of the virtual queue \n"
+         "\t-f <printer_filename>\tPrinter filename in /usr/corvane/etc/pdd/text\n"
+         "\t\t\t\tdirectory. The \"queue_name\" and the \n"
+         "\t\t\t\t\"printer_filename\" are mutually exclusive options\n"
+         "\t-w <# of columns>\tSpecify width in number of columns\n"
+         "\t-l\t\t\tPrint in long format\n\t-j\t\t\tPrint job related options\n"
+         "\t-b\t\t\tPrint banner related options\n\n") % QS
 NEITHER = ("\nERROR\n\nYou must specify either\nthe \"printer_filename\" or the \"print_queue\" "
            "name.\n")
 BOTH = ("\nERROR\n\nThe \"queue_name\" and \"printer_filename\" are mutually exclusive options.\n"
