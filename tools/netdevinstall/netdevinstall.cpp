@@ -42,11 +42,19 @@ struct Answers {
     finish(-1);
 }
 
+// The system error of a file operation, on standard error.
+void reportError(const char* path)
+{
+    int e = errno;
+    std::fflush(stdout);
+    errno = e;
+    std::perror(path);
+}
+
 // A system error of a file operation, then the abort text.
 [[noreturn]] void failOn(const char* path)
 {
-    std::fflush(stdout);
-    std::perror(path);
+    reportError(path);
     abortInstall();
 }
 
@@ -229,8 +237,7 @@ void clearDevicePath(const Answers& a)
         wprintf("\n\n");
         wprintf("removing %s\n", path.c_str());
         if (unlink(path.c_str()) != 0) {
-            std::fflush(stdout);
-            std::perror(path.c_str());
+            reportError(path.c_str());
             wprintf("Could not remove %s.\n\nAborting device install.\n", path.c_str());
             finish(-1);
         }

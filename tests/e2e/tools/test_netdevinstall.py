@@ -197,6 +197,17 @@ r = nd(ARGS, "1\n")
 c.equal("line of its own", read(RC_CORVANE), "echo start\n" + line("lp7", "p", 1, "h"))
 c.equal("existing rc.corvane made 0744", stat.S_IMODE(os.stat(RC_CORVANE).st_mode), 0o744)
 
+# A boot script that cannot be rewritten (a link, which is not followed) is
+# reported with the system's error and the abort; the file it names stays.
+os.remove(RC_CORVANE)
+write("/tmp/elsewhere", "kept\n", 0o644)
+os.symlink("/tmp/elsewhere", RC_CORVANE)
+r = nd(["-n", "p", "-h", "h", "-d", "lp8"], "1\n")
+c.result("rc.corvane a link", r, rc=255, out=BANNER + PORT_Q + "1\nport = 1\n" + ABORT,
+         err="/etc/rc.corvane: Too many levels of symbolic links\n")
+c.equal("rc.corvane a link: target kept", read("/tmp/elsewhere"), "kept\n")
+os.remove(RC_CORVANE)
+
 # ---- who may run it, and the command line ---------------------------------------------
 before = (read(RC_LOCAL), read(RC_CORVANE))
 r = nd(ARGS, "1\n", user="65534")
