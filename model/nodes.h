@@ -250,7 +250,7 @@ struct StatusNode {  // kind 12
 
 // Deep copy of the printer's general information (PrinterConfig lists).
 struct ConfigInput {
-    unsigned char bytes[5];  // [0] kind, [1] number, [2] media size, [4] last byte
+    unsigned char bytes[5];  // [0] kind, [1] input id, [2] number, [3] media size, [4] last byte
     uint16_t capacity;
     char* name;
 };
