@@ -24,8 +24,8 @@ done
   for d in $(printf '%q ' "${dirs[@]}"); do echo x >\"\${d%/}/$tag\"; done
   mkdir -p /usr/corvane/etc/$tag.d /opt/$tag.d/sub
   useradd -m $user && [ -d /home/$user ]
-  setsid sleep 4242 </dev/null >/dev/null 2>&1 &
-  sleep 0.2; pgrep -f 'sleep 4242' >/dev/null" || fail "sandbox run"
+  setsid sleep 4242.$$ </dev/null >/dev/null 2>&1 &
+  sleep 0.2; pgrep -f 'sleep 4242.$$' >/dev/null" || fail "sandbox run"
 probes=(/usr/corvane/etc/$tag.d /opt/$tag.d)
 for d in "${dirs[@]}"; do probes+=("${d%/}/$tag"); done
 for f in "${probes[@]}"; do
@@ -37,7 +37,7 @@ else
   pass
 fi
 sleep 0.2
-if pgrep -f 'sleep 4242' >/dev/null; then fail "daemon outlived the sandbox"; else pass; fi
+if pgrep -f 'sleep 4242.$$' >/dev/null; then fail "daemon outlived the sandbox"; else pass; fi
 
 # Other mounts of the host: a writable directory, a directory mounted below
 # it and a bind-mounted file (as containers have for /etc/hosts). The "host"
