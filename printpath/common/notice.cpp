@@ -21,6 +21,7 @@
 
 #include "printpath/common/privilege.h"
 #include "printpath/common/program.h"
+#include "printpath/common/report.h"
 #include "printpath/common/settings.h"
 #include "printpath/common/visible.h"
 #include "runtime/nls.h"
@@ -30,7 +31,7 @@ namespace printpath {
 namespace {
 
 FILE* log_stream = nullptr;
-std::unique_ptr<Notice> report;
+std::unique_ptr<ResponseReport> report;
 
 // Writes all of data, waiting at most a few seconds for a terminal that
 // does not take it (a stopped terminal must not hold the job).
@@ -182,9 +183,8 @@ void open_log()
     const NoticeConfig& c = notice_config();
     int responses = ROUTE_RESPONSE_USER | ROUTE_RESPONSE_ADMIN;
     if ((c.write_mask | c.mail_mask) & responses) {
-        report = std::make_unique<Notice>();
-        report->type = NOTICE_RESPONSE;
-        report->lines = {title_line(), message_text(msg::CATSprinterresp)};
+        report = std::make_unique<ResponseReport>(
+            std::vector<std::string>{title_line(), message_text(msg::CATSprinterresp)}, kReportKeep);
     }
     if (c.log_path.empty())
         return;
@@ -246,7 +246,8 @@ void dispatch_message(const Notice& notice)
     }
     if (notice.type == NOTICE_RESPONSE) {
         if (report)
-            report->lines.insert(report->lines.end(), notice.lines.begin(), notice.lines.end());
+            for (const auto& l : notice.lines)
+                report->add(l);
         return;
     }
     if (c.write_mask & ROUTE_IR_USER)
@@ -267,15 +268,18 @@ void end_report()
         std::fclose(log_stream);
         log_stream = nullptr;
     }
-    if (report && report->lines.size() > 2) {
+    if (report && report->has_responses()) {
+        Notice n;
+        n.type = NOTICE_RESPONSE;
+        n.lines = report->lines();
         if (c.write_mask & ROUTE_RESPONSE_USER)
-            notify_address(c.user, *report);
+            notify_address(c.user, n);
         if (c.write_mask & ROUTE_RESPONSE_ADMIN)
-            notify_address(c.admin, *report);
+            notify_address(c.admin, n);
         if (c.mail_mask & ROUTE_RESPONSE_USER)
-            send_mail(c.user, *report);
+            send_mail(c.user, n);
         if (c.mail_mask & ROUTE_RESPONSE_ADMIN)
-            send_mail(c.admin, *report);
+            send_mail(c.admin, n);
     }
     report.reset();
 }

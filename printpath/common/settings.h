@@ -1,8 +1,11 @@
 // Fixed paths and defaults of the print-path programs: where the mailer, the
-// login records, the console and the filter script live, and the bounds on
-// waiting for a print server. The built-in community is the suite's one, in
+// login records, the console and the filter script live, the spooler's
+// accounts, and the bounds on waiting for a print server and on what an end
+// report keeps. The built-in community is the suite's one, in
 // runtime/settings.h.
 #pragma once
+
+#include <cstddef>
 
 namespace printpath {
 
@@ -15,6 +18,9 @@ constexpr const char* kFilterScript = "/usr/corvane/bin/halvern_filter.sh";
 
 // Accounts the print spooler runs its filters as (root always may).
 constexpr const char* const kSpoolerUsers[] = {"daemon", "lp"};
+// The spooler's own account: "lp" when this marker is a regular file, else
+// "daemon" (the owner the spool directories get).
+constexpr const char* kLpSpoolerMarker = "/usr/corvane/etc/redhat7";
 // The search path the filter script runs with.
 constexpr const char* kFilterPath = "/usr/bin:/bin:/usr/sbin:/sbin";
 
@@ -24,5 +30,8 @@ constexpr int kLingerSeconds = 30;
 constexpr int kConnectRetryLimit = 600;
 // Longest wait, in seconds, for the whole reply to a start-job packet.
 constexpr int kStartReplyWait = 80;
+// Bytes of printer response text an end report keeps; of the rest only the
+// size is told.
+constexpr size_t kReportKeep = 4096;
 
 }  // namespace printpath

@@ -168,6 +168,28 @@ unsigned npa_start_reply_job_id(const uint8_t* reply)
     return ((unsigned)reply[7] << 8) | reply[8];
 }
 
+StartReply npa_start_reply_check(const uint8_t* reply, size_t n)
+{
+    constexpr uint8_t kJobControl = 0x05;
+    constexpr uint8_t kErrorFlag = 0x80;
+    if (n >= 1 && reply[0] != 0xa5)
+        return StartReply::NotAReply;
+    // The length counts from the flags byte: at least flags and command.
+    unsigned length = n >= 3 ? ((unsigned)reply[1] << 8) | reply[2] : 0;
+    if (n >= 3 && length < 2)
+        return StartReply::NotAReply;
+    if (n < 5)
+        return StartReply::Incomplete;
+    if (reply[4] != kJobControl)
+        return StartReply::NotAReply;
+    // An error reply need not carry a job id: its flags settle it.
+    if (reply[3] & kErrorFlag)
+        return StartReply::Refused;
+    if (length != kNpaStartReplySize - 3)
+        return StartReply::NotAReply;
+    return n >= kNpaStartReplySize ? StartReply::Accepted : StartReply::Incomplete;
+}
+
 const char* ir_code_text(int code)
 {
     switch (code) {

@@ -16,7 +16,9 @@
 //
 // NPA job packets (lengths big-endian, counted from the flags byte):
 //   start job      A5 00 06 50 05 00 00 80 00
-//   start reply    9 bytes, job id in bytes 7 and 8
+//   start reply    A5 00 06 <flags> 05 <sub> <x> <id:2>: flags 0x80 marks an
+//                  error (the print server refused the job), the command is
+//                  the start job's 05; job id in bytes 7 and 8
 //   name job       A5 <L+6:2> 50 E0 02 <id:2> <L:1> "HT:"a";UR:"u";JN:"j";QU:"q";"
 //   data           A5 <n+2:2> 20 00 <n bytes>, 1 <= n <= 1019
 //   end of data    A5 00 02 00 00
@@ -69,6 +71,12 @@ Bytes npa_end_of_data();
 size_t npa_packet_start(const Bytes& packets, size_t off);
 Bytes npa_end_of_job(unsigned job_id);
 unsigned npa_start_reply_job_id(const uint8_t* reply);
+
+// What the first n bytes read after a start job say: more are needed, the
+// job was accepted (all 9 bytes of a reply are in hand), the print server
+// refused it (an error reply), or they are no start-job reply at all.
+enum class StartReply { Incomplete, Accepted, Refused, NotAReply };
+StartReply npa_start_reply_check(const uint8_t* reply, size_t n);
 
 // Text of an intervention-required code.
 const char* ir_code_text(int code);

@@ -44,7 +44,6 @@ Settings S;
 bool device_mode = false;
 bool header_on = false;  // send the port header on every data connection
 int in_fd = 0;
-int slave_fd = -1;
 int data_fd = -1;
 int ir_fd = -1;
 FILE* acct = nullptr;
@@ -246,7 +245,10 @@ void main_loop()
             if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
             if (n < 0 && device_mode) {
-                pause_seconds(1);  // no writer on the device: wait for the next one
+                // No writer on the device: the job is over. The next one
+                // gets raw modes whatever this one's writer left behind.
+                pty_keep_raw(in_fd);
+                pause_seconds(1);
                 continue;
             }
             if (n < 0) {
@@ -270,6 +272,8 @@ void main_loop()
                     break;
                 got += (size_t)more;
             }
+            if (device_mode)
+                pty_keep_raw(in_fd);  // what the writer sends next passes unchanged
             pending.assign(buf.data(), buf.data() + got);
             pending_off = 0;
             account(got);
@@ -348,7 +352,7 @@ int main(int argc, char** argv)
             become_daemon();
         setsid();
         int master = -1;
-        if (open_pty_device(&master, &slave_fd, path, c.debug) != 0) {
+        if (open_pty_device(&master, path, c.debug) != 0) {
             if (c.debug)
                 std::printf("Could not open pty exiting\n");
             program_exit(-1);

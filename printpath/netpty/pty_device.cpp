@@ -1,16 +1,68 @@
-// Unix98 pseudo-terminals behind the device link of a network device.
+// Unix98 pseudo-terminals behind the device link of a network device: the
+// slave's owner, group and mode, and its raw modes.
 #include "printpath/netpty/pty_device.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "printpath/common/notice.h"
 #include "printpath/common/program.h"
+#include "printpath/common/settings.h"
 
-int open_pty_device(int* master, int* slave, const std::string& link_path, bool debug)
+using namespace printpath;
+
+namespace {
+
+// The group of the spooler's account; false when none is known.
+bool spooler_group(gid_t* gid)
+{
+    struct stat st;
+    bool lp = lstat(kLpSpoolerMarker, &st) == 0 && S_ISREG(st.st_mode);
+    struct passwd* pw = getpwnam(lp ? "lp" : "daemon");
+    if (pw == nullptr)
+        return false;
+    *gid = pw->pw_gid;
+    return true;
+}
+
+// Root and the spooler's group may write to the slave, nobody else: any
+// writer could put data into the printer's stream or change the modes.
+int restrict_slave(const char* name)
+{
+    gid_t gid = 0;
+    bool known = spooler_group(&gid);
+    if (chown(name, 0, known ? gid : 0) != 0 || chmod(name, known ? 0660 : 0600) != 0)
+        return -1;
+    trace("Device %s: group %d, mode %s\n", name, known ? (int)gid : 0, known ? "0660" : "0600");
+    return 0;
+}
+
+}  // namespace
+
+int pty_keep_raw(int master)
+{
+    // The modes of the slave side, read and set through the master.
+    struct termios now;
+    if (tcgetattr(master, &now) != 0)
+        return -1;
+    struct termios raw = now;
+    cfmakeraw(&raw);
+    if (now.c_iflag == raw.c_iflag && now.c_oflag == raw.c_oflag && now.c_cflag == raw.c_cflag &&
+        now.c_lflag == raw.c_lflag && now.c_cc[VMIN] == raw.c_cc[VMIN] && now.c_cc[VTIME] == raw.c_cc[VTIME])
+        return 0;
+    if (tcsetattr(master, TCSANOW, &raw) != 0)
+        return -1;
+    trace("Device modes set back to raw\n");
+    return 1;
+}
+
+int open_pty_device(int* master, const std::string& link_path, bool debug)
 {
     if (debug)
         std::printf("  trying master = %s\n", "/dev/ptmx");
@@ -18,7 +70,8 @@ int open_pty_device(int* master, int* slave, const std::string& link_path, bool 
     if (m < 0)
         return -1;
     const char* name = nullptr;
-    if (grantpt(m) != 0 || unlockpt(m) != 0 || (name = ptsname(m)) == nullptr) {
+    // Owner and mode are settled before the slave can be opened at all.
+    if (grantpt(m) != 0 || (name = ptsname(m)) == nullptr || restrict_slave(name) != 0 || unlockpt(m) != 0) {
         close(m);
         return -1;
     }
@@ -26,25 +79,21 @@ int open_pty_device(int* master, int* slave, const std::string& link_path, bool 
     if (debug)
         std::printf("Slave name = %s\n", slave_name.c_str());
     int s = open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (s < 0) {
+    if (s < 0 || pty_keep_raw(m) < 0) {
+        if (s >= 0)
+            close(s);
         close(m);
         return -1;
     }
-    // The job's bytes must reach the printer exactly as written.
-    struct termios t;
-    if (tcgetattr(s, &t) == 0) {
-        cfmakeraw(&t);
-        tcsetattr(s, TCSANOW, &t);
-    }
-    chmod(slave_name.c_str(), 0622);
+    // Not kept open: the master then tells when the last writer is gone,
+    // which is when the modes are checked for the next job.
+    close(s);
     unlink(link_path.c_str());
-    printpath::pause_seconds(5);
+    pause_seconds(5);
     if (symlink(slave_name.c_str(), link_path.c_str()) != 0) {
-        close(s);
         close(m);
         return -1;
     }
     *master = m;
-    *slave = s;
     return 0;
 }

@@ -70,7 +70,7 @@ std::string queue_title()
     return s;
 }
 
-void fail_notice(std::vector<std::string> lines)
+[[noreturn]] void fail_notice(std::vector<std::string> lines)
 {
     notify_lines(std::move(lines));
     end_report();
@@ -200,14 +200,14 @@ void write_start_packet(const Bytes& b)
     }
 }
 
-// Start job, its reply with the job id, name job, and the job's registration.
-void start_job()
+// Reads what the print server answers to the start job, until it is a
+// whole reply or plainly none; the bytes in reply, the verdict returned.
+StartReply read_start_reply(uint8_t (&reply)[kNpaStartReplySize])
 {
-    write_start_packet(npa_start_job());
-    uint8_t reply[kNpaStartReplySize];
     size_t got = 0;
+    StartReply verdict = StartReply::Incomplete;
     time_t deadline = time(nullptr) + kStartReplyWait;
-    for (int reads = 0; got < sizeof reply && reads < 100;) {
+    for (int reads = 0; verdict == StartReply::Incomplete && reads < 100;) {
         long left = (long)(deadline - time(nullptr));
         if (left <= 0)
             break;
@@ -226,8 +226,30 @@ void start_job()
         if (n <= 0)
             break;
         got += (size_t)n;
+        verdict = npa_start_reply_check(reply, got);
     }
-    if (got < sizeof reply)
+    std::string bytes;
+    for (size_t i = 0; i < got; i++) {
+        char h[4];
+        std::snprintf(h, sizeof h, " %02x", reply[i]);
+        bytes += h;
+    }
+    trace("Start reply:%s\n", bytes.c_str());
+    return verdict;
+}
+
+// Start job, its reply with the job id, name job, and the job's
+// registration. A print server that refuses the job, or answers with
+// anything but a start-job reply, ends the program with a notice: the job
+// was not printed.
+void start_job()
+{
+    write_start_packet(npa_start_job());
+    uint8_t reply[kNpaStartReplySize];
+    StartReply verdict = read_start_reply(reply);
+    if (verdict == StartReply::Refused)
+        fail_notice({queue_title(), message_text(msg::RESReject1)});
+    if (verdict != StartReply::Accepted)
         fail_notice({queue_title(), message_text(msg::CATSnoresponse), message_text(msg::CATSadapter)});
     job_id = npa_start_reply_job_id(reply);
     trace("Job id %u\n", job_id);

@@ -12,9 +12,14 @@ job name, user and printer name, each NUL-terminated, then 7 bytes (job
 sender: tracking address, 23 8A, 00; device: FF x 6, 00).
 
 NPA packets: A5, length of the rest (2 bytes), flags and body. Start job
-"A5 00 06 50 05 00 00 80 00" is answered with 9 bytes carrying the job id in
-bytes 7 and 8; name job "A5 .. 50 E0 02 id(2) L text"; data "A5 n+2 20 00
+"A5 00 06 50 05 00 00 80 00" is answered with "A5 00 06 50 05 00 00" and the
+job id (2 bytes); name job "A5 .. 50 E0 02 id(2) L text"; data "A5 n+2 20 00
 data"; end of data "A5 00 02 00 00"; end of job "A5 00 06 40 05 01 00 id(2)".
+A print server that misbehaves: --start-reply http answers the start job
+with an HTTP error page and closes, --start-reply rejected with the reply's
+error flag set (0x80: command rejected); --chatter N keeps sending printer
+responses for N seconds once a job started (at --chatter-rate bytes a
+second, 0 for as fast as the client takes them).
 
 IR message: length N (counts itself), code, N-2 more bytes; the client
 answers with the same bytes, byte 2 set to FF.
@@ -154,7 +159,7 @@ def read_header(r):
     }
 
 
-def npa_session(r, sock, conn_id):
+def npa_session(r, sock, conn_id, chatter):
     job = 0
     data = None
     while True:
@@ -174,8 +179,21 @@ def npa_session(r, sock, conn_id):
             job += 1
             data = bytearray()
             event(ev="packet", conn=conn_id, kind="start", hex=pkt.hex())
-            reply = bytes([0xA5, 0x00, 0x06, 0x50, 0x85, 0x00, 0x00]) + struct.pack(">H", ARGS.job_id)
+            reply = bytes([0xA5, 0x00, 0x06, 0x50, 0x05, 0x00, 0x00]) + struct.pack(">H", ARGS.job_id)
             if ARGS.no_start_reply:
+                continue
+            if ARGS.start_reply == "http":
+                send(sock, HTTP_ERROR_PAGE)
+                event(ev="start-answered", conn=conn_id, how="http")
+                try:
+                    sock.shutdown(socket.SHUT_WR)
+                except OSError:
+                    pass
+                continue
+            if ARGS.start_reply == "rejected":
+                reply = bytes([0xA5, 0x00, 0x06, 0xD0, 0x05, 0x00, 0x00, 0x00, 0x00])
+                send(sock, reply)
+                event(ev="start-answered", conn=conn_id, how="rejected")
                 continue
             if ARGS.split_reply:
                 send(sock, reply[:4])
@@ -187,6 +205,7 @@ def npa_session(r, sock, conn_id):
                 send_ir(ARGS.ir_on_start, b"\x01\x02")
             if ARGS.respond_on_start:
                 send(sock, unescape(ARGS.respond_on_start))
+            chatter.start(sock, conn_id)
         elif body[:3] == b"\x50\xE0\x02":
             jid = struct.unpack(">H", body[3:5])[0]
             tlen = body[5]
@@ -214,9 +233,11 @@ def npa_session(r, sock, conn_id):
             event(ev="packet", conn=conn_id, kind="unknown", hex=pkt.hex())
 
 
-def raw_session(r, sock, conn_id):
+def raw_session(r, sock, conn_id, chatter):
     total = 0
     for chunk in r.drain():
+        if total == 0:
+            chatter.start(sock, conn_id)
         if total == 0 and ARGS.respond_on_start:
             send(sock, unescape(ARGS.respond_on_start))
         if total == 0 and ARGS.ir_on_start is not None:
@@ -235,9 +256,10 @@ class DataHandler(socketserver.BaseRequestHandler):
             DATA_CONNS.append(sock)
         event(ev="data-conn", conn=conn_id, port=port)
         r = Reader(sock, conn_id)
+        chatter = Chatter()
         try:
             if port == ARGS.raw_port:
-                raw_session(r, sock, conn_id)
+                raw_session(r, sock, conn_id, chatter)
             else:
                 h = read_header(r)
                 if h is None:
@@ -245,14 +267,59 @@ class DataHandler(socketserver.BaseRequestHandler):
                     return
                 event(ev="header", conn=conn_id, **h)
                 if h["kind"] == 0x11:
-                    npa_session(r, sock, conn_id)
+                    npa_session(r, sock, conn_id, chatter)
                 else:
-                    raw_session(r, sock, conn_id)
+                    raw_session(r, sock, conn_id, chatter)
         finally:
+            chatter.join()   # the socket closes only after the chatter ended
             with LOCK:
                 if sock in DATA_CONNS:
                     DATA_CONNS.remove(sock)
             event(ev="closed", conn=conn_id, bytes=r.total)
+
+
+HTTP_BODY = b"<html><body><h1>400 Bad Request</h1></body></html>\r\n"
+HTTP_ERROR_PAGE = (b"HTTP/1.1 400 Bad Request\r\nContent-Type: text/html\r\nConnection: close\r\n"
+                   b"Content-Length: %d\r\n\r\n" % len(HTTP_BODY)) + HTTP_BODY
+
+
+class Chatter:
+    """A printer that keeps talking: lines of response text on the data
+    connection for --chatter seconds, from a thread of its own."""
+
+    LINE = b"@PJL USTATUS DEVICE CODE=10001 DISPLAY=\"READY\" ONLINE=TRUE  #%08d\n"
+
+    def __init__(self):
+        self.thread = None
+
+    def start(self, sock, conn_id):
+        if ARGS.chatter and self.thread is None:
+            self.thread = threading.Thread(target=self.run, args=(sock, conn_id), daemon=True)
+            self.thread.start()
+
+    def run(self, sock, conn_id):
+        event(ev="chatter-start", conn=conn_id)
+        end = time.time() + ARGS.chatter
+        total, n, step = 0, 0, 0.05
+        rate = ARGS.chatter_rate
+        while time.time() < end:
+            block = b""
+            want = int(rate * step) if rate else 65536
+            while len(block) < want:
+                block += Chatter.LINE % n
+                n += 1
+            try:
+                sock.sendall(block)
+            except OSError:
+                break
+            total += len(block)
+            if rate:
+                time.sleep(step)
+        event(ev="chatter-end", conn=conn_id, bytes=total, lines=n)
+
+    def join(self):
+        if self.thread is not None:
+            self.thread.join()
 
 
 def send_ir(code, rest):
@@ -374,6 +441,12 @@ def main():
     p.add_argument("--pause-before-close", type=float, default=0,
                    help="seconds without reading before that close")
     p.add_argument("--log-data", action="store_true", help="an event per data packet")
+    p.add_argument("--start-reply", choices=["ok", "http", "rejected"], default="ok",
+                   help="answer to a start job: the reply, an HTTP error page, an error reply")
+    p.add_argument("--chatter", type=float, default=0,
+                   help="seconds of printer responses once a job started")
+    p.add_argument("--chatter-rate", type=int, default=0,
+                   help="bytes a second of those responses (0: as fast as taken)")
     ARGS = p.parse_args()
     os.makedirs(ARGS.dir, exist_ok=True)
     servers = []

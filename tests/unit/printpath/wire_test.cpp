@@ -74,8 +74,41 @@ TEST(Npa, FixedPackets)
     EXPECT_EQ(npa_start_job(), hex("a5 0006 50 05 00 00 80 00"));
     EXPECT_EQ(npa_end_of_data(), hex("a5 0002 00 00"));
     EXPECT_EQ(npa_end_of_job(0x1234), hex("a5 0006 40 05 01 00 1234"));
-    uint8_t reply[9] = {0xa5, 0, 6, 0x50, 0x85, 0, 0, 0x12, 0x34};
+    uint8_t reply[9] = {0xa5, 0, 6, 0x50, 0x05, 0, 0, 0x12, 0x34};
     EXPECT_EQ(npa_start_reply_job_id(reply), 0x1234u);
+}
+
+TEST(Npa, StartReplyIsChecked)
+{
+    struct Case {
+        const char* bytes;
+        StartReply want;
+    } cases[] = {
+        {"a5 0006 50 05 00 00 1234", StartReply::Accepted},
+        {"a5 0006 10 05 00 00 0000", StartReply::Accepted},
+        // Pieces of a good reply: more is needed.
+        {"", StartReply::Incomplete},
+        {"a5", StartReply::Incomplete},
+        {"a5 0006 50", StartReply::Incomplete},
+        {"a5 0006 50 05 00 00 12", StartReply::Incomplete},
+        // The error flag: refused, whatever the length.
+        {"a5 0006 d0 05 00 00 0000", StartReply::Refused},
+        {"a5 0002 80", StartReply::Incomplete},
+        {"a5 0002 80 05", StartReply::Refused},
+        {"a5 0006 8c 05", StartReply::Refused},
+        // Anything else is no reply, as soon as that shows.
+        {"48", StartReply::NotAReply},                             // "HTTP/1.1 400 ..."
+        {"48 54 54 50 2f 31 2e 31 20", StartReply::NotAReply},
+        {"a5 0001", StartReply::NotAReply},                        // no room for a command
+        {"a5 0006 50 85 00 00 1234", StartReply::NotAReply},       // another command
+        {"a5 0006 d0 01", StartReply::NotAReply},                  // an error of another command
+        {"a5 0007 50 05 00 00 1234", StartReply::NotAReply},       // another length
+        {"a5 0002 50 05", StartReply::NotAReply},
+    };
+    for (const auto& c : cases) {
+        Bytes b = hex(c.bytes);
+        EXPECT_EQ(npa_start_reply_check(b.data(), b.size()), c.want) << c.bytes;
+    }
 }
 
 TEST(Npa, NameJob)
