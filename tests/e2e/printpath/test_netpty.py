@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """netpty: filter mode behind the port header and raw on 9100, accounting,
 usage errors, and device mode carrying an LPRng queue's jobs, with the
-intervention-required notices of a boot-line daemon on the console."""
+intervention-required notices of a boot-line daemon on the console; the
+device only for root and the spooler's group, its modes raw for every job."""
+import errno
+import grp
 import os
 import signal
 import subprocess
+import termios
 import time
 
-from pplib import BIN, PrintServer, Tmux, job_file, port_header, start_spooler, wait_queue
+from pplib import BIN, PrintServer, Tmux, add_user, job_file, port_header, start_spooler, wait_queue
 from e2e import Checker, run
 
 NP = f"{BIN}/netpty"
@@ -99,7 +103,14 @@ c.result("daemon starts", res, rc=0, out="")
 ok = ps.wait_for(lambda: os.path.islink("/dev/lp1"), timeout=15)
 c.check("device link made", ok and os.readlink("/dev/lp1").startswith("/dev/pts/"),
         os.path.islink("/dev/lp1"))
-c.equal("device writable by the spooler", oct(os.stat("/dev/lp1").st_mode & 0o777), "0o622")
+st = os.stat("/dev/lp1")
+c.equal("device for root and the spooler's group",
+        (st.st_uid, grp.getgrgid(st.st_gid).gr_name, oct(st.st_mode & 0o777)), (0, "daemon", "0o660"))
+add_user("eve")
+for name, flags in [("write", "os.O_WRONLY"), ("read", "os.O_RDONLY")]:
+    res = run(["python3", "-c", "import os\ntry:\n os.open('/dev/lp1', %s)\nexcept OSError as e:\n"
+               " print(e.errno)" % flags], user="eve")
+    c.equal(f"ordinary user may not open the device for {name}", res.out.strip(), str(errno.EACCES))
 res = run([NP, "-d", "lp1", "-p", "1", "127.0.0.1"], env=ENV)
 c.result("second daemon on the same device", res, rc=255,
          out="Could not create /dev/lp1.\nThis file already exists.  Please remove it or specify "
@@ -110,6 +121,31 @@ wait_queue("lp1")
 want = port_header(1, 0x01, " ", " ", "", "office", DEVTAIL) + open(job, "rb").read()
 ok = ps.wait_for(lambda: ps.conn_bytes(1).startswith(want), timeout=20)
 c.check("spooler job reaches the data port", ok, ps.conn_bytes(1).hex())
+# Someone allowed to (root here) switches on output processing between jobs:
+# the daemon puts the modes back before the next job, whose line ends then
+# arrive unchanged.
+fd = os.open("/dev/lp1", os.O_RDWR | os.O_NOCTTY)
+t = termios.tcgetattr(fd)
+t[1] |= termios.OPOST | termios.ONLCR
+termios.tcsetattr(fd, termios.TCSANOW, t)
+os.close(fd)
+
+
+def device_raw():
+    fd = os.open("/dev/lp1", os.O_RDWR | os.O_NOCTTY)
+    oflag = termios.tcgetattr(fd)[1]
+    os.close(fd)
+    return not oflag & termios.OPOST
+
+
+c.check("device modes set back to raw", ps.wait_for(device_raw, timeout=10))
+job2 = job_file("lprjob2", b"second\njob\r\n\x00\x0a" + os.urandom(50000))
+subprocess.run(["lpr", "-Plp1", job2], check=True)
+wait_queue("lp1")
+want += open(job2, "rb").read()
+ok = ps.wait_for(lambda: len(ps.conn_bytes(1)) >= len(want), timeout=20)
+c.check("next job arrives byte for byte", ok and ps.conn_bytes(1) == want,
+        (len(ps.conn_bytes(1)), len(want)))
 ps.control(cmd="ir", code=45, rest="0000")
 ok = ps.wait_for(lambda: "Cover Open" in console.screen(), timeout=10)
 c.check("IR notice on the console", ok and "Printer intervention required: 127.0.0.1" in console.screen(),
@@ -140,4 +176,31 @@ c.check("spooler job raw on 9100", ok, ps.conn_bytes(1).hex())
 c.equal("raw port used", [e["port"] for e in ps.events("data-conn")], [9100])
 ps.stop()
 console.kill()
+
+# The spooler's group: "lp" when the marker names BSD lpd's account; no
+# group known (no such account) leaves the device to root alone.
+MARKER = "/usr/corvane/etc/redhat7"
+open(MARKER, "w").close()
+passwd = open("/etc/passwd").read()
+group_cases = [
+    # device, account lines removed, wanted group and mode
+    ("lp5", [], "lp", "0o660"),
+    ("lp6", ["lp:"], "root", "0o600"),
+]
+for device, removed, group, mode in group_cases:
+    with open("/etc/passwd", "w") as f:
+        f.write("".join(l for l in passwd.splitlines(True) if not any(l.startswith(r) for r in removed)))
+    res = run([NP, "-d", device, "-p", "1", "127.0.0.1"], env=ENV)
+    ok = c.result(f"{device}: daemon starts", res, rc=0) and \
+        c.check(f"{device}: link made", ps.wait_for(lambda: os.path.islink(f"/dev/{device}"), 15))
+    with open("/etc/passwd", "w") as f:
+        f.write(passwd)
+    if ok:
+        st = os.stat(f"/dev/{device}")
+        c.equal(f"{device}: owner, group and mode",
+                (st.st_uid, grp.getgrgid(st.st_gid).gr_name, oct(st.st_mode & 0o777)), (0, group, mode))
+    pid = daemon_pid(device)
+    if pid:
+        os.kill(pid, signal.SIGTERM)
+os.unlink(MARKER)
 c.report()
