@@ -199,8 +199,13 @@ void end_of_input()
 void main_loop()
 {
     std::vector<char> buf(kReadBlock);
+    // No writer on the device: its master side is looked at again a second
+    // later, while the connections are still served.
+    bool device_idle = false;
     for (;;) {
         check_signals();
+        bool idle = device_idle;
+        device_idle = false;
         bool have_pending = pending_off < pending.size();
         if (have_pending && data_fd < 0 && open_data_port() != 0) {
             if (!device_mode)
@@ -209,8 +214,8 @@ void main_loop()
             pending_off = 0;
             continue;
         }
-        SenderPoll ps = sender_poll_set(data_fd, ir_fd, in_fd, have_pending, input_done);
-        if (poll(ps.p, ps.count, -1) < 0) {
+        SenderPoll ps = sender_poll_set(data_fd, ir_fd, in_fd, have_pending, input_done || idle);
+        if (poll(ps.p, ps.count, idle ? 1000 : -1) < 0) {
             if (errno == EINTR)
                 continue;
             finish(-1);
@@ -248,7 +253,7 @@ void main_loop()
                 // No writer on the device: the job is over. The next one
                 // gets raw modes whatever this one's writer left behind.
                 pty_keep_raw(in_fd);
-                pause_seconds(1);
+                device_idle = true;
                 continue;
             }
             if (n < 0) {
@@ -257,7 +262,7 @@ void main_loop()
             }
             if (n == 0) {
                 if (device_mode) {
-                    pause_seconds(1);
+                    device_idle = true;
                     continue;
                 }
                 end_of_input();
