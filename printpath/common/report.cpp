@@ -22,7 +22,7 @@ size_t cut_point(const std::string& text, size_t room)
             break;
         i += step;
     }
-    return i < room ? i : room;
+    return i;
 }
 
 }  // namespace
