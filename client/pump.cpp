@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/select.h>
 
 #include "client/qv_internal.h"
@@ -29,6 +30,11 @@ long long monotonic_ms()
 }
 
 void (*interrupt_hook)() = nullptr;
+
+// Callbacks run so far: the pump returns after a timer pass that ran one.
+unsigned long callbacks_run = 0;
+// Set once a program or test chose the time scale itself.
+bool scale_chosen = false;
 
 int flow_control = 0;
 int outstanding = 0;
@@ -56,6 +62,7 @@ void qv_set_clock(time_t (*clock)())
 
 void qv_set_time_scale(unsigned scale)
 {
+    scale_chosen = true;
     scale_base_epoch = std::time(nullptr);
     scale_base_ms = monotonic_ms();
     time_scale = scale ? scale : 1;
@@ -64,6 +71,33 @@ void qv_set_time_scale(unsigned scale)
 unsigned qv_time_scale()
 {
     return time_scale;
+}
+
+void qv_time_scale_from_environment()
+{
+    if (scale_chosen)
+        return;
+    // Never for a program that runs with privileges its user does not have.
+    const char* text = secure_getenv(QV_TIME_SCALE_VARIABLE);
+    if (text == nullptr || *text == 0)
+        return;
+    char* end = nullptr;
+    unsigned long scale = std::strtoul(text, &end, 10);
+    if (*end == 0 && scale >= 1 && scale <= 1000)
+        qv_set_time_scale((unsigned)scale);
+}
+
+void qv_run_callback(RequestCallback cb, void* reply, intptr_t user)
+{
+    if (cb == nullptr)
+        return;
+    ++callbacks_run;
+    cb(reply, user);
+}
+
+unsigned long qv_callback_count()
+{
+    return callbacks_run;
 }
 
 // --- flow control ---
@@ -111,14 +145,14 @@ void qv_deliver_failure(RequestCallback cb, intptr_t user, uint8_t command, uint
     if (cb == nullptr)
         return;
     if (qv_undecoded_request(command, sub_command)) {
-        cb(nullptr, 0);
+        qv_run_callback(cb, nullptr, 0);
         return;
     }
     ReturnInfo info{};
     info.type = QV_ERROR;
     info.error.code = QV_ERR_LIBRARY;
     info.error.text = text;
-    cb(&info, user);
+    qv_run_callback(cb, &info, user);
 }
 
 void transmit_timeout(uint16_t cli_ident)
@@ -284,7 +318,12 @@ int qv_select_events(int fd, long seconds, long microseconds)
     int bound = 0;
     timeval table{};
     int no_deadline = 0;
+    unsigned long callbacks_before = callbacks_run;
     set_select_timeout(&bound, &read_set, &table, &no_deadline);
+    // A time-out report that ran in the timer passes may have ended the
+    // caller's wait: the caller looks at its flag before anything waits.
+    if (callbacks_run != callbacks_before)
+        return 0;
     if (fd >= 0) {
         FD_SET(fd, &read_set);
         if (fd + 1 > bound)
@@ -306,8 +345,10 @@ int qv_select_events(int fd, long seconds, long microseconds)
         else
             wait = table;
     }
-    if (bound == 0 && wait_pointer == nullptr)
-        return 0;   // nothing to wait for: no socket, no descriptor, no deadline
+    // Nothing to wait for: no deadline, no caller's time and descriptor,
+    // and no socket or no request that a datagram could answer.
+    if (wait_pointer == nullptr && fd < 0 && (bound == 0 || session_count() == 0))
+        return 0;
     if (interrupt_hook)
         interrupt_hook();
     int n = select(bound, &read_set, nullptr, nullptr, wait_pointer);
@@ -319,7 +360,7 @@ int qv_select_events(int fd, long seconds, long microseconds)
         return -1;
     }
     if (n == 0) {
-        sentq_timeouts();
+        run_timers();
         return 0;
     }
     int s = qv_client_socket();

@@ -20,6 +20,12 @@ void qv_set_clock(time_t (*clock)());
 // pump's waits are shortened to match. For tests and benchmarks.
 void qv_set_time_scale(unsigned scale);
 unsigned qv_time_scale();
+// Takes the time scale from the environment variable below (a whole number
+// from 1 to 1000) unless one was chosen with qv_set_time_scale. Ignored in
+// programs that run with privileges their user does not have. Registration
+// calls it, so that tests can run the installed programs' time-outs fast.
+constexpr const char* QV_TIME_SCALE_VARIABLE = "QV_CLIENT_TIME_SCALE";
+void qv_time_scale_from_environment();
 
 // --- server address ---
 
@@ -110,6 +116,10 @@ DataBlock* combine_data(DataBlock** list);
 void free_data_blocks(DataBlock** list);
 
 // --- replies ---
+// Calls a request's callback (nothing for none) and counts the call: the
+// event pump returns after timer passes that ran a callback.
+void qv_run_callback(RequestCallback cb, void* reply, intptr_t user);
+unsigned long qv_callback_count();
 void process_response(ActiveEntry* entry);
 // Calls a callback with the failure form of a request (null for the four
 // undecoded requests, else a QV_ERROR record with code 0 and text).

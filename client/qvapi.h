@@ -307,6 +307,9 @@ struct SessionEntry {
     uint16_t cli_ident;
     RequestCallback callback;
     intptr_t user_data;
+    // Set when a reply has opened its Active entry: a request without the
+    // keep flag takes that one reply, later ones are acknowledged and dropped.
+    uint8_t answered;
 };
 
 struct SentqEntry {

@@ -38,7 +38,11 @@ int registration_state = 0;
 int printer_list_state = 0;
 int printers_and_adapters_state = 0;
 int tag_definitions_state = 0;
+bool unregistering = false;
+// The version text handed out by the last registration, and the one a
+// registration reply brought while its registration waits.
 char* server_version = nullptr;
+char* reply_version = nullptr;
 AdapterAddress** printer_list = nullptr;
 uint16_t printer_list_count = 0;
 
@@ -52,8 +56,13 @@ bool reply_data(const ActiveEntry* e, const unsigned char** data, size_t* length
     return true;
 }
 
+// The callbacks of the blocking calls act only while their call waits
+// (state 0): nothing a call has handed out is replaced or freed by a reply
+// that comes later.
 void register_client_reply(void* reply, intptr_t user)
 {
+    if (registration_state != 0)
+        return;
     const ActiveEntry* e = user == 0 ? (const ActiveEntry*)reply : nullptr;
     const unsigned char* data;
     size_t length;
@@ -70,19 +79,22 @@ void register_client_reply(void* reply, intptr_t user)
     if (n)
         std::memcpy(text, data, n);
     text[n] = 0;
-    std::free(server_version);
-    server_version = text;
+    reply_version = text;
     registration_state = 1;
 }
 
 void unregister_client_reply(void* reply, intptr_t user)
 {
+    if (!unregistering)
+        return;
     const ReturnInfo* info = (const ReturnInfo*)reply;
     registration_state = info == nullptr || info->type != QV_SUCCESS ? -1 : 0;
 }
 
 void printer_list_reply(void* reply, intptr_t user)
 {
+    if (printer_list_state != 0)
+        return;
     const ActiveEntry* e = user == 0 ? (const ActiveEntry*)reply : nullptr;
     const unsigned char* data;
     size_t length;
@@ -98,6 +110,8 @@ void printer_list_reply(void* reply, intptr_t user)
 
 void tag_definitions_reply(void* reply, intptr_t user)
 {
+    if (tag_definitions_state != 0)
+        return;
     const ActiveEntry* e = user == 0 ? (const ActiveEntry*)reply : nullptr;
     const unsigned char* data;
     size_t length;
@@ -110,6 +124,8 @@ void tag_definitions_reply(void* reply, intptr_t user)
 
 void printers_and_adapters_reply(void* reply, intptr_t user)
 {
+    if (printers_and_adapters_state != 0)
+        return;
     const ReturnInfo* info = (const ReturnInfo*)reply;
     printers_and_adapters_state = info == nullptr || info->type == QV_ERROR ? -1 : 1;
 }
@@ -179,6 +195,10 @@ int tag_request_head(unsigned char* p, int group, const uint16_t* index)
 
 int qv_register_client(const char* server, uint8_t client_kind, char** version)
 {
+    qv_time_scale_from_environment();
+    // The text of an earlier registration is valid until this one.
+    std::free(server_version);
+    server_version = nullptr;
     registration_state = 0;
     if (!qv_open_socket(server)) {
         registration_state = -1;
@@ -188,6 +208,8 @@ int qv_register_client(const char* server, uint8_t client_kind, char** version)
     qv_send_packet(QV_SERVER_INFO, QV_REGISTER_CLIENT, 0, body, 1, register_client_reply,
                    DECODED_MARK);
     wait_for(&registration_state, 5);
+    server_version = reply_version;
+    reply_version = nullptr;
     if (registration_state == 1) {
         if (version)
             *version = server_version;
@@ -203,9 +225,16 @@ int qv_unregister_client()
 {
     if (qv_client_socket() < 0)
         return 1;
+    unregistering = true;
     qv_send_packet(QV_SERVER_INFO, QV_UNREGISTER_CLIENT, 0, nullptr, 0, unregister_client_reply, 0);
-    while (registration_state > 0)
-        qv_process_events(-1, 0, 0);
+    // At most the protocol time-out from the send, whatever the reply does
+    // meanwhile (a complete reply whose DONE never comes is kept longer).
+    time_t deadline = qv_now() + QV_COMMAND_TIMEOUT;
+    while (registration_state > 0 && qv_now() < deadline)
+        qv_process_events(-1, 1, 0);
+    if (registration_state > 0)
+        registration_state = -1;
+    unregistering = false;
     return 1;
 }
 

@@ -447,13 +447,11 @@ void process_response(ActiveEntry* e)
     intptr_t user = e->user_data;
 
     if (undecoded_reply(command, sub)) {
-        if (cb)
-            cb(e, 0);
+        qv_run_callback(cb, e, 0);
         return;
     }
     if (command == QV_PRINTER_LIST && sub == QV_GET_PRINTER_LIST) {
-        if (cb)
-            cb(nullptr, 0);
+        qv_run_callback(cb, nullptr, 0);
         return;
     }
 
@@ -466,8 +464,7 @@ void process_response(ActiveEntry* e)
             info.error.text = text;
         else
             info.error.text = QV_TEXT_BAD_REPLY;
-        if (cb)
-            cb(&info, user);
+        qv_run_callback(cb, &info, user);
         return;
     }
 
@@ -542,12 +539,10 @@ void process_response(ActiveEntry* e)
         error.type = QV_ERROR;
         error.error.code = QV_ERR_LIBRARY;
         error.error.text = failure;
-        if (cb)
-            cb(&error, user);
+        qv_run_callback(cb, &error, user);
         return;
     }
-    if (cb)
-        cb(&info, user);
+    qv_run_callback(cb, &info, user);
     switch (info.type) {
     case QV_PRINTER_ENTRY:
         free_printer_entry_lists(&info.printer_entry);

@@ -129,7 +129,7 @@ int put_tag_vars(const TagValue* values, unsigned char* destination, size_t capa
 {
     bool trace = qv_tracing(TRACE_TAGS);
     if (trace)
-        std::fputs("----------------- Start of put_tag_vars() ---------------------\n", stderr);
+        std::fputs("----------------- Start of put_tag_vars() ---------------------\n", qv_trace());
     *length = 0;
     if (capacity < 2)
         return -1;
@@ -140,7 +140,7 @@ int put_tag_vars(const TagValue* values, unsigned char* destination, size_t capa
         if (d == nullptr)
             return -1;
         if (trace)
-            std::fprintf(stderr, "Adding tag type: %s", name_in(put_names, d->type));
+            std::fprintf(qv_trace(), "Adding tag type: %s", name_in(put_names, d->type));
         Width w = width_of(d->type);
         // Values of types without a byte form (Float, unknown types) are
         // left out and not counted.

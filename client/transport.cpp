@@ -476,14 +476,28 @@ void drop_blocks_after(ActiveEntry* e, uint16_t last)
     }
 }
 
+// True when the reply's last fragment (the one without CONTINUE) and every
+// fragment before it are held.
+bool reply_complete(const ActiveEntry* e)
+{
+    return e->last_fragment != 0xFFFF && e->fragment_count == e->last_fragment + 1u;
+}
+
 void handle_done(uint16_t cli, uint16_t srv)
 {
     trace_line("| Got a DONE\n");
-    ActiveEntry* e = detach_active(srv);
-    if (e == nullptr) {
+    ActiveEntry* found = find_active(srv);
+    if (found == nullptr) {
         trace_line("| No active session found.  Must have been alread processed\n");
         return;
     }
+    // A DONE before the whole reply is held would deliver a part of it as
+    // the whole: it is ignored, and the reply completes or times out.
+    if (!reply_complete(found)) {
+        trace_line("| Reply not complete.  DONE ignored.\n");
+        return;
+    }
+    ActiveEntry* e = detach_active(srv);
     trace_line("| Complete command found.  Combine the data now.\n");
     if (combine_data(&e->data) != nullptr) {
         process_response(e);
@@ -523,7 +537,15 @@ void handle_data(unsigned char* packet, size_t length, uint16_t flags, uint16_t 
             trace_line(DASHES_46);
             return;
         }
+        // A request takes one reply: a second one under another srv_ident
+        // (a server that handled the request twice) would run the callback
+        // again and could free what the first delivery handed out.
+        if (s->answered && !(s->flags & QV_SESSION_KEEP)) {
+            trace_line("| Request already answered.  Ignoring data.\n");
+            return;
+        }
         trace_line("| Found session for data\n");
+        s->answered = 1;
         RequestCallback cb = s->callback;
         intptr_t user = s->user_data;
         e = add_active(srv);
@@ -552,7 +574,7 @@ void handle_data(unsigned char* packet, size_t length, uint16_t flags, uint16_t 
         drop_blocks_after(e, seq);
     }
     e->fragment_count++;
-    if (e->last_fragment != 0xFFFF && e->fragment_count == e->last_fragment + 1u) {
+    if (reply_complete(e)) {
         time_t now = qv_now();
         e->data_deadline = now + QV_COMMAND_TIMEOUT;
         e->fin_deadline = now + QV_RESEND_INTERVAL;

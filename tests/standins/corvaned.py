@@ -119,6 +119,22 @@ KNOBS
   --withhold-done N     leave the first N FINs of every reply unanswered
   --no-reply            acknowledge and FIN requests but never reply
   --no-reply-for C/S    the same for one request pair (repeatable)
+  --replies N           answer a request N times: N whole replies, each under
+                        its own srv_ident (a server that took a retransmitted
+                        request for a new one)
+  --partial             a reply stops after its first fragment: that one goes
+                        out with CONTINUE set, the others never
+  --early-done          a DONE for the reply (its first fragment's header,
+                        flags 0x0040, 18 bytes) follows the first fragment at
+                        once; the other fragments follow --rest-delay seconds
+                        later (never, with --partial)
+  --rest-delay S        see --early-done (default 0.5)
+  --misbehave-for C/S   --replies, --partial and --early-done act only on the
+                        replies to this request pair (repeatable; default:
+                        every request, not the updates of registrations)
+                        A one-fragment reply that --partial or --early-done
+                        act on is sent as two: its data with CONTINUE, then
+                        an empty last fragment.
   --drop PERCENT        drop that share of datagrams in and out at random
   --seed N              random seed (default 1)
   --ping-interval S     send a PING to every registered client every S seconds
@@ -381,6 +397,8 @@ class Outgoing:
         self.acked = set()
         self.created = self.last_send = time.monotonic()
         self.fins_seen = 0
+        self.withheld = set()     # fragments not sent (yet)
+        self.rest_due = None      # when the withheld ones go out
 
 
 class Server:
@@ -411,6 +429,7 @@ class Server:
         self.completed = {}       # (addr, cli) -> time
         self.outgoing = {}        # srv -> Outgoing
         self.next_srv = 1
+        self.answering = None     # the request pair being answered, "C/S"
         self.clients = set()
         self.registrations = []   # dicts: addr, cli, kind ("panel"/"status"), printer, next, due
         self.next_sweep = time.monotonic() + 1
@@ -445,9 +464,23 @@ class Server:
                 return srv
         raise RuntimeError("no srv_ident free")
 
+    def misbehaving(self):
+        """True when the misbehaviour knobs act on the reply being made."""
+        if self.answering is None:
+            return False
+        return not self.args.misbehave_for or self.answering in self.args.misbehave_for
+
     def reply(self, addr, cli, command, sub, data=b"", error=False, unsolicited=False):
+        odd = self.misbehaving()
+        for _ in range(max(self.args.replies, 1) if odd else 1):
+            self.message(addr, cli, command, sub, data, error, unsolicited, odd)
+
+    def message(self, addr, cli, command, sub, data, error, unsolicited, odd):
         size = max(self.args.fragment, 1)
         chunks = [data[i:i + size] for i in range(0, len(data), size)] or [b""]
+        cut = odd and (self.args.partial or self.args.early_done)
+        if cut and len(chunks) == 1:
+            chunks.append(b"")
         srv = self.new_srv()
         flags = (ERROR if error else 0) | (UNSOLICITED if unsolicited else 0)
         fragments = []
@@ -457,15 +490,26 @@ class Server:
                                          command, sub) + chunk)
         msg = Outgoing(addr, cli, srv, command, sub, flags, fragments)
         self.outgoing[srv] = msg
-        order = list(range(len(fragments)))
+        if cut:
+            self.sendto(fragments[0], addr)
+            msg.withheld = set(range(1, len(fragments)))
+            if self.args.early_done:
+                self.control(fragments[0], DONE, addr)
+                if not self.args.partial:
+                    msg.rest_due = time.monotonic() + self.interval(self.args.rest_delay)
+            return
+        self.send_fragments(msg, range(len(fragments)))
+
+    def send_fragments(self, msg, seqs):
+        order = list(seqs)
         if self.args.reorder == "reverse":
             order.reverse()
         elif self.args.reorder == "shuffle":
             self.random.shuffle(order)
         for i in order:
-            self.sendto(fragments[i], addr)
+            self.sendto(msg.fragments[i], msg.addr)
             if self.args.duplicate:
-                self.sendto(fragments[i], addr)
+                self.sendto(msg.fragments[i], msg.addr)
 
     def error(self, addr, cli, command, sub, code, text):
         self.reply(addr, cli, command, sub, struct.pack(">H", code) + wstr(text), error=True)
@@ -535,10 +579,13 @@ class Server:
         pair = "%d/%d" % (command, sub)
         if self.args.no_reply or pair in self.args.no_reply_for:
             return
+        self.answering = pair
         try:
             self.handle(addr, cli, command, sub, body)
         except (ValueError, KeyError, IndexError, struct.error) as e:
             self.error(addr, cli, command, sub, 2, "Bad request: %s" % e)
+        finally:
+            self.answering = None
 
     # --- requests ---
 
@@ -794,10 +841,15 @@ class Server:
             if now - msg.created > give_up:
                 del self.outgoing[srv]
                 continue
+            if msg.rest_due is not None and now >= msg.rest_due:
+                rest = sorted(msg.withheld)
+                msg.withheld, msg.rest_due, msg.last_send = set(), None, now
+                self.send_fragments(msg, rest)
+                continue
             if len(msg.acked) < len(msg.fragments) and now - msg.last_send >= resend:
                 msg.last_send = now
                 for seq, fragment in enumerate(msg.fragments):
-                    if seq not in msg.acked:
+                    if seq not in msg.acked and seq not in msg.withheld:
                         f = bytearray(fragment)
                         struct.pack_into(">H", f, 3, struct.unpack_from(">H", f, 3)[0] | RETRANSMIT)
                         self.sendto(bytes(f), msg.addr)
@@ -847,6 +899,11 @@ def main():
     ap.add_argument("--withhold-done", type=int, default=0)
     ap.add_argument("--no-reply", action="store_true")
     ap.add_argument("--no-reply-for", action="append", default=[])
+    ap.add_argument("--replies", type=int, default=1)
+    ap.add_argument("--partial", action="store_true")
+    ap.add_argument("--early-done", action="store_true")
+    ap.add_argument("--rest-delay", type=float, default=0.5)
+    ap.add_argument("--misbehave-for", action="append", default=[])
     ap.add_argument("--drop", type=float, default=0)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--ping-interval", type=float, default=0)

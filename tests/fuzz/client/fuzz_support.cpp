@@ -3,6 +3,7 @@
 #include "fuzz_support.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "client/tags.h"
 #include "runtime/trace_file.h"
@@ -14,7 +15,8 @@ void ShowMessage(const char*, int, const char*, const char*) {}
 namespace {
 
 // Types 1 to 18 at positions 0 to 17, with a short item list each where the
-// type has one; a String named as a secret at 18.
+// type has one (item values 1 byte wide for 4, 11, 14, 2 bytes for 13, 16,
+// 4 bytes for 12, 15); a String named as a secret at 18.
 const unsigned char table[] = {
     0, 19,
 #define DEF(i, type) 0, 4, 0, 1, 0, i, 1, 't', 0, 0, 0, type, 2
@@ -30,10 +32,10 @@ const unsigned char table[] = {
     DEF(9, 10),
     DEF(10, 11), 2, 0, 1, 0, 2, 1, 'b', 0,
     DEF(11, 12), 2, 0, 1, 0, 0, 0, 0, 1, 1, 'c', 0,
-    DEF(12, 13), 2, 0, 1, 0, 0, 0, 1, 1, 'd', 0,
+    DEF(12, 13), 2, 0, 1, 0, 0, 1, 1, 'd', 0,
     DEF(13, 14), 2, 0, 2, 0, 1, 1, 'e', 0, 3, 1, 'f', 0,
     DEF(14, 15), 2, 0, 1, 0, 0, 0, 0, 32, 1, 'g', 0,
-    DEF(15, 16), 2, 0, 1, 0, 0, 0, 16, 1, 'h', 0,
+    DEF(15, 16), 2, 0, 1, 0, 0, 16, 1, 'h', 0,
     DEF(16, 17),
     DEF(17, 18),
 #undef DEF
@@ -48,7 +50,17 @@ void fuzz_setup()
     if (done)
         return;
     done = true;
-    read_tag_table(table, sizeof table);
+    // A table that does not load would leave every definition null and the
+    // value decoders unreached: the target stops at once instead.
+    if (read_tag_table(table, sizeof table) != 0 || QvTagTable.count != 19) {
+        std::fprintf(stderr, "fuzz_setup: the tag table of the fuzz targets does not load\n");
+        std::abort();
+    }
+    for (unsigned i = 0; i < QvTagTable.count; ++i)
+        if (QvTagTable.rows[i].index != i || QvTagTable.rows[i].name == nullptr) {
+            std::fprintf(stderr, "fuzz_setup: tag definition %u is not at its index\n", i);
+            std::abort();
+        }
     DebugLevel = -1;
     OpenTraceFile("/dev/null");
 }

@@ -3,8 +3,11 @@
 #include "client_fixture.h"
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "client/tags.h"
+#include "client/trace.h"
 #include "runtime/nls.h"
 #include "runtime/trace_file.h"
 
@@ -151,4 +154,22 @@ void ClientTest::pump(int rounds)
 {
     for (int i = 0; i < rounds; ++i)
         qv_process_events(-1, 0, 20000);
+}
+
+std::string traced(uint32_t mask, const std::function<void()>& body)
+{
+    char path[] = "/tmp/qvtraceXXXXXX";
+    int fd = mkstemp(path);
+    close(fd);
+    DebugLevel = (int)mask;
+    unlink(path);
+    EXPECT_EQ(open_trace_file(path), 0);
+    body();
+    close_trace_file();
+    DebugLevel = 0;
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    unlink(path);
+    return text.str();
 }

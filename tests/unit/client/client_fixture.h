@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -90,3 +91,7 @@ protected:
 
 // Opens the library's socket towards the fake server (test-only entry).
 int qv_open_socket(const char* server);
+
+// Runs body with the trace (the given mask) going to a temporary file and
+// returns what it wrote.
+std::string traced(uint32_t mask, const std::function<void()>& body);

@@ -1,6 +1,7 @@
 // Registration, the blocking calls, the packet size and the adapter
 // variables, against a scripted fake server running in a thread.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <thread>
@@ -16,6 +17,10 @@ struct Reply {
     uint8_t command, sub;
     Bytes data;
     uint16_t flags = 0;
+    int copies = 1;         // whole replies, each under its own srv_ident
+    int last_after_ms = -1; // >= 0: the data with CONTINUE, then an empty
+                            // last fragment after that many milliseconds
+    bool done = true;       // answers the client's FIN with DONE
 };
 
 // Answers every request with the reply its pair maps to (ACK, data, then
@@ -41,6 +46,12 @@ private:
                 continue;
             uint16_t f = d.flags();
             if (f & QV_FLAG_FIN) {
+                bool answer = true;
+                for (const auto& entry : replies_)
+                    if (entry.second.command == d.command() && entry.second.sub == d.sub())
+                        answer = entry.second.done;
+                if (!answer)
+                    continue;
                 Bytes done = d.bytes;
                 done.resize(18);
                 done[3] = 0;
@@ -59,7 +70,16 @@ private:
             if (it == replies_.end())
                 continue;
             const Reply& r = it->second;
-            server_->send(packet(r.flags, 0, d.cli(), srv++, r.command, r.sub, r.data));
+            for (int i = 0; i < r.copies; ++i) {
+                if (r.last_after_ms < 0) {
+                    server_->send(packet(r.flags, 0, d.cli(), srv++, r.command, r.sub, r.data));
+                    continue;
+                }
+                server_->send(packet(r.flags | QV_FLAG_CONTINUE, 0, d.cli(), srv, r.command,
+                                     r.sub, r.data));
+                std::this_thread::sleep_for(std::chrono::milliseconds(r.last_after_ms));
+                server_->send(packet(r.flags, 1, d.cli(), srv++, r.command, r.sub));
+            }
         }
     }
     FakeServer* server_;
@@ -126,6 +146,58 @@ TEST_F(RequestsTest, FailedRegistrationAndErrorReplies)
     EXPECT_EQ(qv_get_tag_definitions(), 0);
     // Unregistering after a failed registration does not wait.
     EXPECT_EQ(qv_unregister_client(), 1);
+}
+
+TEST_F(RequestsTest, RepeatedRepliesLeaveWhatWasHandedOut)
+{
+    // Every reply comes three times under different srv_idents: each
+    // blocking call takes the first, and the version text handed out by
+    // the registration stays valid and unchanged.
+    qv_close();
+    Bytes tags = {0, 1, 0, 4, 0, 1, 0, 0, 1, 'a', 0, 1, 'b', 0, 10, 1};
+    Responder responder(server, {{{6, 1}, {6, 1, {'v', '1', 0}, 0, 3}},
+                                 {{6, 6}, {6, 7, tags, 0, 3}},
+                                 {{1, 1}, {1, 9, {0, 1, 3, 10, 0, 0, 6}, 0, 3}},
+                                 {{6, 2}, {6, 2, {}, 0, 3}}});
+    qv_set_clock(nullptr);
+    char* text = nullptr;
+    ASSERT_EQ(qv_register_client("127.0.0.1", 0, &text), 1);
+    ASSERT_EQ(qv_get_tag_definitions(), 1);
+    AdapterAddress** printers = nullptr;
+    uint16_t count = 0;
+    ASSERT_EQ(qv_get_printer_list(&printers, &count), 1);
+    ASSERT_EQ(count, 1);
+    std::free(printers[0]);
+    std::free(printers);
+    EXPECT_EQ(std::string(text), "v1");
+    EXPECT_EQ(QvTagTable.count, 1);
+    EXPECT_EQ(qv_unregister_client(), 1);
+    EXPECT_EQ(qv_registration_state(), 0);
+    EXPECT_EQ(std::string(text), "v1");
+    free_tag_table();
+}
+
+TEST_F(RequestsTest, UnregistrationWaitsAtMostTheProtocolTimeOut)
+{
+    // The reply to Unregister client completes late and its DONE never
+    // comes, which keeps the reply 180 s past its completion: the exit
+    // still waits only 180 s from the send (here 1.8 s at 100 times speed).
+    qv_close();
+    Reply unregister{6, 2, {}};
+    unregister.last_after_ms = 1500;
+    unregister.done = false;
+    Responder responder(server, {{{6, 1}, {6, 1, {'v', 0}}}, {{6, 2}, unregister}});
+    qv_set_clock(nullptr);
+    qv_set_time_scale(100);
+    char* text = nullptr;
+    ASSERT_EQ(qv_register_client("127.0.0.1", 0, &text), 1);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(qv_unregister_client(), 1);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 1.7);
+    EXPECT_LT(seconds, 2.8);
+    EXPECT_EQ(qv_registration_state(), -1);
+    qv_set_time_scale(1);
 }
 
 TEST(Requests, PrinterListDecoding)

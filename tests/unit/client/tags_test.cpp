@@ -190,6 +190,29 @@ TEST_F(TagsTest, EncodesAndDecodesValueStreams)
     EXPECT_EQ(get_tag_vars(&back, bad_index.data(), bad_index.size()), -1);
 }
 
+TEST_F(TagsTest, EncoderAndDecoderTraceGoToTheTraceFile)
+{
+    TagValue value{7, {}, nullptr};
+    value.value.word = 300;
+    unsigned char out[64];
+    size_t length = 0;
+    testing::internal::CaptureStderr();
+    std::string text = traced(0x80, [&] {
+        ASSERT_EQ(put_tag_vars(&value, out, sizeof out, &length), 0);
+        TagValue* back = nullptr;
+        ASSERT_EQ(get_tag_vars(&back, out, length), 0);
+        free_tag_values(back);
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    for (const char* line : {"----------------- Start of put_tag_vars() ---------------------\n",
+                             "Adding tag type: Positive Integer.\n",
+                             " Number of Tag entris = '1'.\n",
+                             "----------------- End of put_tag_vars() ---------------------\n",
+                             "Getting tag type: Positive Integer.\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_LT(text.find("Start of put_tag_vars"), text.find("Adding tag type"));
+}
+
 TEST_F(TagsTest, ParsesValueTexts)
 {
     struct Case {

@@ -13,25 +13,6 @@
 
 namespace {
 
-// Runs body with the trace going to a temporary file and returns the text.
-std::string traced(uint32_t mask, const std::function<void()>& body)
-{
-    char path[] = "/tmp/qvtraceXXXXXX";
-    int fd = mkstemp(path);
-    close(fd);
-    DebugLevel = (int)mask;
-    unlink(path);
-    EXPECT_EQ(open_trace_file(path), 0);
-    body();
-    close_trace_file();
-    DebugLevel = 0;
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    unlink(path);
-    return text.str();
-}
-
 TEST(Trace, HexDumps)
 {
     Bytes twenty(20);

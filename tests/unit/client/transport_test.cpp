@@ -214,6 +214,121 @@ TEST_F(TransportTest, ReplyFragmentsOutOfOrderAndTwiceAreJoinedOnce)
     EXPECT_TRUE(server->drain(20).empty());   // a DONE is never answered
 }
 
+TEST_F(TransportTest, OneReplyPerRequest)
+{
+    // A server that took the request twice answers it under two srv_idents;
+    // each reply is acknowledged, the second is dropped: one FIN, one call.
+    for (bool kept : {false, true}) {
+        calls.clear();
+        ASSERT_EQ(qv_send_packet(2, 1, kept ? QV_SESSION_KEEP : 0, nullptr, 0, record_decoded, 5), 1);
+        Datagram req;
+        ASSERT_TRUE(server->receive(&req));
+        uint16_t cli = req.cli();
+        Bytes panel = {0, 0, 0, 0, 0, 0, 0, 0, 1};
+        server->send(packet(0, 0, cli, 20, 2, 7, panel));
+        server->send(packet(0, 0, cli, 21, 2, 7, panel));
+        pump(3);
+        std::vector<Datagram> got = server->drain();
+        int acks = 0, fins = 0;
+        for (const Datagram& d : got) {
+            acks += d.flags() == QV_FLAG_ACK;
+            fins += d.flags() == QV_FLAG_FIN;
+        }
+        EXPECT_EQ(acks, 2) << kept;
+        // A kept session takes every message (its updates).
+        EXPECT_EQ(fins, kept ? 2 : 1) << kept;
+        server->send(packet(QV_FLAG_DONE, 0, cli, 20, 2, 7));
+        server->send(packet(QV_FLAG_DONE, 0, cli, 21, 2, 7));
+        pump(3);
+        EXPECT_EQ(calls.size(), kept ? 2u : 1u) << kept;
+        // A third reply after the delivery: acknowledged and dropped.
+        server->send(packet(0, 0, cli, 22, 2, 7, panel));
+        pump(2);
+        EXPECT_EQ(server->drain().size(), kept ? 2u : 1u);
+        EXPECT_EQ(active_count(), kept ? 1 : 0);
+        qv_reset_tables();
+    }
+}
+
+TEST_F(TransportTest, DoneBeforeTheLastFragmentIsIgnored)
+{
+    ASSERT_EQ(qv_send_packet(1, 1, 0, nullptr, 0, record_undecoded, 3), 1);
+    Datagram req;
+    ASSERT_TRUE(server->receive(&req));
+    uint16_t cli = req.cli();
+    struct Step {
+        Bytes datagram;
+        size_t calls_after;
+    } steps[] = {
+        {packet(QV_FLAG_CONTINUE, 0, cli, 30, 1, 9, {'A'}), 0},
+        {packet(QV_FLAG_DONE, 0, cli, 30, 1, 9), 0},          // nothing after fragment 0
+        {packet(0, 2, cli, 30, 1, 9, {'C'}), 0},
+        {packet(QV_FLAG_DONE, 0, cli, 30, 1, 9), 0},          // fragment 1 still missing
+        {packet(QV_FLAG_CONTINUE, 1, cli, 30, 1, 9, {'B'}), 0},
+        {packet(QV_FLAG_DONE, 0, cli, 30, 1, 9), 1},          // all held: delivered
+    };
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+        server->send(steps[i].datagram);
+        pump(2);
+        EXPECT_EQ(calls.size(), steps[i].calls_after) << i;
+    }
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].data, (Bytes{'A', 'B', 'C'}));
+    EXPECT_EQ(active_count(), 0);
+    // A reply that stops after an early DONE ends with its time-out.
+    calls.clear();
+    ASSERT_EQ(qv_send_packet(2, 1, 0, nullptr, 0, record_decoded, 4), 1);
+    ASSERT_TRUE(server->receive(&req));
+    server->send(packet(QV_FLAG_CONTINUE, 0, req.cli(), 31, 2, 7, {0}));
+    server->send(packet(QV_FLAG_DONE, 0, req.cli(), 31, 2, 7));
+    pump(3);
+    EXPECT_TRUE(calls.empty());
+    fake_now += QV_COMMAND_TIMEOUT;
+    EXPECT_EQ(qv_process_events(-1, 0, 0), 0);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].text, "Transmit timeout");
+    EXPECT_EQ(session_count(), 0);
+}
+
+TEST_F(TransportTest, PumpReturnsOnceATimeOutReportRan)
+{
+    // The only deadline is the data time-out of a reply that stopped after
+    // its first fragment: once it has run, nothing is left to wait for and
+    // the pump returns instead of waiting without limit.
+    ASSERT_EQ(qv_send_packet(6, 2, 0, nullptr, 0, record_decoded, 8), 1);
+    Datagram req;
+    ASSERT_TRUE(server->receive(&req));
+    server->send(packet(QV_FLAG_CONTINUE, 0, req.cli(), 50, 6, 2));
+    pump(2);
+    server->drain(10);
+    EXPECT_EQ(sentq_count(), 0);
+    fake_now += QV_COMMAND_TIMEOUT;
+    EXPECT_EQ(qv_process_events(-1, 0, 0), 0);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].text, "Transmit timeout");
+    EXPECT_EQ(session_count() + sentq_count() + active_count(), 0);
+    EXPECT_EQ(qv_process_events(-1, 0, 0), 0);   // empty tables: no wait
+}
+
+TEST_F(TransportTest, WaitThatRunsOutRunsBothTimerPasses)
+{
+    // The data time-out of a reply (Active table) falls due while the pump
+    // waits: the pass after the wait reports it within the same call.
+    qv_set_clock(nullptr);
+    qv_set_time_scale(1000);   // 180 s of library time are 180 ms
+    ASSERT_EQ(qv_send_packet(2, 1, 0, nullptr, 0, record_decoded, 6), 1);
+    Datagram req;
+    ASSERT_TRUE(server->receive(&req));
+    server->send(packet(QV_FLAG_CONTINUE, 0, req.cli(), 60, 2, 7, {0}));
+    ASSERT_EQ(qv_process_events(-1, 1, 0), 1);
+    server->drain(10);
+    ASSERT_TRUE(calls.empty());
+    EXPECT_EQ(qv_process_events(-1, 5, 0), 0);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].text, "Transmit timeout");
+    qv_set_time_scale(1);
+}
+
 TEST_F(TransportTest, FinIsResentUntilDoneAndTheReplyTimesOut)
 {
     ASSERT_EQ(qv_send_packet(2, 1, 0, nullptr, 0, record_decoded, 1), 1);
