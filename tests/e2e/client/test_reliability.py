@@ -2,7 +2,9 @@
 """Client library end to end: replies split into fragments, reordered and
 duplicated; unacknowledged requests resent with RETRANSMIT every 3 s (real
 time); a FIN without DONE resent; a request without reply ending with
-"Transmit timeout" after 180 s of a sped-up clock; server PINGs answered."""
+"Transmit timeout" after 180 s of a sped-up clock; replies sent three
+times, cut after their first fragment or finished early with a DONE;
+server PINGs answered."""
 from clientlib import ENTRY, Checker, Standin, driver, lines_with
 
 c = Checker()
@@ -67,6 +69,31 @@ with Standin("--withhold-acks", "1000", "--no-reply-for", "1/2") as s:
     # when the machine is too busy to run every pass in time).
     c.check("resent until the time-out", 30 <= len(sends) <= 61, len(sends))
     c.check("resends flagged", all(d["flags"] == RETRANSMIT for d in sends[1:]), sends[:3])
+
+# Misbehaving replies to Get printer entry (library time sped up 30 times):
+# three whole replies, a DONE before the last fragment, a reply that stops
+# after its first fragment, with or without an early DONE. Each request is
+# answered once, with the whole entry or "Transmit timeout".
+ENTRY_LINE = '] entry address=1:10.1.0.5:1 name="lp1"'
+TIMEOUT_LINE = '] error code=0 text="Transmit timeout"'
+for knobs, requests, want in (
+        (["--replies", "3"], 2, ENTRY_LINE),
+        (["--early-done"], 2, ENTRY_LINE),
+        (["--partial"], 1, TIMEOUT_LINE),
+        (["--partial", "--early-done"], 1, TIMEOUT_LINE)):
+    name = " ".join(knobs)
+    with Standin("--fragment", "40", "--misbehave-for", "1/2", *knobs):
+        args = ["-x", 30]
+        for _ in range(requests):
+            args += ["entry", ENTRY, "+"]
+        r = driver(*args, "tables", timeout=60)
+        c.result(f"{name} status", r, rc=0)
+        for n in range(1, requests + 1):
+            got = lines_with(r.out, f"[entry#{n}]")
+            c.check(f"{name} request {n} answered once", len(got) == 1 and want in got[0], r.out)
+        if want == ENTRY_LINE:
+            c.equal(f"{name} whole entries", r.out.count('serial="SN-4711"'), requests)
+        c.check(f"{name} tables empty", "tables: session=0 sentq=0 active=0" in r.out, r.out)
 
 # Server PINGs are answered with a Ping client request each.
 with Standin("--ping-interval", "0.3") as s:
