@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/actions.h"
+#include "engine/install_walk.h"
 #include "engine/navigation.h"
 #include "engine/next_functions.h"
 #include "engine/vstore.h"

@@ -11,16 +11,16 @@
 #include "engine/vstore.h"
 #include "engine/navigation.h"
 #include "engine/next_functions.h"
+#include "engine/server_link.h"
+#include "model/desc_file.h"
 #include "model/node_values.h"
 #include "model/nodes.h"
 #include "model/read_nodes.h"
-#include "runtime/file_utils.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
 #include "runtime/privilege.h"
 #include "runtime/program_exit.h"
 #include "runtime/program_mode.h"
-#include "runtime/server_host.h"
 
 namespace {
 
@@ -236,7 +236,7 @@ void updvntprts_start()
 
 void get_transports()
 {
-    bool serverMissing = ServerlessMode == 0 && ServerHost(nullptr, nullptr) == nullptr;
+    bool serverMissing = !RunsServerless() && DecidedServerHost() == nullptr;
     loadDefinitionTree(InstalledPath("/etc/ddd/bin", "redhat5.b"), msg::GENBadDdd, "BD",
                        "transport_type", serverMissing);
 }

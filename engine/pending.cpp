@@ -6,15 +6,7 @@
 
 #include <cstdio>
 
-#include "runtime/program_exit.h"
 #include "runtime/program_mode.h"
-
-void NotBuiltYet(const char* what)
-{
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s is not available yet.\n", ProgramName(), what);
-    ProgramExit(-1);
-}
 
 // ---- list and change commands ----------------------------------------------------
 

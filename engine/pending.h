@@ -9,15 +9,14 @@ struct NodeList;
 
 // The engine's state, steps and loops, its tables and the node values are
 // built; their headers come in here so that callers keep compiling.
+#include "engine/install_walk.h"
 #include "engine/navigation.h"
 #include "engine/next_functions.h"
 #include "engine/validators.h"
 #include "model/node_values.h"
 #include "model/pending.h"
+#include "runtime/program_exit.h"
 
 // ---- list and change commands (not built yet) ------------------------------------
 int listPrintServers();
 int changePrintServers();
-
-// Says that what is not built yet, then ends the program with -1.
-[[noreturn]] void NotBuiltYet(const char* what);

@@ -24,6 +24,7 @@
 #include "engine/navigation.h"
 #include "engine/next_functions.h"
 #include "engine/pending.h"
+#include "engine/server_link.h"
 #include "engine/vstore.h"
 #include "model/node_values.h"
 #include "model/nodes.h"
@@ -32,7 +33,6 @@
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
 #include "runtime/program_exit.h"
-#include "runtime/server_host.h"
 
 extern char** environ;
 
@@ -313,7 +313,7 @@ void process_ip()
     std::string name = host != nullptr && host->h_name != nullptr ? host->h_name : "";
 
     int type = 0;
-    if (ServerHost(nullptr, nullptr) != nullptr && !ServerlessMode) {
+    if (DecidedServerHost() != nullptr && !RunsServerless()) {
         if (own != nullptr)
             free_host_record(own);
         NotBuiltYet("asking the server for the print-server type");
@@ -340,7 +340,7 @@ void process_ip()
 void add_printer()
 {
     std::string port = nodeValue("veltor_ports");
-    if (ServerHost(nullptr, nullptr) != nullptr && !ServerlessMode && !port.empty() &&
+    if (DecidedServerHost() != nullptr && !RunsServerless() && !port.empty() &&
         port[0] != '1')
         NotBuiltYet("asking the server for the print-server type");
     pushDevicePage(networkOptionsPage());

@@ -1,5 +1,5 @@
-// The validator table, its lookup, the field validators and the text of a
-// number with decimal places. A validator that refuses has shown why (kind 6
+// The validator table, its lookup (also handed to the node values), and the
+// field validators. A validator that refuses has shown why (kind 6
 // messages); it never changes the field.
 #include "engine/validators.h"
 
@@ -18,9 +18,9 @@
 #include "engine/spooler.h"
 #include "engine/vstore.h"
 #include "model/memory.h"
+#include "model/node_values.h"
 #include "model/nodes.h"
 #include "model/pending.h"
-#include "runtime/file_utils.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
 #include "runtime/program_mode.h"
@@ -77,6 +77,7 @@ void initValidators()
         table[i] = rows[i];
     for (; i < VALIDATOR_SLOTS; ++i)
         table[i] = ValidatorSlot{nullptr, nullptr};
+    SetNodeValidatorLookup(findValidator);
 }
 
 Validator findValidator(const char* name)
@@ -85,27 +86,6 @@ Validator findValidator(const char* name)
         if (compare_strings(slot.name, name) == 0)
             return slot.check;
     return nullptr;
-}
-
-char* formatNumberValue(int value, int places)
-{
-    char* text = static_cast<char*>(std::malloc(100));
-    if (text == nullptr)
-        return nullptr;
-    if (places <= 0) {
-        if (value < 0)
-            std::snprintf(text, 100, "%d", value);
-        else
-            std::snprintf(text, 100, "%u", unsigned(value));
-        return text;
-    }
-    if (places > 9)
-        places = 9;
-    long long divisor = IntPower(10, places);
-    long long magnitude = value < 0 ? -(long long)value : value;
-    std::snprintf(text, 100, "%s%lld%s%0*lld", value < 0 ? "-" : "", magnitude / divisor,
-                  GetDecimalChar(), places, magnitude % divisor);
-    return text;
 }
 
 // ---- names of queues and devices --------------------------------------------------

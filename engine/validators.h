@@ -1,23 +1,18 @@
 // The validator table: the names that the definition databases give as a
 // field's validation function, each with the check it runs on the entered
-// text; the field and flash-file validators; and the text of a number with
-// decimal places.
+// text; the field and flash-file validators.
 #pragma once
 
 using Validator = int (*)(const char* text);
 
 constexpr int VALIDATOR_SLOTS = 30;
 
-// Fills the table's 22 rows (at start-up, before the next-functions).
+// Fills the table's 22 rows (at start-up, before the next-functions) and
+// hands the look-up to the node values.
 void initValidators();
 // The validator of the first slot whose name equals name (null-safe); null
 // for an unknown name, which callers take as valid.
 Validator findValidator(const char* name);
-
-// A new text (the caller frees it) of value with that many decimal places:
-// "%u" without places, else quotient, decimal character and exactly that
-// many digits of the remainder ("1.05" for 105 and 2 places).
-char* formatNumberValue(int value, int places);
 
 // ---- field validators (non-zero: valid) -----------------------------------------
 int valid_queue_name(const char* text);

@@ -9,20 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
-#include <string>
 
-#include "engine/navigation.h"
-#include "engine/validators.h"
 #include "model/nodes.h"
-#include "runtime/display.h"
 #include "runtime/file_utils.h"
 #include "runtime/nls.h"
-#include "runtime/param_list.h"
-#include "runtime/program_mode.h"
 
 namespace {
 
+NodeValidatorLookup validatorLookup = nullptr;
 int widthLabel = 0;
 int widthDescription = 0;
 int widthValue = 0;
@@ -290,38 +284,6 @@ bool collectTags(NodePtr* node, StringVector* tags)
     return StringVectorAdd(tags, tag) != 0;
 }
 
-// The step that ends the forms: the device and queue forms end in their
-// install next-function, the BOOTP form in the one that writes the entry.
-bool isInstallStep(const char* name, bool bootp)
-{
-    if (name == nullptr)
-        return false;
-    if (bootp)
-        return std::strcmp(name, "add_bootp_entry()") == 0;
-    return std::strcmp(name, "install_queue()") == 0 || std::strcmp(name, "install_device()") == 0;
-}
-
-// One page of the walk: sets every tag of the page that the ParamList has a
-// value for. False when a value was refused or the tags could not be read.
-bool fillPage(NodePtr* page)
-{
-    StringVector* tags = getNodeTags(page);
-    if (tags == nullptr)
-        return false;
-    bool ok = true;
-    for (unsigned i = 0; ok && i < tags->count; ++i) {
-        char* value = ParamListTake(tags->items[i]);
-        if (value != nullptr && value[0] != '\0') {
-            // The page is looked up again: a validator may have shown a message.
-            if (setNodeValue(currentNode(), tags->items[i], value) == nullptr)
-                ok = false;
-        }
-        std::free(value);
-    }
-    StringVectorFree(&tags);
-    return ok;
-}
-
 }  // namespace
 
 // ---- values ----------------------------------------------------------------------
@@ -453,6 +415,27 @@ bool parseNumberText(const char* text, int places, int* value, const char** bad)
     return true;
 }
 
+char* formatNumberValue(int value, int places)
+{
+    char* text = static_cast<char*>(std::malloc(100));
+    if (text == nullptr)
+        return nullptr;
+    if (places <= 0) {
+        if (value < 0)
+            std::snprintf(text, 100, "%d", value);
+        else
+            std::snprintf(text, 100, "%u", unsigned(value));
+        return text;
+    }
+    if (places > 9)
+        places = 9;
+    long long divisor = IntPower(10, places);
+    long long magnitude = value < 0 ? -(long long)value : value;
+    std::snprintf(text, 100, "%s%lld%s%0*lld", value < 0 ? "-" : "", magnitude / divisor,
+                  GetDecimalChar(), places, magnitude % divisor);
+    return text;
+}
+
 bool checkEnteredValue(NodePtr* node, int kind, const char* text)
 {
     if (node == nullptr || node->data == nullptr)
@@ -486,6 +469,11 @@ bool checkEnteredValue(NodePtr* node, int kind, const char* text)
     return true;
 }
 
+void SetNodeValidatorLookup(NodeValidatorLookup lookup)
+{
+    validatorLookup = lookup;
+}
+
 bool runNodeValidator(NodePtr* node, int kind)
 {
     if (node == nullptr || node->data == nullptr)
@@ -505,7 +493,7 @@ bool runNodeValidator(NodePtr* node, int kind)
     }
     if (name == nullptr || name[0] == '\0')
         return true;
-    Validator check = findValidator(name);
+    NodeValidator check = validatorLookup ? validatorLookup(name) : nullptr;
     if (check == nullptr)
         return true;
     return check(text ? text : "") != 0;
@@ -629,70 +617,4 @@ int listDescriptionColumnWidth()
 bool allItemsAreText()
 {
     return onlyTextRows;
-}
-
-// ---- non-interactive install ------------------------------------------------------
-
-int installFromParameters()
-{
-    SetSavedDisplayMode(GetDisplayMode());
-    SetDisplayMode(DISPLAY_STDERR);
-    int op = operation();
-    bool device = op == MODE_MKVNTDEV || op == MODE_CHVNTDEV || op == MODE_LSVNTDEV;
-    bool queue = op == MODE_MKVNTQUE || op == MODE_CHVNTQUE || op == MODE_LSVNTQUE;
-    bool bootp = op == MODE_MKBOOTP;
-    bool swapped = op == MODE_CHVNTDEV || op == MODE_LSVNTDEV || op == MODE_CHVNTQUE ||
-                   op == MODE_LSVNTQUE;
-    int result = -1;
-    if (device || queue || bootp) {
-        if (swapped)
-            swapPathStacks();
-        setOperation(device ? MODE_MKVNTDEV : queue ? MODE_MKVNTQUE : MODE_MKBOOTP);
-        NodePtr* form = findChildCopy(topMenu(), device  ? "device_name"
-                                                 : queue ? "mkvntprtTopNode"
-                                                         : "mkbootp()");
-        setValidatorOperation(op);
-        if (form != nullptr) {
-            pushNode(form);
-            bool failed = false;
-            bool installStep = false;
-            bool circle = false;
-            std::set<std::string> visited;
-            while (!failed && !installStep && ParamListHead() != nullptr) {
-                NodePtr* page = currentNode();
-                if (page == nullptr) {
-                    failed = true;
-                    break;
-                }
-                // A page reached a second time: the forms go round in a
-                // circle (or the step went nowhere) and would never end.
-                std::string name = page->name ? page->name : "";
-                if (!visited.insert(name).second) {
-                    circle = true;
-                    break;
-                }
-                if (!fillPage(page)) {
-                    failed = true;
-                    break;
-                }
-                const char* next = nextNameOf(currentNode());
-                if (isInstallStep(next, bootp))
-                    installStep = true;
-                else
-                    doNext();
-            }
-            if (!failed && !installStep && isInstallStep(nextNameOf(currentNode()), bootp))
-                installStep = true;
-            if (!failed && (!installStep || circle))
-                NLSShow(msg::GENMissingFlagsOrTags, MESSAGE_INFO, "MFOT", nullptr, ProgramName());
-            result = (!failed && installStep && !circle) ? 0 : -1;
-        }
-        SetDisplayMode(GetSavedDisplayMode());
-        setOperation(op);
-        if (swapped)
-            swapPathStacks();
-    } else {
-        SetDisplayMode(GetSavedDisplayMode());
-    }
-    return result;
 }

@@ -1,7 +1,7 @@
 // Values of the pages of the definition trees: committing and reverting a
 // page, reading and setting an item by its tag with the checks an entered
-// value must pass, number texts, column widths of a page, and the walk that
-// fills the device or queue forms from the command line.
+// value must pass, number texts, column widths of a page, and the seam
+// through which the engine's validators check the fields.
 #pragma once
 
 #include "runtime/string_vector.h"
@@ -38,6 +38,13 @@ bool checkEnteredValue(NodePtr* node, int kind, const char* text);
 // The field's named validator on its current text; unknown names accept.
 bool runNodeValidator(NodePtr* node, int kind);
 
+// The look-up of a validator by the name a field gives: the engine fills it
+// with its validator table at start-up; unfilled, every name is unknown.
+// A validator answers non-zero for a valid text.
+using NodeValidator = int (*)(const char* text);
+using NodeValidatorLookup = NodeValidator (*)(const char* name);
+void SetNodeValidatorLookup(NodeValidatorLookup lookup);
+
 // Reads a number text of a field with that many decimal places into its
 // scaled int: "12.3" with 2 places is 1230, "12" is 1200. Leading blanks and
 // a sign are allowed; an empty (or blank) text reads as 0. False for any
@@ -45,6 +52,10 @@ bool runNodeValidator(NodePtr* node, int kind);
 // after the decimal character than the places, or an overflow; then *bad
 // points at the first offending character (or the text's end).
 bool parseNumberText(const char* text, int places, int* value, const char** bad);
+// A new text (the caller frees it) of value with that many decimal places:
+// "%u" without places, else quotient, decimal character and exactly that
+// many digits of the remainder ("1.05" for 105 and 2 places).
+char* formatNumberValue(int value, int places);
 
 void measureMenuColumns(MenuNode* menu);
 void measureListColumns(ListNode* list);
@@ -53,9 +64,3 @@ int descriptionColumnWidth();
 int valueColumnWidth();
 int listDescriptionColumnWidth();
 bool allItemsAreText();
-
-// Fills the device, queue or BOOTP forms from the ParamList page by page and
-// stops at their last step ("install_device()", "install_queue()",
-// "add_bootp_entry()"): 0 there, -1 otherwise (message 330 when the forms ran
-// out of values or went round in a circle).
-int installFromParameters();

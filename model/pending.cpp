@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "engine/pending.h"
 #include "model/nodes.h"
+#include "runtime/program_exit.h"
 #include "runtime/program_mode.h"
 
 int loadPrinterList()

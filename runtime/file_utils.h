@@ -1,7 +1,6 @@
 // Small utilities of the main program: base names, reading a file into
 // lines, host names to dotted addresses, the decimal separator, integer
-// powers, the path of server.list, and desc.file, the descriptions of the
-// printer definition databases (lines "name=description").
+// powers and the path of server.list.
 #pragma once
 
 #include "runtime/string_vector.h"
@@ -17,23 +16,3 @@ const char* host_to_dotted_address(const char* text);
 const char* GetDecimalChar();
 long IntPower(long base, int exponent);
 const char* ServerListPath();
-
-struct PairList;
-
-// The pairs read from desc.file so far.
-PairList* DescPairs();
-// Appends the pairs of desc.file; a missing file leaves them unchanged.
-// Lines without "=" name no database and are skipped.
-void ReadDescFile();
-// A new copy (free) of that name's description, taken out of the pairs;
-// null when there is none.
-char* RemoveDescEntry(const char* name);
-// Writes the pairs to desc.file in place of the old file; 0 or -1.
-int WriteDescFile();
-// Reads desc.file, sets or appends the pair and writes the file; 0 or -1.
-int SetDescEntry(const char* name, const char* description);
-// Stores the text after "DESCRIPTION:" and one further character of the
-// text file as the description of the database's base name plus ".b".
-int AddPddDescription(const char* text_file, const char* database_path);
-// Test seam: the path of desc.file (null: the installed one).
-void SetDescFilePathForTest(const char* path);

@@ -1,6 +1,7 @@
 // Options of the main program: finding and taking flags out of the argument
 // vector (prefix match from argument 1 on), the option rows of the commands
-// and the interpreter that turns a command line into ParamList entries.
+// (their interpreter is the main program's, program/option_interpreter.h)
+// and host specifications.
 #pragma once
 
 // Index of the first argument from argument 1 on that begins with flag;
@@ -26,9 +27,6 @@ struct OptionDescriptor {
     int kind;           // 0 to 16, see InterpretOptions
     OptionList sub;     // sub-list of kinds 14 to 16, or null
 };
-
-// Walks the rows against the arguments; 0, or -1 after an error message.
-int InterpretOptions(int* argc, char** argv, OptionList list);
 
 // Splits a host specification host[:port][:read[:write[:name]]] in place;
 // the communities default to the built-in community; *name may be null.

@@ -1,10 +1,11 @@
 // ProgramExit: interface clean-up, server unregistration (not for the
-// server-host status -2), the debug memory clean-up, then exit.
+// server-host status -2), the debug memory clean-up, then exit. NotBuiltYet.
 #include "runtime/program_exit.h"
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "runtime/program_mode.h"
 #include "runtime/trace_file.h"
 
 namespace {
@@ -51,4 +52,11 @@ void ProgramExit(int status)
     CloseTraceFile();
     std::fflush(nullptr);
     std::exit(status);
+}
+
+void NotBuiltYet(const char* what)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s is not available yet.\n", ProgramName(), what);
+    ProgramExit(-1);
 }

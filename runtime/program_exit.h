@@ -1,6 +1,7 @@
 // The one exit routine of the main program and the exiting byte. The parts
 // of the exit that belong to the front ends, the server link and the memory
-// clean-up are hooks that the main program's start-up installs.
+// clean-up are hooks that the main program's start-up installs. Also the
+// exit of an operation that is not built yet.
 #pragma once
 
 struct ExitHooks {
@@ -15,3 +16,6 @@ void SetExitHooks(const ExitHooks& hooks);
 [[noreturn]] void ProgramExit(int status);
 void SetExiting();
 int IsExiting();
+
+// Says that what is not built yet, then ends the program with -1.
+[[noreturn]] void NotBuiltYet(const char* what);

@@ -2,6 +2,7 @@
 // where it stops, what it fills, and how it fails.
 #include <string>
 
+#include "engine/install_walk.h"
 #include "engine/navigation.h"
 #include "model/node_values.h"
 #include "model/nodes.h"

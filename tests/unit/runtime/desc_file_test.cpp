@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "model/desc_file.h"
 #include "runtime/file_utils.h"
 
 namespace {

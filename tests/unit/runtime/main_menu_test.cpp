@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model/nodes.h"
-#include "runtime/main_menu.h"
+#include "program/main_menu.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/option_tables.h"
+#include "program/option_interpreter.h"
 #include "runtime/nls.h"
 #include "runtime/options.h"
 #include "runtime/param_list.h"

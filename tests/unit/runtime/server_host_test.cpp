@@ -4,7 +4,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "runtime/server_host.h"
+#include "program/server_host.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // StartMain: global options, catalog, front-end start, InitProgram, the
 // per-command set-up, the interface and its main loop. Also the memory
 // set-up (printer lists, engine stacks, main menu tree) and its clean-up.
-#include "runtime/program/startup.h"
+#include "program/startup.h"
 
 #include <cerrno>
 #include <clocale>
@@ -16,24 +16,25 @@
 #include "client/qvapi.h"
 #include "client/trace.h"
 #include "engine/pending.h"
+#include "engine/server_link.h"
 #include "model/nodes.h"
 #include "model/read_nodes.h"
 #include "model/status.h"
 #include "model/trace.h"
+#include "program/command_setup.h"
+#include "program/main_menu.h"
+#include "program/printer_selection.h"
+#include "program/server_host.h"
 #include "runtime/arguments.h"
 #include "runtime/command_runner.h"
-#include "runtime/command_setup.h"
 #include "runtime/display.h"
 #include "runtime/file_utils.h"
 #include "runtime/install_paths.h"
-#include "runtime/main_menu.h"
 #include "runtime/nls.h"
 #include "runtime/options.h"
-#include "runtime/printer_selection.h"
 #include "runtime/privilege.h"
 #include "runtime/program_exit.h"
 #include "runtime/program_mode.h"
-#include "runtime/server_host.h"
 #include "runtime/settings.h"
 #include "runtime/signals.h"
 #include "runtime/startup_state.h"
@@ -53,6 +54,17 @@ NodeList* removedPrinters = nullptr;
 int memory_set_up_hook()
 {
     return IsMemorySetUp();
+}
+
+// The engine's questions on the server link.
+HostRecord* decided_server_host()
+{
+    return ServerHost(nullptr, nullptr);
+}
+
+int serverless_hook()
+{
+    return ServerlessMode;
 }
 
 // The interface part of the exit routine.
@@ -135,6 +147,7 @@ const char* GetAboutString()
 void StartMain(int argc, char** argv)
 {
     SetExitHooks({cleanup_hook, DisconnectFromServer, memory_set_up_hook, FreeAllMemory});
+    SetServerLinkHooks({decided_server_host, serverless_hook});
     // The table first, so that the messages of the global options have texts.
     NLSFillTable();
     argv = PoolArguments(argc, argv);

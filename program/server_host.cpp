@@ -1,6 +1,6 @@
 // ServerHost: "-NS", "-v" (full manager), "-S", or the server host file,
 // else localhost; the version texts the server returns at registration.
-#include "runtime/server_host.h"
+#include "program/server_host.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include "model/nodes.h"
+#include "program/printer_selection.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
 #include "runtime/options.h"
-#include "runtime/printer_selection.h"
 #include "runtime/program_exit.h"
 #include "runtime/program_mode.h"
 #include "runtime/settings.h"

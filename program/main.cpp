@@ -2,8 +2,8 @@
 // set-user-id until the privilege decision, then the whole run in StartMain.
 #include <cstdlib>
 
+#include "program/startup.h"
 #include "runtime/privilege.h"
-#include "runtime/program/startup.h"
 
 int main(int argc, char** argv)
 {

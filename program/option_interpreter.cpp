@@ -1,15 +1,17 @@
 // InterpretOptions: walks a command's option rows against the argument
 // vector, fills the ParamList, reports missing and unknown flags, and runs
 // the non-interactive install of the device and queue commands.
+#include "program/option_interpreter.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "engine/pending.h"
+#include "program/printer_selection.h"
 #include "runtime/nls.h"
 #include "runtime/options.h"
 #include "runtime/param_list.h"
-#include "runtime/printer_selection.h"
 #include "runtime/program_mode.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Printer selection options. They work on the printer lists of the data
 // model, which are not built yet: each says so and ends the program.
-#include "runtime/printer_selection.h"
+#include "program/printer_selection.h"
 
 #include "engine/pending.h"
 #include "runtime/options.h"

@@ -1,5 +1,5 @@
 // Pruning of the main menu tree's top list.
-#include "runtime/main_menu.h"
+#include "program/main_menu.h"
 
 #include <cstdlib>
 #include <cstring>

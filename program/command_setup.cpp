@@ -1,6 +1,6 @@
 // Set-up functions of the command forms (device, queue, BOOTP, list and
 // change commands).
-#include "runtime/command_setup.h"
+#include "program/command_setup.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,11 +9,12 @@
 
 #include "engine/option_tables.h"
 #include "engine/pending.h"
+#include "program/option_interpreter.h"
+#include "program/printer_selection.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "runtime/options.h"
 #include "runtime/param_list.h"
-#include "runtime/printer_selection.h"
 #include "runtime/privilege.h"
 #include "runtime/program_exit.h"
 #include "runtime/program_mode.h"

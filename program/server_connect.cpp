@@ -5,11 +5,11 @@
 
 #include "client/qvapi.h"
 #include "model/nodes.h"
+#include "program/server_host.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "runtime/program_exit.h"
 #include "runtime/program_mode.h"
-#include "runtime/server_host.h"
 #include "runtime/startup_state.h"
 
 namespace {
