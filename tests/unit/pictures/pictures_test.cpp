@@ -1,0 +1,385 @@
+// The picture set: every picture that the description files and the X front
+// end name exists where the front end looks for it and reads as XPM, at the
+// size its place needs. Runs on the build tree's copy of the installed layout,
+// or on an installed tree named by CORVANE_PICTURE_ROOT (empty: the host's).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "model/gengui.h"
+
+// Last: Xlib's macros (Bool, Status) clash with GoogleTest's names.
+#include <X11/xpm.h>
+
+namespace fs = std::filesystem;
+
+std::vector<std::string>& shownMessages()
+{
+    static std::vector<std::string> messages;
+    return messages;
+}
+
+void ShowMessage(const char* text, int kind, const char* tag, const char* extra)
+{
+    shownMessages().push_back(text ? text : "");
+}
+
+void SchedulePollServer() {}
+
+namespace {
+
+const char* pictureRoot()
+{
+    const char* root = getenv("CORVANE_PICTURE_ROOT");
+    return root ? root : PICTURE_ROOT;
+}
+
+struct Picture {
+    bool read = false;
+    int width = 0, height = 0;
+    bool transparent = false;  // a pixel has the colour None
+    std::string problem;
+};
+
+// Reads an XPM file as the picture library does, without a display.
+Picture readPicture(const std::string& path)
+{
+    Picture p;
+    XpmImage image;
+    XpmInfo info;
+    int rc = XpmReadFileToXpmImage(const_cast<char*>(path.c_str()), &image, &info);
+    if (rc != XpmSuccess) {
+        p.problem = path + ": " + XpmGetErrorString(rc);
+        return p;
+    }
+    p.read = true;
+    p.width = image.width;
+    p.height = image.height;
+    std::vector<bool> none(image.ncolors);
+    for (unsigned i = 0; i < image.ncolors; ++i) {
+        const char* c = image.colorTable[i].c_color;
+        none[i] = c && strcasecmp(c, "None") == 0;
+    }
+    for (unsigned i = 0; i < image.width * image.height; ++i)
+        if (image.data[i] < image.ncolors && none[image.data[i]])
+            p.transparent = true;
+    XpmFreeXpmImage(&image);
+    XpmFreeXpmInfo(&info);
+    return p;
+}
+
+// Limits a named picture must keep: its exact size, or a largest size; and
+// whether it is shown on a plain widget, which shows no mask.
+struct Need {
+    int width = 0, height = 0;   // exact size; 0: any
+    int maxWidth = 0, maxHeight = 0;
+    bool opaque = false;
+};
+
+// Problems of one picture against its need; empty when it is fine.
+std::string checkPicture(const std::string& path, const Need& need)
+{
+    if (!fs::is_regular_file(path))
+        return path + ": missing";
+    Picture p = readPicture(path);
+    if (!p.read)
+        return p.problem;
+    char size[64];
+    snprintf(size, sizeof size, " is %dx%d", p.width, p.height);
+    if ((need.width && p.width != need.width) || (need.height && p.height != need.height))
+        return path + size + ", needs " + std::to_string(need.width) + "x" + std::to_string(need.height);
+    if ((need.maxWidth && p.width > need.maxWidth) || (need.maxHeight && p.height > need.maxHeight))
+        return path + size + ", at most " + std::to_string(need.maxWidth) + "x" +
+               std::to_string(need.maxHeight);
+    if (need.opaque && p.transparent)
+        return path + ": transparent pixels on a widget that shows no mask";
+    return "";
+}
+
+Need opaque(int maxWidth = 0, int maxHeight = 0)
+{
+    Need n;
+    n.opaque = true;
+    n.maxWidth = maxWidth;
+    n.maxHeight = maxHeight;
+    return n;
+}
+
+Need exactly(int width, int height, bool isOpaque)
+{
+    Need n;
+    n.width = width;
+    n.height = height;
+    n.opaque = isOpaque;
+    return n;
+}
+
+class Pictures : public ::testing::Test {
+protected:
+    void SetUp() override { set_model_root(pictureRoot()); }
+    void TearDown() override { set_model_root(nullptr); }
+
+    std::string icons() { return get_icon_dir(); }
+    std::string sized(int size) { return icons() + "/" + std::to_string(size); }
+
+    void expectGood(const std::string& path, const Need& need)
+    {
+        std::string problem = checkPicture(path, need);
+        EXPECT_EQ(problem, "");
+    }
+};
+
+// ---- pictures the X front end names in its code -----------------------------------
+
+// Icon windows are 50 x 48 pixels; tab labels 63 x 50; the lock indicator 25 x 25.
+TEST_F(Pictures, IconDirectoryHoldsTheFixedPictures)
+{
+    struct Case {
+        const char* name;
+        Need need;
+    };
+    const Case cases[] = {
+        {"splash_screen", opaque()},
+        {"qv2", opaque(50, 48)}, {"vntprt_icon", opaque(50, 48)},
+        {"fpicon", opaque(50, 48)}, {"fperror", opaque(50, 48)},
+        {"search_idle", opaque()}, {"search_start", opaque()},
+        {"search_cancel_red", opaque()}, {"search_cancel_yellow", opaque()},
+        {"search_port_gray", opaque()}, {"search_port_yellow", opaque()},
+        {"Taboppanel", opaque(63, 50)}, {"Taboption", opaque(63, 50)},
+        {"Tabstatus", opaque(63, 50)}, {"Tabink", opaque(63, 50)},
+        // Faces of the button bar that have bubble help.
+        {"chvntprt_icon", opaque()}, {"resource_icon1", opaque()}, {"quickup1_icon", opaque()},
+        {"vntprt_icon1", opaque()}, {"exitup_icon", opaque()}, {"lock_icon", opaque()},
+        {"unlock_icon", opaque()}, {"reset_printer_icon", opaque()},
+        {"reset_adapter_icon", opaque()},
+    };
+    for (const Case& c : cases)
+        expectGood(icons() + "/" + c.name + ".xpm", c.need);
+    for (int mode = 0; mode <= 3; ++mode)
+        expectGood(icons() + "/" + port_mode_name(mode) + ".xpm", opaque());
+}
+
+// The logo is loaded from the folder of the size that the letter height
+// chooses, so every size folder holds it, as tall as its size.
+TEST_F(Pictures, EverySizeFolderHoldsTheLogo)
+{
+    for (int size : {10, 15, 20, 25, 30}) {
+        Need need = opaque();
+        need.height = size;
+        expectGood(sized(size) + "/logo.xpm", need);
+    }
+}
+
+TEST_F(Pictures, TwentyPixelFolderHoldsTreeLogoLockAndSupplyPictures)
+{
+    const char* tree[] = {
+        "folder", "folder_open", "file_open", "noinfo", "color_tree_icon", "duplex_tree_icon",
+        "serial_tree_icon", "in_tree_icon", "tray_tree_icon", "manual_tree_icon",
+        "env_tree_icon", "paper_tree_icon", "out_tree_icon", "bin_tree_icon",
+        "options_tree_icon", "flash_tree_icon", "driver_tree_icon", "ram_tree_icon",
+        "ina_tree_icon", "ink_tree_icon",
+    };
+    for (const char* name : tree)
+        expectGood(sized(20) + "/" + name + ".xpm", exactly(20, 20, true));
+    for (const char* name : {"qv", "vantrel"})
+        expectGood(sized(20) + "/" + name + ".xpm", opaque());
+    for (const char* name : {"lock_oppanel", "unlock_oppanel"})
+        expectGood(sized(20) + "/" + name + ".xpm", opaque(25, 25));
+
+    // Supply levels: one toner by steps 1 to 5, four toners and the colour
+    // cartridges by level index 1 to 10. The four-toner grid gives each
+    // picture a 212 x 140 quarter; the cartridge rows a 106-pixel column.
+    for (int step = 1; step <= 5; ++step)
+        expectGood(sized(20) + "/toner_" + std::to_string(step) + ".xpm", opaque(380, 200));
+    for (const char* colour : {"b", "c", "m", "y"})
+        for (int level = 1; level <= 10; ++level) {
+            std::string n = std::string(colour) + "_" + std::to_string(level) + ".xpm";
+            expectGood(sized(20) + "/toners_" + n, opaque(187, 110));
+            expectGood(sized(20) + "/tonerc_" + n, opaque(106, 80));
+        }
+}
+
+// ---- pictures the description files name --------------------------------------------
+
+// printers.def: the type's three severity pictures in its directory, and the
+// panel picture of every type with an operator panel; the panel window
+// centres that picture in 405 x 280 pixels.
+TEST_F(Pictures, PrinterTypesHaveTheirPictures)
+{
+    PrinterTypeTable* types = get_printer_types();
+    ASSERT_NE(types, nullptr);
+    ASSERT_GT(types->count, 0);
+    for (int i = 0; i < types->count; ++i) {
+        const PrinterType& t = types->rows[i];
+        for (int level : {0, 1, 2}) {
+            const char* name = get_printer_type_picture(t.id, level);
+            ASSERT_NE(name, nullptr);
+            expectGood(std::string(t.directory) + "/" + name + ".xpm", opaque(50, 48));
+        }
+        if (fs::exists(std::string(t.directory) + "/oppanel.def"))
+            expectGood(std::string(t.directory) + "/oppanel_GUI.xpm", opaque(405, 280));
+    }
+}
+
+// Picture names of a fullgui.def: button faces (icon directory) and picture
+// pieces (type directory) with the size their size word gives. Layout:
+//   header     HEIGHT WIDTH P B S G N
+//   P op-panel lines
+//   B bars     X Y HEIGHT WIDTH SCROLLED N, each followed by N buttons
+//              ACTION PICTURE ARMED INSENSITIVE X Y PRIV  or  ACTION PICTURE X Y PRIV
+//   S infos    X Y HEIGHT WIDTH FLAG M FONT, each followed by M option tiles
+//   G items    20 fields, the 10th L and the 11th K, each followed by L lines
+//              KEY and K groups "SIZE X Y PICTURE"; SIZE holds h<height> w<width>
+struct FullGuiNames {
+    std::vector<std::string> faces;
+    struct Piece {
+        std::string picture;
+        int width, height;
+    };
+    std::vector<Piece> pieces;
+    std::string problem;
+};
+
+int letterValue(const std::string& word, char letter)
+{
+    size_t at = word.find(letter);
+    return at == std::string::npos ? 0 : atoi(word.c_str() + at + 1);
+}
+
+FullGuiNames fullGuiNames(const std::string& path)
+{
+    FullGuiNames out;
+    char** lines = read_def_file(path.c_str());
+    if (!lines) {
+        out.problem = path + ": unreadable";
+        return out;
+    }
+    size_t at = 0;
+    auto next = [&]() -> const char* { return lines[at][0] ? lines[at++] : nullptr; };
+    int h, w, panels, bars, infos, items, spare;
+    const char* line = next();
+    if (!line || sscanf(line, "%d %d %d %d %d %d %d", &h, &w, &panels, &bars, &infos, &items, &spare) != 7) {
+        out.problem = path + ": bad header";
+        return out;
+    }
+    for (int i = 0; i < panels; ++i)
+        next();
+    char a[256], b[256], c[256], d[256], e[256];
+    for (int i = 0; i < bars && (line = next()); ++i) {
+        int n = 0;
+        sscanf(line, "%*d %*d %*d %*d %*s %d", &n);
+        for (int k = 0; k < n && (line = next()); ++k) {
+            int x, y;
+            if (sscanf(line, "%255s %255s %255s %255s %d %d %255s", a, b, c, d, &x, &y, e) == 7) {
+                for (const char* p : {b, c, d})
+                    if (strcmp(p, "*") != 0)
+                        out.faces.push_back(p);
+            } else if (sscanf(line, "%255s %255s", a, b) == 2) {
+                out.faces.push_back(b);
+            }
+        }
+    }
+    // Option tiles: read and kept by the window, never shown.
+    for (int i = 0; i < infos && (line = next()); ++i) {
+        int m = 0;
+        sscanf(line, "%*d %*d %*d %*d %*s %d", &m);
+        for (int k = 0; k < m; ++k)
+            next();
+    }
+    for (int i = 0; i < items && (line = next()); ++i) {
+        int l = 0, k = 0;
+        sscanf(line, "%*d %*d %*d %*d %*s %*d %*d %*d %*d %d %d", &l, &k);
+        for (int j = 0; j < l && (line = next()); ++j) {
+            std::vector<std::string> words;
+            for (const char* p = line; *p;) {
+                size_t n = strcspn(p, " ");
+                if (n)
+                    words.emplace_back(p, n);
+                p += n + (p[n] ? 1 : 0);
+            }
+            for (int g = 0; g < k && 1 + 4 * g + 3 < (int)words.size(); ++g) {
+                std::string size = words[1 + 4 * g];
+                for (char& ch : size)
+                    ch = (char)tolower((unsigned char)ch);
+                out.pieces.push_back({words[1 + 4 * g + 3], letterValue(size, 'w'), letterValue(size, 'h')});
+            }
+        }
+    }
+    return out;
+}
+
+TEST_F(Pictures, FullGuiPicturesExistAtTheirSize)
+{
+    PrinterTypeTable* types = get_printer_types();
+    ASSERT_NE(types, nullptr);
+    for (int i = 0; i < types->count; ++i) {
+        std::string dir = types->rows[i].directory;
+        if (!fs::exists(dir + "/fullgui.def"))
+            continue;
+        FullGuiNames names = fullGuiNames(dir + "/fullgui.def");
+        EXPECT_EQ(names.problem, "");
+        for (const std::string& face : names.faces)
+            expectGood(icons() + "/" + face + ".xpm", opaque());
+        for (const auto& piece : names.pieces)
+            expectGood(dir + "/" + piece.picture + ".xpm", exactly(piece.width, piece.height, false));
+    }
+}
+
+// ---- the whole tree --------------------------------------------------------------------
+
+TEST_F(Pictures, EveryPictureOfTheTreeReads)
+{
+    int count = 0;
+    for (const auto& item : fs::recursive_directory_iterator(get_pixmap_dir())) {
+        if (item.path().extension() != ".xpm")
+            continue;
+        ++count;
+        Picture p = readPicture(item.path());
+        EXPECT_TRUE(p.read) << p.problem;
+        EXPECT_GT(p.width * p.height, 0) << item.path();
+    }
+    EXPECT_GT(count, 0);
+}
+
+// The check itself finds what is wrong with a picture.
+TEST(PictureCheck, ReportsBadPictures)
+{
+    const char* base = getenv("TMPDIR");
+    std::string dir = std::string(base && *base ? base : "/tmp") + "/pictures.XXXXXX";
+    ASSERT_NE(mkdtemp(&dir[0]), nullptr);
+    auto write = [&](const char* name, const char* text) {
+        std::ofstream(dir + "/" + name) << text;
+        return dir + "/" + name;
+    };
+    const char* good = "/* XPM */\nstatic char *p[] = {\n\"2 1 2 1\",\n\"  c None\",\n"
+                       "\". c #bebebe s background\",\n\" .\"};\n";
+    struct Case {
+        std::string path;
+        Need need;
+        const char* want;  // part of the problem text; "" for none
+    } cases[] = {
+        {write("good.xpm", good), exactly(2, 1, false), ""},
+        {dir + "/missing.xpm", Need(), "missing"},
+        {write("cut.xpm", "/* XPM */\nstatic char *p[] = {\n\"2 1 2 1\",\n\"  c None\",\n"),
+         Need(), "XpmFileInvalid"},
+        {dir + "/good.xpm", exactly(3, 1, false), "needs 3x1"},
+        {dir + "/good.xpm", opaque(1, 1), "at most 1x1"},
+        {dir + "/good.xpm", opaque(), "transparent"},
+    };
+    for (const Case& c : cases) {
+        std::string problem = checkPicture(c.path, c.need);
+        if (!*c.want)
+            EXPECT_EQ(problem, "") << c.path;
+        else
+            EXPECT_NE(problem.find(c.want), std::string::npos) << problem;
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
