@@ -2,8 +2,9 @@
 5x7 pixel font, down-sampling of pictures drawn at a multiple of their size,
 and the XPM writer.
 
-Colours are names from COLOURS. "none" is transparent (the picture's mask);
-"bg" and "fg" carry the XPM colour symbols "background" and "foreground",
+Colours are names from COLOURS. "none" is transparent (the picture's mask),
+"clear" too, with the symbol "none" by which the main window's icon loader
+maps it to the shell's background; "bg" and "fg" carry the XPM colour symbols "background" and "foreground",
 which the picture cache maps to the showing widget's colours.
 """
 
@@ -12,6 +13,7 @@ import math
 # name -> (XPM colour, symbol or None)
 COLOURS = {
     "none": ("None", None),
+    "clear": ("None", "none"),       # transparent; a shell icon maps it to its background
     "bg": ("#bebebe", "background"),
     "fg": ("#000000", "foreground"),
     "ink": ("#1e1e1e", None),        # outlines
@@ -47,7 +49,7 @@ COLOURS = {
 
 # Colours that win a down-sampled pixel more easily, so thin outlines survive.
 HEAVY = {"ink": 2.5, "fg": 2.5, "dark": 1.6, "red": 1.4, "navy": 1.6, "tk": 1.6}
-LIGHT = {"none": 0.8, "bg": 0.8}
+LIGHT = {"none": 0.8, "clear": 0.8, "bg": 0.8}
 
 # Characters of the XPM pixel codes: printable, neither '"' nor '\\'.
 CODES = " .#+@$%&*=-;:>,<1234567890qwertyuiopasdfghjklzxcvbnmQWERTYUIOPASDFGHJKLZXCVBNM"
@@ -283,7 +285,7 @@ class Canvas:
             for c in row:
                 if c not in used:
                     used.append(c)
-        used.sort(key=lambda c: (c != "none", c != "bg", c))
+        used.sort(key=lambda c: (c not in ("none", "clear"), c != "bg", c))
         if len(used) > len(CODES):
             raise ValueError(f"{name}: {len(used)} colours, at most {len(CODES)}")
         code = {c: CODES[i] for i, c in enumerate(used)}

@@ -24,4 +24,4 @@ while read -r folder; do
   bands+=("$band")
 done < <(cd "$dir" && find . -name '*.xpm' -printf '%h\n' | sed 's|^\./\?||' | sort -u)
 [ ${#bands[@]} -gt 0 ] || { echo "contact_sheet: no pictures in $dir" >&2; exit 1; }
-convert "${bands[@]}" -background white -gravity west -append "$out"
+convert "${bands[@]}" -background white -gravity west -append +repage "$out"

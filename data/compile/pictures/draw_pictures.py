@@ -13,6 +13,8 @@ XPM files in OUTPUT_DIR that the set no longer holds are removed.
 import os
 import sys
 
+# The build writes nothing into the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import icons  # noqa: E402

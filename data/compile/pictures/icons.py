@@ -5,7 +5,8 @@ panel lock indicator and the supply levels.
 
 Pictures shown on plain widgets surround their drawing with the "bg" colour
 (symbol "background"), never with transparent pixels, since those widgets
-show no mask.
+show no mask. The main window's icons (qv2, vntprt_icon) are surrounded by
+"clear", which their loader maps to the shell's background.
 """
 
 import math
@@ -229,14 +230,14 @@ def vantrel_logo(n):
 # ---- window icons, 48 x 48 ------------------------------------------------------------------------
 
 def qv2():
-    s = sketch(48, 48)
+    s = sketch(48, 48, fill="clear")
     glyphs.printer(s, 3, 8, 36, 34)
     glyphs.corvane_mark(s, 35, 13, 11)
     return s.done()
 
 
 def vntprt_icon():
-    s = sketch(48, 48)
+    s = sketch(48, 48, fill="clear")
     glyphs.printer(s, 2, 4, 34, 30)
     menu_card(s, 20, 20, 25, 25)
     return s.done()
@@ -471,7 +472,7 @@ def splash_screen():
     s.rect(4, 4, w - 8, h - 8, "blue")
     s.rect(4, h - 52, w - 8, 48, "navy")
     glyphs.corvane_mark(s, 78, 92, 52)
-    glyphs.printer(s, 334, 104, 54, 50)
+    glyphs.printer(s, 336, 134, 52, 46)
     c = s.done()
     c.text(150, 52, "Corvane", "white", 5)
     c.text(152, 106, "Printer manager", "blue2", 2)

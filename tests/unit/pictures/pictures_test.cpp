@@ -111,6 +111,14 @@ Need opaque(int maxWidth = 0, int maxHeight = 0)
     return n;
 }
 
+Need atMost(int maxWidth, int maxHeight)
+{
+    Need n;
+    n.maxWidth = maxWidth;
+    n.maxHeight = maxHeight;
+    return n;
+}
+
 Need exactly(int width, int height, bool isOpaque)
 {
     Need n;
@@ -146,7 +154,8 @@ TEST_F(Pictures, IconDirectoryHoldsTheFixedPictures)
     };
     const Case cases[] = {
         {"splash_screen", opaque()},
-        {"qv2", opaque(50, 48)}, {"vntprt_icon", opaque(50, 48)},
+        // The shell icons: their loader maps the colour None to the background.
+        {"qv2", atMost(50, 48)}, {"vntprt_icon", atMost(50, 48)},
         {"fpicon", opaque(50, 48)}, {"fperror", opaque(50, 48)},
         {"search_idle", opaque()}, {"search_start", opaque()},
         {"search_cancel_red", opaque()}, {"search_cancel_yellow", opaque()},
