@@ -4,6 +4,7 @@
 // or on an installed tree named by CORVANE_PICTURE_ROOT (empty: the host's).
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <strings.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "model/fullgui_def.h"
 #include "model/gengui.h"
+#include "runtime/nls.h"
 
 // Last: Xlib's macros (Bool, Status) clash with GoogleTest's names.
 #include <X11/xpm.h>
@@ -130,8 +133,18 @@ Need exactly(int width, int height, bool isOpaque)
 
 class Pictures : public ::testing::Test {
 protected:
-    void SetUp() override { set_model_root(pictureRoot()); }
-    void TearDown() override { set_model_root(nullptr); }
+    void SetUp() override
+    {
+        NLSFillTable();
+        set_model_root(pictureRoot());
+        shownMessages().clear();
+    }
+    void TearDown() override
+    {
+        free_full_gui_defs();
+        read_def_file(nullptr);
+        set_model_root(nullptr);
+    }
 
     std::string icons() { return get_icon_dir(); }
     std::string sized(int size) { return icons() + "/" + std::to_string(size); }
@@ -236,108 +249,40 @@ TEST_F(Pictures, PrinterTypesHaveTheirPictures)
     }
 }
 
-// Picture names of a fullgui.def: button faces (icon directory) and picture
-// pieces (type directory) with the size their size word gives. Layout:
-//   header     HEIGHT WIDTH P B S G N
-//   P op-panel lines
-//   B bars     X Y HEIGHT WIDTH SCROLLED N, each followed by N buttons
-//              ACTION PICTURE ARMED INSENSITIVE X Y PRIV  or  ACTION PICTURE X Y PRIV
-//   S infos    X Y HEIGHT WIDTH FLAG M FONT, each followed by M option tiles
-//   G items    20 fields, the 10th L and the 11th K, each followed by L lines
-//              KEY and K groups "SIZE X Y PICTURE"; SIZE holds h<height> w<width>
-struct FullGuiNames {
-    std::vector<std::string> faces;
-    struct Piece {
-        std::string picture;
-        int width, height;
-    };
-    std::vector<Piece> pieces;
-    std::string problem;
-};
-
-int letterValue(const std::string& word, char letter)
-{
-    size_t at = word.find(letter);
-    return at == std::string::npos ? 0 : atoi(word.c_str() + at + 1);
-}
-
-FullGuiNames fullGuiNames(const std::string& path)
-{
-    FullGuiNames out;
-    char** lines = read_def_file(path.c_str());
-    if (!lines) {
-        out.problem = path + ": unreadable";
-        return out;
-    }
-    size_t at = 0;
-    auto next = [&]() -> const char* { return lines[at][0] ? lines[at++] : nullptr; };
-    int h, w, panels, bars, infos, items, spare;
-    const char* line = next();
-    if (!line || sscanf(line, "%d %d %d %d %d %d %d", &h, &w, &panels, &bars, &infos, &items, &spare) != 7) {
-        out.problem = path + ": bad header";
-        return out;
-    }
-    for (int i = 0; i < panels; ++i)
-        next();
-    char a[256], b[256], c[256], d[256], e[256];
-    for (int i = 0; i < bars && (line = next()); ++i) {
-        int n = 0;
-        sscanf(line, "%*d %*d %*d %*d %*s %d", &n);
-        for (int k = 0; k < n && (line = next()); ++k) {
-            int x, y;
-            if (sscanf(line, "%255s %255s %255s %255s %d %d %255s", a, b, c, d, &x, &y, e) == 7) {
-                for (const char* p : {b, c, d})
-                    if (strcmp(p, "*") != 0)
-                        out.faces.push_back(p);
-            } else if (sscanf(line, "%255s %255s", a, b) == 2) {
-                out.faces.push_back(b);
-            }
-        }
-    }
-    // Option tiles: read and kept by the window, never shown.
-    for (int i = 0; i < infos && (line = next()); ++i) {
-        int m = 0;
-        sscanf(line, "%*d %*d %*d %*d %*s %d", &m);
-        for (int k = 0; k < m; ++k)
-            next();
-    }
-    for (int i = 0; i < items && (line = next()); ++i) {
-        int l = 0, k = 0;
-        sscanf(line, "%*d %*d %*d %*d %*s %*d %*d %*d %*d %d %d", &l, &k);
-        for (int j = 0; j < l && (line = next()); ++j) {
-            std::vector<std::string> words;
-            for (const char* p = line; *p;) {
-                size_t n = strcspn(p, " ");
-                if (n)
-                    words.emplace_back(p, n);
-                p += n + (p[n] ? 1 : 0);
-            }
-            for (int g = 0; g < k && 1 + 4 * g + 3 < (int)words.size(); ++g) {
-                std::string size = words[1 + 4 * g];
-                for (char& ch : size)
-                    ch = (char)tolower((unsigned char)ch);
-                out.pieces.push_back({words[1 + 4 * g + 3], letterValue(size, 'w'), letterValue(size, 'h')});
-            }
-        }
-    }
-    return out;
-}
-
+// fullgui.def: the faces of the button bars in the icon directory, and the
+// printer pieces in the type's directory at the size their lines give.
 TEST_F(Pictures, FullGuiPicturesExistAtTheirSize)
 {
     PrinterTypeTable* types = get_printer_types();
     ASSERT_NE(types, nullptr);
+    int pieces = 0;
     for (int i = 0; i < types->count; ++i) {
         std::string dir = types->rows[i].directory;
         if (!fs::exists(dir + "/fullgui.def"))
             continue;
-        FullGuiNames names = fullGuiNames(dir + "/fullgui.def");
-        EXPECT_EQ(names.problem, "");
-        for (const std::string& face : names.faces)
-            expectGood(icons() + "/" + face + ".xpm", opaque());
-        for (const auto& piece : names.pieces)
-            expectGood(dir + "/" + piece.picture + ".xpm", exactly(piece.width, piece.height, false));
+        const FullGuiDef* def = getFullGuiDef(types->rows[i].id);
+        ASSERT_NE(def, nullptr) << dir;
+        for (int b = 0; b < def->bars->count; ++b)
+            for (int k = 0; k < def->bars->rows[b].count; ++k) {
+                const ButtonDef& button = def->bars->rows[b].rows[k];
+                for (const char* face : {button.picture, button.armed, button.insensitive})
+                    if (face)
+                        expectGood(icons() + "/" + face + ".xpm", opaque());
+            }
+        for (int g = 0; g < def->items->count; ++g) {
+            const NodeList* sizes = def->items->rows[g].sizes;
+            for (int n = 0; sizes && n <= sizes->last; ++n) {
+                const NodeList* list = static_cast<NodeList*>(sizes->items[n]->data);
+                for (int p = 0; list && p <= list->last; ++p, ++pieces) {
+                    const PicturePiece* piece = static_cast<PicturePiece*>(list->items[p]->data);
+                    expectGood(dir + "/" + piece->picture + ".xpm",
+                               exactly(piece->width, piece->height, false));
+                }
+            }
+        }
     }
+    EXPECT_GT(pieces, 0);
+    EXPECT_EQ(shownMessages(), std::vector<std::string>{});
 }
 
 // ---- the whole tree --------------------------------------------------------------------
