@@ -306,7 +306,9 @@ void get_queue_list()
          "remove_que_dev_quest()"},
     };
     dropMessageOnTop();
-    StringVector* names = listVirtualQueues();
+    // Removal also offers the queues that a killed command left half made.
+    StringVector* names =
+        operation() == MODE_RMVNTQUE ? listRemovableQueues() : listVirtualQueues();
     if (names == nullptr || names->count == 0) {
         StringVectorFree(&names);
         pushTextRow("queue_name", msg::VNTNoQueuesCreatedYet);

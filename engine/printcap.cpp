@@ -20,6 +20,7 @@
 //   15  #--------------------------------------------------------
 #include "engine/printcap.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -33,6 +34,7 @@
 #include "runtime/file_replace.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
+#include "runtime/whole_file.h"
 
 namespace {
 
@@ -67,24 +69,38 @@ std::vector<std::string> splitLines(const std::string& text)
 
 // ---- checks --------------------------------------------------------------------
 
+namespace {
+
+// The character that keeps name from being a store name: 0 for an empty
+// name, -1 when it is one.
+int refusedNameChar(const char* name)
+{
+    if (name == nullptr || *name == '\0')
+        return 0;
+    if (name[0] == '.')
+        return '.';
+    for (const unsigned char* p = (const unsigned char*)name; *p; p++)
+        if (*p < 0x20 || *p == 0x7f || (*p >= 0x80 && *p < 0xa0) ||
+            std::strchr("/:|\\#", *p) != nullptr)
+            return *p;
+    return -1;
+}
+
+}  // namespace
+
+bool isStoreName(const char* name)
+{
+    return refusedNameChar(name) == -1;
+}
+
 bool checkStoreName(const char* name)
 {
-    if (name == nullptr || *name == '\0') {
+    int refused = refusedNameChar(name);
+    if (refused == 0)
         NLSShow(msg::VNTEntryNULL, MESSAGE_ERROR, "BadName", nullptr);
-        return false;
-    }
-    if (name[0] == '.') {
-        showRefusedChar('.');
-        return false;
-    }
-    for (const unsigned char* p = (const unsigned char*)name; *p; p++) {
-        if (*p < 0x20 || *p == 0x7f || (*p >= 0x80 && *p < 0xa0) ||
-            std::strchr("/:|\\#", *p) != nullptr) {
-            showRefusedChar((char)*p);
-            return false;
-        }
-    }
-    return true;
+    else if (refused > 0)
+        showRefusedChar((char)refused);
+    return refused == -1;
 }
 
 bool checkAliasList(const char* aliases)
@@ -218,8 +234,9 @@ void appendBlock(std::string& text, const std::string& block)
     text += block;
 }
 
-// Reports a rewrite that failed with the messages of the step that failed.
-int reportRewrite(ReplaceResult r, const char* file, int missingMessage, const char* tag)
+// Reports a rewrite that failed with the message of the step that failed,
+// followed by the system's reason (err) where the system refused.
+int reportRewrite(ReplaceResult r, int err, const char* file, int missingMessage, const char* tag)
 {
     switch (r) {
     case REPLACE_DONE:
@@ -229,14 +246,15 @@ int reportRewrite(ReplaceResult r, const char* file, int missingMessage, const c
         return -1;
     case REPLACE_NO_FILE:
         NLSShow(missingMessage, MESSAGE_ERROR, tag, nullptr, file);
-        return -1;
+        break;
     case REPLACE_NO_WRITE:
         NLSShow(msg::VNTModifyError, MESSAGE_ERROR, tag, nullptr, file);
-        return -1;
+        break;
     case REPLACE_NO_MODE:
         NLSShow(msg::VNTOwnership, MESSAGE_ERROR, tag, nullptr, file);
-        return -1;
+        break;
     }
+    ShowWriteFailure(file, err, MESSAGE_ERROR, tag);
     return -1;
 }
 
@@ -253,7 +271,7 @@ int editPrintcap(const char* file, const std::function<bool(std::string&)>& edit
             return edit(text);
         },
         ReplaceOptions{create, 0644, true});
-    return reportRewrite(r, file, missingMessage, tag);
+    return reportRewrite(r, errno, file, missingMessage, tag);
 }
 
 bool entryArgumentsValid(const char* queue, const char* device, const char* aliases,
@@ -304,6 +322,89 @@ int replacePrintcapBlock(const char* queue, const char* device, const char* alia
             return true;
         },
         false, msg::VNTCantOpen, "R_P");
+}
+
+namespace {
+
+// Removes the queue's block from one file when it holds one; 0 also when it
+// holds none (or is missing), -1 after the messages of a failed rewrite.
+int removeBlockIfPresent(const char* queue, const char* file)
+{
+    ReplaceResult r = ReplaceFile(
+        hostPath(file),
+        [&](const std::string& old, bool, std::string& text) {
+            text = old;
+            return removeBlockFromText(text, queue);
+        },
+        ReplaceOptions{false, 0644, true});
+    int err = errno;
+    if (r == REPLACE_DECLINED || (r == REPLACE_NO_FILE && err == ENOENT))
+        return 0;
+    return reportRewrite(r, err, file, msg::VNTCantOpen, "R_P");
+}
+
+// The printcap files that may hold blocks: /etc/printcap, and
+// /etc/printcap.local when it is a regular file.
+std::vector<const char*> printcapFiles()
+{
+    std::vector<const char*> files{PRINTCAP_FILE};
+    if (printcapLocalExists())
+        files.push_back(PRINTCAP_LOCAL_FILE);
+    return files;
+}
+
+}  // namespace
+
+std::vector<std::string> blockQueuesInText(const std::string& text)
+{
+    const std::string head = "# >>>>>>>>>>>> Start of entry for ";
+    const std::string tail = " <<<<<<<<<<<<<\n";
+    std::vector<std::string> names;
+    for (const std::string& line : splitLines(text)) {
+        if (line.size() <= head.size() + tail.size() || line.compare(0, head.size(), head) != 0 ||
+            line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+            continue;
+        std::string name = line.substr(head.size(), line.size() - head.size() - tail.size());
+        std::string copy = text;
+        if (removeBlockFromText(copy, name.c_str()))
+            names.push_back(name);
+    }
+    return names;
+}
+
+std::vector<std::string> printcapBlockQueues()
+{
+    std::vector<std::string> all;
+    for (const char* file : printcapFiles()) {
+        std::string text;
+        if (!ReadWholeFile(hostPath(file), text))
+            continue;
+        for (const std::string& name : blockQueuesInText(text))
+            if (std::find(all.begin(), all.end(), name) == all.end())
+                all.push_back(name);
+    }
+    return all;
+}
+
+bool printcapHasBlock(const char* queue)
+{
+    for (const char* file : printcapFiles()) {
+        std::string text;
+        if (ReadWholeFile(hostPath(file), text) && removeBlockFromText(text, queue))
+            return true;
+    }
+    return false;
+}
+
+int removePrintcapEntries(const char* queue)
+{
+    if (!checkStoreName(queue))
+        return -1;
+    // printcap.local first: until /etc/printcap loses the block the spooler
+    // still has the whole queue.
+    if (printcapLocalExists() && removeBlockIfPresent(queue, PRINTCAP_LOCAL_FILE) != 0)
+        return -1;
+    return removeBlockIfPresent(queue, PRINTCAP_FILE);
 }
 
 bool printcapLocalExists()

@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 struct NodePtr;
 
@@ -17,6 +18,8 @@ constexpr const char* PRINTCAP_LOCAL_FILE = "/etc/printcap.local";
 // A queue, device or alias name: not empty, no "/", no leading ".", none of
 // ":", "|", "\", "#", "=", ",", no control characters.
 bool checkStoreName(const char* name);
+// The same test without a message.
+bool isStoreName(const char* name);
 // A comma-separated alias list ("" for none): every alias a valid name.
 bool checkAliasList(const char* aliases);
 // A free text for one line of a file: no control characters.
@@ -52,6 +55,19 @@ bool removeBlockFromText(std::string& text, const char* queue);
 
 // True when /etc/printcap.local exists as a regular file.
 bool printcapLocalExists();
+
+// ---- blocks as the store's record of its queues ---------------------------------
+// The queues whose whole blocks (both marker lines) a printcap text holds,
+// in order.
+std::vector<std::string> blockQueuesInText(const std::string& text);
+// The queues with a block in /etc/printcap or /etc/printcap.local.
+std::vector<std::string> printcapBlockQueues();
+// True when /etc/printcap or /etc/printcap.local holds the queue's block.
+bool printcapHasBlock(const char* queue);
+// Removes the queue's blocks: from /etc/printcap.local first, then from
+// /etc/printcap, so the spooler keeps the whole queue until the last step.
+// A file without the block is left alone; 0, or -1 after a failed rewrite.
+int removePrintcapEntries(const char* queue);
 
 // ---- device nodes ----------------------------------------------------------------
 // "/dev/.<device>"

@@ -10,6 +10,9 @@
 //   lpd -V           LPRng: its version line, which names "LPRng"; BSD lpd refuses -V
 //   lpc down <q> ... BSD takes a status text after the queue; LPRng reads every
 //                    further word as another queue, so it gets the queue alone
+//   lpc up <q>       both: enables queuing and printing and starts the queue
+//   lpc reread all   LPRng: lpd reads its printcap again (until then it answers
+//                    from the old one); BSD lpd reads it at every request
 #include "engine/spooler.h"
 
 #include <cstring>
@@ -116,25 +119,38 @@ void showCommandOutput(StringVector* lines)
     ShowNode(node);
 }
 
-bool queueNameIsFree(const char* name)
+int spoolerKnowsQueue(const char* name)
 {
     StringVector* lines = nullptr;
     std::string lpc = program(LPC_PROGRAM);
     int rc = spoolerCommand(&lines, "%s status %s", lpc.c_str(), name);
-    bool free = true;
+    int known;
     if (rc != 0) {
-        // Not known to be taken, but say that the spooler could not be asked.
         std::string command = std::string(LPC_PROGRAM) + " status " + (name ? name : "");
         showCommandOutput(lines);
         NLSShow(msg::VNTLpcFailed, MESSAGE_ERROR, "LF", nullptr, command.c_str());
+        known = -1;
     } else if (lineHas(lines, 0, "unknown printer") || lineHas(lines, 1, "not in printcap") ||
                lineHas(lines, 1, "no spool directory") || lineHas(lines, 1, "does not exist")) {
-        free = true;
+        known = 0;
     } else {
-        free = false;
+        known = 1;
     }
     StringVectorFree(&lines);
-    return free;
+    return known;
+}
+
+bool queueNameIsFree(const char* name)
+{
+    int known = spoolerKnowsQueue(name);
+    // A removal killed between its printcap rewrite and the reread leaves
+    // LPRng answering from its old printcap: have it read the new one.
+    if (known == 1 && isOrphanQueue(name)) {
+        spoolerReread();
+        known = spoolerKnowsQueue(name);
+    }
+    // A spooler that cannot be asked does not hold the name either.
+    return known != 1;
 }
 
 int queueIsIdle(const char* queue)
@@ -185,10 +201,24 @@ int takeQueueDown(const char* queue)
         return -1;
     }
     StringVectorFree(&lines);
-    if (removePrintcapEntry(queue, PRINTCAP_FILE) != 0)
+    if (removePrintcapEntries(queue) != 0) {
+        // The queue keeps its block: it goes on taking and printing jobs.
+        bringQueueUp(queue);
         return -1;
-    if (printcapLocalExists() && removePrintcapEntry(queue, PRINTCAP_LOCAL_FILE) != 0)
+    }
+    return 0;
+}
+
+int bringQueueUp(const char* queue)
+{
+    StringVector* lines = nullptr;
+    std::string lpc = program(LPC_PROGRAM);
+    if (spoolerCommand(&lines, "%s up %s", lpc.c_str(), queue) != 0) {
+        showCommandOutput(lines);
+        StringVectorFree(&lines);
         return -1;
+    }
+    StringVectorFree(&lines);
     return 0;
 }
 

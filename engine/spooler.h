@@ -29,9 +29,18 @@ bool spoolerIsLPRng();
 // Shows the output lines of a failed command on the node "srun error".
 void showCommandOutput(StringVector* lines);
 
+// 1 when the spooler knows the queue, 0 when it does not, -1 when it could
+// not be asked (after message 533 and the command's output).
+int spoolerKnowsQueue(const char* name);
+// True unless the spooler knows the name; a name of an orphan queue
+// directory is asked again after the spooler reread its printcap.
 bool queueNameIsFree(const char* name);
 int queueIsIdle(const char* queue);
+// Checks that the queue is idle, downs it and removes its printcap blocks;
+// when the blocks cannot be removed the queue is brought up again.
 int takeQueueDown(const char* queue);
+// "lpc up": enables the queue and starts it; 0, or -1 after its output.
+int bringQueueUp(const char* queue);
 int replacePrintcapEntry(NodePtr* tree);
 int checkQueueStatus(const char* queue);
 bool lpstatQueueIsFree(const char* name);

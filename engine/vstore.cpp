@@ -12,14 +12,23 @@
 // text; numbers: the value text); no header, no quoting. A file is a valid
 // definition of N when it is a regular file of 1 to 4,999 bytes whose first
 // "device_name" (devices) or "queue_name" (queues) line holds N.
+//
+// Every creation, change and removal holds the store lock (flock on the
+// spool root). A queue counts as made once its block is in a printcap file:
+// a queue directory without one is an orphan that a killed mkvntque or
+// rmvntque left; mkvntque of its name clears it and starts afresh, rmvntque
+// removes it, rmvntdev does not count it as a user of its device. A block
+// without its directory is removed by rmvntque.
 #include "engine/vstore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -93,29 +102,92 @@ bool isLineSafe(const char* text)
 
 // ---- files -------------------------------------------------------------------------
 
+// Temporary files of createFileExclusive: "<dir>/.new.<name>.XXXXXX".
+const char* const kNewPrefix = ".new.";
+
 // Puts a new file at path with the text, all or nothing; 1 when something
-// is already there, -1 on another failure.
-int createFileExclusive(const std::string& path, const std::string& text)
+// is already there, -1 on another failure (err tells why).
+int createFileExclusive(const std::string& path, const std::string& text, int& err)
 {
     size_t slash = path.rfind('/');
-    std::string tmpl = path.substr(0, slash + 1) + ".new." + path.substr(slash + 1) + ".XXXXXX";
+    std::string tmpl = path.substr(0, slash + 1) + kNewPrefix + path.substr(slash + 1) + ".XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
+    err = 0;
     int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        err = errno;
         return -1;
+    }
     bool ok = WriteAllToFd(fd, text) && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
+    if (!ok)
+        err = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
     int result = -1;
     if (ok) {
         if (link(name.data(), path.c_str()) == 0)
             result = 0;
         else if (errno == EEXIST)
             result = 1;
+        else
+            err = errno;
     }
     unlink(name.data());
     return result;
 }
+
+// Removes the temporary files that killed writers left in a store
+// directory: those of createFileExclusive and of the rewrites of its files
+// (".<name>.XXXXXX"). Only under the store lock, which every writer there
+// holds.
+void removeStaleTemporaries(const std::string& dir)
+{
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr)
+        return;
+    std::vector<std::string> stale;
+    while (struct dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.')
+            continue;
+        if (IsTemporaryName(e->d_name, name.substr(0, name.size() - 6)))
+            stale.push_back(name);
+    }
+    closedir(d);
+    for (const std::string& name : stale) {
+        struct stat st;
+        std::string path = dir + "/" + name;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            unlink(path.c_str());
+    }
+}
+
+// The store lock: held while a device or queue is created, changed or
+// removed, so that no command sees another's half-made queue as an orphan.
+// It lives on the spool root; without a spool root there is nothing to
+// guard.
+class StoreLock {
+public:
+    StoreLock()
+    {
+        fd_ = open(hostPath(SPOOL_ROOT).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~StoreLock()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+private:
+    int fd_;
+};
 
 // Reads the tag=value lines of a file; each line is cut at 1,023 characters
 // as the readers always did. False when the file cannot be opened.
@@ -305,7 +377,9 @@ int writeDefinitionFile(const char* path, NodePtr* tree)
         },
         ReplaceOptions{true, 0644, true});
     if (r != REPLACE_DONE) {
+        int err = errno;
         NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Q_D_I", nullptr, path);
+        ShowWriteFailure(path, err, MESSAGE_ERROR, "Q_D_I");
         return -1;
     }
     return 0;
@@ -399,6 +473,8 @@ int createVirtualDevice(NodePtr* tree)
     std::string device = formValue(tree, "device_name");
     if (!checkStoreName(device.c_str()))
         return -1;
+    StoreLock lock;
+    removeStaleTemporaries(hostPath(DEVICE_DIR));
     std::string path = deviceFilePath(device.c_str());
     if (exists(hostPath(path))) {
         NLSShow(msg::VNTPathExists, MESSAGE_ERROR, "Cr_V_Dev", nullptr, path.c_str());
@@ -414,13 +490,15 @@ int createVirtualDevice(NodePtr* tree)
     if (makeDeviceNode(device.c_str()) != 0)
         return -1;
     // A device made meanwhile by another command is not overwritten.
-    int made = createFileExclusive(hostPath(path), text);
+    int err = 0;
+    int made = createFileExclusive(hostPath(path), text, err);
     if (made == 1) {
         NLSShow(msg::VNTPathExists, MESSAGE_ERROR, "Cr_V_Dev", nullptr, path.c_str());
         return -1;
     }
     if (made != 0) {
         NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Q_D_I", nullptr, path.c_str());
+        ShowWriteFailure(path.c_str(), err, MESSAGE_ERROR, "Q_D_I");
         return -1;
     }
     return 0;
@@ -431,6 +509,7 @@ int changeVirtualDevice(NodePtr* tree)
     std::string device = formValue(tree, "device_name");
     if (!checkStoreName(device.c_str()))
         return -1;
+    StoreLock lock;
     std::string path = deviceFilePath(device.c_str());
     if (!exists(hostPath(path))) {
         NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "C_V", nullptr, path.c_str());
@@ -443,6 +522,8 @@ int removeVirtualDevice(const char* name)
 {
     if (!checkStoreName(name))
         return -1;
+    StoreLock lock;
+    removeStaleTemporaries(hostPath(DEVICE_DIR));
     int failures = 0;
     std::string dir = hostPath(QUEUE_DIR);
     DIR* d = opendir(dir.c_str());
@@ -463,6 +544,10 @@ int removeVirtualDevice(const char* name)
                 failures++;
                 continue;
             }
+            // A half-made or half-removed queue holds no jobs for the
+            // device; the next mkvntque or rmvntque of its name clears it.
+            if (isOrphanQueue(queue.c_str()))
+                continue;
             std::string used;
             if (readKeyValue(queueFilePath(queue.c_str()).c_str(), "device_name", used) != 0) {
                 NLSShow(msg::VNT_tag_value_error, MESSAGE_INFO, "R_V_P", nullptr, "device_name");
@@ -496,6 +581,11 @@ int showVirtualDevice(const char* name)
 
 // ---- queues ------------------------------------------------------------------------
 
+bool isOrphanQueue(const char* name)
+{
+    return virtualQueueExists(name) && !printcapHasBlock(name);
+}
+
 int createVirtualQueue(NodePtr* tree)
 {
     if (fileTypeOf(SPOOL_ROOT) != 1) {
@@ -509,15 +599,37 @@ int createVirtualQueue(NodePtr* tree)
         !checkAliasList(formValue(tree, "aliases_list").c_str()) ||
         !checkDescription(formValue(tree, "printer_desc").c_str()))
         return -1;
+    std::string text;
+    if (tree == nullptr || tree->kind != MENU) {
+        NLSShow(msg::VNTBadPointer, MESSAGE_ERROR, "Q_D_I", nullptr, tree ? tree->kind : 0);
+        return -1;
+    }
+    if (!definitionText(tree, text))
+        return -1;
+    StoreLock lock;
     std::string dir = queueDirPath(queue.c_str());
+    bool block = printcapHasBlock(queue.c_str());
     if (exists(hostPath(dir))) {
-        NLSShow(msg::VNTPathExists, MESSAGE_ERROR, "CR_V_Que", nullptr, dir.c_str());
+        if (block) {
+            NLSShow(msg::VNTPathExists, MESSAGE_ERROR, "CR_V_Que", nullptr, dir.c_str());
+            return -1;
+        }
+        // Left by a creation or removal that was killed: the spooler has no
+        // entry leading to it, so it goes.
+        if (deleteQueueDirectory(queue.c_str()) != 0)
+            return -1;
+    } else if (block) {
+        // A block whose queue directory is gone: rmvntque clears it.
+        NLSShow(msg::VNTQueueInUse, MESSAGE_ERROR, "CR_V_Que", nullptr, queue.c_str());
         return -1;
     }
     if (!queueNameIsFree(queue.c_str())) {
         NLSShow(msg::VNTQueueInUse, MESSAGE_ERROR, "CR_V_Que", nullptr, queue.c_str());
         return -1;
     }
+    // Order: directory, definition file, printcap blocks, reread. Until
+    // the block is in /etc/printcap the queue is an orphan directory that
+    // the next mkvntque or rmvntque of its name clears.
     if (makeStoreDirectory(dir.c_str(), false) != 0)
         return -1;
     std::string file = queueFilePath(queue.c_str());
@@ -525,17 +637,17 @@ int createVirtualQueue(NodePtr* tree)
         unlink(hostPath(file).c_str());
         rmdir(hostPath(dir).c_str());
     };
-    if (writeDefinitionFile(file.c_str(), tree) != 0) {
+    int err = 0;
+    if (createFileExclusive(hostPath(file), text, err) != 0) {
+        NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Q_D_I", nullptr, file.c_str());
+        ShowWriteFailure(file.c_str(), err, MESSAGE_ERROR, "Q_D_I");
         undo();
         return -1;
     }
     if (addPrintcapEntries(queue.c_str(), tree) != 0) {
         // A block that made it into /etc/printcap before printcap.local
         // failed goes again, so no file names a queue that is not there.
-        std::string text;
-        if (ReadWholeFile(hostPath(PRINTCAP_FILE), text) &&
-            text.find(printcapMarker("Start", queue.c_str())) != std::string::npos)
-            removePrintcapEntry(queue.c_str(), PRINTCAP_FILE);
+        removePrintcapEntries(queue.c_str());
         undo();
         return -1;
     }
@@ -548,6 +660,7 @@ int changeVirtualQueue(NodePtr* tree)
     std::string queue = formValue(tree, "queue_name");
     if (!checkStoreName(queue.c_str()))
         return -1;
+    StoreLock lock;
     std::string path = queueFilePath(queue.c_str());
     std::string storedDevice;
     if (readKeyValue(path.c_str(), "device_name", storedDevice) != 0) {
@@ -570,11 +683,33 @@ int removeVirtualQueue(const char* name)
 {
     if (!checkStoreName(name))
         return -1;
-    if (takeQueueDown(name) != 0)
+    StoreLock lock;
+    bool block = printcapHasBlock(name);
+    bool dir = virtualQueueExists(name);
+    if (!block && !dir) {
+        NLSShow(msg::VNTModifyError, MESSAGE_ERROR, "R_P", nullptr, PRINTCAP_FILE);
         return -1;
+    }
+    // Order: blocks out of the printcap files (printcap.local first), the
+    // spooler rereads, the queue directory goes. Killed anywhere, what is
+    // left is a queue with its block, or an orphan directory without one.
+    if (block) {
+        // Only a queue the spooler runs from its directory can hold jobs
+        // and is taken down; a block it never read (or without directory)
+        // just goes.
+        int known = dir ? spoolerKnowsQueue(name) : 0;
+        if (known < 0)
+            return -1;
+        if (known == 1 ? takeQueueDown(name) != 0 : removePrintcapEntries(name) != 0)
+            return -1;
+        spoolerReread();
+    } else {
+        // Nothing to write, but under the printcap lock this clears the
+        // temporary file of a creation killed at its printcap rewrite.
+        removePrintcapEntries(name);
+    }
     if (deleteQueueDirectory(name) != 0)
         return -1;
-    spoolerReread();
     return 0;
 }
 
@@ -641,6 +776,32 @@ StringVector* listVirtualDevices()
 StringVector* listVirtualQueues()
 {
     return listDirectoryOfType(QUEUE_DIR, QUEUE_TYPE);
+}
+
+StringVector* listRemovableQueues()
+{
+    StringVector* names = nullptr;
+    if (!StringVectorCreate(&names))
+        return nullptr;
+    std::vector<std::string> all = printcapBlockQueues();
+    if (DIR* d = opendir(hostPath(QUEUE_DIR).c_str())) {
+        while (struct dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                all.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    for (const std::string& name : all) {
+        if (name.size() < 2 || !isStoreName(name.c_str()))
+            continue;
+        if (!StringVectorAdd(names, name.c_str())) {
+            StringVectorFree(&names);
+            return nullptr;
+        }
+    }
+    StringVectorSort(names);
+    return names;
 }
 
 StringVector* listPrinterDefinitions()

@@ -51,6 +51,13 @@ bool virtualQueueExists(const char* name);
 // vector, which the caller frees.
 StringVector* listVirtualDevices();
 StringVector* listVirtualQueues();
+// The names rmvntque offers: every queue directory and every queue block in
+// the printcap files, whole or left half made or half removed by a killed
+// command.
+StringVector* listRemovableQueues();
+// A queue directory without a block in the printcap files: what a killed
+// creation or removal leaves. No spooler entry leads to it.
+bool isOrphanQueue(const char* name);
 StringVector* listPrinterDefinitions();
 StringVector* listDirectoryOfType(const char* directory, int type);
 bool isThisType(const char* name, int type);

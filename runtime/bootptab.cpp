@@ -41,6 +41,18 @@ bool field_ok(const char* value, const char* tag, bool is_name)
     return true;
 }
 
+// Says why the table could not be written: the permission message where
+// the system refused it, else the system's own reason (a full or read-only
+// file system, ...).
+void show_write_reason(int err)
+{
+    if (err == EACCES || err == EPERM)
+        NLSShow(msg::QVBootpNoPermission, MESSAGE_INFO, "BootpNoPermission", nullptr,
+                tablePath.c_str());
+    else
+        ShowWriteFailure(tablePath.c_str(), err, MESSAGE_INFO, "BootpNoWrite");
+}
+
 }  // namespace
 
 void SetBootptabPathForTest(const char* path, const char* template_path)
@@ -125,9 +137,16 @@ bool AddBootptabEntry(const char* host, const char* nettype, const char* hwaddr,
             std::string source = templatePath.empty()
                                      ? InstalledPath("/etc", runtime_defaults::kBootptabTemplate)
                                      : templatePath;
-            if (!existed && !ReadWholeFile(source, out)) {
-                refused = NO_TEMPLATE;
-                return false;
+            // An empty table may be one that a killed run created: it
+            // takes the template as a missing one does, when there is one.
+            if (!existed || old.empty()) {
+                std::string from;
+                if (ReadWholeFile(source, from)) {
+                    out = from;
+                } else if (!existed) {
+                    refused = NO_TEMPLATE;
+                    return false;
+                }
             }
             if (BootptabTextHasHost(out, host)) {
                 refused = DUPLICATE;
@@ -137,17 +156,22 @@ bool AddBootptabEntry(const char* host, const char* nettype, const char* hwaddr,
             return true;
         },
         &changed);
+    int err = errno;
     if (refused == DUPLICATE) {
         NLSShow(msg::QVDupBootpEntry, MESSAGE_INFO, "duplicateBootpEntry", nullptr, host);
         return true;
     }
-    if (refused == NO_TEMPLATE || (rc != 0 && !opened)) {
+    if (refused == NO_TEMPLATE) {
         NLSShow(msg::QVOpenBootpError, MESSAGE_INFO, "cantOpenBootp", nullptr, tablePath.c_str());
         return true;
     }
+    if (rc != 0 && !opened) {
+        NLSShow(msg::QVOpenBootpError, MESSAGE_INFO, "cantOpenBootp", nullptr, tablePath.c_str());
+        show_write_reason(err);
+        return true;
+    }
     if (rc != 0) {
-        NLSShow(msg::QVBootpNoPermission, MESSAGE_INFO, "BootpNoPermission", nullptr,
-                tablePath.c_str());
+        show_write_reason(err);
         return true;
     }
     return false;

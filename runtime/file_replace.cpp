@@ -1,18 +1,25 @@
-// ReplaceFile: flock on the current file, temporary file, rename.
+// ReplaceFile: flock on the current file, temporary file, rename; removal
+// of the temporary files that killed writers left behind.
 #include "runtime/file_replace.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "runtime/nls.h"
 #include "runtime/whole_file.h"
 
 namespace {
+
+// The suffix mkostemp puts in place of "XXXXXX".
+constexpr size_t kTempSuffix = 6;
 
 // The file a symbolic link names; the path itself otherwise.
 std::string follow_link(const std::string& path)
@@ -73,16 +80,62 @@ ReplaceResult give_up(ReplaceResult result, int fd, bool created, const std::str
     return result;
 }
 
+// Removes the temporary files "<dir>/.<base>.XXXXXX" of earlier rewrites.
+// Every writer makes its temporary file only while it holds the lock on the
+// current file and renames it away before letting go, so under that lock
+// any such file is the remains of a writer that was killed.
+void remove_stale_temporaries(const std::string& dir, const std::string& base)
+{
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr)
+        return;
+    std::string prefix = "." + base + ".";
+    std::vector<std::string> stale;
+    while (struct dirent* e = readdir(d))
+        if (IsTemporaryName(e->d_name, prefix))
+            stale.push_back(e->d_name);
+    closedir(d);
+    for (const std::string& name : stale) {
+        std::string path = dir + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            unlink(path.c_str());
+    }
+}
+
 }  // namespace
+
+bool IsTemporaryName(const char* name, const std::string& prefix)
+{
+    size_t n = std::strlen(name);
+    if (n != prefix.size() + kTempSuffix || std::strncmp(name, prefix.c_str(), prefix.size()) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < n; i++) {
+        unsigned char c = (unsigned char)name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+void ShowWriteFailure(const char* path, int err, int kind, const char* tag)
+{
+    NLSShow(msg::GENWriteFailedReason, kind, tag, nullptr, path,
+            std::strerror(err != 0 ? err : EIO));
+}
 
 ReplaceResult ReplaceFile(const std::string& given, const ReplaceChange& change,
                           const ReplaceOptions& options)
 {
     std::string path = options.followLink ? follow_link(given) : given;
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     bool created = false;
     int fd = open_locked(path, options.create, created);
     if (fd < 0)
         return REPLACE_NO_FILE;
+    remove_stale_temporaries(dir, base);
     std::string old, out;
     struct stat st;
     if (fstat(fd, &st) != 0 || !ReadAllFromFd(fd, old))
@@ -92,9 +145,6 @@ ReplaceResult ReplaceFile(const std::string& given, const ReplaceChange& change,
     if (!change(old, !created, out))
         return give_up(REPLACE_DECLINED, fd, created, path, 0);
 
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string tmpl = dir + "/." + base + ".XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');

@@ -1,7 +1,8 @@
 // Rewriting a system file safely: under an advisory lock on the file, the
-// new contents go to a temporary file in the same directory, which takes
-// the old file's owner and mode (or a mode given) and is then renamed over
-// it. A failure or a crash leaves the old file whole.
+// new contents go to a temporary file "<dir>/.<name>.XXXXXX" in the same
+// directory, which takes the old file's owner and mode (or a mode given) and
+// is then renamed over it. A failure or a crash leaves the old file whole;
+// the temporary file a killed writer leaves goes at the next rewrite.
 #pragma once
 
 #include <functional>
@@ -28,9 +29,10 @@ enum ReplaceResult : int {
     REPLACE_NO_MODE = -3,   // owner or mode of the new file could not be set
 };
 
-// Locks path (see options), reads it and asks change for the new contents.
-// A file that this call created is removed again when nothing is written.
-// On failure errno tells why.
+// Locks path (see options), removes stale temporary files of earlier
+// rewrites, reads the file and asks change for the new contents. A file that
+// this call created is removed again when nothing is written. On failure
+// errno tells why.
 ReplaceResult ReplaceFile(const std::string& path, const ReplaceChange& change,
                           const ReplaceOptions& options);
 
@@ -39,3 +41,11 @@ ReplaceResult ReplaceFile(const std::string& path, const ReplaceChange& change,
 // locked, read or replaced.
 int ReplaceFileLocked(const std::string& path, const ReplaceChange& change,
                       bool* changed = nullptr);
+
+// True when name is prefix followed by the six letters or digits that
+// mkstemp puts in place of "XXXXXX".
+bool IsTemporaryName(const char* name, const std::string& prefix);
+
+// Shows why a file could not be written: "ERROR: Cannot write to <path>.
+// <the system's reason for err>", of the given message kind.
+void ShowWriteFailure(const char* path, int err, int kind, const char* tag);

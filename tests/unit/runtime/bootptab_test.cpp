@@ -1,7 +1,9 @@
 // BOOTP entries: checked fields, the duplicate test, the template, and the
 // rewrite that keeps the file's mode and never leaves it half-written.
+#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -88,6 +90,42 @@ TEST_F(Bootptab, NoTableAndNoTemplate)
     EXPECT_TRUE(add("localhost"));
     EXPECT_EQ(Shown().back().text, "ERROR: Cannot open " + table + "\n");
     EXPECT_NE(access(table.c_str(), F_OK), 0);
+}
+
+TEST_F(Bootptab, EmptyTableTakesTheTemplate)
+{
+    // An empty table may be one a killed run created before its rewrite.
+    write(table, "");
+    write(tmpl, "# template\n");
+    EXPECT_FALSE(add("localhost"));
+    EXPECT_EQ(read(table), "# template\n" + entry);
+    // Without a template an empty table just takes the entry.
+    write(table, "");
+    unlink(tmpl.c_str());
+    EXPECT_FALSE(add("localhost"));
+    EXPECT_EQ(read(table), entry);
+}
+
+TEST_F(Bootptab, FailedWriteNamesTheReasonAndKeepsTheTable)
+{
+    std::string old = "# big table\n" + std::string(3000, '#') + "\n";
+    write(table, old);
+    write(dir + "/.bootptab.Xy12Zw", "left by a killed run");
+    struct rlimit saved, small;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    small = saved;
+    small.rlim_cur = 1000;
+    std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    bool failed = add("localhost");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_TRUE(failed);
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].text, "ERROR: Cannot write to " + table + ". File too large\n");
+    EXPECT_EQ(Shown()[0].kind, MESSAGE_INFO);
+    EXPECT_EQ(read(table), old);
+    EXPECT_NE(access((dir + "/.bootptab.Xy12Zw").c_str(), F_OK), 0);
 }
 
 TEST_F(Bootptab, FieldsAreChecked)

@@ -1,11 +1,15 @@
 // Fixture of the spooler store tests: private root, message capture, trees.
 #include "tests/unit/spooler/spooler_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <csignal>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -82,6 +86,19 @@ std::string readFile(const std::string& path)
     return s.str();
 }
 
+std::vector<std::string> listDir(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (struct dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void writeFile(const std::string& path, const std::string& text, int mode)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -131,3 +148,23 @@ void StoreTest::fakeProgram(const std::string& path,
     writeFile(root + path, script, 0755);
 }
 
+
+FileSizeLimit::FileSizeLimit(long limit)
+{
+    struct rlimit r;
+    getrlimit(RLIMIT_FSIZE, &r);
+    old_cur_ = (long)r.rlim_cur;
+    old_max_ = (long)r.rlim_max;
+    std::signal(SIGXFSZ, SIG_IGN);
+    r.rlim_cur = (rlim_t)limit;
+    setrlimit(RLIMIT_FSIZE, &r);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    struct rlimit r;
+    r.rlim_cur = (rlim_t)old_cur_;
+    r.rlim_max = (rlim_t)old_max_;
+    setrlimit(RLIMIT_FSIZE, &r);
+    std::signal(SIGXFSZ, SIG_DFL);
+}

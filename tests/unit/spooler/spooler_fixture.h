@@ -25,7 +25,20 @@ NodePtr* makeTree(const std::vector<std::pair<std::string, std::string>>& values
 void freeTree(NodePtr* tree);
 
 std::string readFile(const std::string& path);
+// The names in a directory (without "." and ".."), sorted.
+std::vector<std::string> listDir(const std::string& path);
 void writeFile(const std::string& path, const std::string& text, int mode = 0644);
+
+// While it lives, files this process writes stop at limit bytes: a write
+// beyond fails with EFBIG ("File too large"), as a full disk fails.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(long limit);
+    ~FileSizeLimit();
+
+private:
+    long old_cur_, old_max_;
+};
 
 class StoreTest : public ::testing::Test {
 protected:

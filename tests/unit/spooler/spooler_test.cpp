@@ -2,6 +2,8 @@
 // that print what LPRng and BSD lpc print.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "engine/spooler.h"
 #include "engine/printcap.h"
 #include "tests/unit/spooler/spooler_fixture.h"
@@ -119,6 +121,67 @@ TEST_F(Spooler, TakeQueueDownByEachSpooler)
     EXPECT_NE(calls().find("lpc down q1 This printer queue is down and will be removed immediately.\n"),
               std::string::npos);
     EXPECT_EQ(readFile(at("/etc/printcap")), "");
+}
+
+TEST_F(Spooler, FailedRemovalBringsTheQueueBackUp)
+{
+    // A long printcap whose rewrite cannot be written, as on a full disk.
+    std::string host = "# host\n" + std::string(3000, '#') + "\n";
+    writeFile(at("/etc/printcap"), host);
+    writePrintcapEntry("q1", "lp1", "", "", "/etc/printcap");
+    std::string before = readFile(at("/etc/printcap"));
+    lprng();
+    fakeProgram("/usr/sbin/lpc", {{"status*", kLprngKnown, 0}, {"up*", "q1@localhost: enabled and started\n", 0}});
+    {
+        FileSizeLimit limit(1000);
+        EXPECT_EQ(takeQueueDown("q1"), -1);
+    }
+    EXPECT_EQ(readFile(at("/etc/printcap")), before);
+    EXPECT_TRUE(messageShown("Error during modification of: /etc/printcap"));
+    EXPECT_TRUE(messageShown("ERROR: Cannot write to /etc/printcap. File too large\n"));
+    std::string log = calls();
+    size_t down = log.find("lpc down q1\n"), up = log.find("lpc up q1\n");
+    ASSERT_NE(down, std::string::npos);
+    ASSERT_NE(up, std::string::npos);
+    EXPECT_LT(down, up);
+    // The rewrite left no temporary file.
+    EXPECT_EQ(listDir(at("/etc")), (std::vector<std::string>{"printcap"}));
+
+    // A queue that could not be brought up again shows the spooler's answer.
+    fakeProgram("/usr/sbin/lpc", {{"status*", kLprngKnown, 0}, {"up*", "no way\n", 1}});
+    shownOutputs().clear();
+    {
+        FileSizeLimit limit(1000);
+        EXPECT_EQ(takeQueueDown("q1"), -1);
+    }
+    ASSERT_FALSE(shownOutputs().empty());
+    EXPECT_EQ(shownOutputs().back(), "no way\n");
+}
+
+TEST_F(Spooler, OrphanNameIsAskedAgainAfterAReread)
+{
+    // LPRng answers from the printcap it read last, until "reread".
+    std::string script = "#!/bin/sh\necho \"lpc $*\" >> '" + root + "/calls'\n"
+                         "case \"$*\" in\n"
+                         "'reread all') touch '" + root + "/reread';;\n"
+                         "'status q1') if [ -e '" + root + "/reread' ]; then printf '%s' '" +
+                         kLprngUnknown + "'; else printf '%s' '" + kLprngKnown + "'; fi;;\n"
+                         "esac\nexit 0\n";
+    writeFile(at("/usr/sbin/lpc"), script, 0755);
+    lprng();
+    writeFile(at("/etc/printcap"), "");
+    mkdir(at("/var/spool/corvane").c_str(), 0755);
+    mkdir(at("/var/spool/corvane/vir_queues").c_str(), 0755);
+    mkdir(at("/var/spool/corvane/vir_queues/q1").c_str(), 0755);
+
+    // With its block the directory is a queue: the answer stands.
+    writePrintcapEntry("q1", "lp1", "", "", "/etc/printcap");
+    EXPECT_FALSE(queueNameIsFree("q1"));
+    EXPECT_EQ(calls().find("reread"), std::string::npos);
+    // Without it the directory is an orphan: the spooler reads its printcap again.
+    writeFile(at("/etc/printcap"), "");
+    EXPECT_TRUE(queueNameIsFree("q1"));
+    EXPECT_NE(calls().find("lpc reread all\nlpc status q1\n"), std::string::npos);
 }
 
 TEST_F(Spooler, StatusLinesByEachSpooler)

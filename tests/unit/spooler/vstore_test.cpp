@@ -148,14 +148,29 @@ TEST_F(Store, RemovingADeviceInUse)
 {
     writeFile(at("/var/spool/corvane/vir_devices/lp1"), "device_name=lp1\n");
     writeFile(at("/var/spool/corvane/vir_devices/lp2"), "device_name=lp2\n");
-    mkdir(at("/var/spool/corvane/vir_queues/q1").c_str(), 0755);
-    writeFile(at("/var/spool/corvane/vir_queues/q1/.q1"), "queue_name=q1\ndevice_name=lp1\n");
+    for (const char* q : {"q1", "q2"}) {
+        mkdir(at(std::string("/var/spool/corvane/vir_queues/") + q).c_str(), 0755);
+        writeFile(at(std::string("/var/spool/corvane/vir_queues/") + q + "/." + q),
+                  std::string("queue_name=") + q + "\ndevice_name=lp1\n");
+    }
+    // q1 is a queue (it has its block); q2 an orphan directory a killed
+    // command left, which uses nothing.
+    ASSERT_EQ(writePrintcapEntry("q1", "lp1", "", "", "/etc/printcap"), 0);
     EXPECT_EQ(removeVirtualDevice("lp1"), -1);
     EXPECT_TRUE(messageShown("The lp1 device is using the queue q1"));
+    EXPECT_FALSE(messageShown("using the queue q2"));
     EXPECT_TRUE(messageShown("Removing device lp1 was unsuccessful."));
     EXPECT_EQ(readFile(at("/var/spool/corvane/vir_devices/lp1")), "device_name=lp1\n");
     EXPECT_EQ(removeVirtualDevice("lp2"), 0);
     EXPECT_NE(access(at("/var/spool/corvane/vir_devices/lp2").c_str(), F_OK), 0);
+    // The block alone is use enough: it may live in printcap.local only.
+    writeFile(at("/etc/printcap"), "# host\n");
+    writeFile(at("/etc/printcap.local"), "");
+    ASSERT_EQ(writePrintcapEntry("q1", "lp1", "", "", "/etc/printcap.local"), 0);
+    EXPECT_EQ(removeVirtualDevice("lp1"), -1);
+    unlink(at("/etc/printcap.local").c_str());
+    EXPECT_EQ(removeVirtualDevice("lp1"), 0);
+    writeFile(at("/var/spool/corvane/vir_devices/lp1"), "device_name=lp1\n");
     // Without any queue directory a device is simply removed.
     std::system(("rm -rf '" + at("/var/spool/corvane/vir_queues") + "'").c_str());
     EXPECT_EQ(removeVirtualDevice("lp1"), 0);
@@ -263,6 +278,96 @@ TEST_F(Store, RemoveQueue)
     EXPECT_NE(access(at("/var/spool/corvane/vir_queues/q1").c_str(), F_OK), 0);
     EXPECT_NE(calls().find("lpc down q1\n"), std::string::npos);
     EXPECT_NE(calls().find("lpc reread all"), std::string::npos);
+}
+
+// What a killed mkvntque or rmvntque may leave, and the whole queue: each is
+// offered for removal and removed, the spooler downing only a queue it runs.
+TEST_F(Store, RemovalFinishesHalfMadeQueues)
+{
+    enum Block { NONE, MAIN, LOCAL };
+    struct Case {
+        const char* what;
+        bool dir, file;
+        Block block;
+        bool known, downed;
+    } cases[] = {
+        {"orphan: empty directory", true, false, NONE, false, false},
+        {"orphan: directory and definition", true, true, NONE, false, false},
+        {"block without directory", false, false, MAIN, false, false},
+        {"block the spooler never read", true, true, MAIN, false, false},
+        {"block in printcap.local only", true, true, LOCAL, false, false},
+        {"whole queue", true, true, MAIN, true, true},
+    };
+    std::string dir = at("/var/spool/corvane/vir_queues/q1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        spooler(c.known ? "q1" : "other");
+        writeFile(at("/calls"), "");
+        writeFile(at("/etc/printcap"), "# host\n");
+        writeFile(at("/etc/printcap.local"), "# local\n");
+        if (c.dir)
+            mkdir(dir.c_str(), 0755);
+        if (c.file) {
+            writeFile(dir + "/.q1", "queue_name=q1\ndevice_name=lp1\n");
+            writeFile(dir + "/..q1.Ab12Cd", "queue_na");  // a killed rewrite's
+        }
+        if (c.block != NONE)
+            writePrintcapEntry("q1", "lp1", "", "",
+                               c.block == MAIN ? "/etc/printcap" : "/etc/printcap.local");
+        StringVector* names = listRemovableQueues();
+        ASSERT_NE(names, nullptr);
+        EXPECT_EQ(std::vector<std::string>(names->items, names->items + names->count),
+                  (std::vector<std::string>{"q1"}));
+        StringVectorFree(&names);
+        EXPECT_EQ(isOrphanQueue("q1"), c.dir && c.block == NONE);
+
+        EXPECT_EQ(removeVirtualQueue("q1"), 0);
+        EXPECT_NE(access(dir.c_str(), F_OK), 0);
+        EXPECT_EQ(readFile(at("/etc/printcap")), "# host\n");
+        EXPECT_EQ(readFile(at("/etc/printcap.local")), "# local\n");
+        EXPECT_EQ(calls().find("lpc down q1") != std::string::npos, c.downed);
+    }
+    // Nothing of that name: refused as before.
+    shownMessages().clear();
+    EXPECT_EQ(removeVirtualQueue("q1"), -1);
+    EXPECT_TRUE(messageShown("Error during modification of: /etc/printcap"));
+}
+
+TEST_F(Store, CreationClearsAnOrphanOnly)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the store gives its directories to daemon or lp";
+    spooler("other");
+    std::string dir = at("/var/spool/corvane/vir_queues/q1");
+    NodePtr* queue = makeTree({{"queue_name", "q1"}, {"device_name", "lp2"}});
+
+    // An orphan directory (a creation killed before its block) goes.
+    mkdir(dir.c_str(), 0700);
+    writeFile(dir + "/.q1", "queue_name=q1\ndevice_name=lp1\n");
+    writeFile(dir + "/.new..q1.x1Y2z3", "queue_name=q1\n");
+    ASSERT_EQ(createVirtualQueue(queue), 0);
+    EXPECT_EQ(listDir(dir), (std::vector<std::string>{".q1"}));
+    EXPECT_EQ(readFile(dir + "/.q1"), "queue_name=q1\ndevice_name=lp2\n");
+    struct stat st;
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(blockQueuesInText(readFile(at("/etc/printcap"))), (std::vector<std::string>{"q1"}));
+
+    // With its block it is a queue: refused, nothing touched.
+    std::string printcap = readFile(at("/etc/printcap"));
+    shownMessages().clear();
+    EXPECT_EQ(createVirtualQueue(queue), -1);
+    EXPECT_TRUE(messageShown("Path exists: /var/spool/corvane/vir_queues/q1"));
+    EXPECT_EQ(readFile(dir + "/.q1"), "queue_name=q1\ndevice_name=lp2\n");
+
+    // A block without its directory: refused until rmvntque clears it.
+    std::system(("rm -rf '" + dir + "'").c_str());
+    shownMessages().clear();
+    EXPECT_EQ(createVirtualQueue(queue), -1);
+    EXPECT_TRUE(messageShown("ERROR: Queue q1 already exists."));
+    EXPECT_NE(access(dir.c_str(), F_OK), 0);
+    EXPECT_EQ(readFile(at("/etc/printcap")), printcap);
+    freeTree(queue);
 }
 
 }  // namespace

@@ -1,0 +1,140 @@
+// The locked rewrite: temporary files that killed writers left are removed
+// at the next rewrite and nothing else is, and a failed write names the
+// system's reason.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "runtime/file_replace.h"
+#include "runtime/nls.h"
+#include "spine_support.h"
+
+namespace {
+
+class Replace : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NLSFillTable();
+        char tmpl[] = "/tmp/replace-test.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        path = dir + "/printcap";
+        Shown().clear();
+    }
+    void TearDown() override
+    {
+        for (const std::string& name : names())
+            unlink((dir + "/" + name).c_str());
+        rmdir(dir.c_str());
+    }
+    void write(const std::string& name, const std::string& text)
+    {
+        std::ofstream(dir + "/" + name) << text;
+    }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> all;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (struct dirent* e = readdir(d))
+                if (e->d_name[0] != '.' || (e->d_name[1] != '\0' && std::string(e->d_name) != ".."))
+                    all.push_back(e->d_name);
+            closedir(d);
+        }
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+    static ReplaceChange append(const std::string& text)
+    {
+        return [text](const std::string& old, bool, std::string& out) {
+            out = old + text;
+            return true;
+        };
+    }
+    std::string dir, path;
+};
+
+TEST_F(Replace, StaleTemporariesGoAtTheNextRewrite)
+{
+    write("printcap", "old\n");
+    // What killed writers of this file leave, and names that only look alike.
+    for (const char* name : {".printcap.Ab12Cd", ".printcap.zzzzzz", ".printcap.abc", ".printcap.abcdefg",
+                             ".printcap.ab-cde", ".printcapx.abcdef", "printcap.abcdef",
+                             ".bootptab.Ab12Cd", ".printcap.local"})
+        write(name, "partial");
+    mkdir((dir + "/.printcap.dir123").c_str(), 0755);
+    ASSERT_EQ(ReplaceFile(path, append("new\n"), ReplaceOptions{}), REPLACE_DONE);
+    rmdir((dir + "/.printcap.dir123").c_str());
+    EXPECT_EQ(names(), (std::vector<std::string>{".bootptab.Ab12Cd", ".printcap.ab-cde", ".printcap.abc",
+                                                  ".printcap.abcdefg", ".printcap.local",
+                                                  ".printcapx.abcdef", "printcap",
+                                                  "printcap.abcdef"}));
+    // A change that writes nothing still clears them: it holds the lock.
+    write(".printcap.Q9w8E7", "partial");
+    auto keep = [](const std::string&, bool, std::string&) { return false; };
+    EXPECT_EQ(ReplaceFile(path, keep, ReplaceOptions{}), REPLACE_DECLINED);
+    std::vector<std::string> left = names();
+    EXPECT_EQ(std::count(left.begin(), left.end(), ".printcap.Q9w8E7"), 0);
+}
+
+TEST_F(Replace, TemporaryNames)
+{
+    struct Case {
+        const char* name;
+        bool temporary;
+    } cases[] = {
+        {".printcap.Ab12Cd", true}, {".printcap.000000", true}, {".printcap.Ab12C", false},
+        {".printcap.Ab12Cd7", false}, {".printcap.Ab 2Cd", false}, {".printcap.Ab.2Cd", false},
+        {"printcap.Ab12Cd", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsTemporaryName(c.name, ".printcap."), c.temporary) << c.name;
+}
+
+TEST_F(Replace, FailedWriteNamesTheReason)
+{
+    write("printcap", std::string(3000, 'x'));
+    struct rlimit old, small;
+    getrlimit(RLIMIT_FSIZE, &old);
+    small = old;
+    small.rlim_cur = 1000;
+    std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    ReplaceResult r = ReplaceFile(path, append("more"), ReplaceOptions{});
+    int err = errno;
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(r, REPLACE_NO_WRITE);
+    EXPECT_EQ(err, EFBIG);
+    EXPECT_EQ(names(), (std::vector<std::string>{"printcap"}));
+
+    struct Case {
+        int err;
+        const char* text;
+    } cases[] = {
+        {ENOSPC, "ERROR: Cannot write to /etc/printcap. No space left on device\n"},
+        {EROFS, "ERROR: Cannot write to /etc/printcap. Read-only file system\n"},
+        {EACCES, "ERROR: Cannot write to /etc/printcap. Permission denied\n"},
+        {0, "ERROR: Cannot write to /etc/printcap. Input/output error\n"},
+    };
+    for (const Case& c : cases) {
+        Shown().clear();
+        ShowWriteFailure("/etc/printcap", c.err, MESSAGE_ERROR, "R_P");
+        ASSERT_EQ(Shown().size(), 1u);
+        EXPECT_EQ(Shown()[0].text, c.text);
+        EXPECT_EQ(Shown()[0].kind, MESSAGE_ERROR);
+        EXPECT_EQ(Shown()[0].tag, "R_P");
+    }
+}
+
+}  // namespace
