@@ -145,24 +145,11 @@ int createFileExclusive(const std::string& path, const std::string& text, int& e
 // holds.
 void removeStaleTemporaries(const std::string& dir)
 {
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr)
-        return;
-    std::vector<std::string> stale;
-    while (struct dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.')
-            continue;
-        if (IsTemporaryName(e->d_name, name.substr(0, name.size() - 6)))
-            stale.push_back(name);
-    }
-    closedir(d);
-    for (const std::string& name : stale) {
-        struct stat st;
-        std::string path = dir + "/" + name;
-        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            unlink(path.c_str());
-    }
+    RemoveStaleTemporaries(dir, [](const char* name) {
+        size_t n = std::strlen(name);
+        return n >= 9 && name[0] == '.' && name[n - 7] == '.' &&
+               IsTemporaryName(name, std::string(name, n - 6));
+    });
 }
 
 // The store lock: held while a device or queue is created, changed or

@@ -80,29 +80,6 @@ ReplaceResult give_up(ReplaceResult result, int fd, bool created, const std::str
     return result;
 }
 
-// Removes the temporary files "<dir>/.<base>.XXXXXX" of earlier rewrites.
-// Every writer makes its temporary file only while it holds the lock on the
-// current file and renames it away before letting go, so under that lock
-// any such file is the remains of a writer that was killed.
-void remove_stale_temporaries(const std::string& dir, const std::string& base)
-{
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr)
-        return;
-    std::string prefix = "." + base + ".";
-    std::vector<std::string> stale;
-    while (struct dirent* e = readdir(d))
-        if (IsTemporaryName(e->d_name, prefix))
-            stale.push_back(e->d_name);
-    closedir(d);
-    for (const std::string& name : stale) {
-        std::string path = dir + "/" + name;
-        struct stat st;
-        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            unlink(path.c_str());
-    }
-}
-
 }  // namespace
 
 bool IsTemporaryName(const char* name, const std::string& prefix)
@@ -116,6 +93,24 @@ bool IsTemporaryName(const char* name, const std::string& prefix)
             return false;
     }
     return true;
+}
+
+void RemoveStaleTemporaries(const std::string& dir, const std::function<bool(const char*)>& stale)
+{
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr)
+        return;
+    std::vector<std::string> names;
+    while (struct dirent* e = readdir(d))
+        if (stale(e->d_name))
+            names.push_back(e->d_name);
+    closedir(d);
+    for (const std::string& name : names) {
+        std::string path = dir + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            unlink(path.c_str());
+    }
 }
 
 void ShowWriteFailure(const char* path, int err, int kind, const char* tag)
@@ -135,7 +130,11 @@ ReplaceResult ReplaceFile(const std::string& given, const ReplaceChange& change,
     int fd = open_locked(path, options.create, created);
     if (fd < 0)
         return REPLACE_NO_FILE;
-    remove_stale_temporaries(dir, base);
+    // Every writer makes its temporary file only while it holds the lock on
+    // the current file and renames it away before letting go: under the
+    // lock, any temporary file of this file is the remains of a killed one.
+    std::string prefix = "." + base + ".";
+    RemoveStaleTemporaries(dir, [&](const char* name) { return IsTemporaryName(name, prefix); });
     std::string old, out;
     struct stat st;
     if (fstat(fd, &st) != 0 || !ReadAllFromFd(fd, old))

@@ -46,6 +46,11 @@ int ReplaceFileLocked(const std::string& path, const ReplaceChange& change,
 // mkstemp puts in place of "XXXXXX".
 bool IsTemporaryName(const char* name, const std::string& prefix);
 
+// Removes the regular files of dir whose names stale accepts: temporary
+// files that killed writers left. Only under the lock that every writer of
+// those files holds while its temporary file exists.
+void RemoveStaleTemporaries(const std::string& dir, const std::function<bool(const char*)>& stale);
+
 // Shows why a file could not be written: "ERROR: Cannot write to <path>.
 // <the system's reason for err>", of the given message kind.
 void ShowWriteFailure(const char* path, int err, int kind, const char* tag);
