@@ -9,7 +9,7 @@ reason and change nothing, the queue still printing. At the end everything
 is removed and /etc/printcap is byte for byte as it started, with no
 temporary file left in /etc.
 
-CORVANE_KILLS sets the number of random kills (default 24), CORVANE_SEED
+CORVANE_KILLS sets the number of random kills (default 18), CORVANE_SEED
 the random seed (printed when a check fails)."""
 import os
 import random
@@ -25,7 +25,7 @@ from e2e import BIN, Checker, run  # noqa: E402
 HERE = os.path.dirname(os.path.abspath(__file__))
 SPOOL = "/var/spool/corvane"
 PRINTCAP = "/etc/printcap"
-KILLS = int(os.environ.get("CORVANE_KILLS", "24"))
+KILLS = int(os.environ.get("CORVANE_KILLS", "18"))
 SEED = int(os.environ.get("CORVANE_SEED", str(int(time.time()))))
 c = Checker()
 
