@@ -14,6 +14,7 @@ the random seed (printed when a check fails)."""
 import os
 import random
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -342,6 +343,8 @@ def unwritable_etc(before):
 
 
 def main():
+    if not c.check("strace is installed (the kills use it)", shutil.which("strace") is not None):
+        c.report()
     r = subprocess.run([os.path.join(HERE, "..", "..", "lib", "spooler.sh"), "start", "lprng"],
                        capture_output=True, text=True)
     if not c.equal("spooler started", r.returncode, 0):
