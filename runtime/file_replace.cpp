@@ -13,7 +13,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "runtime/nls.h"
 #include "runtime/whole_file.h"
 
 namespace {
@@ -111,12 +110,6 @@ void RemoveStaleTemporaries(const std::string& dir, const std::function<bool(con
         if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             unlink(path.c_str());
     }
-}
-
-void ShowWriteFailure(const char* path, int err, int kind, const char* tag)
-{
-    NLSShow(msg::GENWriteFailedReason, kind, tag, nullptr, path,
-            std::strerror(err != 0 ? err : EIO));
 }
 
 ReplaceResult ReplaceFile(const std::string& given, const ReplaceChange& change,
