@@ -596,24 +596,20 @@ int createVirtualQueue(NodePtr* tree)
     StoreLock lock;
     std::string dir = queueDirPath(queue.c_str());
     bool block = printcapHasBlock(queue.c_str());
-    if (exists(hostPath(dir))) {
-        if (block) {
-            NLSShow(msg::VNTPathExists, MESSAGE_ERROR, "CR_V_Que", nullptr, dir.c_str());
-            return -1;
-        }
-        // Left by a creation or removal that was killed: the spooler has no
-        // entry leading to it, so it goes.
-        if (deleteQueueDirectory(queue.c_str()) != 0)
-            return -1;
-    } else if (block) {
-        // A block whose queue directory is gone: rmvntque clears it.
+    bool orphan = exists(hostPath(dir)) && !block;
+    if (block && exists(hostPath(dir))) {
+        NLSShow(msg::VNTPathExists, MESSAGE_ERROR, "CR_V_Que", nullptr, dir.c_str());
+        return -1;
+    }
+    // A block whose queue directory is gone is cleared by rmvntque.
+    if (block || !queueNameIsFree(queue.c_str())) {
         NLSShow(msg::VNTQueueInUse, MESSAGE_ERROR, "CR_V_Que", nullptr, queue.c_str());
         return -1;
     }
-    if (!queueNameIsFree(queue.c_str())) {
-        NLSShow(msg::VNTQueueInUse, MESSAGE_ERROR, "CR_V_Que", nullptr, queue.c_str());
+    // A directory without a block was left by a creation or removal that
+    // was killed; no spooler entry leads to it, so it goes.
+    if (orphan && deleteQueueDirectory(queue.c_str()) != 0)
         return -1;
-    }
     // Order: directory, definition file, printcap blocks, reread. Until
     // the block is in /etc/printcap the queue is an orphan directory that
     // the next mkvntque or rmvntque of its name clears.
@@ -689,12 +685,13 @@ int removeVirtualQueue(const char* name)
             return -1;
         if (known == 1 ? takeQueueDown(name) != 0 : removePrintcapEntries(name) != 0)
             return -1;
-        spoolerReread();
     } else {
         // Nothing to write, but under the printcap lock this clears the
         // temporary file of a creation killed at its printcap rewrite.
         removePrintcapEntries(name);
     }
+    // LPRng may still answer from a printcap that had the block.
+    spoolerReread();
     if (deleteQueueDirectory(name) != 0)
         return -1;
     return 0;
