@@ -27,6 +27,8 @@ char SupplyLevels[SUPPLY_PRINTERS][SUPPLY_INDEXES][SUPPLY_FIELDS][SUPPLY_TEXT];
 namespace {
 
 NodeList* tables = nullptr;
+// Set once the tables were read: they are read when status is first needed.
+bool tablesLoaded = false;
 NodeList* scratchErrors = nullptr;
 NodeList* scratchOthers = nullptr;
 int generatedCounters[4] = {0, 0, 0, 0};  // other, critical, warning, default
@@ -96,6 +98,14 @@ NodeList* tableEntries(const char* name)
     return static_cast<NodeList*>(find_named_data(status_tables(), name));
 }
 
+// The list of tables, made empty on first use; not read yet.
+NodeList* tableList()
+{
+    if (!tables)
+        tables = create_node_list(10);
+    return tables;
+}
+
 char* resolvedCopy(const char* text)
 {
     char* copy = dup_string(text ? text : "");
@@ -113,9 +123,9 @@ std::string printerLabel(const PrinterNode* printer)
 
 NodeList* status_tables()
 {
-    if (!tables)
-        tables = create_node_list(10);
-    return tables;
+    if (!tablesLoaded)
+        load_status_tables();
+    return tableList();
 }
 
 NodePtr* parse_status_entry(const char* definition, const char* text1, const char* text2)
@@ -177,7 +187,10 @@ void fill_status_table(NodeList* entries, char** lines)
 
 void load_status_tables()
 {
-    NodeList* all = status_tables();
+    if (tablesLoaded)
+        return;
+    tablesLoaded = true;
+    NodeList* all = tableList();
     if (!all)
         return;
     std::string general = std::string(get_pixmap_dir()) + "/status.def";
@@ -217,6 +230,7 @@ void reset_status_tables()
         free_node_list(tables);
         tables = nullptr;
     }
+    tablesLoaded = false;
     free_node_list(scratchErrors);
     free_node_list(scratchOthers);
     scratchErrors = scratchOthers = nullptr;

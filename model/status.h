@@ -18,7 +18,11 @@ constexpr int SUPPLY_FIELDS = 4;
 constexpr int SUPPLY_TEXT = 20;     // at most 19 characters
 extern char SupplyLevels[SUPPLY_PRINTERS][SUPPLY_INDEXES][SUPPLY_FIELDS][SUPPLY_TEXT];
 
+// Reads the general table and every printer type's table, once; the tables
+// are read when status is first needed (status_tables() calls it), not at
+// start-up.
 void load_status_tables();
+// The status tables, read on first use.
 NodeList* status_tables();
 // Reads the lines of one status.def (read_def_file's array) into a table.
 void fill_status_table(NodeList* entries, char** lines);
@@ -64,5 +68,6 @@ void stop_status_monitor(PrinterNode* printer, RequestCallback callback);
 StatusNode* get_status_node(const PrinterNode* printer);
 FullGuiNode* get_full_gui_node(const PrinterNode* printer);
 
-// Tests: drops every table and generated-entry counter.
+// Tests: drops every table and generated-entry counter; the next use reads
+// the tables again.
 void reset_status_tables();

@@ -30,13 +30,30 @@ void require_privilege()
     }
 }
 
+// Set once CheckCommandForm has taken the options of a "-c" form.
+bool formChecked = false;
+
+// The privilege and options of a command form with "-c": the ParamList is
+// filled; a missing or unknown flag ends the program.
+void check_command_form(int* argc, char** argv, int op, OptionList table)
+{
+    require_privilege();
+    setOperation(op);
+    if (ParseOptions(argc, argv, table) != 0)
+        ProgramExit(-1);
+    formChecked = true;
+}
+
 // "-c" present: the command runs from its options and ends.
 void run_command_form(int* argc, char** argv, int op, OptionList table)
 {
-    if (FindFlag(argc, argv, "-c") < 0)
-        return;
+    if (!formChecked) {
+        if (FindFlag(argc, argv, "-c") < 0)
+            return;
+        check_command_form(argc, argv, op, table);
+    }
     setOperation(op);
-    if (InterpretOptions(argc, argv, table) != 0)
+    if (InstallOptions() != 0)
         ProgramExit(-1);
     doNext();
     ProgramExit(0);
@@ -92,6 +109,20 @@ void change_one(int* argc, char** argv, const OptionDescriptor& row, int op, con
 }
 
 }  // namespace
+
+void CheckCommandForm(int* argc, char** argv)
+{
+    struct Form {
+        int mode;
+        OptionList table;
+    };
+    static const Form forms[] = {{MODE_MKVNTDEV, mkvntdevOptions},
+                                 {MODE_MKVNTQUE, mkvntqueOptions},
+                                 {MODE_MKBOOTP, mkbootpOptions}};
+    for (const Form& f : forms)
+        if (f.mode == programIndex() && FindFlag(argc, argv, "-c") >= 0)
+            check_command_form(argc, argv, f.mode, f.table);
+}
 
 void SetUpMkvntdev(int* argc, char** argv)
 {

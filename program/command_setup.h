@@ -3,6 +3,12 @@
 // returns so that its interactive forms open.
 #pragma once
 
+// The command forms that run from their options ("-c": mkvntdev, mkvntque,
+// mkbootp) check the privilege and their options before the program loads
+// its data; a failure ends the program. Start-up calls it; the set-up
+// functions then install from the options taken.
+void CheckCommandForm(int* argc, char** argv);
+
 void SetUpMkvntdev(int* argc, char** argv);
 void SetUpMkvntque(int* argc, char** argv);
 void SetUpMkbootp(int* argc, char** argv);

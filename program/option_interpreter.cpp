@@ -65,7 +65,7 @@ bool take_pairs(int* argc, char** argv, const OptionDescriptor* row, int i)
 
 }  // namespace
 
-int InterpretOptions(int* argc, char** argv, OptionList list)
+int ParseOptions(int* argc, char** argv, OptionList list)
 {
     ParamListFree();
     bool error = false;
@@ -159,10 +159,20 @@ int InterpretOptions(int* argc, char** argv, OptionList list)
             NLSShow(msg::GENNextFlag, MESSAGE_ERROR, "NF", nullptr, argv[k]);
         error = true;
     }
-    if (!error && *argc <= 1 && operation() > 3) {
-        int result = installFromParameters();
-        if (result == -1 || result > 0)
-            error = true;
-    }
     return error ? -1 : 0;
+}
+
+int InstallOptions()
+{
+    if (operation() <= 3)
+        return 0;
+    int result = installFromParameters();
+    return result == -1 || result > 0 ? -1 : 0;
+}
+
+int InterpretOptions(int* argc, char** argv, OptionList list)
+{
+    if (ParseOptions(argc, argv, list) != 0)
+        return -1;
+    return InstallOptions();
 }

@@ -19,7 +19,6 @@
 #include "engine/server_link.h"
 #include "model/nodes.h"
 #include "model/read_nodes.h"
-#include "model/status.h"
 #include "model/trace.h"
 #include "program/command_setup.h"
 #include "program/main_menu.h"
@@ -217,9 +216,11 @@ void InitProgram(int* argc, char** argv)
     }
     initValidators();
     initNextFunctions();
-    InitMemory();
     InitVersion(argc, argv);
-    load_status_tables();
+    // A command form checks its arguments before the data loads; the status
+    // tables are read when status is first needed.
+    CheckCommandForm(argc, argv);
+    InitMemory();
     InstallSignalHandlers();
     // A signal that interrupts a wait on the server ends the program there.
     qv_set_interrupt_hook(CheckPendingSignal);

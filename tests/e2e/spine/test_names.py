@@ -81,17 +81,19 @@ r = run([f"{BIN}/mkvntdev", "-NS", "-c"], env=env(LANG="de"))
 c.check("catalog warning", r.err.startswith("WARNING: Cannot open message catalog:\n\t"
                                             f"{ETC}/catalogs/de/Corvane.cat\n"), repr(r))
 
-# Main menu database: missing, without blocks, without vntprtTopNode: -1.
+# Main menu database: missing, without blocks, without vntprtTopNode: -1
+# (a command form whose flags are all there: its flags are checked first).
+MKDEV = [f"{BIN}/mkvntdev", "-NS", "-c", "-d", "lp9", "-ser", "-p", "/dev/ttyS0"]
 os.remove(f"{ETC}/ldd.b")
-r = run([f"{BIN}/mkvntdev", "-NS", "-c"], env=E)
+r = run(MKDEV, env=E)
 c.result("missing ldd.b", r, rc=255)
 c.check("missing ldd.b text", f"Can't open [ {ETC}/ldd.b ] for reading.\n" in r.err, repr(r))
 install_main_menu(b"")
-r = run([f"{BIN}/mkvntdev", "-NS", "-c"], env=E)
+r = run(MKDEV, env=E)
 c.result("empty ldd.b", r, rc=255)
 c.check("empty ldd.b text", f"{ETC}/ldd.b" in r.err, repr(r))
 install_main_menu(string_block("device_name"))
-r = run([f"{BIN}/mkvntdev", "-NS", "-c"], env=E)
+r = run(MKDEV, env=E)
 c.result("ldd.b without vntprtTopNode", r, rc=255, out="Main memory item not found!\n")
 install_main_menu()
 
