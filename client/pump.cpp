@@ -1,5 +1,5 @@
-// Time base, timer passes, time-out reports, flow control and the event
-// pump of the client library.
+// Time base, timer passes, time-out and refusal reports, flow control, the
+// window of requests in flight and the event pump of the client library.
 //
 // Deadlines (seconds of the library clock; 0 = not armed):
 //   Sentq  whole-command  send + 180        -> time-out report
@@ -40,9 +40,19 @@ int flow_control = 0;
 int outstanding = 0;
 constexpr int FLOW_LIMIT = 100;
 
+// The window of requests in flight (0: none), and whether a send waits for
+// a slot now.
+int window_limit = 0;
+bool window_waiting = false;
+
+// Datagrams handled at most after one wait of the pump, so that the
+// caller's descriptor is looked at again now and then.
+constexpr int DRAIN_LIMIT = 256;
+
 }  // namespace
 
 const char* const QV_TEXT_TRANSMIT_TIMEOUT = "Transmit timeout";
+const char* const QV_TEXT_REFUSED = "Connection refused";
 const char* const QV_TEXT_BAD_REPLY = "Malformed reply";
 const char* const QV_TEXT_NO_MEMORY = "Out of memory";
 
@@ -129,6 +139,36 @@ int qv_flow_control_wait(uint16_t session_flags)
     return 0;
 }
 
+// --- window of requests in flight ---
+
+void qv_set_request_window(int limit)
+{
+    window_limit = limit > 0 ? limit : 0;
+}
+
+int qv_request_window()
+{
+    return window_limit;
+}
+
+int qv_unanswered_requests()
+{
+    return unanswered_requests();
+}
+
+// Before a request without session flags goes out: pumps until the window
+// has a free slot.
+void qv_window_wait(uint16_t session_flags)
+{
+    if (window_limit <= 0 || session_flags != 0 || window_waiting)
+        return;
+    window_waiting = true;
+    while (unanswered_requests() >= window_limit)
+        if (qv_process_events(-1, 0, 0) < 0 && errno != EINTR)
+            break;
+    window_waiting = false;
+}
+
 // --- failure reports ---
 
 bool qv_undecoded_request(uint8_t command, uint8_t sub_command)
@@ -161,14 +201,32 @@ void transmit_timeout(uint16_t cli_ident)
     SessionEntry* s = find_session(cli_ident);
     if (s == nullptr)
         return;
+    const char* text = s->refused ? QV_TEXT_REFUSED : QV_TEXT_TRANSMIT_TIMEOUT;
+    s->refused = 0;
     if (qv_tracing(TRACE_PACKETS))
         std::fputs("| Found session \n", qv_trace());
     if (qv_tracing(TRACE_TIMEOUTS)) {
         std::fprintf(qv_trace(), "TRANSMIT TIMEOUT OF %s\n", command_name(s->command, s->sub_command));
         std::fflush(qv_trace());
     }
-    qv_deliver_failure(s->callback, s->user_data, s->command, s->sub_command,
-                       QV_TEXT_TRANSMIT_TIMEOUT);
+    qv_deliver_failure(s->callback, s->user_data, s->command, s->sub_command, text);
+}
+
+void qv_server_refused()
+{
+    time_t now = qv_now();
+    auto mark = [](uint16_t cli) {
+        if (SessionEntry* s = find_session(cli))
+            s->refused = 1;
+    };
+    for (int i = 0; SentqEntry* e = sentq_at(i); ++i) {
+        e->command_deadline = now;
+        mark(e->cli_ident);
+    }
+    for (int i = 0; ActiveEntry* e = active_at(i); ++i) {
+        e->data_deadline = now;
+        mark(e->cli_ident);
+    }
 }
 
 // --- timer passes ---
@@ -365,7 +423,16 @@ int qv_select_events(int fd, long seconds, long microseconds)
     }
     int s = qv_client_socket();
     if (s >= 0 && FD_ISSET(s, &read_set)) {
-        qv_recv_packet();
+        // Every datagram that is ready is handled after this one wait; the
+        // control packets that answer them go out together.
+        unsigned long refusals = qv_refusal_count();
+        qv_begin_batch();
+        for (int i = 0; i < DRAIN_LIMIT && qv_receive_one() == 1; ++i) {
+        }
+        qv_end_batch();
+        // A refusal ends the waiting requests now.
+        if (qv_refusal_count() != refusals)
+            run_timers();
         return 1;
     }
     return 2;

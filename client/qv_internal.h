@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <sys/select.h>
+#include <sys/types.h>
 
 #include "client/qvapi.h"
 
@@ -27,11 +28,42 @@ unsigned qv_time_scale();
 constexpr const char* QV_TIME_SCALE_VARIABLE = "QV_CLIENT_TIME_SCALE";
 void qv_time_scale_from_environment();
 
-// --- server address ---
+// --- the socket (client/socket.cpp) ---
 
 // Server port used by qv_register_client (default 9199); tests use others.
 void qv_set_server_port(uint16_t port);
 uint16_t qv_server_port();
+// Opens, binds and connects the socket to the server at the dotted address;
+// 1, or 0 after the failing call's message.
+int qv_open_socket(const char* server);
+void qv_close_socket();
+// The server's address in network order, and whether a sender is it.
+struct sockaddr_in;
+uint32_t qv_server_ip();
+bool qv_from_server(const sockaddr_in& from);
+// Sends one datagram to the server; false when it did not go out whole.
+bool qv_send_datagram(const unsigned char* packet, size_t length);
+// Control packets (18 bytes) go out together: queued, and sent in one call
+// at the end of a batch (qv_begin_batch .. qv_end_batch, which nest), at
+// once outside one, and whenever qv_flush_controls is called.
+void qv_queue_control(const unsigned char* control);
+void qv_flush_controls();
+void qv_begin_batch();
+void qv_end_batch();
+// Reads one datagram without waiting: its length, or -1 with errno (EAGAIN
+// when none is ready). A refusal (ECONNREFUSED) is handed on to
+// qv_server_refused.
+ssize_t qv_receive_datagram(unsigned char* buffer, size_t size, sockaddr_in* from);
+// The receive buffer asked for, and what one request in flight may hold of
+// it (acknowledgement, FIN, a reply fragment and DONE, each taking up to a
+// page of kernel memory): the load window is the buffer given over this,
+// at most QV_LOAD_WINDOW_MAX.
+constexpr int QV_RECEIVE_BUFFER_BYTES = 512 * 1024;
+constexpr int QV_BYTES_PER_REQUEST = 4 * 4096;
+// Refusals seen and datagrams sent again (fragments and FINs), for tests
+// and benchmarks.
+unsigned long qv_refusal_count();
+unsigned long qv_resend_count();
 
 // --- tables ---
 
@@ -84,9 +116,20 @@ void qv_reset_tables();
 void qv_set_flow_control(int on);
 int qv_outstanding_requests();
 void qv_lower_outstanding();
+// Before a request is sent: the flow-control wait, and the wait for a free
+// slot of the request window (qv_set_request_window).
+int qv_flow_control_wait(uint16_t session_flags);
+void qv_window_wait(uint16_t session_flags);
 
 // --- time-outs and pump ---
 void transmit_timeout(uint16_t cli_ident);
+// The server's host refused a datagram: every request still waiting (sent,
+// or its reply coming in) ends at the next timer pass with the library's
+// error and the text QV_TEXT_REFUSED, instead of at its time-out.
+void qv_server_refused();
+// The number of requests without session flags whose callback has not run
+// (their Session entries).
+int unanswered_requests();
 long sentq_timeouts();
 long active_timeouts();
 // Runs both timer passes, adds the client socket to read_set (raising
@@ -102,6 +145,9 @@ int mark_fragment_acked(SentqEntry* entry, unsigned fragment);
 // Handles one datagram as if it had been read from the socket (the receive
 // path after the read); from is the sender in network order.
 void qv_handle_datagram(unsigned char* packet, size_t length, uint32_t from_ip, uint16_t from_port);
+// Reads and handles one datagram if one is ready: 1 when a datagram (or a
+// receive error) was taken, 0 when none was ready.
+int qv_receive_one();
 // The next cli_ident that no Session or Sentq entry holds (advancing the
 // counter); -1 when every value is in use.
 int qv_next_cli_ident();

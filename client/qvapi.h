@@ -148,6 +148,7 @@ enum ReturnType : uint16_t {
 // Error codes the library itself reports in a QV_ERROR record.
 constexpr uint16_t QV_ERR_LIBRARY = 0;
 extern const char* const QV_TEXT_TRANSMIT_TIMEOUT;   // "Transmit timeout"
+extern const char* const QV_TEXT_REFUSED;            // the server's host refused: nothing listens
 extern const char* const QV_TEXT_BAD_REPLY;          // reply data shorter than its layout
 extern const char* const QV_TEXT_NO_MEMORY;          // decoding ran out of memory
 
@@ -310,6 +311,9 @@ struct SessionEntry {
     // Set when a reply has opened its Active entry: a request without the
     // keep flag takes that one reply, later ones are acknowledged and dropped.
     uint8_t answered;
+    // Set when the server's host refused while the request waited: its
+    // failure report says so instead of "Transmit timeout".
+    uint8_t refused;
 };
 
 struct SentqEntry {
@@ -429,6 +433,27 @@ int qv_select_events(int fd, long seconds, long microseconds);
 // Runs the due timers; *ms (may be null) = milliseconds of real time to the
 // next deadline, 0 when none. Always 1.
 int qv_next_timeout_ms(uint32_t* ms);
+
+// Window of requests in flight for a burst of requests, such as the load of
+// every printer's entry. While a window is set (limit above 0), sending a
+// request without session flags first pumps events until fewer than limit
+// such requests wait for their reply; a request sent from a callback during
+// that wait does not wait again. 0 switches it off (the default).
+// qv_load_window() is the window that the client socket's receive buffer
+// holds without dropping replies (a few dozen); a loader sets it around its
+// sends:
+//   int saved = qv_request_window();
+//   qv_set_request_window(qv_load_window());
+//   for each printer: send its entry request (the send waits for a slot)
+//   qv_set_request_window(saved);
+//   pump until the last replies are in
+void qv_set_request_window(int limit);
+int qv_request_window();
+int qv_load_window();
+// Requests without session flags whose reply (or failure) has not reached
+// their callback yet.
+int qv_unanswered_requests();
+constexpr int QV_LOAD_WINDOW_MAX = 32;
 
 // The before-send hook, supplied by every program that links the library.
 void SchedulePollServer();

@@ -273,6 +273,15 @@ void print_active_table()
     }
 }
 
+int unanswered_requests()
+{
+    int n = 0;
+    for (int i = 0; i < sessions.count; ++i)
+        if (!(sessions.entries[i]->flags & QV_SESSION_KEEP))
+            ++n;
+    return n;
+}
+
 int sentq_count() { return sentq.count; }
 int session_count() { return sessions.count; }
 int active_count() { return actives.count; }

@@ -1,6 +1,7 @@
-// Datagram transport of the server protocol: the client socket, sending a
-// request in fragments, resending unacknowledged fragments and FINs, and
-// the receive path that acknowledges, gathers and finishes replies.
+// Datagram transport of the server protocol: sending a request in
+// fragments, resending unacknowledged fragments and FINs, and the receive
+// path that acknowledges, gathers and finishes replies (the socket itself is
+// client/socket.cpp).
 //
 // Every datagram starts with the 17-byte header (see client/trace.cpp for
 // its layout). Control packets answered from a received packet (ACK, FIN,
@@ -23,15 +24,12 @@
 
 namespace {
 
-int client_socket = -1;
-sockaddr_in server_address;
-bool server_known = false;
-uint16_t server_port = QV_SERVER_PORT;
-uint16_t next_ident = 1;
 unsigned char send_buffer[QV_SEND_BUFFER_SIZE];
 // One byte more than the largest datagram taken, so that a longer one is
 // seen and refused instead of being cut.
 unsigned char recv_buffer[QV_RECV_BUFFER_SIZE + 1];
+uint16_t next_ident = 1;
+unsigned long resends = 0;
 
 const char* const DASHES_48 = "------------------------------------------------\n";
 const char* const DASHES_52 = "----------------------------------------------------\n";
@@ -60,15 +58,6 @@ void lay_header(unsigned char* p, uint16_t length, uint16_t flags, uint16_t seq,
     p[16] = sub;
 }
 
-bool send_datagram(const unsigned char* p, size_t length)
-{
-    if (client_socket < 0 || !server_known)
-        return false;
-    ssize_t n = sendto(client_socket, p, length, 0, (const sockaddr*)&server_address,
-                       sizeof server_address);
-    return n == (ssize_t)length;
-}
-
 // Trace of one fragment sent or resent; data_offset is the fragment's place
 // in the whole request body, whose secret ranges are masked.
 void trace_fragment(const char* label, const unsigned char* packet, size_t data_length,
@@ -78,7 +67,7 @@ void trace_fragment(const char* label, const unsigned char* packet, size_t data_
         return;
     FILE* f = qv_trace();
     std::fputs(DASHES_48, f);
-    std::fprintf(f, "| %s --> %s\n", label, dotted(server_address.sin_addr.s_addr));
+    std::fprintf(f, "| %s --> %s\n", label, dotted(qv_server_ip()));
     trace_header(packet);
     std::fputs("| QV_DATA:\n", f);
     size_t ranges[64];
@@ -113,7 +102,9 @@ void trace_line(const char* text)
         std::fputs(text, qv_trace());
 }
 
-// Sends an 18-byte control packet built from a received one.
+// Queues an 18-byte control packet built from a received one; the control
+// packets that answer one datagram (or the datagrams of one drain of the
+// event pump) go out together.
 void send_control(const unsigned char* packet, size_t length, uint16_t flags, const char* what,
                   uint32_t ip, uint16_t port)
 {
@@ -121,7 +112,7 @@ void send_control(const unsigned char* packet, size_t length, uint16_t flags, co
     std::memcpy(control, packet, length < QV_CONTROL_SIZE ? length : QV_CONTROL_SIZE);
     put_u16(control + 3, flags);
     trace_control_sent(what, control, ip, port);
-    send_datagram(control, QV_CONTROL_SIZE);
+    qv_queue_control(control);
 }
 
 uint32_t fragments_for(uint32_t length, int max_data)
@@ -150,55 +141,16 @@ int qv_max_data()
     return qv_max_data_value;
 }
 
-int qv_client_socket()
+unsigned long qv_resend_count()
 {
-    return client_socket;
-}
-
-void qv_set_server_port(uint16_t port)
-{
-    server_port = port;
-}
-
-uint16_t qv_server_port()
-{
-    return server_port;
-}
-
-// Opens and binds the client socket and sets the server address; 1, or 0
-// after the failing call's perror line.
-int qv_open_socket(const char* server)
-{
-    if (client_socket < 0) {
-        client_socket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (client_socket < 0)
-            std::perror("client: can't open datagram socket");
-    }
-    std::memset(&server_address, 0, sizeof server_address);
-    server_address.sin_family = AF_INET;
-    server_address.sin_port = htons(server_port);
-    server_known = server != nullptr && inet_pton(AF_INET, server, &server_address.sin_addr) == 1;
-    if (!server_known)
-        std::printf("client: bad server address %s\n", server ? server : "(none)");
-    sockaddr_in local;
-    std::memset(&local, 0, sizeof local);
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    local.sin_port = 0;
-    if (bind(client_socket, (const sockaddr*)&local, sizeof local) < 0 && errno != EINVAL) {
-        std::perror("client: can't bind local address");
-        return 0;
-    }
-    return server_known ? 1 : 0;
+    return resends;
 }
 
 void qv_close()
 {
-    if (client_socket >= 0)
-        close(client_socket);
-    client_socket = -1;
-    server_known = false;
+    qv_close_socket();
     next_ident = 1;
+    resends = 0;
     qv_max_data_value = QV_DEFAULT_PACKET_SIZE - QV_PACKET_OVERHEAD;
     qv_reset_tables();
 }
@@ -223,8 +175,8 @@ void qv_set_next_cli_ident(uint16_t value)
 int qv_send_packet(uint8_t command, uint8_t sub_command, uint16_t session_flags,
                    const unsigned char* data, uint32_t length, RequestCallback cb, intptr_t user)
 {
-    extern int qv_flow_control_wait(uint16_t session_flags);
     qv_flow_control_wait(session_flags);
+    qv_window_wait(session_flags);
     SchedulePollServer();
 
     int ident = qv_next_cli_ident();
@@ -283,7 +235,7 @@ int qv_send_packet(uint8_t command, uint8_t sub_command, uint16_t session_flags,
         if (n)
             std::memcpy(send_buffer + QV_HEADER_SIZE, data + offset, n);
         trace_fragment("QV_SEND", send_buffer, n, entry, offset);
-        if (!send_datagram(send_buffer, QV_HEADER_SIZE + n)) {
+        if (!qv_send_datagram(send_buffer, QV_HEADER_SIZE + n)) {
             fail_request(entry);
             return 0;
         }
@@ -323,7 +275,8 @@ int qv_resend_packet(SentqEntry* entry)
         if (n)
             std::memcpy(send_buffer + QV_HEADER_SIZE, entry->data + offset, n);
         trace_fragment("QV_RESEND", send_buffer, n, entry, offset);
-        if (!send_datagram(send_buffer, QV_HEADER_SIZE + n))
+        ++resends;
+        if (!qv_send_datagram(send_buffer, QV_HEADER_SIZE + n))
             return 0;
     }
     entry->ack_deadline = qv_now() + QV_RESEND_INTERVAL;
@@ -338,11 +291,12 @@ int qv_resend_fin(uint8_t command, uint8_t sub_command, uint16_t cli_ident, uint
     if (qv_tracing(TRACE_PACKETS)) {
         FILE* f = qv_trace();
         std::fputs(DASHES_48, f);
-        std::fprintf(f, "| QV_RESEND_FIN --> %s\n", dotted(server_address.sin_addr.s_addr));
+        std::fprintf(f, "| QV_RESEND_FIN --> %s\n", dotted(qv_server_ip()));
         trace_header(fin);
         std::fputs(DASHES_48, f);
     }
-    return send_datagram(fin, QV_CONTROL_SIZE) ? 1 : 0;
+    ++resends;
+    return qv_send_datagram(fin, QV_CONTROL_SIZE) ? 1 : 0;
 }
 
 void qv_ping_reply()
@@ -498,6 +452,9 @@ void handle_done(uint16_t cli, uint16_t srv)
         return;
     }
     ActiveEntry* e = detach_active(srv);
+    // What answers the datagrams handled so far goes out before a callback
+    // runs (it may wait for another reply).
+    qv_flush_controls();
     trace_line("| Complete command found.  Combine the data now.\n");
     if (combine_data(&e->data) != nullptr) {
         process_response(e);
@@ -583,12 +540,8 @@ void handle_data(unsigned char* packet, size_t length, uint16_t flags, uint16_t 
     }
 }
 
-}  // namespace
-
-void qv_handle_datagram(unsigned char* packet, size_t length, uint32_t from_ip, uint16_t from_port)
+void handle_datagram(unsigned char* packet, size_t length, uint32_t from_ip, uint16_t from_port)
 {
-    if (length < QV_HEADER_SIZE)
-        return;
     uint16_t flags, seq, cli, srv;
     get_u16(packet + 3, &flags);
     get_u16(packet + 5, &seq);
@@ -620,16 +573,27 @@ void qv_handle_datagram(unsigned char* packet, size_t length, uint32_t from_ip, 
     }
 }
 
-void qv_recv_packet()
+}  // namespace
+
+void qv_handle_datagram(unsigned char* packet, size_t length, uint32_t from_ip, uint16_t from_port)
+{
+    if (length < QV_HEADER_SIZE)
+        return;
+    qv_begin_batch();
+    handle_datagram(packet, length, from_ip, from_port);
+    qv_end_batch();
+}
+
+int qv_receive_one()
 {
     sockaddr_in from;
-    socklen_t from_length = sizeof from;
-    ssize_t n = recvfrom(client_socket, recv_buffer, sizeof recv_buffer, MSG_TRUNC,
-                         (sockaddr*)&from, &from_length);
+    ssize_t n = qv_receive_datagram(recv_buffer, sizeof recv_buffer, &from);
     if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return 0;
         if (qv_tracing(TRACE_PACKETS))
             std::fprintf(qv_trace(), "recv:error len = %d errno =%d\n", (int)n, errno);
-        return;
+        return errno == EINTR ? 0 : 1;
     }
     uint32_t ip = from.sin_addr.s_addr;
     uint16_t port = ntohs(from.sin_port);
@@ -640,14 +604,13 @@ void qv_recv_packet()
     }
     // Only the server's address and port are answered; datagrams shorter
     // than the header or longer than the receive buffer are refused.
-    if (!server_known || from.sin_family != AF_INET || ip != server_address.sin_addr.s_addr ||
-        from.sin_port != server_address.sin_port) {
+    if (!qv_from_server(from)) {
         trace_line("| Not from the server.  Datagram dropped.\n");
-        return;
+        return 1;
     }
     if (n < QV_HEADER_SIZE || n > QV_RECV_BUFFER_SIZE) {
         trace_line("| Bad datagram length.  Datagram dropped.\n");
-        return;
+        return 1;
     }
     if (qv_tracing(TRACE_PACKETS)) {
         FILE* f = qv_trace();
@@ -665,4 +628,10 @@ void qv_recv_packet()
                               count);
     }
     qv_handle_datagram(recv_buffer, (size_t)n, ip, port);
+    return 1;
+}
+
+void qv_recv_packet()
+{
+    qv_receive_one();
 }

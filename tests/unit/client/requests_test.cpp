@@ -1,5 +1,6 @@
 // Registration, the blocking calls, the packet size and the adapter
 // variables, against a scripted fake server running in a thread.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -198,6 +199,40 @@ TEST_F(RequestsTest, UnregistrationWaitsAtMostTheProtocolTimeOut)
     EXPECT_LT(seconds, 2.8);
     EXPECT_EQ(qv_registration_state(), -1);
     qv_set_time_scale(1);
+}
+
+TEST_F(RequestsTest, WindowBoundsTheRequestsInFlight)
+{
+    // With a window, a send first waits for a free slot: never more than the
+    // window's requests wait for their replies; without one, all go at once.
+    qv_close();
+    Responder responder(server, {{{6, 1}, {6, 1, {'v', 0}}}, {{1, 10}, {1, 10, {}}}});
+    qv_set_clock(nullptr);
+    char* text = nullptr;
+    ASSERT_EQ(qv_register_client("127.0.0.1", 0, &text), 1);
+    AdapterAddress a{QV_ADDR_PORT_CHAR, {10, 1, 0, 5}, '1', 0};
+    EXPECT_GE(qv_load_window(), 1);
+    EXPECT_LE(qv_load_window(), QV_LOAD_WINDOW_MAX);
+    for (int window : {3, 0}) {
+        calls.clear();
+        qv_set_request_window(window);
+        int most = 0;
+        for (int i = 0; i < 12; ++i) {
+            ASSERT_EQ(qv_refresh_printer(&a, record_decoded, i), 1);
+            most = std::max(most, qv_unanswered_requests());
+        }
+        qv_set_request_window(0);
+        EXPECT_EQ(most, window ? window : 12) << window;
+        while (calls.size() < 12)
+            qv_process_events(-1, 1, 0);
+        std::vector<intptr_t> users;
+        for (const Call& c : calls)
+            users.push_back(c.user);
+        std::sort(users.begin(), users.end());
+        EXPECT_EQ(users, (std::vector<intptr_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})) << window;
+        EXPECT_EQ(qv_unanswered_requests(), 0);
+    }
+    EXPECT_EQ(qv_resend_count(), 0u);
 }
 
 TEST(Requests, PrinterListDecoding)
