@@ -33,7 +33,7 @@ taking one JSON command per line:
   {"cmd": "respond", "text": "..."}           printer response on the newest
                                               data connection
   {"cmd": "close"}                            close the newest data connection
-  {"cmd": "reset"}                            reset it (RST)
+  {"cmd": "reset"}                            reset it (RST, without a FIN)
   {"cmd": "wait-jobs", "count": 1}            answer once that many jobs ended
 --close-after-bytes closes the first data connection once exactly that many
 bytes came in; with --pause-before-close the client is left in the middle
@@ -53,6 +53,7 @@ LOCK = threading.Lock()
 ARGS = None
 DATA_CONNS = []   # open data connections, newest last
 IR_CONNS = []
+RESETS = set()    # data connections to be reset when their handler ends
 COUNTERS = {"conn": 0, "jobs": 0}
 JOBS_DONE = threading.Condition(LOCK)
 
@@ -387,15 +388,19 @@ class ControlHandler(socketserver.StreamRequestHandler):
                     except OSError:
                         pass
             elif what == "reset":
+                # A reset and nothing else: the connection's handler, woken
+                # by the shutdown of the reading side, closes it with a zero
+                # linger time (RST) and never sends a FIN before.
                 with LOCK:
                     s = DATA_CONNS[-1] if DATA_CONNS else None
+                    if s is not None:
+                        RESETS.add(s)
                 if s is not None:
                     s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                     try:
                         s.shutdown(socket.SHUT_RD)
                     except OSError:
                         pass
-                    s.close()
             elif what == "wait-jobs":
                 with JOBS_DONE:
                     JOBS_DONE.wait_for(lambda: COUNTERS["jobs"] >= cmd["count"],
@@ -414,6 +419,15 @@ class ControlHandler(socketserver.StreamRequestHandler):
 class TcpServer(socketserver.ThreadingTCPServer):
     allow_reuse_address = True
     daemon_threads = True
+
+    def shutdown_request(self, request):
+        with LOCK:
+            reset = request in RESETS
+            RESETS.discard(request)
+        if reset:
+            self.close_request(request)   # zero linger time: RST, no FIN
+        else:
+            super().shutdown_request(request)
 
 
 class UnixServer(socketserver.ThreadingUnixStreamServer):
