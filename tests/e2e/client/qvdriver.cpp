@@ -5,7 +5,8 @@
 //   qvdriver [-s addr] [-p port] [-d mask] [-t tracefile] [-x scale]
 //            [-P packetsize] [-n] command [args] [+ command [args]]...
 //
-// Commands are separated by "+" words. Unless -n is given the driver
+// Commands are separated by "+" words ("load [window]": the printer list
+// and every entry through the request window). Unless -n is given the driver
 // registers first and unregisters at the end. Addresses are written
 // kind:ip[:port] (1:10.0.0.5:1, 2:10.0.0.5:9100, 3:10.0.0.5).
 #include <arpa/inet.h>
@@ -351,6 +352,43 @@ TagValue* make_value(const std::string& assignment)
 
 int run_command(const Args& a);
 
+int load_answered = 0;
+int load_errors = 0;
+
+void load_reply(void* reply, intptr_t)
+{
+    const ReturnInfo* r = (const ReturnInfo*)reply;
+    ++load_answered;
+    if (r == nullptr || r->type != QV_PRINTER_ENTRY)
+        ++load_errors;
+}
+
+// "load [window]": the server's printer list, then every printer's entry
+// through the request window (the load window when none is given).
+int run_load(const Args& a)
+{
+    AdapterAddress** list = nullptr;
+    uint16_t count = 0;
+    if (!qv_get_printer_list(&list, &count)) {
+        line("load: list failed");
+        return 0;
+    }
+    int window = a.size() > 1 ? std::atoi(a[1].c_str()) : qv_load_window();
+    load_answered = load_errors = 0;
+    qv_set_request_window(window);
+    for (int i = 0; i < count; ++i)
+        qv_get_printer_entry(list[i], load_reply, i);
+    qv_set_request_window(0);
+    while (load_answered < count)
+        qv_process_events(-1, 1, 0);
+    line("load: count=" + std::to_string(count) + " answered=" + std::to_string(load_answered) +
+         " errors=" + std::to_string(load_errors) + " window=" + std::to_string(window));
+    for (int i = 0; i < count; ++i)
+        std::free(list[i]);
+    std::free(list);
+    return 0;
+}
+
 int run_repeat(const Args& a)
 {
     int n = a.size() > 1 ? std::atoi(a[1].c_str()) : 0;
@@ -392,6 +430,8 @@ int run_command(const Args& a)
             std::free(list[i]);
         }
         std::free(list);
+    } else if (c == "load") {
+        return run_load(a);
     } else if (c == "listcount") {
         AdapterAddress** list = nullptr;
         uint16_t count = 0;

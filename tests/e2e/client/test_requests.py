@@ -224,4 +224,30 @@ with Standin() as standin:
         c.check("masked " + secret, secret not in text)
     c.check("masked bytes shown", "** ** **" in text)
 
+# A long printer list loads through the request window: every entry comes,
+# and the stand-in never holds more requests unfinished than the window
+# (a request counts from its arrival until the client's FIN for its reply).
+with Standin("--generate-printers", "400") as s:
+    r = driver("load", "+", "load", 5, "+", "tables", timeout=120)
+    c.result("load status", r, rc=0)
+    loads = lines_with(r.out, "load: ")
+    c.equal("load: every entry, no error", [x.split(" window=")[0] for x in loads],
+            ["load: count=403 answered=403 errors=0"] * 2)
+    windows = [int(x.split(" window=")[1]) for x in loads]
+    c.check("load window a few dozen at most", 1 <= windows[0] <= 32 and windows[1] == 5, loads)
+    c.check("load: tables empty", "tables: session=0 sentq=0 active=0" in r.out, r.out[-300:])
+    runs, waiting, most, run = [], set(), 0, 0
+    for d in s.datagrams():
+        flags = d.get("flags", 0)
+        if d.get("command") == 1 and d.get("sub") == 1 and not flags & 0x43:
+            runs.append(most)
+            waiting, most = set(), 0
+        elif d.get("command") == 1 and d.get("sub") == 2 and not flags & 0x43:
+            waiting.add(d["cli"])
+        elif d.get("command") == 1 and d.get("sub") == 8 and flags == 0x02:
+            waiting.discard(d["cli"])
+        most = max(most, len(waiting))
+    runs.append(most)
+    c.equal("load: most requests unfinished at the stand-in", runs[1:], windows)
+
 c.report()

@@ -289,4 +289,20 @@ c.equal("add refused: data port never opened", ps.events("data-conn"), [])
 ps.stop()
 qv.stop()
 
+# --- No management server on the host (the default server, 127.0.0.1): the
+# registration is refused at once, the user is told, and the job prints
+# without tracking, in the fixed waits of 2 s and 5 s and little more.
+ps = PrintServer()
+start = time.monotonic()
+res = run([NS, "-u", "bob", "-r", "127.0.0.1"], env=ENV, stdin=b"job\n")
+took = time.monotonic() - start
+c.result("no server: job prints", res, rc=0)
+c.check("no server: printed without tracking",
+        "Unable to connect to Corvane Server\n" in res.err and
+        "Your file will be printed; but, you will not\nreceive End-of-job notification.\n" in res.err,
+        res.err)
+c.equal("no server: one job", len(ps.packets("eoj")), 1)
+c.check("no server: no wait for the server", took < 7 + 4, took)
+ps.stop()
+
 c.report()

@@ -9,6 +9,7 @@ import os
 import socket
 import struct
 import threading
+import time
 
 from spine import BIN, ETC, Checker, env, install_main_menu, run
 
@@ -129,5 +130,16 @@ c.result("refused registration", r, rc=254,
 c.equal("refused registration requests", reqs, [(6, 1)])
 server.register_error = False
 
+# Nothing listens on the server's port: the registration is refused at once
+# (the kernel's answer), message 348 and -2 within a second.
 server.stop = True
+server.join()
+server.sock.close()
+for command in ("lsvntprt", "corvane"):
+    start = time.monotonic()
+    r = run([f"{BIN}/{command}"], env=E, timeout=30)
+    took = time.monotonic() - start
+    c.result(f"{command} without a server", r, rc=254,
+             err=f"{command}: Connecting to Corvane server localhost ..." + FAILED)
+    c.check(f"{command} without a server: at once", took < 1.0, took)
 c.report()
