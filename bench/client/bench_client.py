@@ -2,8 +2,13 @@
 """Client library figures against the server stand-in on loopback, in the
 sandbox: sequential Get printer entry exchanges as exchanges per second and
 as a ratio to plain UDP round trips of the same sizes to a server written
-the same way (one Python process answering one datagram with one datagram),
-and the load of a list of 1,000 printers. Prints figures; never fails."""
+the same way (one Python process answering one datagram with one datagram);
+and the load of a list of 1,000 printers through the request window against
+its floor, the same 1,000 entries asked one after the other, with the
+resends of both sides and the datagrams the client's socket dropped (and,
+for comparison, the load with every request sent at once). Prints figures;
+never fails."""
+import json
 import os
 import socket
 import subprocess
@@ -17,6 +22,7 @@ BENCH = os.path.join(BUILD, "bench/client/qvbench")
 STANDIN = os.path.join(SRC, "tests/standins/corvaned.py")
 N = int(os.environ.get("BENCH_EXCHANGES", "2000"))
 ENTRY = "1:10.1.0.5:1"
+PRINTERS = 1000
 
 
 def figures(line):
@@ -37,10 +43,44 @@ def echo_server(reply_size):
     return p, int(p.stdout.readline())
 
 
+def standin(*knobs):
+    """The stand-in with exactly the given printers; its stats file."""
+    stats = "/tmp/corvaned-stats.json"
+    if os.path.exists(stats):
+        os.unlink(stats)
+    p = subprocess.Popen([sys.executable, STANDIN, "--stats", stats] + list(knobs),
+                         stdout=subprocess.PIPE, text=True)
+    p.stdout.readline()
+    return p, stats
+
+
+def stop(p, stats):
+    p.terminate()
+    p.wait()
+    try:
+        with open(stats) as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return {}
+
+
+def load_run(mode, *args):
+    """One run of qvbench floor or load against a fresh stand-in of 1,000
+    printers; its figures and the stand-in's."""
+    empty = "/tmp/no-printers.json"
+    with open(empty, "w") as f:
+        json.dump({"printers": []}, f)
+    p, stats = standin("--fixture", empty, "--generate-printers", str(PRINTERS))
+    try:
+        out = subprocess.run([BENCH, mode] + [str(a) for a in args], capture_output=True,
+                             text=True).stdout
+    finally:
+        server = stop(p, stats)
+    return figures(out), server, out.strip()
+
+
 def main():
-    standin = subprocess.Popen([sys.executable, STANDIN, "--generate-printers", "1000"],
-                               stdout=subprocess.PIPE, text=True)
-    standin.stdout.readline()
+    standin_proc, stats = standin("--generate-printers", "1000")
     try:
         out = subprocess.run([BENCH, "exchange", str(N), ENTRY], capture_output=True, text=True).stdout
         lib = figures(out)
@@ -58,11 +98,26 @@ def main():
         if lib.get("per_second") and plain.get("per_second"):
             print("ratio library/plain: %.3f (an exchange is 8 datagrams, a round trip 2)"
                   % (float(lib["per_second"]) / float(plain["per_second"])))
-        out = subprocess.run([BENCH, "load"], capture_output=True, text=True).stdout
-        print("list load: %s" % out.strip())
     finally:
-        standin.terminate()
-        standin.wait()
+        stop(standin_proc, stats)
+
+    floor, floor_server, floor_out = load_run("floor")
+    load, load_server, load_out = load_run("load")
+    burst, burst_server, burst_out = load_run("load", 0)
+    print("floor (%d entries one at a time):  %s  server_resends=%s"
+          % (PRINTERS, floor_out, floor_server.get("resent", "?")))
+    print("load (through the window):        %s  server_resends=%s"
+          % (load_out, load_server.get("resent", "?")))
+    print("load (every request at once):     %s  server_resends=%s"
+          % (burst_out, burst_server.get("resent", "?")))
+    try:
+        ratio = float(load["seconds"]) / float(floor["seconds"])
+        resends = int(load["client_resends"]) + int(load_server.get("resent", 0))
+        print("1,000-printer load against its floor: %.2f s / %.2f s = ratio %.2f, resends %d, "
+              "drops %s" % (float(load["seconds"]), float(floor["seconds"]), ratio, resends,
+                            load.get("drops", "?")))
+    except (KeyError, ValueError, ZeroDivisionError):
+        print("1,000-printer load: no figures")
 
 
 if __name__ == "__main__":

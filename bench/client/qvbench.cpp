@@ -2,19 +2,26 @@
 //   qvbench exchange N ADDRESS   N sequential Get printer entry exchanges
 //   qvbench plain N PORT BYTES   N plain UDP round trips of a BYTES-byte
 //                                request to an echo server on PORT
-//   qvbench load                 the printer list and every printer's entry
-//                                (all entry requests out, then pumping)
+//   qvbench floor                the printer list, then every printer's
+//                                entry one after the other (the floor of a
+//                                load: one request/reply at a time)
+//   qvbench load [WINDOW]        the printer list and every printer's entry
+//                                through the request window (the load
+//                                window when none is given; 0: all at once)
 // Prints one line of figures; never fails on a figure.
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "client/qv_internal.h"
 #include "client/qvapi.h"
 #include "runtime/nls.h"
 
@@ -53,6 +60,58 @@ bool parse(const char* text, AdapterAddress* a)
     return true;
 }
 
+
+// Datagrams the kernel dropped for want of room in the client socket's
+// receive buffer (the last column of its line in /proc/net/udp).
+long socket_drops()
+{
+    sockaddr_in me{};
+    socklen_t n = sizeof me;
+    if (getsockname(qv_client_socket(), (sockaddr*)&me, &n) != 0)
+        return -1;
+    char port[8];
+    std::snprintf(port, sizeof port, ":%04X", ntohs(me.sin_port));
+    std::ifstream in("/proc/net/udp");
+    std::string text;
+    while (std::getline(in, text)) {
+        std::istringstream fields(text);
+        std::string slot, local, last, word;
+        fields >> slot >> local;
+        if (local.size() < 5 || local.compare(local.size() - 5, 5, port) != 0)
+            continue;
+        while (fields >> word)
+            last = word;
+        return std::atol(last.c_str());
+    }
+    return -1;
+}
+
+// The printer list; count 0 when it fails.
+AdapterAddress** printer_list(uint16_t* count)
+{
+    AdapterAddress** list = nullptr;
+    *count = 0;
+    if (!qv_get_printer_list(&list, count)) {
+        std::printf("list failed\n");
+        *count = 0;
+    }
+    return list;
+}
+
+void free_list(AdapterAddress** list, uint16_t count)
+{
+    for (int i = 0; i < count; ++i)
+        std::free(list[i]);
+    std::free(list);
+}
+
+void print_load(const char* what, int count, double seconds, int window)
+{
+    std::printf("%s printers=%d errors=%d seconds=%.3f entries_per_second=%.0f window=%d "
+                "client_resends=%lu drops=%ld\n",
+                what, count, errors, seconds, seconds > 0 ? count / seconds : 0.0, window,
+                qv_resend_count(), socket_drops());
+}
 
 }  // namespace
 
@@ -112,26 +171,32 @@ int main(int argc, char** argv)
         double t = seconds_since(start);
         std::printf("exchanges=%d errors=%d seconds=%.3f per_second=%.0f\n", answered, errors, t,
                     answered / t);
-    } else if (mode == "load") {
+    } else if (mode == "floor") {
+        uint16_t count;
+        AdapterAddress** list = printer_list(&count);
+        answered = errors = 0;
         auto start = std::chrono::steady_clock::now();
-        AdapterAddress** list = nullptr;
-        uint16_t count = 0;
-        if (!qv_get_printer_list(&list, &count)) {
-            std::printf("list failed\n");
-            return 0;
+        for (int i = 0; i < count; ++i) {
+            qv_get_printer_entry(list[i], entry_reply, i);
+            while (answered == i)
+                qv_process_events(-1, 0, 0);
         }
-        double list_time = seconds_since(start);
-        answered = 0;
+        print_load("floor", count, seconds_since(start), 1);
+        free_list(list, count);
+    } else if (mode == "load") {
+        uint16_t count;
+        AdapterAddress** list = printer_list(&count);
+        int window = argc > 2 ? std::atoi(argv[2]) : qv_load_window();
+        answered = errors = 0;
+        auto start = std::chrono::steady_clock::now();
+        qv_set_request_window(window);
         for (int i = 0; i < count; ++i)
             qv_get_printer_entry(list[i], entry_reply, i);
+        qv_set_request_window(0);
         while (answered < count)
             qv_process_events(-1, 0, 0);
-        double t = seconds_since(start);
-        std::printf("printers=%d errors=%d list_seconds=%.3f total_seconds=%.3f entries_per_second=%.0f\n",
-                    count, errors, list_time, t, count / (t - list_time));
-        for (int i = 0; i < count; ++i)
-            std::free(list[i]);
-        std::free(list);
+        print_load("load", count, seconds_since(start), window);
+        free_list(list, count);
     }
     qv_unregister_client();
     return 0;

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """netsend and a netpty device against a plain TCP copy of the same file to
-the same loopback sink, in the same run. Prints figures; never fails."""
+the same loopback sink, in the same run; and netsend with no management
+server running (the job prints without tracking, in netsend's fixed waits).
+Prints figures; never fails."""
 import json
 import os
 import socket
@@ -53,6 +55,23 @@ def netsend():
     r = result(sink)
     r["wall"] = wall
     return r
+
+
+def netsend_without_server():
+    """A small job with nothing on the management server's port (the default
+    server, this host): the job prints without tracking; the wall time holds
+    netsend's fixed 2 s and 5 s waits."""
+    small = "/tmp/bench-small.job"
+    with open(small, "wb") as f:
+        f.write(b"x" * 4096)
+    sink = start_sink()
+    t0 = time.perf_counter()
+    p = subprocess.run([f"{BIN}/netsend", "-u", "bench", "-r", "-f", small, "127.0.0.1"],
+                       check=False, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    wall = time.perf_counter() - t0
+    r = result(sink)
+    return {"wall": wall, "status": p.returncode, "bytes": r["bytes"],
+            "untracked": "End-of-job notification" in p.stderr}
 
 
 def netpty_device():
@@ -133,6 +152,7 @@ def main():
         plains.append(plain_copy())
         sends.append(netsend())
     plain, ns = best(plains), best(sends)
+    alone_server = netsend_without_server()
     pty = netpty_device()
     alone = pty_alone()
     base = rate(plain)
@@ -141,6 +161,10 @@ def main():
     print(f"netsend:         {ns['bytes'] / (1 << 20):.1f} MiB on the wire  {rate(ns):8.1f} MiB/s (best of "
           + " / ".join(f"{rate(r):.0f}" for r in sends) + ")  "
           f"ratio {rate(ns) / base:.2f}  (wall {ns['wall']:.1f} s, with its fixed 2 s + 5 s waits)")
+    print(f"netsend, no server running: status {alone_server['status']}, "
+          f"{alone_server['bytes']} bytes printed, "
+          f"{'without tracking (notice given)' if alone_server['untracked'] else 'notice missing'}, "
+          f"wall {alone_server['wall']:.2f} s = fixed 2 s + 5 s waits + {alone_server['wall'] - 7:.2f} s")
     print(f"netpty device:   {pty['bytes'] / (1 << 20):.1f} MiB  {rate(pty):8.1f} MiB/s  "
           f"ratio {rate(pty) / base:.2f}")
     print(f"pty pair alone:  {rate(alone):8.1f} MiB/s  (netpty device at {rate(pty) / rate(alone):.2f} "

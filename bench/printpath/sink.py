@@ -48,7 +48,7 @@ def serve(conn, port, expected):
             header = head + recv_exact(conn, struct.unpack(">H", head)[0] + 2)
             if header[6] == 0x11:
                 recv_exact(conn, 9)  # start job
-                conn.sendall(bytes.fromhex("A50006508500000001"))
+                conn.sendall(bytes.fromhex("A50006500500000001"))  # start-job reply, job id 1
         total, secs = drain(conn, pending, expected)
         print(json.dumps({"port": port, "bytes": total, "seconds": secs}), flush=True)
 

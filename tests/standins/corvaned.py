@@ -147,6 +147,8 @@ KNOBS
                         scaled)
   --time-scale K        divide every interval by K
   --generate-printers N add N printers 1:10.(i/65536).(i/256%256).(i%256):1
+  --stats FILE          at the end, {"received": datagrams, "resent": reply
+                        fragments sent again} as JSON
   --log FILE            one JSON object per line for every datagram received:
                         {"t", "from", "len", "flags", "seq", "cli", "srv",
                          "command", "sub", "data" (hex), "dropped"}
@@ -434,6 +436,8 @@ class Server:
         self.registrations = []   # dicts: addr, cli, kind ("panel"/"status"), printer, next, due
         self.next_sweep = time.monotonic() + 1
         self.next_ping = time.monotonic() + self.interval(args.ping_interval) if args.ping_interval else None
+        # Datagrams received, and reply fragments sent again (--stats).
+        self.stats = {"received": 0, "resent": 0}
 
     def interval(self, seconds):
         return seconds / self.scale
@@ -522,6 +526,7 @@ class Server:
         except OSError:
             return
         dropped = self.dropped()
+        self.stats["received"] += 1
         if self.log:
             entry = {"t": round(time.monotonic() - self.start, 4), "from": "%s:%d" % addr,
                      "len": len(data), "dropped": dropped}
@@ -852,6 +857,7 @@ class Server:
                     if seq not in msg.acked and seq not in msg.withheld:
                         f = bytearray(fragment)
                         struct.pack_into(">H", f, 3, struct.unpack_from(">H", f, 3)[0] | RETRANSMIT)
+                        self.stats["resent"] += 1
                         self.sendto(bytes(f), msg.addr)
         for g in list(self.registrations):
             if now >= g["due"] and g["next"] < len(g["updates"]):
@@ -916,6 +922,7 @@ def main():
                     default="both")
     ap.add_argument("--generate-printers", type=int, default=0)
     ap.add_argument("--lifetime", type=float, default=0)
+    ap.add_argument("--stats")
     args = ap.parse_args()
     with open(args.fixture) as f:
         fixture = json.load(f)
@@ -926,10 +933,15 @@ def main():
             "community": "public", "community_write": "private", "model": 12, "adapter": 4,
             "features": 0x00FF, "general": None})
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    server = Server(args, fixture)
     try:
-        Server(args, fixture).run()
+        server.run()
     except KeyboardInterrupt:
         pass
+    finally:
+        if args.stats:
+            with open(args.stats, "w") as f:
+                json.dump(server.stats, f)
 
 
 if __name__ == "__main__":
