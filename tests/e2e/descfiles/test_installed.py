@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The installed description files: every .def source of data/pixmap is
 installed as it stands, and the command forms start without a message about
-description files, reading every entry of the status tables."""
+description files and without reading the status tables, which are read
+when status is first needed (that every entry is read then is checked by
+the unit tests of tests/unit/descfiles)."""
 import os
-import re
 import sys
 
 sys.path.insert(0, os.path.join(os.environ.get("CORVANE_SRC", ""), "tests/lib"))
@@ -25,20 +26,6 @@ def read(path):
         return f.read()
 
 
-def entries(path):
-    """Number of status entries: quoted strings of the body in threes up to LAST."""
-    text = read(path).decode("latin-1")
-    text = re.sub(r"/\*.*?\*/", "", text, flags=re.S)
-    body = text[text.index("{") + 1:]
-    strings = re.findall(r'"([^"]*)"', body)
-    count = 0
-    for i in range(0, len(strings), 3):
-        if strings[i] == "LAST":
-            break
-        count += 1
-    return count
-
-
 # ---- installed as they stand ------------------------------------------------------
 sources = []
 for folder, _, names in os.walk(SOURCES):
@@ -52,7 +39,7 @@ for rel in sorted(sources):
 for d in ("laser", "dotmatrix", "plotter", "generic"):
     c.check(f"type directory {d}", os.path.isdir(os.path.join(PIXMAP, d)))
 
-# ---- start-up reads them quietly ----------------------------------------------------
+# ---- start-up is quiet and leaves the status tables unread -------------------------
 for args in (["-NS", "-c", "-d", "nodevice"], ["-NS", "-c"]):
     r = run([f"{BIN}/lsvntdev"] + args, env=ENV)
     c.check(f"lsvntdev {' '.join(args)}: no description-file message",
@@ -60,12 +47,10 @@ for args in (["-NS", "-c", "-d", "nodevice"], ["-NS", "-c"]):
 r = run([f"{BIN}/lsvntdev", "-NS", "-c", "-d", "nodevice"], env=ENV)
 c.result("lsvntdev of a missing device", r, rc=255, err="ERROR: Invalid device selection.\n")
 
-# With -nocache start-up tells how many entries each table holds.
+# With -nocache, reading a status table tells how many entries it holds:
+# start-up reads none of them.
 r = run([f"{BIN}/lsvntdev", "-nocache", "-NS", "-c", "-d", "nodevice"], env=ENV)
-want = [f"Last status item for the general area is: {entries(os.path.join(PIXMAP, 'status.def')) - 1}"]
-for type_id, d in ((3, "dotmatrix"), (5, "plotter")):
-    want.append(f"Last status item for printer #{type_id} is: "
-                f"{entries(os.path.join(PIXMAP, d, 'status.def')) - 1}")
-c.equal("table sizes at start-up", [l for l in r.out.splitlines() if l.startswith("Last status item")], want)
+c.equal("no status table read at start-up",
+        [l for l in r.out.splitlines() if l.startswith("Last status item")], [])
 
 c.report()

@@ -59,7 +59,7 @@ NodeList* table(const std::string& name)
     return static_cast<NodeList*>(find_named_data(status_tables(), name.c_str()));
 }
 
-TEST_F(DescFiles, StartUpLoadsTheTablesWithoutAMessage)
+TEST_F(DescFiles, TheTablesLoadWithoutAMessage)
 {
     EXPECT_EQ(shownMessages(), std::vector<std::string>{});
     PrinterTypeTable* types = get_printer_types();
