@@ -65,6 +65,16 @@ function(corvane_e2e_test name script)
     ENVIRONMENT "CORVANE_SRC=${CMAKE_SOURCE_DIR};CORVANE_BUILD=${CMAKE_BINARY_DIR}")
 endfunction()
 
+# corvane_x_test(name script [args...]): an end-to-end test of the X front end
+# (tests/lib/xharness.py); like corvane_e2e_test, and what it keeps
+# (screenshots) lands in test-artifacts/<name> under the build tree, which
+# the sandbox leaves writable on purpose.
+function(corvane_x_test name script)
+  corvane_e2e_test(${name} ${script} ${ARGN})
+  set_property(TEST e2e.${name} APPEND PROPERTY ENVIRONMENT
+    "CORVANE_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts/${name}")
+endfunction()
+
 # corvane_fuzz_target(name SOURCES src... LIBS lib... [CORPUS dir]): a
 # libFuzzer program, built only with -DCORVANE_FUZZ=ON under clang; its ctest
 # entry (label "fuzz") runs it for a few seconds over the seed corpus.

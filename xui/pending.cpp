@@ -1,50 +1,65 @@
-// The X front end beyond its command gate is not built yet: starting the
-// toolkit, the main window, the pages and the printer windows say so and end
-// the program; what only draws (buttons, splash window) has nothing to draw
-// and returns. The front end's own files replace these definitions here.
-#include "xui/pending.h"
+// What the X front end does not hold yet beyond its shell: the splash
+// window, the node pages, the help window and About, pictures, the printer
+// list, operator panels and printer windows, the printer-selection dialogs
+// and printer actions, and the programs started from the menus. An
+// operation the user reaches says that it is not available yet, on standard
+// error and in the message window, and the program goes on; what only
+// draws or updates has nothing to do and returns. The real code replaces
+// these definitions here.
+#include "xui/front_end.h"
 
-#include "engine/pending.h"
+#include "xui/printer/menu_actions.h"
+#include "xui/printer/printer_rows.h"
+#include "xui/shell/callback_names.h"
+#include "xui/shell/pictures.h"
 
-int start_x_toolkit(int*, char**) { NotBuiltYet("the X front end"); }
-void create_main_window(int, char**) { NotBuiltYet("the X main window"); }
-void run_main_loop() { NotBuiltYet("the X main loop"); }
-void cleanup_x_interface() {}
-void drainEvents() {}
+// ---- splash window, help window, About, pictures ---------------------------------
+
 void show_splash() {}
 void close_splash() {}
-void pollServer(int, unsigned long) {}
+void show_help_window(StringVector*) { note_not_available("the X help window"); }
+void show_current_help() { note_not_available("the X help window"); }
+void show_about_dialog(Widget) { note_not_available("the About dialog"); }
+void fill_callback_names() {}
+void load_stock_logo(Widget, int) {}
+Pixmap stock_picture_pixmap(int) { return 0; }
 
-void build_field_form_page(MenuNode*, int) { NotBuiltYet("the X form page"); }
-void show_help_window(StringVector*) { NotBuiltYet("the X help window"); }
-void build_menu_page(ListNode*, int) { NotBuiltYet("the X list page"); }
-void build_string_page(StringNode*, int) { NotBuiltYet("the X text field page"); }
-void build_number_page(NumberNode*, int) { NotBuiltYet("the X number field page"); }
-void show_message_node(MessageNode*, int) { NotBuiltYet("the X message dialogs"); }
-void build_list_page(TextRow*, int) { NotBuiltYet("the X text page"); }
-void refreshPanel(PanelNode*) { NotBuiltYet("the X operator panel"); }
-void refresh_printer_list(NodeList*) { NotBuiltYet("the X printer list"); }
-int append_message_lines(NodePtr*) { NotBuiltYet("the X message window"); }
+// ---- node pages ------------------------------------------------------------------
 
-void show_accept_button() {}
-void hide_accept_button() {}
-void show_apply_button() {}
-void hide_apply_button() {}
-void show_done_button() {}
-void hide_done_button() {}
-void show_cancel_button() {}
-void hide_cancel_button() {}
-void show_arrow_buttons() {}
-void hide_arrow_buttons() {}
-void enable_accept() {}
-void disable_accept() {}
+void build_field_form_page(MenuNode*, int) { note_not_available("the X form page"); }
+void build_menu_page(ListNode*, int) { note_not_available("the X list page"); }
+void build_string_page(StringNode*, int) { note_not_available("the X text field page"); }
+void build_number_page(NumberNode*, int) { note_not_available("the X number field page"); }
+void build_list_page(TextRow*, int) { note_not_available("the X text page"); }
 
-void panelModelChanged(NodePtr*) { NotBuiltYet("the X printer windows"); }
-void setPanelSensitive(NodePtr*, int) { NotBuiltYet("the X printer windows"); }
-void setPrinterWindowSensitive(NodePtr*, int) { NotBuiltYet("the X printer windows"); }
-void showPrinterWindowBusy(NodePtr*) { NotBuiltYet("the X printer windows"); }
-void closeExtendedStatusWindow(void*, NodePtr*, void*) { NotBuiltYet("the X printer windows"); }
-void closePrinterWindow(void*, NodePtr*, void*) { NotBuiltYet("the X printer windows"); }
-void panelDestroyed(void*, NodePtr*, void*) { NotBuiltYet("the X printer windows"); }
-void close_printer_status(NodePtr*) { NotBuiltYet("the X printer windows"); }
-void schedule_printer_graphic(NodePtr*) { NotBuiltYet("the X printer windows"); }
+// ---- printer list, panels, printer windows -----------------------------------------
+
+void set_printer_list_heading() {}
+
+void refresh_printer_list(NodeList*)
+{
+    static bool said = false;
+    if (!said)
+        note_not_available("the X printer list");
+    said = true;
+}
+
+void open_printer_graphic(NodePtr*) { note_not_available("the printer graphic window"); }
+void refreshPanel(PanelNode*) {}
+void panelModelChanged(NodePtr*) {}
+void setPanelSensitive(NodePtr*, int) {}
+void setPrinterWindowSensitive(NodePtr*, int) {}
+void showPrinterWindowBusy(NodePtr*) {}
+void closeExtendedStatusWindow(void*, NodePtr*, void*) {}
+void closePrinterWindow(void*, NodePtr*, void*) {}
+void panelDestroyed(void*, NodePtr*, void*) {}
+void close_printer_status(NodePtr*) {}
+
+// ---- menu actions of the later parts ------------------------------------------------
+
+void start_menu_program(int) { note_not_available("starting programs from the menus"); }
+void open_printer_selection(Widget, int) { note_not_available("the printer-selection dialog"); }
+void act_on_current_printer(int) { note_not_available("the printer actions"); }
+void open_find_printer(Widget) { note_not_available("the Find Printer window"); }
+void open_printer_web_page() { note_not_available("the printer's web page"); }
+void open_web_site(int) { note_not_available("the web pages"); }

@@ -18,7 +18,7 @@
 #include "runtime/startup_state.h"
 #include "runtime/trace_file.h"
 #ifdef CORVANE_WITH_X
-#include "xui/pending.h"
+#include "xui/front_end.h"
 #endif
 
 namespace {

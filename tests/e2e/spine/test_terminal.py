@@ -89,8 +89,8 @@ try:
             screen("forced"))
     # DISPLAY selects X unless "-C" is given.
     start("x", f"{BIN}/vntprt -NS", env="LANG=C DISPLAY=:99")
-    c.check("DISPLAY: the X front end", "vntprt: the X front end is not available yet." in
-            wait_for("x", "not available"), screen("x"))
+    c.check("DISPLAY: the X front end", "Can't open display: :99" in
+            wait_for("x", "display"), screen("x"))
     start("xc", VNTPRT, env="LANG=C DISPLAY=:99")
     c.check("-C with DISPLAY: full screen",
             NOT_YET.format("full screen") in wait_for("xc", "not available"), screen("xc"))

@@ -2,8 +2,9 @@
 """The X build's command gate: with a display chosen, a command form runs
 without the graphical interface; mkvntdev with "-d" and mkvntque with "-q"
 but without "-c" end with the gate's text and status 1; everything else
-starts the X front end (not built yet: it says so). The display points
-nowhere: the gate comes before any connection to it."""
+starts the X toolkit. The display points nowhere: the gate comes before any
+connection to it, so a command that passes the gate meets the toolkit's
+"Can't open display" (the X tests under tests/e2e/xshell open real windows)."""
 import os
 
 from spine import BIN, Checker, env, install_main_menu, run
@@ -12,7 +13,7 @@ c = Checker()
 install_main_menu()
 E = env(DISPLAY=":99")
 GATE = "ERROR:  Flag -c not present. \n"
-X_NOT_YET = "{0}: the X front end is not available yet.\n"
+X_NOT_YET = "Error: Can't open display: :99\n"
 SERVER = ["-S", "no-such-host.invalid"]
 
 
@@ -34,35 +35,35 @@ cases = [
      "ERROR: mkvntque: flag -d not present.\nUnable to complete operation.\n"),
     ("mkvntdev -c: command form", "mkvntdev", ["-NS", "-c"], 255,
      "ERROR: mkvntdev: flag -d not present.\nUnable to complete operation.\n"),
-    ("mkvntdev -display then -d: GUI", "mkvntdev", ["-NS", "-display", ":99", "-d", "dev1"], 255,
-     X_NOT_YET.format("mkvntdev")),
+    ("mkvntdev -display then -d: GUI", "mkvntdev", ["-NS", "-display", ":99", "-d", "dev1"], 1,
+     X_NOT_YET),
     # Without the GUI and without "-c" the forms open in characters.
     ("mkvntdev -net: no GUI", "mkvntdev", ["-NS", "-net"], 255,
      "mkvntdev: the character text field page (line mode) is not available yet.\n"),
-    ("mkvntdev alone: GUI", "mkvntdev", ["-NS"], 255, X_NOT_YET.format("mkvntdev")),
-    ("vntprt: GUI", "vntprt", ["-NS"], 255, X_NOT_YET.format("vntprt")),
-    ("corvane: GUI", "corvane", SERVER, 255, X_NOT_YET.format("corvane")),
-    ("lsvntprt -D: GUI", "lsvntprt", ["-D"] + SERVER, 255, X_NOT_YET.format("lsvntprt")),
+    ("mkvntdev alone: GUI", "mkvntdev", ["-NS"], 1, X_NOT_YET),
+    ("vntprt: GUI", "vntprt", ["-NS"], 1, X_NOT_YET),
+    ("corvane: GUI", "corvane", SERVER, 1, X_NOT_YET),
+    ("lsvntprt -D: GUI", "lsvntprt", ["-D"] + SERVER, 1, X_NOT_YET),
     ("lsvntprt -D -l: no GUI", "lsvntprt", ["-D", "-l"] + SERVER, 254, "Server unknown!\n"),
     ("lsvntprt: no GUI", "lsvntprt", SERVER, 254, "Server unknown!\n"),
     ("chvntprt -c: no GUI", "chvntprt", ["-c", "x"] + SERVER, 254, "Server unknown!\n"),
-    ("chvntprt -D -c: GUI", "chvntprt", ["-D", "-c", "x"] + SERVER, 255,
-     X_NOT_YET.format("chvntprt")),
+    ("chvntprt -D -c: GUI", "chvntprt", ["-D", "-c", "x"] + SERVER, 1,
+     X_NOT_YET),
     ("lsvntdev -c -d: no GUI", "lsvntdev", ["-NS", "-c", "-d", "dev1"], 255, None),
     ("rmvntque -q: no GUI", "rmvntque", ["-NS", "-q", "q1"], 255, None),
-    ("chvntdev: GUI", "chvntdev", ["-NS"], 255, X_NOT_YET.format("chvntdev")),
-    ("mkbootp: GUI", "mkbootp", ["-NS"], 255, X_NOT_YET.format("mkbootp")),
+    ("chvntdev: GUI", "chvntdev", ["-NS"], 1, X_NOT_YET),
+    ("mkbootp: GUI", "mkbootp", ["-NS"], 1, X_NOT_YET),
 ]
 for name, cmd, args, rc, err in cases:
     r = run([x_build(cmd)] + args, env=E)
     if err is None:
         c.result(name, r, rc=rc)
-        c.check(f"{name} without X", "X front end" not in r.err and GATE not in r.err, repr(r))
-    elif err.startswith("ERROR") or err.endswith("not available yet.\n"):
+        c.check(f"{name} without X", "display" not in r.err and GATE not in r.err, repr(r))
+    elif err.startswith("ERROR") or err == X_NOT_YET:
         c.result(name, r, rc=rc, err=err)
     else:
         c.result(name, r, rc=rc)
-        c.check(f"{name} text", err in r.err and "X front end" not in r.err, repr(r))
+        c.check(f"{name} text", err in r.err and "display" not in r.err, repr(r))
 
 # Through the launcher: "-d" chooses the X build, whose gate fires.
 r = run([f"{BIN}/mkvntdev", "-NS", "-d", "dev1"], env=env(DISPLAY=":99"))

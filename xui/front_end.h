@@ -1,8 +1,17 @@
-// Services of the X front end that start-up and the display-mode layer call.
-// The X start-up's command gate is built (xui/start.cpp); the toolkit start,
-// the main window, the pages, dialogs and printer windows are not yet
-// (xui/pending.cpp).
+// Services of the X front end that the main program's start-up and its
+// display-mode layer call. The shell (start-up, resources, main window,
+// dialogs, message window, action bar, event loop, polling) lives in
+// xui/shell/, the menus in xui/printer/; what is not built yet (splash
+// window, node pages, help window, printer rows, operator panels, printer
+// windows) is declared here and defined in xui/pending.cpp.
 #pragma once
+
+#include "xui/shell/action_bar.h"
+#include "xui/shell/dialogs.h"
+#include "xui/shell/event_loop.h"
+#include "xui/shell/main_window.h"
+#include "xui/shell/message_window.h"
+#include "xui/shell/polling.h"
 
 struct MenuNode;
 struct ListNode;
@@ -22,40 +31,22 @@ int init_x_application(int* argc, char** argv);
 // The command gate alone (argument 0 already the base name without "x"):
 // 1 no GUI, 0 GUI; may end the program with status 1.
 int x_command_gate(int* argc, char** argv);
-// Starts the X Toolkit and builds the resource database; 0.
+// Starts the X Toolkit with the class "Corvane" and builds the resource
+// database; 0.
 int start_x_toolkit(int* argc, char** argv);
 
-void create_main_window(int argc, char** argv);
-[[noreturn]] void run_main_loop();
-void cleanup_x_interface();
-void drainEvents();
+// ---- not built yet (xui/pending.cpp) -------------------------------------------
 void show_splash();
 void close_splash();
-void pollServer(int flag, unsigned long timer);
 
 void build_field_form_page(MenuNode* menu, int flag);
 void show_help_window(StringVector* lines);
 void build_menu_page(ListNode* list, int flag);
 void build_string_page(StringNode* node, int flag);
 void build_number_page(NumberNode* node, int flag);
-void show_message_node(MessageNode* message, int flag);
 void build_list_page(TextRow* row, int flag);
 void refreshPanel(PanelNode* panel);
 void refresh_printer_list(NodeList* printers);
-int append_message_lines(NodePtr* node);
-
-void show_accept_button();
-void hide_accept_button();
-void show_apply_button();
-void hide_apply_button();
-void show_done_button();
-void hide_done_button();
-void show_cancel_button();
-void hide_cancel_button();
-void show_arrow_buttons();
-void hide_arrow_buttons();
-void enable_accept();
-void disable_accept();
 
 void panelModelChanged(NodePtr* printer);
 void setPanelSensitive(NodePtr* printer, int sensitive);
@@ -65,4 +56,3 @@ void closeExtendedStatusWindow(void* widget, NodePtr* printer, void* call_data);
 void closePrinterWindow(void* widget, NodePtr* printer, void* call_data);
 void panelDestroyed(void* widget, NodePtr* printer, void* call_data);
 void close_printer_status(NodePtr* printer);
-void schedule_printer_graphic(NodePtr* printer);

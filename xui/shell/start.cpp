@@ -1,16 +1,26 @@
 // The X start-up: program name and mode, then the command gate that decides
 // whether a command runs from its arguments without the graphical interface;
-// only otherwise the toolkit starts.
+// only otherwise the toolkit starts with the class "Corvane" and the
+// resource database is built. No window opens here.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
+
+#include <Xm/Xm.h>
 
 #include "runtime/arguments.h"
+#include "runtime/display.h"
 #include "runtime/file_utils.h"
 #include "runtime/options.h"
 #include "runtime/program_mode.h"
-#include "xui/pending.h"
+#include "xui/front_end.h"
+#include "xui/printer/menu_registry.h"
+#include "xui/shell/app_state.h"
+#include "xui/shell/child_process.h"
+#include "xui/shell/main_window.h"
+#include "xui/shell/resources.h"
 
 namespace {
 
@@ -78,6 +88,49 @@ int x_command_gate(int* argc, char** argv)
     default:
         return 0;
     }
+}
+
+int start_x_toolkit(int* argc, char** argv)
+{
+    // The toolkit takes "-d" as short for "-display": every "-d" is lent to
+    // it as "-dev" (also when "-display" is given: the device name after
+    // "-d" would otherwise replace the display) and given back afterwards.
+    std::vector<int> lent;
+    for (int i = 1; i < *argc; i++)
+        if (argv[i] != nullptr && std::strcmp(argv[i], "-d") == 0) {
+            argv[i] = ArgumentText("-dev");
+            lent.push_back(i);
+        }
+    SetDisplayMode(DISPLAY_X);
+    SetXRequested(1);
+    clearMenuWidgetTable();
+    clear_action_buttons();
+
+    bool full = programIndex() == MODE_CORVANE;
+    const char* title = full ? "Corvane" : "Vntprt";
+    if (full)
+        xui_set_application_name("Corvane");
+    else
+        xui_set_non_main_program(1);
+
+    Arg args[2];
+    XtSetArg(args[0], XmNtitle, title);
+    XtSetArg(args[1], XmNiconName, title);
+    // The toolkit counts what it takes out in its own copy of the count.
+    int count = *argc;
+    XtAppContext app = nullptr;
+    Widget top = XtAppInitialize(&app, "Corvane", nullptr, 0, &count, argv, nullptr, args, 2);
+    xui_set_application(app, top);
+    set_close_on_exec(ConnectionNumber(XtDisplay(top)));
+    build_resource_database(top, "Corvane");
+
+    // The toolkit moved what it kept down; the lent flags are still "-dev".
+    for (int i = 1; i < count; i++)
+        if (std::strcmp(argv[i], "-dev") == 0 && !lent.empty()) {
+            argv[i] = ArgumentText("-d");
+            lent.pop_back();
+        }
+    return 0;
 }
 
 int init_x_application(int* argc, char** argv)

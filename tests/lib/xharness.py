@@ -1,0 +1,400 @@
+"""X test harness: drives programs of the X front end the way a person does,
+inside the sandbox (tests/sandbox/run).
+
+    from xharness import XServer
+
+    with XServer() as x:                          # Xvfb, private socket dir
+        app = x.start([BIN + "/mkvntque", "-NS"])  # DISPLAY set for it
+        win = x.wait_window(name="Vntprt")         # by WM_NAME / WM_CLASS
+        x.wm_class(win)        -> ("shellWindow", "Corvane")
+        x.geometry(win)        -> (x, y, width, height)
+        x.motif_hints(win)     -> (flags, functions, decorations) or None
+        x.key(win, "ctrl+a")   # focus the window, then real key events
+        x.type(win, "text")
+        x.click(win, x, y)     # relative to the window; button=3 for menus
+        x.widgets(win)         -> [Widget(path, cls, window)] of the program
+        x.widget(win, "*.actionBar.Accept")  -> the first Widget whose path
+                                  matches (fnmatch); x.click_widget(...) too
+        x.message_text(win)    -> the text of the main window's message window
+        x.screenshot(win, "mkvntque-main")   # kept in $CORVANE_ARTIFACTS
+        app.wait(10)           -> exit status (0..255); app.out, app.err
+
+Windows are found with xdotool, read with xprop and xwininfo; keys and clicks
+are XTEST events (xdotool), so they reach the program as a user's do. There
+is no window manager: a window gets the keyboard focus by XSetInputFocus.
+
+Widgets are found by name through the editres protocol that every Motif
+shell answers (tests/lib/xeditres, built with the tests): it gives each
+widget's path of names ("mkvntque.shellWindow.panedWindow....Accept"), class
+and X window (0 unrealized, 2 a windowless gadget: menu items, dialog
+buttons; reach those with keys).
+
+The message window is read through the PRIMARY selection: a click into it,
+Ctrl+/ (Motif's select-all), and tests/lib/xselection (built with the tests)
+asks for the selection like any other client.
+
+Screenshots (ImageMagick import) go to $CORVANE_ARTIFACTS (a directory under
+the build tree that the sandbox leaves writable, see corvane_x_test); when a
+check fails, XServer.__exit__ also keeps one of the whole screen.
+"""
+import collections
+import fnmatch
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+SELECTION_TOOL = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests/lib/xselection")
+EDITRES_TOOL = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests/lib/xeditres")
+
+# One widget of a program: its path of names from the application shell,
+# its class and its X window (0 unrealized, 2 a gadget without a window).
+Widget = collections.namedtuple("Widget", "path cls window")
+ARTIFACTS = os.environ.get("CORVANE_ARTIFACTS", "")
+
+
+class XError(Exception):
+    pass
+
+
+class App:
+    """A program started against the X server; its output goes to files."""
+
+    def __init__(self, argv, env, cwd=None, user=None):
+        self.argv = list(argv)
+        if user is not None:
+            self.argv = ["setpriv", f"--reuid={user}", f"--regid={user}", "--init-groups",
+                         "--"] + self.argv
+        self._out = tempfile.TemporaryFile()
+        self._err = tempfile.TemporaryFile()
+        self.proc = subprocess.Popen(self.argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+                                     stdout=self._out, stderr=self._err)
+        self.rc = None
+
+    def _read(self, f):
+        f.seek(0)
+        return f.read().decode("latin-1")
+
+    @property
+    def out(self):
+        return self._read(self._out)
+
+    @property
+    def err(self):
+        return self._read(self._err)
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def wait(self, timeout=20):
+        """The exit status as a byte (-1 shows as 255), 128+n for signal n."""
+        try:
+            rc = self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise XError(f"{self.argv[0]} still runs after {timeout} s")
+        self.rc = rc if rc >= 0 else 128 - rc
+        return self.rc
+
+    def stop(self):
+        if self.running():
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+    def __repr__(self):
+        return f"{' '.join(self.argv)}: rc={self.proc.poll()} out={self.out!r} err={self.err!r}"
+
+
+class XServer:
+    """Xvfb with its socket directory on a private tmpfs (one per sandbox)."""
+
+    def __init__(self, width=1280, height=1024, depth=24):
+        if os.environ.get("CORVANE_SANDBOX") != "1":
+            raise XError("xharness runs inside the sandbox only (tests/sandbox/run)")
+        self.size = (width, height, depth)
+        self.apps = []
+        self.failed = False
+        self.shots = 0
+
+    # ---- life cycle ---------------------------------------------------------
+    def __enter__(self):
+        os.makedirs("/tmp/.X11-unix", exist_ok=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "xsocket", "/tmp/.X11-unix"],
+                       check=True)
+        read, write = os.pipe()
+        w, h, d = self.size
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-screen", "0", f"{w}x{h}x{d}", "-nolisten", "tcp", "-displayfd",
+             str(write)], pass_fds=[write], stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        deadline = time.time() + 20
+        while not number.endswith(b"\n") and time.time() < deadline:
+            chunk = os.read(read, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read)
+        if not number.strip():
+            raise XError("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+        return self
+
+    def __exit__(self, kind, value, tb):
+        if kind is not None or self.failed:
+            try:
+                self.screenshot(None, "failure")
+            except Exception:
+                pass
+        for app in self.apps:
+            app.stop()
+        self.xvfb.terminate()
+        self.xvfb.wait()
+        return False
+
+    def env(self, extra=None):
+        e = dict(os.environ)
+        e.update({"DISPLAY": self.display, "LANG": "C", "ASAN_OPTIONS": "detect_leaks=0"})
+        e.pop("LC_ALL", None)
+        e.pop("LC_MESSAGES", None)
+        for k, v in (extra or {}).items():
+            if v is None:
+                e.pop(k, None)
+            else:
+                e[k] = v
+        return e
+
+    def start(self, argv, env=None, cwd=None, user=None):
+        """Starts argv with DISPLAY set (env: extra variables, None removes)."""
+        app = App(argv, self.env(env), cwd=cwd, user=user)
+        self.apps.append(app)
+        return app
+
+    def tool(self, *argv, check=True, timeout=20):
+        """Runs an X client tool against the server; its standard output."""
+        p = subprocess.run(list(argv), env=self.env(), capture_output=True, timeout=timeout)
+        if check and p.returncode != 0:
+            raise XError(f"{' '.join(argv)}: {p.stderr.decode(errors='replace').strip()}")
+        return p.stdout.decode("latin-1")
+
+    # ---- finding windows --------------------------------------------------------
+    def windows(self, name=None, classname=None, instance=None):
+        """Visible top-level windows whose WM_NAME / WM_CLASS class / instance
+        match (regular expressions, as xdotool takes them)."""
+        args = ["xdotool", "search", "--onlyvisible"]
+        if name is not None:
+            args += ["--name", name]
+        elif classname is not None:
+            args += ["--class", classname]
+        elif instance is not None:
+            args += ["--classname", instance]
+        out = self.tool(*args, check=False)
+        found = [int(w) for w in out.split()]
+        # xdotool matches any of its criteria; keep the windows matching all.
+        return [w for w in found if self._matches(w, name, classname, instance)]
+
+    def _matches(self, win, name, classname, instance):
+        if name is not None and not re.search(name, self.wm_name(win) or ""):
+            return False
+        inst, cls = self.wm_class(win)
+        if classname is not None and not re.search(classname, cls or ""):
+            return False
+        if instance is not None and not re.search(instance, inst or ""):
+            return False
+        return True
+
+    def wait_window(self, name=None, classname=None, instance=None, timeout=20, app=None):
+        """The one matching window, once it is mapped; fails when app ends."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            found = self.windows(name, classname, instance)
+            if found:
+                return found[-1]
+            if app is not None and not app.running():
+                raise XError(f"program ended before its window showed: {app!r}")
+            time.sleep(0.1)
+        raise XError(f"no window name={name} class={classname} instance={instance}")
+
+    def wait_gone(self, win, timeout=10):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if not self.is_viewable(win):
+                return True
+            time.sleep(0.1)
+        return False
+
+    def is_viewable(self, win):
+        out = self.tool("xwininfo", "-id", str(win), check=False)
+        return "IsViewable" in out
+
+    # ---- properties ---------------------------------------------------------------
+    def prop(self, win, name):
+        """The xprop text of one property ("name(TYPE) = value"), or None."""
+        out = self.tool("xprop", "-id", str(win), name, check=False)
+        if "not found" in out or "no such atom" in out or "=" not in out:
+            return None
+        return out.split("=", 1)[1].strip()
+
+    def wm_name(self, win):
+        v = self.prop(win, "WM_NAME")
+        return None if v is None else _unquote(v)
+
+    def wm_class(self, win):
+        v = self.prop(win, "WM_CLASS")
+        if v is None:
+            return (None, None)
+        parts = [_unquote(p.strip()) for p in v.split(",")]
+        return (parts[0], parts[1] if len(parts) > 1 else None)
+
+    def motif_hints(self, win):
+        """(flags, functions, decorations) of _MOTIF_WM_HINTS, or None."""
+        v = self.prop(win, "_MOTIF_WM_HINTS")
+        if v is None:
+            return None
+        numbers = [int(n.strip(), 0) for n in v.split(",")]
+        return tuple(numbers[:3])
+
+    def transient_for(self, win):
+        v = self.prop(win, "WM_TRANSIENT_FOR")
+        if v is None:
+            return None
+        m = re.search(r"0x[0-9a-f]+", v)
+        return int(m.group(0), 16) if m else None
+
+    def geometry(self, win):
+        """(x, y, width, height) of the window on the screen."""
+        out = self.tool("xwininfo", "-id", str(win))
+        get = lambda key: int(re.search(key + r":\s+(-?\d+)", out).group(1))  # noqa: E731
+        return (get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"),
+                get("Height"))
+
+    def pixel(self, win, x, y):
+        """The colour at (x, y) of the window as "#rrggbb"."""
+        out = subprocess.run(["import", "-window", str(win), "-crop", f"1x1+{x}+{y}",
+                              "-depth", "8", "txt:-"], env=self.env(), capture_output=True,
+                             check=True).stdout.decode()
+        m = re.search(r"#([0-9A-Fa-f]{6})", out)
+        return "#" + m.group(1).lower()
+
+    # ---- input -----------------------------------------------------------------------
+    def focus(self, win):
+        self.tool("xdotool", "windowfocus", "--sync", str(win))
+
+    def key(self, win, *keys):
+        """Real key events (XTEST) to win: focus it first, then each key."""
+        x, y, w, h = self.geometry(win)
+        self.tool("xdotool", "mousemove", str(x + w // 2), str(y + h // 2))
+        self.focus(win)
+        for k in keys:
+            self.tool("xdotool", "key", "--clearmodifiers", k)
+        time.sleep(0.2)
+
+    def type(self, win, text):
+        self.focus(win)
+        self.tool("xdotool", "type", "--delay", "20", text)
+        time.sleep(0.2)
+
+    def click(self, win, x, y, button=1, repeat=1):
+        """Moves the pointer to (x, y) of win and clicks button."""
+        ox, oy, _, _ = self.geometry(win)
+        self.tool("xdotool", "mousemove", "--sync", str(ox + x), str(oy + y))
+        self.tool("xdotool", "click", "--repeat", str(repeat), "--delay", "80", str(button))
+        time.sleep(0.2)
+
+    def press(self, win, x, y, button=1):
+        """Presses and holds button at (x, y) of win (menus post on press)."""
+        ox, oy, _, _ = self.geometry(win)
+        self.tool("xdotool", "mousemove", "--sync", str(ox + x), str(oy + y))
+        self.tool("xdotool", "mousedown", str(button))
+        time.sleep(0.2)
+
+    def release(self, win, x, y, button=1):
+        ox, oy, _, _ = self.geometry(win)
+        self.tool("xdotool", "mousemove", "--sync", str(ox + x), str(oy + y))
+        self.tool("xdotool", "mouseup", str(button))
+        time.sleep(0.2)
+
+    # ---- widgets ----------------------------------------------------------------------
+    def widgets(self, win):
+        """Every widget of the program that owns shell window win."""
+        out = self.tool(EDITRES_TOOL, "tree", str(win))
+        found = []
+        for line in out.splitlines():
+            parts = line.split(" ")
+            if len(parts) >= 4:
+                found.append(Widget(parts[1], parts[2], int(parts[3])))
+        return found
+
+    def find_widgets(self, win, pattern):
+        return [w for w in self.widgets(win) if fnmatch.fnmatchcase(w.path, pattern)]
+
+    def widget(self, win, pattern):
+        """The first widget whose path matches pattern, or None."""
+        found = self.find_widgets(win, pattern)
+        return found[0] if found else None
+
+    def widget_mapped(self, win, pattern):
+        w = self.widget(win, pattern)
+        return w is not None and w.window > 2 and self.is_viewable(w.window)
+
+    def click_widget(self, win, pattern, button=1):
+        """Clicks the middle of a windowed widget."""
+        w = self.widget(win, pattern)
+        if w is None or w.window <= 2:
+            raise XError(f"no windowed widget {pattern}")
+        _, _, width, height = self.geometry(w.window)
+        self.click(w.window, width // 2, height // 2, button)
+
+    # ---- the main window -----------------------------------------------------------
+    def message_text(self, win):
+        """The text of the message window of main window win."""
+        self.click_widget(win, "*.ErrorWindow")
+        self.tool("xdotool", "key", "--clearmodifiers", "ctrl+slash")
+        time.sleep(0.2)
+        p = subprocess.run([SELECTION_TOOL], env=self.env(), capture_output=True, timeout=20)
+        if p.returncode == 1:
+            return ""
+        if p.returncode != 0:
+            raise XError(p.stderr.decode(errors="replace"))
+        return p.stdout.decode("latin-1")
+
+    def wait_message(self, win, text, timeout=10):
+        """Waits until the message window holds text; its whole text."""
+        deadline = time.time() + timeout
+        got = ""
+        while time.time() < deadline:
+            got = self.message_text(win)
+            if text in got:
+                return got
+            time.sleep(0.3)
+        return got
+
+    # ---- screenshots -----------------------------------------------------------------
+    def screenshot(self, win, name):
+        """Saves win (None: the whole screen) as <name>.png in the artifacts
+        directory (a temporary one when none is set); its path."""
+        directory = ARTIFACTS or tempfile.mkdtemp(prefix="xshots-")
+        os.makedirs(directory, exist_ok=True)
+        self.shots += 1
+        path = os.path.join(directory, f"{name}.png")
+        target = "root" if win is None else str(win)
+        subprocess.run(["import", "-window", target, path], env=self.env(), check=True,
+                       capture_output=True, timeout=30)
+        return path
+
+
+def _unquote(text):
+    text = text.strip()
+    if len(text) >= 2 and text[0] == '"' and text[-1] == '"':
+        return text[1:-1]
+    return text
+
+
+def note(text):
+    print(text, file=sys.stderr)

@@ -1,0 +1,90 @@
+// Creating, appending to and clearing the message window.
+#include "xui/shell/message_window.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <Xm/Text.h>
+#include <Xm/Xm.h>
+
+#include "model/nodes.h"
+#include "runtime/program_mode.h"
+#include "runtime/string_vector.h"
+#include "xui/shell/text_registry.h"
+
+Widget create_message_window(Widget parent)
+{
+    if (Widget existing = get_message_window()) {
+        append_message("Error: Window already exist.");
+        return existing;
+    }
+    Arg args[8];
+    Cardinal n = 0;
+    XtSetArg(args[n], XmNeditMode, XmMULTI_LINE_EDIT);
+    n++;
+    XtSetArg(args[n], XmNwordWrap, True);
+    n++;
+    XtSetArg(args[n], XmNautoShowCursorPosition, True);
+    n++;
+    XtSetArg(args[n], XmNeditable, False);
+    n++;
+    XtSetArg(args[n], XmNcursorPositionVisible, False);
+    n++;
+    Widget text = XmCreateScrolledText(parent, const_cast<char*>("ErrorWindow"), args, n);
+    set_message_window(text);
+    XtManageChild(text);
+    return text;
+}
+
+size_t cursor_advance(const char* text)
+{
+    size_t length = std::strlen(text);
+    size_t last = 0;
+    for (size_t i = length; i-- > 1;)
+        if (text[i] == '\n') {
+            last = i;
+            break;
+        }
+    return length - last;
+}
+
+void append_message(const char* text)
+{
+    if (text == nullptr)
+        return;
+    Widget window = get_message_window();
+    if (window == nullptr) {
+        std::fflush(stdout);
+        std::fputs(text, stderr);
+        return;
+    }
+    XmTextPosition end = XmTextGetLastPosition(window);
+    XmTextInsert(window, end, const_cast<char*>(text));
+    XtVaSetValues(window, XmNcursorPosition, (XmTextPosition)(end + cursor_advance(text)), nullptr);
+}
+
+int append_message_lines(NodePtr* node)
+{
+    if (node == nullptr || node->data == nullptr)
+        return 0;
+    auto* lines = static_cast<StringVector*>(node->data);
+    for (unsigned i = 0; i < lines->count; i++)
+        append_message(lines->items[i]);
+    return 0;
+}
+
+void clear_message_window()
+{
+    if (Widget window = get_message_window())
+        XmTextSetString(window, const_cast<char*>(""));
+}
+
+void note_not_available(const char* what)
+{
+    std::string text = std::string(ProgramName()) + ": " + what + " is not available yet.\n";
+    std::fflush(stdout);
+    std::fputs(text.c_str(), stderr);
+    if (get_message_window() != nullptr)
+        append_message(text.c_str());
+}

@@ -1,0 +1,26 @@
+// The main window's message window "ErrorWindow": a scrolled, read-only
+// text that collects information messages, command output, the reports of
+// the X error handlers and the notes of what is not built yet.
+#pragma once
+
+#include <cstddef>
+
+#include <X11/Intrinsic.h>
+
+struct NodePtr;
+
+// Creates the message window in parent (once; a second call appends
+// "Error: Window already exist." and returns the first one).
+Widget create_message_window(Widget parent);
+// Appends text at the end and moves the cursor by cursor_advance; before
+// the message window exists the text goes to standard error.
+void append_message(const char* text);
+// append_message for each line of an OUTPUT node's StringVector; 0.
+int append_message_lines(NodePtr* node);
+void clear_message_window();
+// L - i: L the text's length, i the index of its last line feed searched
+// from L - 1 down to 1 (0 when there is none).
+size_t cursor_advance(const char* text);
+// "<program>: <what> is not available yet.\n" on standard error and in the
+// message window: an operation the user reached that is not built yet.
+void note_not_available(const char* what);

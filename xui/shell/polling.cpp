@@ -1,0 +1,109 @@
+// start_polling, pollServer and the printer-graphic time-out.
+#include "xui/shell/polling.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "client/qvapi.h"
+#include "model/pending.h"
+#include "runtime/program_mode.h"
+#include "runtime/trace_file.h"
+#include "xui/printer/printer_rows.h"
+#include "xui/shell/app_state.h"
+#include "xui/shell/event_loop.h"
+
+namespace {
+
+int firstCall = 1;
+int busy = 0;
+int pollCount = 0;
+XtIntervalId timeoutId = 0;
+XtInputId inputId = 0;
+
+// Traces go to standard output, only with "-debug".
+template <typename... A>
+void trace(const char* format, A... args)
+{
+    if (DebugLevel == 0)
+        return;
+    std::printf(format, args...);
+    std::fflush(stdout);
+}
+
+void poll_timer(XtPointer, XtIntervalId*)
+{
+    pollServer(0, 0);
+}
+
+void client_input(XtPointer, int*, XtInputId*)
+{
+    refreshPrinterScreen(0);
+}
+
+void open_graphic_timer(XtPointer data, XtIntervalId*)
+{
+    open_printer_graphic(static_cast<NodePtr*>(data));
+}
+
+}  // namespace
+
+void start_polling()
+{
+    set_printer_list_heading();
+    trace("Time Starting\n");
+    pollServer(1, 0);
+    int fd = qv_client_socket();
+    if (fd >= 0)
+        inputId = XtAppAddInput(xui_app_context(), fd,
+                                reinterpret_cast<XtPointer>(XtInputReadMask), client_input,
+                                nullptr);
+    else
+        trace("No client socket: replies are not watched\n");
+}
+
+void pollServer(int data, unsigned long)
+{
+    if (firstCall) {
+        firstCall = 0;
+        if (programIndex() == MODE_CORVANE) {
+            trace("The program is corvane allow polling\n");
+        } else {
+            busy = 1;
+            trace("The program is not corvane don't allow polling\n");
+        }
+    }
+    if (busy) {
+        trace("Time %d: In pollServer already. Proc %d Data %d\n", pollCount, (int)timeoutId, data);
+        return;
+    }
+    busy = 1;
+    pollCount++;
+    trace("%d,1:Time Check. Proc %d Data %d\n", pollCount, (int)timeoutId, data);
+    if (timeoutId != 0 && data != 0) {
+        trace("%d: Time out removed. Proc: %d Data: %d\n", pollCount, (int)timeoutId, data);
+        remove_timeout(timeoutId);
+    }
+    // A time-out that fired is gone: its id must not be removed again.
+    timeoutId = 0;
+    uint32_t ms = 0;
+    qv_next_timeout_ms(&ms);
+    if (ms == 0) {
+        trace("%d:Time out turned off\n", pollCount);
+    } else {
+        trace("%d,1:Time out changed to: %u Proc: %d\n", pollCount, ms, (int)timeoutId);
+        timeoutId = add_timeout(ms, poll_timer, nullptr);
+        trace("%d,2:Time out changed to: %u Proc: %d\n", pollCount, ms, (int)timeoutId);
+    }
+    trace("%d,2:Time Check. Proc %d Data %d\n", pollCount, (int)timeoutId, data);
+    busy = 0;
+}
+
+void schedule_printer_graphic(NodePtr* printer)
+{
+    add_timeout(2000, open_graphic_timer, printer);
+}
+
+PollState poll_state()
+{
+    return PollState{firstCall, busy, pollCount, (unsigned long)timeoutId, (unsigned long)inputId};
+}
