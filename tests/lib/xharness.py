@@ -30,8 +30,8 @@ and X window (0 unrealized, 2 a windowless gadget: menu items, dialog
 buttons; reach those with keys).
 
 The message window is read through the PRIMARY selection: a click into it,
-Ctrl+/ (Motif's select-all), and tests/lib/xselection (built with the tests)
-asks for the selection like any other client.
+Ctrl+/ (Motif's select-all), tests/lib/xselection (built with the tests)
+asks for the selection like any other client, and Ctrl+\\ deselects again.
 
 Screenshots (ImageMagick import) go to $CORVANE_ARTIFACTS (a directory under
 the build tree that the sandbox leaves writable, see corvane_x_test); when a
@@ -65,7 +65,9 @@ class App:
     def __init__(self, argv, env, cwd=None, user=None):
         self.argv = list(argv)
         if user is not None:
-            self.argv = ["setpriv", f"--reuid={user}", f"--regid={user}", "--init-groups",
+            # A user name (its own group) or a number (uid = gid, no groups).
+            groups = "--clear-groups" if str(user).isdigit() else "--init-groups"
+            self.argv = ["setpriv", f"--reuid={user}", f"--regid={user}", groups,
                          "--"] + self.argv
         self._out = tempfile.TemporaryFile()
         self._err = tempfile.TemporaryFile()
@@ -123,6 +125,11 @@ class XServer:
 
     # ---- life cycle ---------------------------------------------------------
     def __enter__(self):
+        # Screenshots of an earlier run would mislead: the directory starts empty.
+        if ARTIFACTS and os.path.isdir(ARTIFACTS):
+            for name in os.listdir(ARTIFACTS):
+                if name.endswith(".png"):
+                    os.unlink(os.path.join(ARTIFACTS, name))
         os.makedirs("/tmp/.X11-unix", exist_ok=True)
         subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "xsocket", "/tmp/.X11-unix"],
                        check=True)
@@ -307,6 +314,17 @@ class XServer:
         self.tool("xdotool", "click", "--repeat", str(repeat), "--delay", "80", str(button))
         time.sleep(0.2)
 
+    def choose_menu(self, win, cascade, item=0):
+        """Chooses a menu-bar item by keyboard, as a person without a mouse
+        does: F10, Right to the cascade (0 the first), Down to post its menu,
+        Down to the item (0 the first usable one: insensitive items are
+        skipped), Return."""
+        self.key(win, "F10")
+        keys = ["Right"] * cascade + ["Down"] + ["Down"] * item + ["Return"]
+        for k in keys:
+            self.tool("xdotool", "key", k)
+        time.sleep(0.3)
+
     def press(self, win, x, y, button=1):
         """Presses and holds button at (x, y) of win (menus post on press)."""
         ox, oy, _, _ = self.geometry(win)
@@ -358,6 +376,7 @@ class XServer:
         self.tool("xdotool", "key", "--clearmodifiers", "ctrl+slash")
         time.sleep(0.2)
         p = subprocess.run([SELECTION_TOOL], env=self.env(), capture_output=True, timeout=20)
+        self.tool("xdotool", "key", "--clearmodifiers", "ctrl+backslash")  # deselect-all
         if p.returncode == 1:
             return ""
         if p.returncode != 0:

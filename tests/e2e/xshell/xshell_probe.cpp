@@ -1,0 +1,150 @@
+// Test driver of the X shell: starts the toolkit and the main window of a
+// command the way the main program does (the command gate and the rest of
+// start-up aside), then, from inside the event loop, performs the actions
+// named on its command line: messages of each kind, menu ids, dialogs, X
+// and toolkit errors, the font cache, starting a program. It reaches what
+// the commands cannot reach yet (their pages are not built) and what no
+// command reaches on purpose (ids no item carries, toolkit errors).
+//
+//   xshell_probe COMMAND [-debug] ACTION...
+//
+// ACTION is one of: error=TEXT confirm=TEXT question=TEXT info=TEXT (a
+// message of that kind, line feeds written as "\n"), dispatch=ID, working,
+// close-working, contacting, close-contacting, shared=TEXT, title=TEXT,
+// xerror, xtwarning, xterror, font=NAME, start=PROGRAM[,ARG...], busy=0|1.
+// What an action reports goes to standard output, one line each.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <X11/Intrinsic.h>
+
+#include "runtime/display.h"
+#include "runtime/nls.h"
+#include "runtime/program_mode.h"
+#include "runtime/trace_file.h"
+#include "xui/front_end.h"
+#include "xui/printer/menu_dispatch.h"
+#include "xui/shell/app_state.h"
+#include "xui/shell/child_process.h"
+#include "xui/shell/fonts.h"
+#include "xui/shell/widgets.h"
+
+namespace {
+
+std::vector<std::string> actions;
+
+// "\n" in an argument stands for a line feed.
+std::string unescape(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+            out += '\n';
+            i++;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+void report(const char* format, const std::string& a, long b = 0)
+{
+    std::printf(format, a.c_str(), b);
+    std::fflush(stdout);
+}
+
+void perform(const std::string& action)
+{
+    size_t eq = action.find('=');
+    std::string verb = action.substr(0, eq);
+    std::string arg = eq == std::string::npos ? "" : unescape(action.substr(eq + 1));
+    if (verb == "error")
+        ShowMessage(arg.c_str(), MESSAGE_ERROR, "PE", nullptr);
+    else if (verb == "confirm")
+        ShowMessage(arg.c_str(), MESSAGE_CONFIRM, "PC", "probe()");
+    else if (verb == "question")
+        ShowMessage(arg.c_str(), MESSAGE_QUESTION, "PQ", "probe()");
+    else if (verb == "info")
+        ShowMessage(arg.c_str(), MESSAGE_INFO, "PI", nullptr);
+    else if (verb == "dispatch")
+        menuDispatch(nullptr, reinterpret_cast<XtPointer>(std::stol(arg)), nullptr);
+    else if (verb == "working")
+        show_working_dialog();
+    else if (verb == "close-working")
+        close_working_dialog();
+    else if (verb == "contacting")
+        show_contacting_dialog();
+    else if (verb == "close-contacting")
+        close_contacting_dialog();
+    else if (verb == "shared")
+        show_shared_error_dialog(get_scrolled_window(), arg.c_str());
+    else if (verb == "title")
+        set_title_text(arg.c_str());
+    else if (verb == "busy")
+        set_busy_cursor(arg == "1", get_scrolled_window());
+    else if (verb == "xerror")
+        XMapWindow(XtDisplay(get_main_shell()), 0x7ffffff0);  // a window nobody has
+    else if (verb == "xtwarning")
+        XtAppWarning(xui_app_context(), "probe warning");
+    else if (verb == "xterror")
+        XtAppError(xui_app_context(), "probe error");
+    else if (verb == "font") {
+        XmFontList first = font_list_by_name(arg.c_str());
+        XmFontList again = font_list_by_name(arg.c_str());
+        report("font %s: %ld\n", first == nullptr ? "none" : first == again ? "cached" : "new");
+    } else if (verb == "start") {
+        std::vector<std::string> argv;
+        size_t from = 0;
+        for (size_t comma; (comma = arg.find(',', from)) != std::string::npos; from = comma + 1)
+            argv.push_back(arg.substr(from, comma - from));
+        argv.push_back(arg.substr(from));
+        int rc = start_program(argv);
+        report("start %s: %ld\n", rc == 0 ? "ok" : std::strerror(errno), rc);
+    } else {
+        report("unknown action %s%ld\n", action, 0);
+    }
+    XFlush(XtDisplay(get_main_shell()));
+}
+
+void run_actions(XtPointer, XtIntervalId*)
+{
+    for (const std::string& a : actions)
+        perform(a);
+    std::puts("actions done");
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fputs("usage: xshell_probe COMMAND [-debug] ACTION...\n", stderr);
+        return 2;
+    }
+    NLSFillTable();
+    for (int i = 2; i < argc; i++) {
+        if (std::strcmp(argv[i], "-debug") == 0) {
+            DebugLevel = -1;
+            OpenTraceFile("-");
+        } else {
+            actions.push_back(argv[i]);
+        }
+    }
+    static char name[64];
+    std::snprintf(name, sizeof name, "%s", argv[1]);
+    char* args[] = {name, nullptr};
+    int count = 1;
+    FillProgramNames();
+    findProgramIndex(&args[0]);
+    SetXRequested(1);
+    SetDisplayMode(DISPLAY_X);
+    if (start_x_toolkit(&count, args) != 0)
+        return 2;
+    SetUpInterface(count, args);
+    XtAppAddTimeOut(xui_app_context(), 0, run_actions, nullptr);
+    run_main_loop();
+}
