@@ -9,6 +9,7 @@ inside the sandbox (tests/sandbox/run).
         x.wm_class(win)        -> ("shellWindow", "Corvane")
         x.geometry(win)        -> (x, y, width, height)
         x.motif_hints(win)     -> (flags, functions, decorations) or None
+        x.icon_window(win)     -> the icon window of its WM_HINTS, or None
         x.key(win, "ctrl+a")   # focus the window, then real key events
         x.type(win, "text")
         x.click(win, x, y)     # relative to the window; button=3 for menus
@@ -273,6 +274,21 @@ class XServer:
             return None
         m = re.search(r"0x[0-9a-f]+", v)
         return int(m.group(0), 16) if m else None
+
+    def icon_window(self, win):
+        """The icon window that win's WM_HINTS name, or None."""
+        out = self.tool("xprop", "-id", str(win), "WM_HINTS", check=False)
+        m = re.search(r"window id # to use for icon: (0x[0-9a-f]+)", out)
+        return int(m.group(1), 16) if m else None
+
+    def show_icon(self, icon, name):
+        """Maps an icon window where nothing covers it (a window manager
+        would) and saves its screenshot; the path."""
+        self.tool("xdotool", "windowmove", str(icon), "900", "600")
+        self.tool("xdotool", "windowmap", "--sync", str(icon))
+        self.tool("xdotool", "windowraise", str(icon))
+        time.sleep(0.2)
+        return self.screenshot(icon, name)
 
     def geometry(self, win):
         """(x, y, width, height) of the window on the screen."""

@@ -1,28 +1,16 @@
 #!/usr/bin/env python3
-"""Dialogs and the message window under Xvfb: a question's OK takes the
-forward step and its Cancel the backward step, a confirmation's "Exit " ends
-the program with 0; an error opens "ErrorD" (in the full manager one at a
-time, the next kept until OK, in the commands one each); information goes
-to the message window; the working, "Contacting" and shared error dialogs;
-every dialog's title and window-manager hints; the X and Xt error handlers
-(reports only with "-debug", a toolkit error ends the program)."""
+"""Message dialogs under Xvfb: a question's OK takes the forward step and its
+Cancel the backward step, a confirmation's "Exit " ends the program with 0;
+an error opens "ErrorD" (in the full manager one at a time, the next kept
+until OK, in the commands one each) and its information goes to the message
+window; every dialog's title and window-manager hints."""
 import time
 
-from xshell import (BIN, DIALOG_DECORATIONS, DIALOG_FUNCTIONS, MAIN, PROBE, Checker, XServer,
-                    install_dialog_menu, not_yet)
+from xshell import BIN, MAIN, PROBE, Checker, XServer, check_dialog, install_dialog_menu, not_yet
 
 c = Checker()
 install_dialog_menu()
 PAGE = "the X text field page"
-
-
-def check_dialog(x, name, dialog, title=" ", modal=True):
-    """Title and hints of a dialog: move and resize only for the modal ones."""
-    c.equal(f"{name}: title", x.wm_name(dialog), title)
-    c.equal(f"{name}: class", x.wm_class(dialog)[1], "Corvane")
-    hints = x.motif_hints(dialog)
-    if modal:
-        c.equal(f"{name}: hints", hints and hints[1:3], (DIALOG_FUNCTIONS, DIALOG_DECORATIONS))
 
 
 def count(x, instance):
@@ -36,7 +24,7 @@ with XServer() as x:
     x.wait_message(win, PAGE)
     x.key(win, "ctrl+a")
     q = x.wait_window(instance="Question_popup", app=app)
-    check_dialog(x, "question", q)
+    check_dialog(c, x, "question", q)
     x.screenshot(q, "question")
     x.key(q, "Escape")
     c.check("question: Cancel closes it", x.wait_gone(q))
@@ -56,7 +44,7 @@ with XServer() as x:
     x.wait_message(win, PAGE)
     x.key(win, "ctrl+a")
     e = x.wait_window(instance="ErrorD_popup", app=app)
-    check_dialog(x, "error", e)
+    check_dialog(c, x, "error", e)
     x.screenshot(None, "error")
     x.key(e, "Return")
     c.check("error: OK closes it", x.wait_gone(e))
@@ -69,7 +57,7 @@ with XServer() as x:
     # A confirmation (kind 3): OK and "Exit "; Exit ends with 0.
     app = x.start([PROBE, "mkvntque", "confirm=Really?"])
     q = x.wait_window(instance="Question_popup", app=app)
-    check_dialog(x, "confirmation", q)
+    check_dialog(c, x, "confirmation", q)
     x.screenshot(q, "confirmation")
     x.key(q, "Escape")
     c.equal("confirmation: Exit", app.wait(), 0)
@@ -96,48 +84,5 @@ with XServer() as x:
         c.equal(f"{cmd}: error dialogs", tuple(seen), counts)
         app.stop()
 
-    # Information of several lines, in order, and the working, "Contacting"
-    # and shared error dialogs.
-    app = x.start([PROBE, "mkvntque", "info=one\\n", "info=two\\nthree\\n", "working"])
-    win = x.wait_window(name=MAIN, app=app)
-    w = x.wait_window(instance="WorkingD_popup", app=app)
-    check_dialog(x, "working", w, modal=False)
-    x.screenshot(w, "working")
-    app.stop()
-    app = x.start([PROBE, "mkvntque", "info=one\\n", "info=two\\nthree\\n"])
-    win = x.wait_window(name=MAIN, app=app)
-    c.equal("information", x.wait_message(win, "three"), "one\ntwo\nthree\n")
-    app.stop()
-    app = x.start([PROBE, "mkvntque", "contacting"])
-    w = x.wait_window(instance="working_popup", app=app)
-    check_dialog(x, "contacting", w, title="Contacting", modal=False)
-    x.screenshot(w, "contacting")
-    app.stop()
-    app = x.start([PROBE, "mkvntque", "shared=Something failed"])
-    w = x.wait_window(instance="errorDialog_popup", app=app)
-    check_dialog(x, "shared error", w, title="ERROR", modal=False)
-    x.key(w, "Return")
-    c.check("shared error: OK closes it", x.wait_gone(w))
-    app.stop()
-
-    # X and toolkit errors: reported in the message window with "-debug"
-    # only; a toolkit error ends the program through the exit routine.
-    XERR = "X Window System ERROR: BadWindow (invalid Window parameter)\n"
-    XTWARN = "Xt WARNING: probe warning\n"
-    for debug in (True, False):
-        app = x.start([PROBE, "mkvntque"] + (["-debug"] if debug else []) +
-                      ["xtwarning", "xerror", "info=end\\n"])
-        win = x.wait_window(name=MAIN, app=app)
-        x.wait_message(win, "end")
-        time.sleep(0.5)  # the X server's error comes back after the request
-        got = x.message_text(win)
-        c.check(f"error handlers, debug {debug}: reports",
-                XTWARN in got and XERR in got if debug else
-                "ERROR" not in got and "WARNING" not in got, repr(got))
-        c.check(f"error handlers, debug {debug}: program goes on", app.running())
-        app.stop()
-    app = x.start([PROBE, "mkvntque", "xterror"])
-    c.equal("toolkit error: status", app.wait(), 255)
-    c.equal("toolkit error: text", app.err, "Xt ERROR: probe error\n")
 
 c.report()

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Start-up of the X front end under Xvfb: the command gate before any
 window, the main window of the commands and of the full manager (name,
-class, size, menu bar, action bar, message window), the resource file over
+class, size, icon, menu bar, action bar, message window), the resource file over
 the built-in resources over -xrm, the message for a missing resource file,
 "-nocache" and the character cell, "-d" with "-display", Ctrl+C."""
 import os
@@ -49,6 +49,8 @@ with XServer() as x:
         c.equal(f"{cmd}: class", x.wm_class(win), ("shellWindow", "Corvane"))
         c.equal(f"{cmd}: size", x.geometry(win)[2:], (765, 500))
         c.equal(f"{cmd}: cascades", cascades(x, win), COMMAND_CASCADES)
+        icon = x.icon_window(win)
+        c.check(f"{cmd}: icon window", icon is not None and x.geometry(icon)[2:] == (48, 48))
         buttons = [b for b in ACTION_BUTTONS if x.widget(win, f"*.actionBar.{b}")]
         c.equal(f"{cmd}: action bar", buttons, ACTION_BUTTONS)
         c.equal(f"{cmd}: message window", x.wait_message(win, page), not_yet(cmd, page))
@@ -72,6 +74,10 @@ with XServer() as x:
     c.equal("corvane: no action buttons",
             [b for b in ACTION_BUTTONS if x.widget(win, f"*.actionBar.{b}")], [])
     x.screenshot(win, "corvane-main")
+    icon = x.icon_window(win)
+    c.check("corvane: icon window", icon is not None and x.geometry(icon)[2:] == (48, 48))
+    if icon is not None:
+        x.show_icon(icon, "corvane-icon")
     x.key(win, "ctrl+c")
     c.equal("corvane: Ctrl+C", app.wait(), 0)
 

@@ -54,3 +54,13 @@ def menu_trace(out):
         if len(parts) == 5 and parts[0] == "menu" and parts[3].endswith(":"):
             rows[(parts[1], parts[2], int(parts[3][:-1]))] = parts[4]
     return rows
+
+
+def check_dialog(c, x, name, dialog, title=" ", modal=True):
+    """Title and class of a dialog; the modal ones offer the window manager
+    only move and resize."""
+    c.equal(f"{name}: title", x.wm_name(dialog), title)
+    c.equal(f"{name}: class", x.wm_class(dialog)[1], "Corvane")
+    if modal:
+        hints = x.motif_hints(dialog)
+        c.equal(f"{name}: hints", hints and hints[1:3], (DIALOG_FUNCTIONS, DIALOG_DECORATIONS))

@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""The message window and the other dialogs under Xvfb: information of
+several lines in order; the working, "Contacting" and shared error dialogs
+with their titles; the X and Xt error handlers (reports in the message
+window only with "-debug", a toolkit error ends the program through the exit
+routine)."""
+import time
+
+from xshell import MAIN, PROBE, Checker, XServer, check_dialog
+
+c = Checker()
+
+with XServer() as x:
+    # Information of several lines, in order, and the working, "Contacting"
+    # and shared error dialogs.
+    app = x.start([PROBE, "mkvntque", "info=one\\n", "info=two\\nthree\\n", "working"])
+    win = x.wait_window(name=MAIN, app=app)
+    w = x.wait_window(instance="WorkingD_popup", app=app)
+    check_dialog(c, x, "working", w, modal=False)
+    x.screenshot(w, "working")
+    app.stop()
+    app = x.start([PROBE, "mkvntque", "info=one\\n", "info=two\\nthree\\n"])
+    win = x.wait_window(name=MAIN, app=app)
+    c.equal("information", x.wait_message(win, "three"), "one\ntwo\nthree\n")
+    app.stop()
+    app = x.start([PROBE, "mkvntque", "contacting"])
+    w = x.wait_window(instance="working_popup", app=app)
+    check_dialog(c, x, "contacting", w, title="Contacting", modal=False)
+    x.screenshot(w, "contacting")
+    app.stop()
+    app = x.start([PROBE, "mkvntque", "shared=Something failed"])
+    w = x.wait_window(instance="errorDialog_popup", app=app)
+    check_dialog(c, x, "shared error", w, title="ERROR", modal=False)
+    x.key(w, "Return")
+    c.check("shared error: OK closes it", x.wait_gone(w))
+    app.stop()
+
+    # X and toolkit errors: reported in the message window with "-debug"
+    # only; a toolkit error ends the program through the exit routine.
+    XERR = "X Window System ERROR: BadWindow (invalid Window parameter)\n"
+    XTWARN = "Xt WARNING: probe warning\n"
+    for debug in (True, False):
+        app = x.start([PROBE, "mkvntque"] + (["-debug"] if debug else []) +
+                      ["xtwarning", "xerror", "info=end\\n"])
+        win = x.wait_window(name=MAIN, app=app)
+        x.wait_message(win, "end")
+        time.sleep(0.5)  # the X server's error comes back after the request
+        got = x.message_text(win)
+        c.check(f"error handlers, debug {debug}: reports",
+                XTWARN in got and XERR in got if debug else
+                "ERROR" not in got and "WARNING" not in got, repr(got))
+        c.check(f"error handlers, debug {debug}: program goes on", app.running())
+        app.stop()
+    app = x.start([PROBE, "mkvntque", "xterror"])
+    c.equal("toolkit error: status", app.wait(), 255)
+    c.equal("toolkit error: text", app.err, "Xt ERROR: probe error\n")
+
+
+c.report()
