@@ -6,7 +6,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include <Xm/CascadeBG.h>
 #include <Xm/LabelG.h>
@@ -25,6 +24,7 @@
 #include "xui/printer/menu_tables.h"
 #include "xui/shell/compound_string.h"
 #include "xui/shell/message_window.h"
+#include "xui/shell/resource_args.h"
 
 namespace {
 
@@ -131,15 +131,11 @@ bool menu_item_sensitive(const MenuItemSpec& row, bool in_pulldown)
 
 Widget buildMenuBar(Widget form, const MenuItemSpec* table)
 {
-    Arg args[3];
-    Cardinal n = 0;
-    XtSetArg(args[n], XmNtopAttachment, XmATTACH_FORM);
-    n++;
-    XtSetArg(args[n], XmNleftAttachment, XmATTACH_FORM);
-    n++;
-    XtSetArg(args[n], XmNrightAttachment, XmATTACH_FORM);
-    n++;
-    Widget bar = XmCreateMenuBar(form, const_cast<char*>("menuBar"), args, n);
+    ResourceArgs args;
+    args.add(XmNtopAttachment, XmATTACH_FORM)
+        .add(XmNleftAttachment, XmATTACH_FORM)
+        .add(XmNrightAttachment, XmATTACH_FORM);
+    Widget bar = XmCreateMenuBar(form, const_cast<char*>("menuBar"), args.data(), args.size());
     Widget last = nullptr;
     for (const MenuItemSpec* row = table; row->name != nullptr; ++row)
         last = buildPulldown(bar, row->name, row->label, row->mnemonic, row->submenu,
@@ -183,13 +179,9 @@ void select_list_item(Widget widget, XtPointer list, XtPointer)
 Widget buildOptionMenu(Widget parent, ListNode* list, Arg* args, Cardinal n)
 {
     Widget pulldown = XmCreatePulldownMenu(parent, const_cast<char*>("optionMenu"), args, n);
-    std::vector<Arg> all(args, args + n);
     CompoundString blank(" ");
-    Arg a;
-    XtSetArg(a, XmNlabelString, static_cast<XmString>(blank));
-    all.push_back(a);
-    XtSetArg(a, XmNsubMenuId, pulldown);
-    all.push_back(a);
+    ResourceArgs all(args, n);
+    all.add(XmNlabelString, static_cast<XmString>(blank)).add(XmNsubMenuId, pulldown);
     Widget option =
         XmCreateOptionMenu(parent, const_cast<char*>("optionMenu"), all.data(), all.size());
     Widget current = nullptr;

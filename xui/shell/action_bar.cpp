@@ -2,6 +2,7 @@
 #include "xui/shell/action_bar.h"
 
 #include <cstdint>
+#include <utility>
 
 #include <Xm/Form.h>
 #include <Xm/Xm.h>
@@ -13,6 +14,7 @@
 #include "xui/shell/labels.h"
 #include "xui/shell/main_window.h"
 #include "xui/shell/pictures.h"
+#include "xui/shell/resource_args.h"
 #include "xui/shell/widgets.h"
 
 namespace {
@@ -53,64 +55,45 @@ XtPointer id_data(int id)
     return reinterpret_cast<XtPointer>(intptr_t(id));
 }
 
-// A push button of the bar: message text, top and bottom attached, left or
-// right placement from the caller.
-Widget bar_button(Widget bar, const char* name, int message, int id, Arg* place, Cardinal n)
+// Buttons of the bar fill its height; their left or right placement comes
+// from the caller.
+ResourceArgs placed(ResourceArgs place)
 {
-    Arg args[8];
-    Cardinal k = 0;
-    for (Cardinal i = 0; i < n; i++)
-        args[k++] = place[i];
-    XtSetArg(args[k], XmNtopAttachment, XmATTACH_FORM);
-    k++;
-    XtSetArg(args[k], XmNbottomAttachment, XmATTACH_FORM);
-    k++;
+    place.add(XmNtopAttachment, XmATTACH_FORM).add(XmNbottomAttachment, XmATTACH_FORM);
+    return place;
+}
+
+Widget bar_button(Widget bar, const char* name, int message, int id, ResourceArgs place)
+{
+    ResourceArgs args = placed(std::move(place));
     char* label = NLSFormat(message);
-    Widget b = create_push_button(bar, name, label, args, k, menuDispatch, id_data(id));
+    Widget b = create_push_button(bar, name, label, args.data(), args.size(), menuDispatch,
+                                  id_data(id));
     NLSFree(label);
     return b;
 }
 
-Widget bar_arrow(Widget bar, const char* name, int id, Arg* place, Cardinal n)
+Widget bar_arrow(Widget bar, const char* name, int id, ResourceArgs place)
 {
     int offset = arrow_offset(get_letter_width());
-    Arg args[10];
-    Cardinal k = 0;
-    for (Cardinal i = 0; i < n; i++)
-        args[k++] = place[i];
-    XtSetArg(args[k], XmNtopAttachment, XmATTACH_FORM);
-    k++;
-    XtSetArg(args[k], XmNbottomAttachment, XmATTACH_FORM);
-    k++;
-    XtSetArg(args[k], XmNtopOffset, offset);
-    k++;
-    XtSetArg(args[k], XmNbottomOffset, offset);
-    k++;
-    XtSetArg(args[k], XmNwidth, (Dimension)(get_letter_width() + get_letter_height()));
-    k++;
-    return create_arrow_button(bar, name, args, k, menuDispatch, id);
+    ResourceArgs args = placed(std::move(place));
+    args.add(XmNtopOffset, offset)
+        .add(XmNbottomOffset, offset)
+        .add(XmNwidth, (Dimension)(get_letter_width() + get_letter_height()));
+    return create_arrow_button(bar, name, args.data(), args.size(), menuDispatch, id);
 }
 
 }  // namespace
 
 Widget build_logo_label(Widget bar)
 {
-    Arg args[6];
-    Cardinal n = 0;
-    XtSetArg(args[n], XmNtopAttachment, XmATTACH_FORM);
-    n++;
-    XtSetArg(args[n], XmNbottomAttachment, XmATTACH_FORM);
-    n++;
-    XtSetArg(args[n], XmNleftAttachment, XmATTACH_FORM);
-    n++;
-    return createLabel(bar, "Vantrel", STOCK_LOGO, XmALIGNMENT_CENTER, args, n);
+    ResourceArgs args = placed(ResourceArgs().add(XmNleftAttachment, XmATTACH_FORM));
+    return createLabel(bar, "Vantrel", STOCK_LOGO, XmALIGNMENT_CENTER, args.data(), args.size());
 }
 
 void build_command_action_bar(Widget bar)
 {
-    Widget logo = build_logo_label(bar);
-    Arg place[4];
-    Widget left = logo;
+    Widget left = build_logo_label(bar);
     struct LeftButton {
         ActionButton which;
         const char* name;
@@ -123,23 +106,25 @@ void build_command_action_bar(Widget bar)
         {ActionButton::Done, "Done", msg::VNTDone, MENU_DONE},
     };
     for (const LeftButton& b : lefts) {
-        XtSetArg(place[0], XmNleftAttachment, XmATTACH_WIDGET);
-        XtSetArg(place[1], XmNleftWidget, left);
-        XtSetArg(place[2], XmNleftOffset, 10);
-        left = bar_button(bar, b.name, b.message, b.id, place, 3);
+        left = bar_button(bar, b.name, b.message, b.id,
+                          ResourceArgs()
+                              .add(XmNleftAttachment, XmATTACH_WIDGET)
+                              .add(XmNleftWidget, left)
+                              .add(XmNleftOffset, 10));
         set_action_button(b.which, left);
     }
-    XtSetArg(place[0], XmNrightAttachment, XmATTACH_FORM);
-    Widget next = bar_arrow(bar, "NEXT", MENU_NEXT_PAGE, place, 1);
+    Widget next = bar_arrow(bar, "NEXT", MENU_NEXT_PAGE,
+                            ResourceArgs().add(XmNrightAttachment, XmATTACH_FORM));
     set_action_button(ActionButton::Next, next);
-    XtSetArg(place[0], XmNrightAttachment, XmATTACH_WIDGET);
-    XtSetArg(place[1], XmNrightWidget, next);
-    Widget prev = bar_arrow(bar, "PREV", MENU_PREVIOUS_PAGE, place, 2);
+    Widget prev = bar_arrow(
+        bar, "PREV", MENU_PREVIOUS_PAGE,
+        ResourceArgs().add(XmNrightAttachment, XmATTACH_WIDGET).add(XmNrightWidget, next));
     set_action_button(ActionButton::Prev, prev);
-    XtSetArg(place[0], XmNrightAttachment, XmATTACH_WIDGET);
-    XtSetArg(place[1], XmNrightWidget, prev);
     set_action_button(ActionButton::Cancel,
-                      bar_button(bar, "Cancel", msg::GENCancel, MENU_BACK, place, 2));
+                      bar_button(bar, "Cancel", msg::GENCancel, MENU_BACK,
+                                 ResourceArgs()
+                                     .add(XmNrightAttachment, XmATTACH_WIDGET)
+                                     .add(XmNrightWidget, prev)));
 }
 
 void show_accept_button()

@@ -20,6 +20,7 @@
 #include "xui/shell/event_loop.h"
 #include "xui/shell/main_window.h"
 #include "xui/shell/message_window.h"
+#include "xui/shell/resource_args.h"
 
 namespace {
 
@@ -42,6 +43,23 @@ void unmanage_child(Widget box, unsigned char child)
 {
     if (Widget w = XmMessageBoxGetChild(box, child))
         XtUnmanageChild(w);
+}
+
+// What the message dialogs share: title " ", the message centred, no
+// unmanaging by themselves, primary-application modal; the question and
+// error dialogs offer the window manager only move and resize.
+ResourceArgs modal_args(XmString message, bool move_resize_only)
+{
+    ResourceArgs args;
+    args.add(XmNtitle, " ")
+        .add(XmNmessageAlignment, XmALIGNMENT_CENTER)
+        .add(XmNmessageString, message)
+        .add(XmNautoUnmanage, False)
+        .add(XmNdialogStyle, XmDIALOG_PRIMARY_APPLICATION_MODAL);
+    if (move_resize_only)
+        args.add(XmNmwmFunctions, MWM_FUNC_RESIZE | MWM_FUNC_MOVE)
+            .add(XmNmwmDecorations, MWM_DECOR_BORDER | MWM_DECOR_RESIZEH | MWM_DECOR_TITLE);
+    return args;
 }
 
 void pop_up(Widget dialog)
@@ -80,25 +98,10 @@ void open_error_dialog(const char* text)
     errorOpen = 1;
     XmString ok = message_string(msg::GENOk);
     XmString message = make_compound_string(text);
-    Arg args[10];
-    Cardinal n = 0;
-    XtSetArg(args[n], XmNokLabelString, ok);
-    n++;
-    XtSetArg(args[n], XmNtitle, " ");
-    n++;
-    XtSetArg(args[n], XmNmessageAlignment, XmALIGNMENT_CENTER);
-    n++;
-    XtSetArg(args[n], XmNmessageString, message);
-    n++;
-    XtSetArg(args[n], XmNautoUnmanage, False);
-    n++;
-    XtSetArg(args[n], XmNdialogStyle, XmDIALOG_PRIMARY_APPLICATION_MODAL);
-    n++;
-    XtSetArg(args[n], XmNmwmFunctions, MWM_FUNC_RESIZE | MWM_FUNC_MOVE);
-    n++;
-    XtSetArg(args[n], XmNmwmDecorations, MWM_DECOR_BORDER | MWM_DECOR_RESIZEH | MWM_DECOR_TITLE);
-    n++;
-    Widget dialog = XmCreateErrorDialog(get_scrolled_window(), const_cast<char*>("ErrorD"), args, n);
+    ResourceArgs args = modal_args(message, true);
+    args.add(XmNokLabelString, ok);
+    Widget dialog = XmCreateErrorDialog(get_scrolled_window(), const_cast<char*>("ErrorD"),
+                                        args.data(), args.size());
     XmStringFree(ok);
     XmStringFree(message);
     unmanage_child(dialog, XmDIALOG_CANCEL_BUTTON);
@@ -147,28 +150,10 @@ void show_question_dialog(MessageNode* message)
     XmString cancel =
         message_string(message->kind == MESSAGE_CONFIRM ? msg::GENExit : msg::GENCancel);
     XmString text = make_compound_string(message->text);
-    Arg args[10];
-    Cardinal n = 0;
-    XtSetArg(args[n], XmNcancelLabelString, cancel);
-    n++;
-    XtSetArg(args[n], XmNokLabelString, ok);
-    n++;
-    XtSetArg(args[n], XmNtitle, " ");
-    n++;
-    XtSetArg(args[n], XmNmessageAlignment, XmALIGNMENT_CENTER);
-    n++;
-    XtSetArg(args[n], XmNmessageString, text);
-    n++;
-    XtSetArg(args[n], XmNautoUnmanage, False);
-    n++;
-    XtSetArg(args[n], XmNdialogStyle, XmDIALOG_PRIMARY_APPLICATION_MODAL);
-    n++;
-    XtSetArg(args[n], XmNmwmFunctions, MWM_FUNC_RESIZE | MWM_FUNC_MOVE);
-    n++;
-    XtSetArg(args[n], XmNmwmDecorations, MWM_DECOR_BORDER | MWM_DECOR_RESIZEH | MWM_DECOR_TITLE);
-    n++;
-    Widget dialog =
-        XmCreateQuestionDialog(get_scrolled_window(), const_cast<char*>("Question"), args, n);
+    ResourceArgs args = modal_args(text, true);
+    args.add(XmNcancelLabelString, cancel).add(XmNokLabelString, ok);
+    Widget dialog = XmCreateQuestionDialog(get_scrolled_window(), const_cast<char*>("Question"),
+                                           args.data(), args.size());
     XmStringFree(ok);
     XmStringFree(cancel);
     XmStringFree(text);
@@ -200,20 +185,9 @@ void show_working_dialog()
     if (workingDialog != nullptr)
         return;
     XmString text = message_string(msg::GENWaiting);
-    Arg args[6];
-    Cardinal n = 0;
-    XtSetArg(args[n], XmNtitle, " ");
-    n++;
-    XtSetArg(args[n], XmNmessageAlignment, XmALIGNMENT_CENTER);
-    n++;
-    XtSetArg(args[n], XmNmessageString, text);
-    n++;
-    XtSetArg(args[n], XmNautoUnmanage, False);
-    n++;
-    XtSetArg(args[n], XmNdialogStyle, XmDIALOG_PRIMARY_APPLICATION_MODAL);
-    n++;
-    workingDialog =
-        XmCreateWorkingDialog(get_scrolled_window(), const_cast<char*>("WorkingD"), args, n);
+    ResourceArgs args = modal_args(text, false);
+    workingDialog = XmCreateWorkingDialog(get_scrolled_window(), const_cast<char*>("WorkingD"),
+                                          args.data(), args.size());
     XmStringFree(text);
     unmanage_child(workingDialog, XmDIALOG_CANCEL_BUTTON);
     unmanage_child(workingDialog, XmDIALOG_HELP_BUTTON);
@@ -236,13 +210,10 @@ void show_shared_error_dialog(Widget parent, const char* text)
 {
     if (sharedErrorDialog == nullptr) {
         XmString title = message_string(msg::GENXError);
-        Arg args[2];
-        Cardinal n = 0;
-        XtSetArg(args[n], XmNdialogTitle, title);
-        n++;
-        XtSetArg(args[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL);
-        n++;
-        sharedErrorDialog = XmCreateErrorDialog(parent, const_cast<char*>("errorDialog"), args, n);
+        ResourceArgs args;
+        args.add(XmNdialogTitle, title).add(XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL);
+        sharedErrorDialog = XmCreateErrorDialog(parent, const_cast<char*>("errorDialog"),
+                                                args.data(), args.size());
         XmStringFree(title);
         XtAddCallback(sharedErrorDialog, XmNokCallback, close_shared_error_dialog, nullptr);
         unmanage_child(sharedErrorDialog, XmDIALOG_CANCEL_BUTTON);
@@ -258,15 +229,12 @@ void show_shared_error_dialog(Widget parent, const char* text)
 void show_contacting_dialog()
 {
     XmString text = message_string(msg::VNTCreatingDevice);
-    Arg args[3];
-    Cardinal n = 0;
-    XtSetArg(args[n], XmNtitle, "Contacting");
-    n++;
-    XtSetArg(args[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL);
-    n++;
-    XtSetArg(args[n], XmNmessageString, text);
-    n++;
-    contactingDialog = XmCreateWorkingDialog(get_main_shell(), const_cast<char*>("working"), args, n);
+    ResourceArgs args;
+    args.add(XmNtitle, "Contacting")
+        .add(XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL)
+        .add(XmNmessageString, text);
+    contactingDialog = XmCreateWorkingDialog(get_main_shell(), const_cast<char*>("working"),
+                                             args.data(), args.size());
     XmStringFree(text);
     unmanage_child(contactingDialog, XmDIALOG_CANCEL_BUTTON);
     unmanage_child(contactingDialog, XmDIALOG_HELP_BUTTON);

@@ -23,13 +23,14 @@
 #include "xui/printer/menu_tables.h"
 #include "xui/shell/action_bar.h"
 #include "xui/shell/app_state.h"
+#include "xui/shell/callback_names.h"
 #include "xui/shell/compound_string.h"
 #include "xui/shell/dialogs.h"
 #include "xui/shell/labels.h"
 #include "xui/shell/message_window.h"
 #include "xui/shell/pictures.h"
 #include "xui/shell/polling.h"
-#include "xui/shell/callback_names.h"
+#include "xui/shell/resource_args.h"
 #include "xui/shell/text_registry.h"
 #include "xui/shell/widgets.h"
 
@@ -113,20 +114,14 @@ Widget build_message_window(Widget paned)
 
 Widget build_title_label(Widget form, Widget menu_bar, bool full_manager)
 {
-    Arg args[8];
-    Cardinal n = 0;
-    XtSetArg(args[n], XmNtopAttachment, XmATTACH_WIDGET);
-    n++;
-    XtSetArg(args[n], XmNtopWidget, menu_bar);
-    n++;
-    XtSetArg(args[n], XmNleftAttachment, XmATTACH_FORM);
-    n++;
-    XtSetArg(args[n], XmNrightAttachment, XmATTACH_FORM);
-    n++;
-    XtSetArg(args[n], XmNshadowThickness, 0);
-    n++;
+    ResourceArgs args;
+    args.add(XmNtopAttachment, XmATTACH_WIDGET)
+        .add(XmNtopWidget, menu_bar)
+        .add(XmNleftAttachment, XmATTACH_FORM)
+        .add(XmNrightAttachment, XmATTACH_FORM)
+        .add(XmNshadowThickness, 0);
     return createLabel(form, "W", 0, full_manager ? XmALIGNMENT_BEGINNING : XmALIGNMENT_CENTER,
-                       args, n);
+                       args.data(), args.size());
 }
 
 // The operator-panel cell: one blank in the FrontPanel font list.

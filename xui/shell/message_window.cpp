@@ -11,6 +11,7 @@
 #include "model/nodes.h"
 #include "runtime/program_mode.h"
 #include "runtime/string_vector.h"
+#include "xui/shell/resource_args.h"
 #include "xui/shell/text_registry.h"
 
 Widget create_message_window(Widget parent)
@@ -19,19 +20,14 @@ Widget create_message_window(Widget parent)
         append_message("Error: Window already exist.");
         return existing;
     }
-    Arg args[8];
-    Cardinal n = 0;
-    XtSetArg(args[n], XmNeditMode, XmMULTI_LINE_EDIT);
-    n++;
-    XtSetArg(args[n], XmNwordWrap, True);
-    n++;
-    XtSetArg(args[n], XmNautoShowCursorPosition, True);
-    n++;
-    XtSetArg(args[n], XmNeditable, False);
-    n++;
-    XtSetArg(args[n], XmNcursorPositionVisible, False);
-    n++;
-    Widget text = XmCreateScrolledText(parent, const_cast<char*>("ErrorWindow"), args, n);
+    ResourceArgs args;
+    args.add(XmNeditMode, XmMULTI_LINE_EDIT)
+        .add(XmNwordWrap, True)
+        .add(XmNautoShowCursorPosition, True)
+        .add(XmNeditable, False)
+        .add(XmNcursorPositionVisible, False);
+    Widget text =
+        XmCreateScrolledText(parent, const_cast<char*>("ErrorWindow"), args.data(), args.size());
     set_message_window(text);
     XtManageChild(text);
     return text;

@@ -3,7 +3,6 @@
 #include "xui/shell/widgets.h"
 
 #include <cstdint>
-#include <vector>
 
 #include <Xm/ArrowB.h>
 #include <Xm/PushB.h>
@@ -11,17 +10,15 @@
 
 #include "xui/shell/compound_string.h"
 #include "xui/shell/cursors.h"
+#include "xui/shell/resource_args.h"
 
 Widget create_push_button(Widget parent, const char* name, const char* label, Arg* args, Cardinal n,
                           XtCallbackProc callback, XtPointer client_data)
 {
-    std::vector<Arg> all(args, args + n);
+    ResourceArgs all(args, n);
     XmString text = label != nullptr ? make_compound_string(label) : nullptr;
-    if (text != nullptr) {
-        Arg a;
-        XtSetArg(a, XmNlabelString, text);
-        all.push_back(a);
-    }
+    if (text != nullptr)
+        all.add(XmNlabelString, text);
     Widget button = XmCreatePushButton(parent, const_cast<char*>(name), all.data(), all.size());
     if (text != nullptr)
         XmStringFree(text);
@@ -34,12 +31,9 @@ Widget create_push_button(Widget parent, const char* name, const char* label, Ar
 Widget create_arrow_button(Widget parent, const char* name, Arg* args, Cardinal n,
                            XtCallbackProc callback, int id)
 {
-    std::vector<Arg> all(args, args + n);
-    if (id == 46 || id == 47) {
-        Arg a;
-        XtSetArg(a, XmNarrowDirection, id == 46 ? XmARROW_RIGHT : XmARROW_LEFT);
-        all.push_back(a);
-    }
+    ResourceArgs all(args, n);
+    if (id == 46 || id == 47)
+        all.add(XmNarrowDirection, id == 46 ? XmARROW_RIGHT : XmARROW_LEFT);
     Widget arrow = XmCreateArrowButton(parent, const_cast<char*>(name), all.data(), all.size());
     XtManageChild(arrow);
     XtAddCallback(arrow, XmNactivateCallback, callback, reinterpret_cast<XtPointer>(intptr_t(id)));

@@ -10,7 +10,7 @@
 Widget create_push_button(Widget parent, const char* name, const char* label, Arg* args, Cardinal n,
                           XtCallbackProc callback, XtPointer client_data);
 // An XmArrowButton pointing right for id 46, left for 47; managed; its
-// activate callback gets the id as client data. args has room for one more.
+// activate callback gets the id as client data.
 Widget create_arrow_button(Widget parent, const char* name, Arg* args, Cardinal n,
                            XtCallbackProc callback, int id);
 // mode 1 sunken, 0 raised (the shadow colours of the first widget given).

@@ -287,11 +287,11 @@ TEST_F(ChildProcess, StartsLeavesNothingUnreapedAndReportsAFailedExec)
     close(fds_[0]);
     close(fds_[1]);
     ASSERT_EQ(set_close_on_exec(hide), 0);
-    std::string script = "ls /proc/self/fd > " + out;
+    // The listing appears whole (renamed into place), whatever the load.
+    std::string script = "ls /proc/self/fd > " + out + ".part && mv " + out + ".part " + out;
     ASSERT_EQ(start_program({"/bin/sh", "-c", script}), 0);
-    for (int i = 0; i < 100 && access(out.c_str(), F_OK) != 0; i++)
+    for (int i = 0; i < 1000 && access(out.c_str(), F_OK) != 0; i++)
         usleep(20000);
-    usleep(100000);
     std::ifstream in(out);
     std::set<std::string> fds;
     for (std::string line; std::getline(in, line);)
