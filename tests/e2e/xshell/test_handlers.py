@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The message window and the other dialogs under Xvfb: information of
 several lines in order; the working, "Contacting" and shared error dialogs
-with their titles; the X and Xt error handlers (reports in the message
-window only with "-debug", a toolkit error ends the program through the exit
-routine)."""
+with their titles; the font cache, icon windows and starting programs; the
+X and Xt error handlers (reports in the message window only with "-debug",
+a toolkit error ends the program through the exit routine)."""
 import time
 
 from xshell import MAIN, PROBE, Checker, XServer, check_dialog
@@ -51,6 +51,18 @@ with XServer() as x:
                 "ERROR" not in got and "WARNING" not in got, repr(got))
         c.check(f"error handlers, debug {debug}: program goes on", app.running())
         app.stop()
+    # The font cache, icon windows and starting programs.
+    app = x.start([PROBE, "corvane", "font=fixed", "font=no-such-font", "icon-window",
+                   "start=/bin/true", "start=/no/such/program"])
+    x.wait_window(name="Corvane", app=app)
+    deadline = time.time() + 10
+    while "actions done" not in app.out and time.time() < deadline:
+        time.sleep(0.1)
+    c.equal("font cache, icon windows, programs", app.out,
+            "font cached\nfont none\nicon window kept\nicon picture window kept\n"
+            "start ok\nstart No such file or directory\nactions done\n")
+    app.stop()
+
     app = x.start([PROBE, "mkvntque", "xterror"])
     c.equal("toolkit error: status", app.wait(), 255)
     c.equal("toolkit error: text", app.err, "Xt ERROR: probe error\n")

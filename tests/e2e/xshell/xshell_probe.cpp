@@ -11,14 +11,17 @@
 // ACTION is one of: error=TEXT confirm=TEXT question=TEXT info=TEXT (a
 // message of that kind, line feeds written as "\n"), dispatch=ID, working,
 // close-working, contacting, close-contacting, shared=TEXT, title=TEXT,
-// xerror, xtwarning, xterror, font=NAME, start=PROGRAM[,ARG...], busy=0|1.
-// What an action reports goes to standard output, one line each.
+// xerror, xtwarning, xterror, font=NAME, start=PROGRAM[,ARG...], busy=0|1,
+// icon-window.
+// What an action reports goes to standard output, one line each ("font
+// cached", "icon window kept", "start ok", ...), then "actions done".
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <X11/Intrinsic.h>
+#include <Xm/Xm.h>
 
 #include "runtime/display.h"
 #include "runtime/nls.h"
@@ -29,6 +32,7 @@
 #include "xui/shell/app_state.h"
 #include "xui/shell/child_process.h"
 #include "xui/shell/fonts.h"
+#include "xui/shell/icon_window.h"
 #include "xui/shell/widgets.h"
 
 namespace {
@@ -50,9 +54,9 @@ std::string unescape(const std::string& text)
     return out;
 }
 
-void report(const char* format, const std::string& a, long b = 0)
+void report(const std::string& line)
 {
-    std::printf(format, a.c_str(), b);
+    std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
 
@@ -94,7 +98,25 @@ void perform(const std::string& action)
     else if (verb == "font") {
         XmFontList first = font_list_by_name(arg.c_str());
         XmFontList again = font_list_by_name(arg.c_str());
-        report("font %s: %ld\n", first == nullptr ? "none" : first == again ? "cached" : "new");
+        const char* state = first == nullptr ? "none" : first == again ? "cached" : "new";
+        report(std::string("font ") + state);
+    } else if (verb == "icon-window") {
+        // An icon window made, its picture replaced, the shell's icon picture
+        // set twice: the icon shell and the icon window are made once.
+        Widget shell = get_main_shell();
+        Display* display = XtDisplay(shell);
+        Pixmap picture = XCreatePixmap(display, DefaultRootWindow(display), 50, 48,
+                                       DefaultDepthOfScreen(XtScreen(shell)));
+        Widget first = set_icon_window(shell, nullptr, picture, 48, 50);
+        Widget iconShell = XtParent(first);
+        Widget second = set_icon_window(shell, first, picture, 48, 50);
+        report(std::string("icon window ") + (XtParent(second) == iconShell ? "kept" : "new"));
+        Window before = None, after = None;
+        set_icon_picture(shell, picture);
+        XtVaGetValues(shell, XmNiconWindow, &before, nullptr);
+        set_icon_picture(shell, picture);
+        XtVaGetValues(shell, XmNiconWindow, &after, nullptr);
+        report(std::string("icon picture window ") + (before == after ? "kept" : "new"));
     } else if (verb == "start") {
         std::vector<std::string> argv;
         size_t from = 0;
@@ -102,9 +124,9 @@ void perform(const std::string& action)
             argv.push_back(arg.substr(from, comma - from));
         argv.push_back(arg.substr(from));
         int rc = start_program(argv);
-        report("start %s: %ld\n", rc == 0 ? "ok" : std::strerror(errno), rc);
+        report(std::string("start ") + (rc == 0 ? "ok" : std::strerror(errno)));
     } else {
-        report("unknown action %s%ld\n", action, 0);
+        report("unknown action " + action);
     }
     XFlush(XtDisplay(get_main_shell()));
 }
