@@ -137,8 +137,10 @@ class XServer:
         read, write = os.pipe()
         w, h, d = self.size
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-screen", "0", f"{w}x{h}x{d}", "-nolisten", "tcp", "-displayfd",
-             str(write)], pass_fds=[write], stdout=subprocess.DEVNULL,
+            # -noreset: the server does not reset when its last client goes, a
+            # time in which a program starting next could not connect.
+            ["Xvfb", "-screen", "0", f"{w}x{h}x{d}", "-nolisten", "tcp", "-noreset",
+             "-displayfd", str(write)], pass_fds=[write], stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
