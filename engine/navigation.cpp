@@ -12,7 +12,7 @@
 #include "engine/next_functions.h"
 #include "model/node_values.h"
 #include "model/nodes.h"
-#include "model/pending.h"
+#include "model/printer_load.h"
 #include "model/read_nodes.h"
 #include "runtime/display.h"
 #include "runtime/privilege.h"
@@ -50,7 +50,6 @@ int busy = 0;
 unsigned char recheck = 0;
 unsigned char promptFirst = 0;
 unsigned char actionLoop = 0;
-unsigned char answered = 0;
 FunctionItemArguments itemArguments{0, 0, 0};
 
 MenuNode* stackMenu(const Stack& s)
@@ -614,12 +613,3 @@ unsigned char printerActionLoop()
     return actionLoop;
 }
 
-void setRequestDone(unsigned char done)
-{
-    answered = done;
-}
-
-unsigned char requestDone()
-{
-    return answered;
-}

@@ -4,6 +4,10 @@
 // of an action and the character front end's two main loops.
 #pragma once
 
+// The request-answered byte of the list and change commands lives with the
+// printer callbacks that set it.
+#include "model/printer_callbacks.h"
+
 struct NodePtr;
 struct NodeList;
 
@@ -110,6 +114,3 @@ void setFirstPrompt(unsigned char on);
 unsigned char firstPrompt();
 void setPrinterActionLoop(unsigned char on);
 unsigned char printerActionLoop();
-// The request-answered byte of the list and change commands.
-void setRequestDone(unsigned char done);
-unsigned char requestDone();

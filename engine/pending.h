@@ -14,7 +14,8 @@ struct NodeList;
 #include "engine/next_functions.h"
 #include "engine/validators.h"
 #include "model/node_values.h"
-#include "model/pending.h"
+#include "model/printer_load.h"
+#include "model/validated_host.h"
 #include "runtime/program_exit.h"
 
 // ---- list and change commands (not built yet) ------------------------------------

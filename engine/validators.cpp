@@ -20,7 +20,7 @@
 #include "model/memory.h"
 #include "model/node_values.h"
 #include "model/nodes.h"
-#include "model/pending.h"
+#include "model/validated_host.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
 #include "runtime/program_mode.h"

@@ -384,12 +384,10 @@ HostRecord* create_host_record(const char* text)
         struct hostent* entry = lookup_host_address(address.s_addr);
         return entry ? fromEntry(entry) : create_host_record_from_address(name, address.s_addr);
     }
+    // A name that resolves to nothing (an empty one too) has no record: it
+    // never stands for the broadcast address.
     struct hostent* entry = *name ? lookup_host_name(name) : nullptr;
-    if (entry)
-        return fromEntry(entry);
-    if (!*name || strchr("1234567890.", *name))
-        return create_host_record_from_address(name, 0xFFFFFFFFu);
-    return nullptr;
+    return entry ? fromEntry(entry) : nullptr;
 }
 
 int copy_host_record(HostRecord* target, const struct hostent* entry)

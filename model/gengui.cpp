@@ -23,6 +23,7 @@
 #include <string>
 
 #include "model/memory.h"
+#include "model/oppanel.h"
 #include "model/trace.h"
 #include "runtime/nls.h"
 
@@ -131,6 +132,10 @@ PrinterTypeTable typeTable = {0, nullptr};
 void clearTypeTable(PrinterTypeTable* table)
 {
     for (int i = 0; i < table->count; ++i) {
+        if (table->rows[i].panel) {
+            free_oppanel_def(table->rows[i].panel);
+            free_memory(table->rows[i].panel);
+        }
         free(table->rows[i].directory);
         for (char* p : table->rows[i].picture)
             free(p);

@@ -199,6 +199,7 @@ struct PrinterInfo {
 struct PrinterNode {  // kind 14
     uint32_t number;
     int request_state;  // 0 none, 1 entry requested, 2 add requested
+    int retries;        // requests sent again after time-outs since the last answer
     HostRecord* host;
     PrinterInfo* info;
     char* error_text;

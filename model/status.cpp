@@ -32,6 +32,22 @@ bool tablesLoaded = false;
 NodeList* scratchErrors = nullptr;
 NodeList* scratchOthers = nullptr;
 int generatedCounters[4] = {0, 0, 0, 0};  // other, critical, warning, default
+// Entries made for alerts that no table knows: one per severity class and
+// description, and no more than this many in all.
+constexpr int kMaxGeneratedEntries = 256;
+const char* const kGeneratedPrefixes[4] = {"UNKNOWN_OTH", "UNKNOWN_CRI", "UNKNOWN_WRN",
+                                           "UNKNOWN_DEFULT"};
+
+int generatedClass(unsigned severity)
+{
+    return severity == 1 ? 0 : severity == 3 ? 1 : severity == 4 ? 2 : 3;
+}
+
+int generatedTotal()
+{
+    return generatedCounters[0] + generatedCounters[1] + generatedCounters[2] +
+           generatedCounters[3];
+}
 
 bool developerTraces()
 {
@@ -104,6 +120,23 @@ NodeList* tableList()
     if (!tables)
         tables = create_node_list(10);
     return tables;
+}
+
+// The entry made earlier for an unknown alert of that severity class and
+// description, or null.
+NodePtr* findGeneratedEntry(unsigned severity, const char* description)
+{
+    NodeList* normal = tableEntries("NORMAL");
+    const char* prefix = kGeneratedPrefixes[generatedClass(severity)];
+    size_t n = strlen(prefix);
+    for (int i = 0; normal && i <= normal->last; ++i) {
+        NodePtr* node = normal->items[i];
+        const StatusEntry* e = static_cast<const StatusEntry*>(node->data);
+        if (node->name && strncmp(node->name, prefix, n) == 0 && node->name[n] >= '0' &&
+            node->name[n] <= '9' && e && e->text1 && strcmp(e->text1, description) == 0)
+            return node;
+    }
+    return nullptr;
 }
 
 char* resolvedCopy(const char* text)
@@ -460,7 +493,14 @@ void add_esc_statuses(NodeList* list, const EscapeAlert* first, char kind, Print
         char* key = status_alert_key(a);
         if (!key)
             continue;
-        if (!find_status_entry(key, model) && a->description) {
+        NodePtr* known = !find_status_entry(key, model) && a->description
+                             ? findGeneratedEntry(a->severity_level, a->description)
+                             : nullptr;
+        if (known) {
+            free(key);
+            key = dup_string(known->name);
+        } else if (!find_status_entry(key, model) && a->description &&
+                   generatedTotal() < kMaxGeneratedEntries) {
             // An alert no table knows gets an entry of its own in "NORMAL".
             static const struct {
                 const char* prefix;
@@ -469,8 +509,7 @@ void add_esc_statuses(NodeList* list, const EscapeAlert* first, char kind, Print
                          {"UNKNOWN_CRI", 6, 200, 1, 1},
                          {"UNKNOWN_WRN", 7, 800, 1, 1},
                          {"UNKNOWN_DEFULT", 6, 200, 1, 1}};
-            int k = a->severity_level == 1 ? 0 : a->severity_level == 3 ? 1
-                  : a->severity_level == 4 ? 2 : 3;
+            int k = generatedClass(a->severity_level);
             char definition[80];
             snprintf(definition, sizeof definition, "%s%d %d %d %d %d", kinds[k].prefix,
                      generatedCounters[k]++, kinds[k].id, kinds[k].priority, kinds[k].flag,

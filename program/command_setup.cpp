@@ -9,6 +9,7 @@
 
 #include "engine/option_tables.h"
 #include "engine/pending.h"
+#include "model/printer_lists.h"
 #include "program/option_interpreter.h"
 #include "program/printer_selection.h"
 #include "runtime/display.h"
@@ -235,7 +236,7 @@ void SetUpLsvntprt(int* argc, char** argv)
     if (take_interactive(argc, argv))
         return;
     load_printers();
-    sortAllPrintersByLabel();
+    sortPrinters(allPrinters(), false);
     if (InterpretOptions(argc, argv, lsvntprtOptions) != 0 || listPrintServers() != 0)
         ProgramExit(-1);
     char* interactive = ParamListTake("interactive_tag");

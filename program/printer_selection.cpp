@@ -1,44 +1,316 @@
-// Printer selection options. They work on the printer lists of the data
-// model, which are not built yet: each says so and ends the program.
+// Printer selection from the command line: the "-h" host list, the "-F"
+// host file, the "-v" printer view file (full manager), the "-G" print
+// server, and the "-D" preselection of the interactive list and change
+// commands. They fill the printer lists of the data model.
 #include "program/printer_selection.h"
 
-#include "engine/pending.h"
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/navigation.h"
+#include "model/node_values.h"
+#include "model/printer_lists.h"
+#include "model/printer_records.h"
+#include "model/server_wait.h"
+#include "model/view_files.h"
+#include "runtime/nls.h"
 #include "runtime/options.h"
+#include "runtime/program_exit.h"
 #include "runtime/program_mode.h"
+#include "runtime/startup_state.h"
 
-int ViewFileGiven = 0;
-int HostListGiven = 0;
+namespace {
 
-// Without "-v", "-h" and "-G" every known printer is shown; the printer
-// lists are still empty then, so there is nothing to do.
-void TakePrinterSelection(int* argc, char** argv)
+// The fields of one host specification, split by ParseHostSpec.
+struct HostSpec {
+    std::string host;  // host, with ":p" when a port was given
+    char* read = nullptr;
+    char* write = nullptr;
+    char* name = nullptr;
+
+    explicit HostSpec(const std::string& text)
+    {
+        std::string buffer = text;
+        ParseHostSpec(&buffer[0], &read, &write, &name);
+        host = buffer.c_str();
+    }
+    ~HostSpec()
+    {
+        std::free(read);
+        std::free(write);
+        std::free(name);
+    }
+    HostSpec(const HostSpec&) = delete;
+    HostSpec& operator=(const HostSpec&) = delete;
+};
+
+// The host alone and its port character (0 after parse_port's message).
+char hostAndPort(const std::string& host, std::string* bare)
 {
-    bool view = FindFlag(argc, argv, "-v") >= 0 && programIndex() == MODE_CORVANE;
-    if (view || FindFlag(argc, argv, "-h") >= 0 || FindFlag(argc, argv, "-G") >= 0)
-        NotBuiltYet("printer selection (\"-v\", \"-h\", \"-G\")");
+    std::string copy = host;
+    char port = parse_port(&copy[0]);
+    *bare = copy.c_str();
+    return port;
 }
+
+// One host of a host list: added to the server when it is new, shown when
+// it is known already (message 230 when it is shown twice).
+void takeHost(const std::string& text)
+{
+    HostSpec spec(text);
+    NodePtr* row = addPrinter(spec.host.c_str(), spec.read, spec.write, spec.name);
+    if (row == nullptr)
+        return;
+    std::string bare;
+    char port = hostAndPort(spec.host, &bare);
+    if (port == 0)
+        return;
+    if (findPrinterByHost(bare.c_str(), port, nullptr, shownPrinters(), true) != nullptr)
+        NLSShow(msg::GENCantAddSecondTime, MESSAGE_INFO, "CAST", nullptr, bare.c_str(), port);
+    else
+        append_node_list(shownPrinters(), row);
+}
+
+// Waits for the replies of the printers asked for (bounded).
+void waitForAnswer()
+{
+    setRequestDone(0);
+    pumpUntil([] { return requestDone() != 0; }, 190);
+}
+
+bool setField(const char* tag, const char* value)
+{
+    return setNodeValue(currentPathNode(), tag, value) != nullptr;
+}
+
+// The printer of host and port among all printers, or null.
+PrinterNode* knownPrinter(const std::string& host, char port)
+{
+    return printer_of(findPrinterByHost(host.c_str(), port, nullptr, allPrinters(), true));
+}
+
+// Writes the printer's number into the list field and goes on when taken.
+void choosePrinter(const char* field, PrinterNode* printer)
+{
+    std::string number = std::to_string(printer->number);
+    if (setField(field, number.c_str()))
+        doNext();
+}
+
+}  // namespace
 
 void TakeHostList(int* argc, char** argv, int from_list)
 {
-    NotBuiltYet("the \"-h\" host list");
+    if (from_list) {
+        for (int i = 0; i < *argc; ++i)
+            takeHost(argv[i]);
+        return;
+    }
+    int at = FindFlag(argc, argv, "-h");
+    if (at < 0)
+        return;
+    // A host joined to the flag ("-hlab7") is the first host of the list.
+    if (argv[at][2] != '\0')
+        takeHost(argv[at] + 2);
+    for (int i = at + 1; i < *argc; ++i)
+        takeHost(argv[i]);
+    RemoveArgs(argc, argv, at, *argc - at);
 }
 
 void TakeDirectHost(int* argc, char** argv)
 {
-    NotBuiltYet("the \"-G\" printer");
+    char* value = TakeFlagValue(argc, argv, "-G");
+    if (value == nullptr) {
+        NLSPrint(msg::GENError);
+        std::fflush(stdout);
+        ProgramExit(-1);
+    }
+    std::string text = value;
+    std::free(value);
+    HostSpec spec(text);
+    std::string bare;
+    char port = hostAndPort(spec.host, &bare);
+    HostRecord* resolved = nullptr;
+    bool pending = port != 0 && findPrinterByHost(bare.c_str(), port, &resolved,
+                                                  pendingPrinters(), true) != nullptr;
+    if (port == 0 || resolved == nullptr) {
+        // A bad port or an unknown host (message shown): nothing to manage.
+        free_host_record(resolved);
+        ProgramExit(-1);
+    }
+    NodeList* own = create_node_list(10);
+    if (!pending) {
+        NodePtr* row = findPrinterByHost(bare.c_str(), port, nullptr, allPrinters(), true);
+        if (row != nullptr) {
+            if (!list_holds(shownPrinters(), printer_of(row)))
+                append_node_list(shownPrinters(), row);
+            append_node_list(own, row);
+        } else if ((row = addPrinter(spec.host.c_str(), spec.read, spec.write, spec.name))) {
+            if (findPrinterByHost(bare.c_str(), port, nullptr, shownPrinters(), true)) {
+                NLSShow(msg::GENCantAddSecondTime, MESSAGE_INFO, "CAST", nullptr, bare.c_str(),
+                        port);
+                free_host_record(resolved);
+                ProgramExit(-1);
+            }
+            append_node_list(shownPrinters(), row);
+            append_node_list(own, row);
+        }
+    }
+    size_t colon = text.find(':');
+    bool portGiven = colon != std::string::npos && colon + 1 < text.size() && text[colon + 1] != ':';
+    setDirectHost(resolved, portGiven ? port : 0, text.c_str());
+    // The one printer becomes the list of all printers; others known before
+    // are not managed in this run.
+    NodeList* old = allPrinters();
+    for (int i = 0; old && i <= old->last; ++i)
+        if (!list_holds(own, printer_of(old->items[i]))) {
+            remove_printer_by_id(shownPrinters(), printer_of(old->items[i])->number);
+            free_node_ptr(old->items[i], 0);
+        }
+    free_node_list(old);
+    setAllPrinters(own);
 }
 
 int ReadViewFileOption(int* argc, char** argv, int header_only, char** server_name)
 {
-    NotBuiltYet("reading printer view files");
+    char* value = PeekFlagValue(argc, argv, "-v");
+    if (value == nullptr) {
+        NLSPrint(msg::QVPrtViewListFlagNoArg);
+        std::fflush(stdout);
+        return 1;
+    }
+    std::vector<std::string> addresses;
+    std::string server;
+    int ok = read_view_file(value, &addresses, &server, header_only);
+    std::free(value);
+    if (!ok)
+        return 1;
+    if (header_only) {
+        if (server_name)
+            *server_name = strdup(server.c_str());
+        return 0;
+    }
+    for (const std::string& address : addresses)
+        takeHost(address);
+    return 0;
 }
 
 void ReadHostFileOption(int* argc, char** argv)
 {
-    NotBuiltYet("the \"-F\" host file");
+    char* value = TakeFlagValue(argc, argv, "-F");
+    if (value == nullptr)
+        return;
+    int fd = open(value, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    FILE* f = fd >= 0 ? fdopen(fd, "r") : nullptr;
+    if (f == nullptr) {
+        if (fd >= 0)
+            close(fd);
+        NLSShow(msg::GENCouldNotOpenFile, MESSAGE_INFO, "ANF", nullptr, value);
+        std::free(value);
+        return;
+    }
+    std::free(value);
+    char line[255];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        size_t n = std::strlen(line);
+        while (n > 0 && std::strchr(" \t\r\n\f\v", line[n - 1]))
+            line[--n] = '\0';
+        if (n > 0)
+            takeHost(line);
+    }
+    std::fclose(f);
+}
+
+void TakePrinterSelection(int* argc, char** argv)
+{
+    int fill = 1;
+    if (FindFlag(argc, argv, "-v") >= 0 && programIndex() == MODE_CORVANE) {
+        fill = ReadViewFileOption(argc, argv, 0, nullptr);
+        ViewFileGiven = 1;
+    } else if (FindFlag(argc, argv, "-h") >= 0) {
+        TakeHostList(argc, argv, 0);
+        fill = 0;
+        if (programIndex() == MODE_CORVANE)
+            HostListGiven = 1;
+    } else if (FindFlag(argc, argv, "-F") >= 0) {
+        ReadHostFileOption(argc, argv);
+        fill = 0;
+    }
+    bool direct = FindFlag(argc, argv, "-G") >= 0;
+    if (!direct && fill == 1) {
+        NodeList* all = allPrinters();
+        for (int i = 0; all && i <= all->last; ++i)
+            append_node_list(shownPrinters(), all->items[i]);
+    }
+    if (direct)
+        TakeDirectHost(argc, argv);
 }
 
 void TakeInteractiveSelection(int* argc, char** argv)
 {
-    NotBuiltYet("the \"-D\" printer preselection");
+    if (FindFlag(argc, argv, "-p") < 0) {
+        int a = FindFlag(argc, argv, "-a");
+        if (a >= 0)
+            RemoveArgs(argc, argv, a, 1);
+        setField("adpt_or_pri_tag", "adapter");
+        doNext();
+        if (FindFlag(argc, argv, "-h") < 0)
+            return;
+        char* value = TakeFlagValue(argc, argv, "-h");
+        if (value == nullptr)
+            ProgramExit(-1);
+        std::string text = value;
+        std::free(value);
+        HostSpec spec(text);
+        std::string bare = spec.host.substr(0, spec.host.find(':'));
+        PrinterNode* printer = nullptr;
+        for (char port : {'1', '2', '9'})
+            if (!printer)
+                printer = knownPrinter(bare, port);
+        if (printer == nullptr) {
+            addPrinter(spec.host.c_str(), spec.read, spec.write, spec.name);
+            waitForAnswer();
+            goBack();
+            setField("adpt_or_pri_tag", "adapter");
+            doNext();
+            printer = knownPrinter(bare, '1');
+            if (printer == nullptr)
+                return;
+        }
+        choosePrinter("adapter_host_list_tag", printer);
+        return;
+    }
+    setField("adpt_or_pri_tag", "printer");
+    doNext();
+    RemoveArgs(argc, argv, FindFlag(argc, argv, "-p"), 1);
+    if (FindFlag(argc, argv, "-h") < 0)
+        return;
+    char* value = TakeFlagValue(argc, argv, "-h");
+    if (value == nullptr)
+        ProgramExit(-1);
+    std::string text = value;
+    std::free(value);
+    HostSpec spec(text);
+    std::string bare;
+    char port = hostAndPort(spec.host, &bare);
+    if (port == 0)
+        return;
+    PrinterNode* printer = knownPrinter(bare, port);
+    if (printer == nullptr) {
+        addPrinter(spec.host.c_str(), spec.read, spec.write, spec.name);
+        waitForAnswer();
+        goBack();
+        setField("adpt_or_pri_tag", "printer");
+        doNext();
+        printer = knownPrinter(bare, port);
+        if (printer == nullptr)
+            return;
+    }
+    choosePrinter("printer_host_list_tag", printer);
 }

@@ -3,8 +3,6 @@
 // change commands. They fill the printer lists of the data model.
 #pragma once
 
-extern int ViewFileGiven;
-extern int HostListGiven;
 
 void TakePrinterSelection(int* argc, char** argv);
 void TakeHostList(int* argc, char** argv, int from_list);

@@ -17,7 +17,10 @@
 #include "client/trace.h"
 #include "engine/pending.h"
 #include "engine/server_link.h"
+#include "model/model_hooks.h"
 #include "model/nodes.h"
+#include "model/printer_lists.h"
+#include "model/printer_load.h"
 #include "model/read_nodes.h"
 #include "model/trace.h"
 #include "program/command_setup.h"
@@ -45,10 +48,6 @@
 namespace {
 
 char* aboutText = nullptr;
-NodeList* allPrinters = nullptr;
-NodeList* pendingPrinters = nullptr;
-NodeList* shownPrinters = nullptr;
-NodeList* removedPrinters = nullptr;
 
 int memory_set_up_hook()
 {
@@ -147,6 +146,8 @@ void StartMain(int argc, char** argv)
 {
     SetExitHooks({cleanup_hook, DisconnectFromServer, memory_set_up_hook, FreeAllMemory});
     SetServerLinkHooks({decided_server_host, serverless_hook});
+    // The front ends fill their own hooks when they start.
+    SetModelHooks({pushPending, nullptr, nullptr, nullptr});
     // The table first, so that the messages of the global options have texts.
     NLSFillTable();
     argv = PoolArguments(argc, argv);
@@ -228,10 +229,10 @@ void InitProgram(int* argc, char** argv)
 
 void CreatePrinterLists()
 {
-    allPrinters = create_node_list(10);
-    pendingPrinters = create_node_list(10);
-    shownPrinters = create_node_list(10);
-    removedPrinters = create_node_list(10);
+    setAllPrinters(create_node_list(10));
+    setPendingPrinters(create_node_list(10));
+    setShownPrinters(create_node_list(10));
+    setRemovedPrinters(create_node_list(10));
     if (programIndex() == MODE_CORVANE && loadPrinterList() != 0)
         ProgramExit(-1);
 }
@@ -404,15 +405,18 @@ void ShowFirstPage()
 
 void FreePrinterLists()
 {
-    for (NodeList* list : {allPrinters, pendingPrinters, removedPrinters}) {
+    for (NodeList* list : {allPrinters(), pendingPrinters(), removedPrinters()}) {
         if (list == nullptr)
             continue;
         for (int i = 0; i <= list->last; i++)
             free_node_ptr(list->items[i], 0);
         free_node_list(list);
     }
-    free_node_list(shownPrinters);
-    allPrinters = pendingPrinters = shownPrinters = removedPrinters = nullptr;
+    free_node_list(shownPrinters());
+    setAllPrinters(nullptr);
+    setPendingPrinters(nullptr);
+    setShownPrinters(nullptr);
+    setRemovedPrinters(nullptr);
 }
 
 void FreeEngineMemory()

@@ -20,6 +20,16 @@ unsigned char privileged = 0;
 bool decided = false;
 unsigned char nodeStatus = 1;
 unsigned char forceRedraw = 0;
+bool startingKnown = false;
+uid_t startingUser = 0;
+
+void noteStartingUser()
+{
+    if (!startingKnown) {
+        startingUser = getuid();
+        startingKnown = true;
+    }
+}
 
 // Gives up root for good: real, effective and saved ids are the user's.
 void drop_root_for_good()
@@ -44,8 +54,15 @@ bool in_file_group(const std::vector<gid_t>& groups, gid_t file_group)
 }
 }  // namespace
 
+uid_t StartingUserId()
+{
+    noteStartingUser();
+    return startingUser;
+}
+
 void DropRootAtEntry()
 {
+    noteStartingUser();
     uid_t uid = getuid();
     if (uid != 0 && geteuid() == 0)
         (void)!seteuid(uid);
@@ -56,6 +73,7 @@ unsigned char IsPrivileged()
     if (decided)
         return privileged;
     decided = true;
+    noteStartingUser();
     uid_t uid = getuid();
     if (uid == 0) {
         privileged = 1;

@@ -7,6 +7,10 @@
 // At the first line of the program: gives up the effective root, keeping
 // the saved set-user-id so that the privilege decision can take it back.
 void DropRootAtEntry();
+// The real user id the program was started with (before the privilege
+// decision may have made root the real user): the user whose home directory
+// holds the printer view files.
+uid_t StartingUserId();
 
 // Decided on the first call: root, or a member of the group of the
 // command's program file in /usr/corvane/bin. Adjusts the user ids then: a

@@ -4,6 +4,8 @@
 int IgnorePrinterList = 0;
 int NoSplash = 0;
 int NoGui = 0;
+int ViewFileGiven = 0;
+int HostListGiven = 0;
 
 namespace {
 unsigned char noCache = 0;

@@ -6,6 +6,8 @@
 extern int IgnorePrinterList;  // "-G" or "-h" at start
 extern int NoSplash;           // "-W"
 extern int NoGui;              // 1 unless the X toolkit runs
+extern int ViewFileGiven;      // the full manager started with "-v"
+extern int HostListGiven;      // the full manager started with "-h"
 
 void SetNoCache();
 int IsNoCache();

@@ -15,3 +15,5 @@ void ShowCancelAction() {}
 void ShowDoneAction() {}
 void WaitPageInput() {}
 void WaitPrinterListInput() {}
+void NotifyPrinterWindows(NodePtr*, int) {}
+void SchedulePollServer() {}

@@ -89,10 +89,11 @@ def requests_of(args, command="mkvntdev", **kw):
 
 
 # lsvntprt always connects: register (body: client kind 0), tag definitions,
-# and at the exit the unregistration.
+# then it asks for the printer list (which this server refuses), and at the
+# exit the unregistration.
 r, reqs = requests_of(["-S", "127.0.0.1"], command="lsvntprt")
 c.check("lsvntprt connects", r.err.startswith(CONNECTING.format("lsvntprt")), repr(r))
-c.equal("lsvntprt requests", reqs, [(6, 1), (6, 6), (6, 2)])
+c.equal("lsvntprt requests", reqs, [(6, 1), (6, 6), (1, 1), (6, 2)])
 c.equal("register body", server.requests[0][2] if server.requests else None, b"\0")
 c.result("lsvntprt status", r, rc=255)
 

@@ -15,6 +15,7 @@
 
 #include "client/status_report.h"
 #include "model/gengui.h"
+#include "model/oppanel.h"
 #include "model/status.h"
 #include "runtime/nls.h"
 #include "tests/unit/descfiles/panel_check.h"
@@ -159,6 +160,16 @@ TEST_F(DescFiles, OperatorPanelsOfTheTypes)
         EXPECT_EQ(s.sounds, 0);
         EXPECT_EQ(s.textLength, p.textLength);
         EXPECT_EQ(s.attributeLength, p.attributeLength);
+        // The model's reader takes the installed file the same way.
+        uint16_t type = uint16_t(p.type);
+        ASSERT_NE(get_oppanel_def(type), nullptr);
+        EXPECT_EQ(get_screen_count(type), p.screens);
+        EXPECT_EQ(get_led_count(type), p.leds);
+        EXPECT_EQ(get_key_count(type), p.keys);
+        EXPECT_EQ(get_sound_count(type), 0);
+        EXPECT_EQ(get_panel_text_length(type), p.textLength);
+        EXPECT_EQ(get_panel_attribute_length(type), p.attributeLength);
+        EXPECT_STREQ(get_key_def(type, p.keys - 1)->label, s.labels.back().c_str());
     }
     // A label may hold blanks: it runs to the end of its line.
     PanelSummary laser;

@@ -100,6 +100,12 @@ void WaitPageInput()
     answers.erase(answers.begin());
 }
 void WaitPrinterListInput() { record("WaitPrinterListInput"); }
+void NotifyPrinterWindows(NodePtr*, int event)
+{
+    calls.push_back("NotifyPrinterWindows:" + std::to_string(event));
+}
+// The client library calls this before every send; nothing polls here.
+void SchedulePollServer() {}
 
 NodePtr* compileTree(const std::string& source)
 {

@@ -319,9 +319,9 @@ TEST_F(NodeStoreTest, HostRecords)
         const char* address;
     } cases[] = {
         {"10.1.2.3", "10.1.2.3", "10.1.2.3"},
-        {"9bad-host", "9bad-host", "255.255.255.255"},
-        {".x", ".x", "255.255.255.255"},
-        {"", "", "255.255.255.255"},
+        {"9bad-host", nullptr, nullptr},
+        {".x", nullptr, nullptr},
+        {"", nullptr, nullptr},
         {"badhost", nullptr, nullptr},
     };
     for (auto& c : cases) {

@@ -356,11 +356,14 @@ TEST_F(StatusTest, UnmatchedAlertsGetGeneratedEntries)
     EXPECT_EQ(made->priority, 200);
     EXPECT_EQ(made->error_flag, 1);
 
+    // The same alert again finds the entry made for it: the table does not
+    // grow with every report.
+    size_t before = keys(table("NORMAL")).size();
     apply_status_report(printer, &report);
-    EXPECT_EQ(keys(status()->primary), std::vector<std::string>{"UNKNOWN_CRI1"});
+    EXPECT_EQ(keys(status()->primary), std::vector<std::string>{"UNKNOWN_CRI0"});
     std::vector<std::string> normal = keys(table("NORMAL"));
-    EXPECT_EQ(normal[normal.size() - 2], "UNKNOWN_CRI0");
-    EXPECT_EQ(normal.back(), "UNKNOWN_CRI1");
+    EXPECT_EQ(normal.size(), before);
+    EXPECT_EQ(normal.back(), "UNKNOWN_CRI0");
 
     // A known alert and the other severities.
     EscapeAlert known = {3, 0, 8, 1, 0, 808, 0, nullptr, nullptr};
@@ -387,6 +390,27 @@ TEST_F(StatusTest, UnmatchedAlertsGetGeneratedEntries)
     free_printer_node(never);
     for (EscapeAlert* a : {&first, &other, &warning, &dflt})
         free(a->description);
+}
+
+TEST_F(StatusTest, GeneratedEntriesAreBounded)
+{
+    // A server that names a new unknown alert in every report: the table
+    // stops growing at its bound, and the printer shows no entry for the
+    // alerts past it.
+    size_t before = keys(table("NORMAL")).size();
+    std::vector<char*> texts;
+    for (int i = 0; i < 300; ++i) {
+        texts.push_back(strdup(("Alert " + std::to_string(i)).c_str()));
+        EscapeAlert a = {3, 0, 5, 1, 0, 99, 0, texts.back(), nullptr};
+        StatusReport report = {};
+        report.kind = 4;
+        report.alerts = &a;
+        apply_status_report(printer, &report);
+    }
+    EXPECT_EQ(keys(table("NORMAL")).size(), before + 256);
+    EXPECT_TRUE(keys(status()->primary).empty());
+    for (char* t : texts)
+        free(t);
 }
 
 TEST_F(StatusTest, SupplyLevels)

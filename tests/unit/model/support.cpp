@@ -4,6 +4,20 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <set>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "client/qv_internal.h"
+#include "model/nodes.h"
+#include "runtime/display.h"
+
+// The library's test entry: opens its socket towards server.
+int qv_open_socket(const char* server);
 
 #include "runtime/nls.h"
 
@@ -48,3 +62,67 @@ void removeTree(const std::string& path)
 
 // The client library calls this before every send; nothing polls here.
 void SchedulePollServer() {}
+
+std::vector<std::string>& printerEvents()
+{
+    static std::vector<std::string> events;
+    return events;
+}
+
+std::vector<std::string>& shownNodes()
+{
+    static std::vector<std::string> nodes;
+    return nodes;
+}
+
+void NotifyPrinterWindows(NodePtr* printer, int event)
+{
+    std::string name = printer && printer->name ? std::string(printer->name) + ":" : "";
+    printerEvents().push_back(name + std::to_string(event));
+}
+
+void ShowNode(NodePtr* node)
+{
+    shownNodes().push_back(node && node->name ? node->name : "(null)");
+}
+
+RequestCapture::RequestCapture()
+{
+    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, (sockaddr*)&a, sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(fd_, (sockaddr*)&a, &n);
+    qv_close();
+    qv_set_server_port(ntohs(a.sin_port));
+    qv_open_socket("127.0.0.1");
+}
+
+RequestCapture::~RequestCapture()
+{
+    qv_close();
+    qv_set_server_port(QV_SERVER_PORT);
+    close(fd_);
+}
+
+std::vector<std::string> RequestCapture::requests()
+{
+    std::vector<std::string> out;
+    std::set<std::pair<int, int>> seen;  // (cli, seq) of fragments taken
+    pollfd p{fd_, POLLIN, 0};
+    while (poll(&p, 1, 20) > 0) {
+        unsigned char b[9000];
+        ssize_t n = recv(fd_, b, sizeof b, 0);
+        if (n < 17)
+            continue;
+        int flags = b[3] << 8 | b[4];
+        int seq = b[5] << 8 | b[6];
+        int cli = b[7] << 8 | b[8];
+        if ((flags & 0xC3) != 0 || !seen.insert({cli, seq}).second)
+            continue;  // control datagrams and resends
+        out.push_back(std::to_string(b[15]) + "/" + std::to_string(b[16]));
+    }
+    return out;
+}

@@ -37,3 +37,25 @@ std::string captureStdout(F f)
 
 // Removes a directory tree made by makeTempDir.
 void removeTree(const std::string& path);
+
+struct NodePtr;
+
+// Printer-window events told to the front ends since the last clear
+// (event numbers; the row's name before ":" when there is a row).
+std::vector<std::string>& printerEvents();
+// Nodes shown since the last clear, by name.
+std::vector<std::string>& shownNodes();
+
+// A UDP socket on loopback that the client library sends its requests to:
+// the tests look at what the model asked the server.
+class RequestCapture {
+public:
+    RequestCapture();   // opens the library's socket towards it
+    ~RequestCapture();  // closes both
+    // "command/sub" of every request datagram that arrived (acknowledged
+    // resends and control datagrams left out).
+    std::vector<std::string> requests();
+
+private:
+    int fd_ = -1;
+};

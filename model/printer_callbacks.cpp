@@ -1,0 +1,507 @@
+// The request callbacks of the printer lists. Every callback finds its
+// printer again by the number it was sent with; replies for printers that
+// no list holds any more only reach the error handling.
+#include "model/printer_callbacks.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "client/status_report.h"
+#include "model/oppanel.h"
+#include "model/printer_lists.h"
+#include "model/printer_load.h"
+#include "model/printer_records.h"
+#include "model/status.h"
+#include "runtime/display.h"
+#include "runtime/nls.h"
+#include "runtime/program_exit.h"
+#include "runtime/program_mode.h"
+#include "runtime/startup_state.h"
+
+namespace {
+
+unsigned char replyArrivedFlag = 0;
+unsigned char requestDoneFlag = 0;
+int adapterTypeFound = -1;
+PrinterNode* queried = nullptr;
+
+const ReturnInfo* infoOf(void* reply)
+{
+    return static_cast<const ReturnInfo*>(reply);
+}
+
+const char* errorText(const ReturnInfo* info)
+{
+    return info->error.text ? info->error.text : "";
+}
+
+char portOf(const PrinterNode* printer)
+{
+    return printer && printer->info ? get_port_char(&printer->info->address) : ' ';
+}
+
+// The printer's request is answered (or given up): no longer outstanding.
+void settleRequest(PrinterNode* printer)
+{
+    if (printer && printer->request_state != 0) {
+        printer->request_state = 0;
+        decrement_pending_requests();
+    }
+}
+
+// After an error the printer leaves the pending list (its add failed).
+void dropPending(PrinterNode* printer)
+{
+    if (!printer)
+        return;
+    settleRequest(printer);
+    NodePtr* row = remove_printer_by_id(pendingPrinters(), printer->number);
+    if (row)
+        free_node_ptr(row, 0);
+}
+
+// Registers the printer's panel for updates unless it is registered.
+void registerPanel(PrinterNode* printer, PanelNode* panel)
+{
+    if (!panel || panel->registered)
+        return;
+    panel->registered = 1;
+    qv_register_panel(&printer->info->address, qvCallback, intptr_t(printer->number));
+}
+
+PanelNode* ensurePanel(PrinterNode* printer)
+{
+    PanelNode* panel = get_panel_node(printer);
+    if (panel)
+        return panel;
+    NodePtr* node = create_panel_node(printer->info->model_class);
+    if (!node)
+        return nullptr;
+    if (append_node_list(printer->children, node) != 0) {
+        free_node_ptr(node, 0);
+        return nullptr;
+    }
+    return static_cast<PanelNode*>(node->data);
+}
+
+// Model classes 2 and 7 with a certain input tray are models of their own.
+void refineModelClass(PrinterNode* printer)
+{
+    FullGuiNode* gui = get_full_gui_node(printer);
+    PrinterConfig* config = gui ? gui->config : nullptr;
+    if (!config || !config->inputs)
+        return;
+    uint16_t& model = printer->info->model_class;
+    uint16_t from = model;
+    for (int i = 0; i < config->inputs->count && i < CONFIG_MAX_INPUTS; ++i) {
+        const ConfigInput* in = config->inputs->items[i];
+        if (!in || in->bytes[0] != 1)
+            continue;
+        if (from == 2 && in->bytes[2] == 2 && in->capacity == 200)
+            model = 250;
+        if (from == 7 && in->bytes[2] == 3 && in->capacity == 2000)
+            model = 251;
+    }
+}
+
+void entryArrived(PrinterNode* printer, uint32_t number, const PrinterEntry& entry)
+{
+    if (!printer) {
+        NodePtr* row = remove_printer_by_id(pendingPrinters(), number);
+        if (!row)
+            return;
+        printer = printer_of(row);
+        append_node_list(allPrinters(), row);
+        append_node_list(shownPrinters(), row);
+        if (printer->request_state == 2) {
+            const char* name = entry.name && *entry.name ? entry.name : get_printer_host(printer);
+            NLSShow(msg::QVSuccessPrinterAdded, MESSAGE_INFO, "ADD", nullptr, name,
+                    get_port_char(&entry.address));
+        }
+    }
+    settleRequest(printer);
+    copy_printer_info(printer->info, &entry);
+    unsigned type = printer->info->server_type;
+    int multiPort = type == 3 || type == 4 || type == 8 || type == 9 || type == 10;
+    FullGuiNode* gui = get_full_gui_node(printer);
+    bool guiOpen = gui && gui->board;
+    if (!gui) {
+        NodePtr* node = create_full_gui_node(entry.general, multiPort);
+        if (node && append_node_list(printer->children, node) != 0)
+            free_node_ptr(node, 0);
+    } else {
+        refresh_full_gui_config(entry.general, gui, multiPort);
+    }
+    if (printer->info->model_class == 2 || printer->info->model_class == 7)
+        refineModelClass(printer);
+    if (printer->info->features & ADAPTER_NEEDS_FLASHING)
+        NLSShow(msg::GENAdapterNeedsFlashing, MESSAGE_INFO, "ANF", nullptr,
+                get_printer_label(printer));
+    NodePtr* row = printer_row(printer);
+    if (!directPortsAdded() && addDirectHostPorts(printer))
+        setDirectPortsAdded();
+    if (matchesDirectHost(printer, true))
+        NotifyPrinterWindows(row, 11);
+    StatusNode* status = get_status_node(printer);
+    if (!status) {
+        NodePtr* node = create_status_node(printer);
+        status = node ? static_cast<StatusNode*>(node->data) : nullptr;
+    }
+    if (status)
+        status->changed = 1;
+    if (!list_holds(shownPrinters(), printer))
+        return;
+    PanelNode* panel = get_panel_node(printer);
+    start_status_monitor(printer, qvCallback);
+    unsigned features = printer->info->features;
+    if (guiOpen && (printer->info->model_class > 1000 || (features & EXTENDED_PRINTER_INFO))) {
+        // The graphical window shows the panel: it needs the panel's reports.
+        panel = ensurePanel(printer);
+        registerPanel(printer, panel);
+        NotifyPrinterWindows(row, 5);
+        NotifyPrinterWindows(row, 0);
+    } else if (guiOpen) {
+        NotifyPrinterWindows(row, 2);
+    }
+    if (panel && panel->open_on_screen && (features & REG_OPPANEL)) {
+        registerPanel(printer, panel);
+        NotifyPrinterWindows(row, 4);
+        NotifyPrinterWindows(row, 0);
+    } else if (panel && panel->open_on_screen) {
+        NotifyPrinterWindows(row, 1);
+    }
+}
+
+// A time-out of a printer's request: sent again, at most kTimeoutRetries
+// times in a row; then given up with message 400.
+void requestTimedOut(PrinterNode* printer)
+{
+    StatusNode* status = get_status_node(printer);
+    bool retry = printer && printer->retries < kTimeoutRetries;
+    if (printer && retry) {
+        if (status && status->refresh_requested) {
+            ++printer->retries;
+            refreshPrinter(printer);
+            return;
+        }
+        if (status && status->pending >= 1 && status->pending <= 9999) {
+            ++printer->retries;
+            status->registered = 0;
+            start_status_monitor(printer, qvCallback);
+            return;
+        }
+        if (printer->request_state == 2 || printer->request_state == 1) {
+            ++printer->retries;
+            if (printer->request_state == 2)
+                request_printer_add(printer, qvCallback);
+            else
+                request_printer_entry(printer, qvCallback);
+            return;
+        }
+    }
+    if (printer) {
+        if (status)
+            status->refresh_requested = 0;
+        printer->retries = 0;
+        if (list_holds(pendingPrinters(), printer)) {
+            NLSShow(msg::GENServTransTimeOut, MESSAGE_INFO, "TT", nullptr);
+            dropPending(printer);
+            return;
+        }
+        settleRequest(printer);
+    }
+    NLSShow(msg::GENServTransTimeOut, MESSAGE_INFO, "TT", nullptr);
+}
+
+}  // namespace
+
+// ---- flags ---------------------------------------------------------------------------
+
+void setReplyArrived(unsigned char arrived) { replyArrivedFlag = arrived; }
+unsigned char replyArrived() { return replyArrivedFlag; }
+void setRequestDone(unsigned char done) { requestDoneFlag = done; }
+unsigned char requestDone() { return requestDoneFlag; }
+void setAdapterType(int type) { adapterTypeFound = type; }
+int adapterType() { return adapterTypeFound; }
+
+void setQueriedPrinter(PrinterNode* printer)
+{
+    if (queried != printer)
+        free_printer_node(queried);
+    queried = printer;
+}
+
+PrinterNode* queriedPrinter()
+{
+    return queried;
+}
+
+NodePtr* printer_row(const PrinterNode* printer)
+{
+    for (NodeList* list : {allPrinters(), pendingPrinters(), removedPrinters()})
+        for (int i = 0; list && printer && i <= list->last; ++i)
+            if (printer_of(list->items[i]) == printer)
+                return list->items[i];
+    return nullptr;
+}
+
+// ---- the printer callback ------------------------------------------------------------
+
+void qvCallback(void* reply, intptr_t user)
+{
+    if (IsExiting() || reply == nullptr)
+        return;
+    const ReturnInfo* info = infoOf(reply);
+    uint32_t number = uint32_t(user);
+    startLoadAccounting();
+    PrinterNode* printer = find_printer_by_number(number, allPrinters());
+    setRequestDone(1);
+    if (printerAdded() && !HostListGiven)
+        setLastReplyPrinter(number);
+    if (info->type != QV_ERROR) {
+        if (PrinterNode* any = printer ? printer : find_printer_by_number(number, pendingPrinters()))
+            any->retries = 0;
+    }
+    switch (info->type) {
+    case QV_OP_PANEL:
+        if (printer)
+            updatePrinterPanel(printer, &info->panel);
+        break;
+    case QV_ERROR:
+        countErrorReply(printer);
+        qvErrors(reply, user);
+        break;
+    case QV_PRINTER_ENTRY:
+        entryArrived(printer, number, info->printer_entry);
+        break;
+    case QV_STATUS_CODE:
+        if (printer) {
+            countStatusReply(printer);
+            updatePrinterStatus(printer, &info->status);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void qvErrors(void* reply, intptr_t user)
+{
+    if (IsExiting() || reply == nullptr)
+        return;
+    const ReturnInfo* info = infoOf(reply);
+    uint32_t number = uint32_t(user);
+    PrinterNode* printer = find_printer_by_number(number, allPrinters());
+    if (!printer)
+        printer = find_printer_by_number(number, pendingPrinters());
+    StatusNode* status = get_status_node(printer);
+    int code = info->error.code;
+    if (!printer && code != 0 && code != 2)
+        code = 25;  // handled as an unknown code
+    bool statusPending = status && status->pending >= 1 && status->pending <= 9999;
+    if (code == 12 && !statusPending)
+        code = 1;
+    switch (code) {
+    case 0:
+        requestTimedOut(printer);
+        return;
+    case 2:
+        NLSShow(msg::GENServNotReg, MESSAGE_CONFIRM, "NR", "restart()");
+        return;
+    case 7:
+        request_printer_entry(printer, qvCallback);
+        return;
+    case 12:
+        status->registered = 0;
+        start_status_monitor(printer, qvCallback);
+        return;
+    default:
+        break;
+    }
+    if (code <= 24 && code != 20)
+        NLSShow(msg::GENServerHostPortInternalError, MESSAGE_INFO, "SHIE", nullptr,
+                int(info->error.code), get_printer_label(printer), portOf(printer),
+                errorText(info));
+    else
+        NLSShow(msg::GENServerInternalError, MESSAGE_INFO, "SIE", nullptr, int(info->error.code),
+                errorText(info));
+    dropPending(printer);
+}
+
+void checkSuccessCallback(void* reply, intptr_t user)
+{
+    if (reply == nullptr)
+        return;
+    const ReturnInfo* info = infoOf(reply);
+    uint32_t number = uint32_t(user);
+    PrinterNode* printer = find_printer_by_number(number, removedPrinters());
+    if (info->type == QV_ERROR) {
+        if (NodePtr* row = printer ? remove_printer_by_id(removedPrinters(), number) : nullptr)
+            free_node_ptr(row, 0);
+        qvErrors(reply, user);
+        return;
+    }
+    if (info->type != QV_SUCCESS || !printer)
+        return;
+    switch (info->success_code) {
+    case 1: {
+        NLSShow(msg::QVSuccessPrinterRemoved, MESSAGE_INFO, "RM", nullptr,
+                get_printer_label(printer), portOf(printer));
+        if (NodePtr* row = remove_printer_by_id(removedPrinters(), number))
+            free_node_ptr(row, 0);
+        break;
+    }
+    case 5: {
+        if (PanelNode* panel = get_panel_node(printer))
+            panel->registered = 0;
+        StatusNode* status = get_status_node(printer);
+        if (!status || !status->registered)
+            removePrinter(printer);
+        break;
+    }
+    case 12: {
+        if (StatusNode* status = get_status_node(printer))
+            status->registered = 0;
+        PanelNode* panel = get_panel_node(printer);
+        if (!panel || !panel->registered)
+            removePrinter(printer);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---- panel lock, resets and the type query ---------------------------------------------
+
+void lockPanelCallback(void* reply, intptr_t user)
+{
+    PrinterNode* printer = find_printer_by_number(uint32_t(user), allPrinters());
+    if (!reply || !printer)
+        return;
+    const ReturnInfo* info = infoOf(reply);
+    const char* host = get_printer_host(printer);
+    if (info->type == QV_SUCCESS && info->success_code == 2)
+        NLSShow(msg::QVSuccessfulLock, MESSAGE_INFO, "LOCK", nullptr, host, portOf(printer));
+    else if (info->type == QV_SUCCESS && info->success_code == 3)
+        NLSShow(msg::QVSuccessfulUnLock, MESSAGE_INFO, "UNLOCK", nullptr, host, portOf(printer));
+    else if (info->type == QV_ERROR)
+        NLSShow(msg::QVErrorLock, MESSAGE_INFO, "SIE", nullptr, host, portOf(printer));
+}
+
+void resetPrinterCallback(void* reply, intptr_t user)
+{
+    PrinterNode* printer = find_printer_by_number(uint32_t(user), allPrinters());
+    if (!reply || !printer)
+        return;
+    const ReturnInfo* info = infoOf(reply);
+    const char* host = get_printer_host(printer);
+    if (info->type == QV_SUCCESS)
+        NLSShow(msg::GENSuccessResetPrinter, MESSAGE_INFO, "ResetPrinter", nullptr, host,
+                portOf(printer));
+    else if (info->type == QV_ERROR)
+        NLSShow(msg::GENErrorResetPrinter, MESSAGE_INFO, "ErrorResetPrinter", nullptr, host,
+                portOf(printer));
+}
+
+void resetAdapterCallback(void* reply, intptr_t user)
+{
+    setRequestDone(1);
+    PrinterNode* printer = find_printer_by_number(uint32_t(user), allPrinters());
+    if (!reply || !printer)
+        return;
+    const ReturnInfo* info = infoOf(reply);
+    const char* host = get_printer_host(printer);
+    if (info->type == QV_SUCCESS)
+        NLSShow(msg::GENSuccessResetAdapter, MESSAGE_INFO, "ResetAdapter", nullptr, host);
+    else if (info->type == QV_ERROR)
+        NLSShow(msg::GENErrorResetAdapter, MESSAGE_INFO, "ErrorResetAdapter", nullptr, host);
+}
+
+void adapterTypeCallback(void* reply, intptr_t user)
+{
+    setAdapterType(-1);
+    if (!reply)
+        return;
+    const ReturnInfo* info = infoOf(reply);
+    if (info->type == QV_ERROR && info->error.code == 4 && queried && queried->info) {
+        // The server does not know the print server yet: it is added, and the
+        // answer to the add comes back here.
+        std::string name(get_printer_host(queried), 0, 80);
+        qv_add_printer(&queried->info->address, name.c_str(), get_read_community(queried),
+                       get_write_community(queried), adapterTypeCallback,
+                       intptr_t(nextPrinterNumber()));
+        return;
+    }
+    if (info->type == QV_ERROR) {
+        qvErrors(reply, user);
+        setReplyArrived(1);
+        return;
+    }
+    if (info->type == QV_PRINTER_ENTRY) {
+        setAdapterType(info->printer_entry.adapter_type);
+        setReplyArrived(1);
+        return;
+    }
+    std::printf("Error in file %s line %d code %d.\n", "printers", __LINE__, int(info->type));
+}
+
+// ---- applying reports ---------------------------------------------------------------------
+
+void updatePrinterPanel(PrinterNode* printer, const CurrentPanel* data)
+{
+    if (!printer || !printer->info)
+        return;
+    PanelNode* panel = ensurePanel(printer);
+    if (panel)
+        update_panel_node(panel, data, printer);
+}
+
+void updatePrinterStatus(PrinterNode* printer, const StatusReport* report)
+{
+    if (!printer || !report)
+        return;
+    PanelNode* panel = get_panel_node(printer);
+    StatusNode* status = get_status_node(printer);
+    FullGuiNode* gui = get_full_gui_node(printer);
+    bool guiOpen = gui && gui->board;
+    NodePtr* row = printer_row(printer);
+    if (report->event == PRINTER_CHANGED) {
+        request_printer_entry(printer, qvCallback);
+        if (guiOpen)
+            NotifyPrinterWindows(row, 6);
+        if (panel && panel->registered)
+            panel->registered = 0;
+    }
+    if (report->event == PRINTER_DOWN) {
+        if (status)
+            status->down = 1;
+        if (printer->info)
+            printer->info->features &= (REG_STATUS | RESET_ADAPTER);
+        if (guiOpen)
+            NotifyPrinterWindows(row, 2);
+        if (panel) {
+            if (panel->open_on_screen)
+                NotifyPrinterWindows(row, 1);
+            if (panel->registered)
+                panel->registered = 0;
+        }
+    }
+    if (status) {
+        apply_status_report(printer, report);
+        if (status->refresh_requested) {
+            status->refresh_requested = 0;
+            NLSShow(msg::QVSuccessPrinterRefreshed, MESSAGE_INFO, "RefreshSuccssful", nullptr,
+                    get_printer_label(printer), portOf(printer));
+        }
+    }
+}
+
+void pressPanelButton(PrinterNode* printer, int button)
+{
+    if (!printer || !printer->info)
+        return;
+    qv_press_button(&printer->info->address, button & 0xFFFF, qvCallback,
+                    intptr_t(printer->number));
+}

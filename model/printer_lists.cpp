@@ -1,0 +1,406 @@
+// The printer lists and the operations on whole printer records: numbers,
+// add, remove, refresh, find by host, sort, the "-G" print server and the
+// printer list's line text.
+#include "model/printer_lists.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "model/printer_callbacks.h"
+#include "model/printer_records.h"
+#include "model/printer_selection.h"
+#include "model/status.h"
+#include "runtime/display.h"
+#include "runtime/nls.h"
+
+namespace {
+
+NodeList* lists[5] = {};  // all, pending, shown, removed, spare
+enum ListSlot { ALL, PENDING, SHOWN, REMOVED, SPARE };
+
+uint32_t printerCounter = 0;
+int added = 0;
+int refreshAskedFlag = 0;
+uint32_t refreshedNumber = 0;
+unsigned char listRedraw = 1;
+unsigned char sortSuspendedFlag = 1;
+unsigned char sortingFlag = 0;
+
+HostRecord* directHost = nullptr;
+char directPort = 0;
+std::string directHostText;
+
+constexpr size_t kNameMax = 80;
+
+// Removes the row of that printer from the list (not freed).
+void removeRowOf(NodeList* list, const PrinterNode* printer)
+{
+    if (printer)
+        remove_printer_by_id(list, printer->number);
+}
+
+NodePtr* rowOf(NodeList* list, const PrinterNode* printer)
+{
+    for (int i = 0; list && printer && i <= list->last; ++i)
+        if (printer_of(list->items[i]) == printer)
+            return list->items[i];
+    return nullptr;
+}
+
+// The sort key of a row: its label (or host name), then its port.
+int compareRows(const NodePtr* a, const NodePtr* b, bool by_host_name)
+{
+    const PrinterNode* pa = printer_of(a);
+    const PrinterNode* pb = printer_of(b);
+    int c = by_host_name ? compare_strings(pa ? pa->host ? pa->host->h_name : nullptr : nullptr,
+                                           pb ? pb->host ? pb->host->h_name : nullptr : nullptr)
+                         : compare_strings(pa ? get_printer_label(pa) : nullptr,
+                                           pb ? get_printer_label(pb) : nullptr);
+    if (c != 0)
+        return c;
+    char porta = pa && pa->info ? get_port_char(&pa->info->address) : 0;
+    char portb = pb && pb->info ? get_port_char(&pb->info->address) : 0;
+    return (unsigned char)porta - (unsigned char)portb;
+}
+
+bool showRowOnce(NodePtr* row, const char* host, char port)
+{
+    std::string spec = host;
+    if (findPrinterByHost(spec.c_str(), port, nullptr, shownPrinters(), true) != nullptr)
+        return false;
+    append_node_list(shownPrinters(), row);
+    return true;
+}
+
+}  // namespace
+
+// ---- the lists ---------------------------------------------------------------------
+
+NodeList* allPrinters() { return lists[ALL]; }
+NodeList* pendingPrinters() { return lists[PENDING]; }
+NodeList* shownPrinters() { return lists[SHOWN]; }
+NodeList* removedPrinters() { return lists[REMOVED]; }
+NodeList* sparePrinters() { return lists[SPARE]; }
+void setAllPrinters(NodeList* list) { lists[ALL] = list; }
+void setPendingPrinters(NodeList* list) { lists[PENDING] = list; }
+void setShownPrinters(NodeList* list) { lists[SHOWN] = list; }
+void setRemovedPrinters(NodeList* list) { lists[REMOVED] = list; }
+void setSparePrinters(NodeList* list) { lists[SPARE] = list; }
+
+NodePtr* make_printer_row(PrinterNode* printer)
+{
+    return printer ? create_node_ptr(PRINTER, printer, get_printer_host(printer)) : nullptr;
+}
+
+bool list_holds(const NodeList* list, const PrinterNode* printer)
+{
+    return rowOf(const_cast<NodeList*>(list), printer) != nullptr;
+}
+
+void reset_printer_lists()
+{
+    for (int slot : {ALL, PENDING, REMOVED}) {
+        NodeList* list = lists[slot];
+        for (int i = 0; list && i <= list->last; ++i)
+            free_node_ptr(list->items[i], 0);
+        free_node_list(list);
+        lists[slot] = nullptr;
+    }
+    free_node_list(lists[SHOWN]);
+    lists[SHOWN] = nullptr;
+    lists[SPARE] = nullptr;
+    printerCounter = 0;
+    added = 0;
+    refreshAskedFlag = 0;
+    refreshedNumber = 0;
+    listRedraw = 1;
+    sortSuspendedFlag = 1;
+    sortingFlag = 0;
+    free_host_record(directHost);
+    directHost = nullptr;
+    directPort = 0;
+    directHostText.clear();
+}
+
+// ---- printers ----------------------------------------------------------------------
+
+uint32_t nextPrinterNumber()
+{
+    return ++printerCounter;
+}
+
+int printerAdded()
+{
+    return added;
+}
+
+NodePtr* addPrinter(const char* host_spec, const char* read_community,
+                    const char* write_community, const char* name)
+{
+    std::string host = host_spec ? host_spec : "";
+    char port = parse_port(&host[0]);
+    host.resize(std::strlen(host.c_str()));
+    if (port == 0)
+        return nullptr;
+    HostRecord* resolved = nullptr;
+    if (findPrinterByHost(host.c_str(), port, &resolved, pendingPrinters(), true) != nullptr) {
+        NLSShow(msg::GENCantAddSecondTime, MESSAGE_INFO, "CAST", nullptr, host.c_str(), port);
+        free_host_record(resolved);
+        return nullptr;
+    }
+    if (resolved == nullptr)
+        return nullptr;
+    NodePtr* known = findPrinterByHost(host.c_str(), port, nullptr, allPrinters(), true);
+    if (known != nullptr) {
+        free_host_record(resolved);
+        return known;
+    }
+    PrinterNode* printer = create_printer_node(resolved, nextPrinterNumber(), (unsigned char)port);
+    if (printer == nullptr) {
+        free_host_record(resolved);
+        return nullptr;
+    }
+    const char* label = name && *name ? name : get_printer_host(printer);
+    printer->info->name = strndup(label, kNameMax);
+    printer->info->read_community = dup_string(read_community);
+    printer->info->write_community = dup_string(write_community);
+    NodePtr* row = make_printer_row(printer);
+    if (row == nullptr || append_node_list(pendingPrinters(), row) != 0) {
+        if (row)
+            free_node_ptr(row, 0);
+        else
+            free_printer_node(printer);
+        return nullptr;
+    }
+    request_printer_add(printer, qvCallback);
+    added = 1;
+    return nullptr;
+}
+
+void removePrinter(PrinterNode* printer)
+{
+    if (printer == nullptr)
+        return;
+    NodePtr* row = remove_printer_by_id(allPrinters(), printer->number);
+    if (row != nullptr) {
+        append_node_list(removedPrinters(), row);
+        removeRowOf(allPrinters(), printer);
+        removeRowOf(shownPrinters(), printer);
+        if (current_printer_id() == printer->number)
+            set_current_printer_id(0);
+    }
+    bool sent = false;
+    StatusNode* status = get_status_node(printer);
+    if (status && status->registered) {
+        stop_status_monitor(printer, checkSuccessCallback);
+        sent = true;
+    }
+    PanelNode* panel = get_panel_node(printer);
+    if (panel && panel->registered && printer->info) {
+        qv_unregister_panel(&printer->info->address, checkSuccessCallback,
+                            intptr_t(printer->number));
+        sent = true;
+    }
+    if (!sent && printer->info) {
+        qv_remove_printer(&printer->info->address, checkSuccessCallback,
+                          intptr_t(printer->number));
+        NotifyPrinterWindows(rowOf(removedPrinters(), printer), 10);
+    }
+}
+
+void refreshPrinter(PrinterNode* printer)
+{
+    StatusNode* status = get_status_node(printer);
+    if (status == nullptr || printer->info == nullptr)
+        return;
+    status->refresh_requested = 1;
+    if (status->pending == 0) {
+        refreshAskedFlag = 1;
+        refreshedNumber = printer->number;
+        qv_refresh_printer(&printer->info->address, qvCallback, intptr_t(printer->number));
+    } else {
+        status->registered = 0;
+        start_status_monitor(printer, qvCallback);
+    }
+}
+
+int refreshAsked()
+{
+    return refreshAskedFlag;
+}
+
+uint32_t refreshedPrinter()
+{
+    return refreshedNumber;
+}
+
+bool same_host_name(const char* a, const char* b)
+{
+    if (a == nullptr || b == nullptr)
+        return false;
+    // Component by component, and as many on both sides: "a" is not "a.b.c".
+    for (;;) {
+        size_t la = std::strcspn(a, ".");
+        size_t lb = std::strcspn(b, ".");
+        if (la != lb || std::strncmp(a, b, la) != 0)
+            return false;
+        if (a[la] == '\0' || b[lb] == '\0')
+            return a[la] == b[lb];
+        a += la + 1;
+        b += lb + 1;
+    }
+}
+
+NodePtr* findPrinterByHost(const char* host_spec, char port, HostRecord** host_out,
+                           NodeList* list, bool match_port)
+{
+    HostRecord* host = create_host_record(host_spec);
+    NodePtr* found = nullptr;
+    if (host == nullptr) {
+        NLSShow(msg::GENInvalidAdapter, MESSAGE_INFO, "", "", host_spec ? host_spec : "", port);
+    } else {
+        for (int i = 0; list && i <= list->last && !found; ++i) {
+            PrinterNode* printer = printer_of(list->items[i]);
+            if (printer == nullptr)
+                continue;
+            if (match_port && (!printer->info || get_port_char(&printer->info->address) != port))
+                continue;
+            if (same_host_name(host->h_name, get_printer_host(printer)))
+                found = list->items[i];
+        }
+    }
+    if (host_out)
+        *host_out = host;
+    else
+        free_host_record(host);
+    return found;
+}
+
+// ---- sorting -----------------------------------------------------------------------
+
+void sortPrinters(NodeList* list, bool by_host_name)
+{
+    if (sortSuspendedFlag || list == nullptr)
+        return;
+    int last = list->last;
+    for (int pass = 0; pass <= last; ++pass) {
+        bool swapped = false;
+        for (int i = 0; i < last; ++i)
+            if (compareRows(list->items[i], list->items[i + 1], by_host_name) > 0) {
+                NodePtr* t = list->items[i];
+                list->items[i] = list->items[i + 1];
+                list->items[i + 1] = t;
+                swapped = true;
+            }
+        if (!swapped)
+            break;
+    }
+}
+
+void setSortSuspended(unsigned char suspended) { sortSuspendedFlag = suspended; }
+unsigned char sortSuspended() { return sortSuspendedFlag; }
+void setSortingPrinters(unsigned char sorting) { sortingFlag = sorting; }
+unsigned char sortingPrinters() { return sortingFlag; }
+
+// ---- the "-G" print server ------------------------------------------------------------
+
+void setDirectHost(HostRecord* host, char port, const char* host_text)
+{
+    if (host != directHost)
+        free_host_record(directHost);
+    directHost = host;
+    directPort = port;
+    directHostText = host_text ? host_text : "";
+}
+
+bool matchesDirectHost(const PrinterNode* printer, bool check_port)
+{
+    if (directHost == nullptr || printer == nullptr || printer->info == nullptr ||
+        directHost->h_addr_list == nullptr || directHost->h_addr_list[0] == nullptr)
+        return false;
+    if (std::memcmp(get_printer_address(&printer->info->address), directHost->h_addr_list[0], 4) != 0)
+        return false;
+    return !(directPort != 0 && check_port && get_port_char(&printer->info->address) != directPort);
+}
+
+bool addDirectHostPorts(PrinterNode* printer)
+{
+    if (directPort != 0)
+        return true;
+    if (directHost == nullptr)
+        return false;
+    bool r = matchesDirectHost(printer, false);
+    if (!r)
+        return false;
+    std::string host = directHost->h_name ? directHost->h_name : "";
+    unsigned type = printer->info->server_type;
+    std::string ports = "1";
+    if (type == 3 || type == 4 || type == 9 || type == 10)
+        ports += '2';
+    if (type == 4 || type == 10)
+        ports += '9';
+    for (char port : ports) {
+        if (findPrinterByHost(host.c_str(), port, nullptr, pendingPrinters(), true) != nullptr)
+            continue;
+        NodePtr* row = findPrinterByHost(host.c_str(), port, nullptr, allPrinters(), true);
+        if (row != nullptr) {
+            showRowOnce(row, host.c_str(), port);
+            request_printer_entry(printer_of(row), qvCallback);
+            continue;
+        }
+        char spec[300];
+        std::snprintf(spec, sizeof spec, "%s:%c", host.c_str(), port);
+        row = addPrinter(spec, get_read_community(printer), get_write_community(printer),
+                         get_printer_name(printer));
+        if (row != nullptr)
+            showRowOnce(row, host.c_str(), port);
+    }
+    return r;
+}
+
+// ---- the printer list's lines -------------------------------------------------------
+
+char* printerLineText(PrinterNode* printer)
+{
+    if (printer == nullptr)
+        return nullptr;
+    StatusNode* status = get_status_node(printer);
+    char port = printer->info ? get_port_char(&printer->info->address) : ' ';
+    const char* state = status_text(status);
+    if (status == nullptr) {
+        // The entry has not arrived yet: its status is still being retrieved.
+        static char* retrieving = nullptr;
+        if (retrieving == nullptr)
+            retrieving = NLSFormat(msg::STARetrieving);
+        state = retrieving ? retrieving : "";
+    } else if (std::strcmp(state, status_text(nullptr)) == 0 && printer->error_text) {
+        if (char* end = std::strchr(printer->error_text, '\n'))
+            *end = '\0';
+        state = printer->error_text;
+    }
+    char line[1024];
+    std::snprintf(line, sizeof line, "%-21.21s      %c   %-22.22s %s", get_printer_label(printer),
+                  port, get_printer_model(printer), state);
+    if (status)
+        status->changed = 0;
+    return strdup(line);
+}
+
+bool printerListChanged(NodeList* list)
+{
+    if (listRedraw) {
+        listRedraw = 0;
+        return true;
+    }
+    for (int i = 0; list && i <= list->last; ++i) {
+        StatusNode* status = get_status_node(printer_of(list->items[i]));
+        if (status && status->changed)
+            return true;
+    }
+    return false;
+}
+
+void setPrinterListDirty(unsigned char dirty) { listRedraw = dirty; }
+unsigned char printerListDirty() { return listRedraw; }

@@ -1,0 +1,309 @@
+// Loading the printers from the server and the count of printers that
+// answered while the list loads, against the loading time-out; the pump
+// and redraw loops of the printer list.
+#include "model/printer_load.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "client/qvapi.h"
+#include "model/model_hooks.h"
+#include "model/printer_callbacks.h"
+#include "model/printer_lists.h"
+#include "model/printer_records.h"
+#include "model/server_wait.h"
+#include "model/trace.h"
+#include "runtime/display.h"
+#include "runtime/nls.h"
+#include "runtime/program_exit.h"
+#include "runtime/program_mode.h"
+#include "runtime/startup_state.h"
+
+namespace {
+
+constexpr int kBaseTimeout = 360;
+
+bool accountingStarted = false;
+int serverCount = 0;
+// One flag per position of the list of all printers: counted already.
+std::vector<char> loadFlags;
+int loadTimeout = 0;
+std::chrono::steady_clock::time_point startTime;
+bool startTaken = false;
+int loadedCount = 0;
+unsigned char loadingDoneFlag = 0;
+uint32_t lastReply = 0;
+bool portsAdded = false;
+NodePtr* printersNode = nullptr;
+NodePtr* currentPanelNode = nullptr;
+
+bool fullManager()
+{
+    return programIndex() == MODE_CORVANE;
+}
+
+bool xMode()
+{
+    return GetDisplayMode() == DISPLAY_X;
+}
+
+int rows(const NodeList* list)
+{
+    return list ? list->last + 1 : 0;
+}
+
+// The printers to count: the server's with "-h", else those of the list.
+int countTarget()
+{
+    return HostListGiven ? serverCount : rows(allPrinters());
+}
+
+bool isFlagged(int i)
+{
+    return i < int(loadFlags.size()) && loadFlags[size_t(i)];
+}
+
+void flag(int i)
+{
+    if (i >= int(loadFlags.size()))
+        loadFlags.resize(size_t(i) + 1, 0);
+    loadFlags[size_t(i)] = 1;
+}
+
+// Ends the program when loading has taken too long.
+[[noreturn]] void loadTimedOut()
+{
+    std::fputs("(Timeout) Loading printers failed, please try again\n"
+               " or check if the server is running! \n",
+               stderr);
+    ProgramExit(-1);
+}
+
+void checkTime()
+{
+    using namespace std::chrono;
+    if (startTaken && steady_clock::now() - startTime > seconds(loadTimeout))
+        loadTimedOut();
+}
+
+// Counts the printer at position i; true when loading is done by it.
+bool countAt(int i)
+{
+    flag(i);
+    ++loadedCount;
+    if (xMode() && fullManager())
+        UpdateStatusLine(loadedCount + 1, 4);
+    NodeList* all = allPrinters();
+    if ((loadedCount >= all->last && !HostListGiven) ||
+        ((ViewFileGiven || HostListGiven) && loadedCount >= serverCount)) {
+        loadingDoneFlag = 1;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int loadTimeoutSeconds()
+{
+    const char* text = std::getenv("QV_CLIENT_TIMEOUT");
+    if (text == nullptr)
+        return kBaseTimeout;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (end == text || value < kBaseTimeout)
+        return kBaseTimeout;
+    return value > 5 * kBaseTimeout ? 5 * kBaseTimeout : int(value);
+}
+
+unsigned char loadingDone() { return loadingDoneFlag; }
+void setLoadingDone(unsigned char done) { loadingDoneFlag = done; }
+uint32_t lastReplyPrinter() { return lastReply; }
+void setLastReplyPrinter(uint32_t number) { lastReply = number; }
+bool directPortsAdded() { return portsAdded; }
+void setDirectPortsAdded() { portsAdded = true; }
+
+void reset_printer_load()
+{
+    accountingStarted = false;
+    serverCount = 0;
+    loadFlags.clear();
+    loadTimeout = 0;
+    startTaken = false;
+    loadedCount = 0;
+    loadingDoneFlag = 0;
+    lastReply = 0;
+    portsAdded = false;
+}
+
+// ---- loading ---------------------------------------------------------------------
+
+int loadPrinterList()
+{
+    if (IgnorePrinterList) {
+        if (DebugLevel)
+            model_trace("Ignoring the printerlist\n");
+        return 0;
+    }
+    AdapterAddress** addresses = nullptr;
+    uint16_t count = 0;
+    if (qv_get_printer_list(&addresses, &count) != 1) {
+        NLSShow(msg::GENServTransTimeOut, MESSAGE_INFO, "TT", nullptr);
+        return -1;
+    }
+    for (uint16_t i = 0; i < count; ++i) {
+        PrinterInfo info{};
+        if (addresses && addresses[i])
+            info.address = *addresses[i];
+        PrinterNode* printer = create_printer_node_from_info(&info, nextPrinterNumber());
+        NodePtr* row = make_printer_row(printer);
+        if (row == nullptr || append_node_list(allPrinters(), row) != 0) {
+            if (row)
+                free_node_ptr(row, 0);
+            else
+                free_printer_node(printer);
+        }
+        if (addresses)
+            std::free(addresses[i]);
+    }
+    std::free(addresses);
+    return 0;
+}
+
+void getPrinterEntries()
+{
+    using namespace std::chrono;
+    setSortSuspended(1);
+    const auto begin = steady_clock::now();
+    const int limit = loadTimeoutSeconds();
+    // The last row is read afresh at every step: replies may add printers.
+    for (int i = 0; allPrinters() && i <= allPrinters()->last; ++i) {
+        request_printer_entry(printer_of(allPrinters()->items[i]), qvCallback);
+        if (fullManager()) {
+            pumpServerEvents(0);
+            continue;
+        }
+        long left = limit - long(duration_cast<seconds>(steady_clock::now() - begin).count());
+        if (left <= 0 || !pumpUntil([] { return get_pending_requests() == 0; }, left))
+            loadTimedOut();
+    }
+    pumpServerEvents(500);
+    setSortSuspended(0);
+    if (rows(allPrinters()) <= 1) {
+        loadingDoneFlag = 1;
+        if (xMode()) {
+            if (validatorOperation() == 0)
+                SetBusyCursor(0);
+            if (fullManager())
+                UpdateStatusLine(0, 10);
+        }
+    }
+}
+
+// ---- the count of answering printers ---------------------------------------------------
+
+void startLoadAccounting()
+{
+    if (accountingStarted)
+        return;
+    accountingStarted = true;
+    if (HostListGiven || ViewFileGiven) {
+        AdapterAddress** addresses = nullptr;
+        uint16_t count = 0;
+        if (qv_get_printer_list(&addresses, &count) == 1)
+            serverCount = count;
+        for (uint16_t i = 0; addresses && i < count; ++i)
+            std::free(addresses[i]);
+        std::free(addresses);
+    }
+    loadFlags.assign(size_t(countTarget()) + 1, 0);
+    loadTimeout = loadTimeoutSeconds();
+}
+
+void countStatusReply(const PrinterNode* printer)
+{
+    if (!fullManager())
+        loadingDoneFlag = 1;
+    NodeList* all = allPrinters();
+    if (rows(all) > 1 || loadingDoneFlag || HostListGiven) {
+        if (!startTaken) {
+            startTime = std::chrono::steady_clock::now();
+            startTaken = true;
+        }
+        int n = countTarget();
+        for (int i = 0; i < n && !loadingDoneFlag && printerAdded() == 0 && all && i <= all->last;
+             ++i) {
+            checkTime();
+            if (!isFlagged(i) && printer_of(all->items[i]) == printer && countAt(i))
+                break;
+        }
+    } else {
+        loadingDoneFlag = 1;
+    }
+}
+
+void countErrorReply(const PrinterNode* printer)
+{
+    if (!fullManager())
+        loadingDoneFlag = 1;
+    NodeList* all = allPrinters();
+    if (rows(all) > 1 || loadingDoneFlag) {
+        int n = countTarget();
+        for (int i = 0; i < n && !loadingDoneFlag && all && i <= all->last; ++i)
+            if (printer && !isFlagged(i) && printer_of(all->items[i]) == printer) {
+                flag(i);
+                ++loadedCount;
+                loadingDoneFlag = 1;
+                if (xMode() && fullManager())
+                    UpdateStatusLine(loadedCount + 1, 4);
+            }
+    } else {
+        loadingDoneFlag = 1;
+    }
+}
+
+// ---- pumping and redrawing --------------------------------------------------------------
+
+int pumpServerEvents(int passes)
+{
+    if (passes == 0)
+        passes = 5;
+    if (fullManager()) {
+        if (passes > 50)
+            passes = 50;
+        else if (passes > 5)
+            passes = 5;
+    }
+    for (int i = 0; i < passes; ++i)
+        qv_process_events(-1, 0, 100);
+    return passes;
+}
+
+int refreshPrinterScreen(int)
+{
+    pumpServerEvents(rows(allPrinters()));
+    if (!requestDone())
+        return 0;
+    if (printersNode == nullptr)
+        printersNode = create_node_ptr(PRINTERS, nullptr, "PRINTERS");
+    if (currentPanelNode == nullptr)
+        currentPanelNode = create_node_ptr(PANEL, nullptr, "CURRENT PANEL");
+    NodeList* shown = shownPrinters();
+    for (int i = 0; shown && i <= shown->last; ++i) {
+        PanelNode* panel = get_panel_node(printer_of(shown->items[i]));
+        if (panel && (panel->open_on_screen || panel->in_graphical_window) && panel->dirty &&
+            currentPanelNode) {
+            // The row of the printer whose panel is drawn.
+            currentPanelNode->data = shown->items[i];
+            ShowNode(currentPanelNode);
+        }
+    }
+    if (printersNode && printerListChanged(shown)) {
+        printersNode->data = shown;
+        ShowNode(printersNode);
+    }
+    setRequestDone(0);
+    return 0;
+}

@@ -1,0 +1,40 @@
+// Loading the printers from the Corvane server: the server's printer list,
+// every printer's entry, the count of printers that answered against the
+// loading time limit, and the loops that pump the server's events and
+// redraw what the replies changed.
+#pragma once
+
+#include <cstdint>
+
+struct PrinterNode;
+
+// Fills the list of all printers from the server's printer list (nothing
+// with "-G" or "-h"); 0, or -1 after message 400.
+int loadPrinterList();
+// Asks for the entry of every printer of the list of all printers and
+// waits for them as the program needs (bounded by the loading time-out).
+void getPrinterEntries();
+// Runs passes of the event pump without waiting (0 means 5; the full
+// manager runs at most 5, or 50 for more than 50). The passes run.
+int pumpServerEvents(int passes);
+// Pumps, then shows what the replies changed; 0.
+int refreshPrinterScreen(int unused);
+
+// Seconds allowed for loading: QV_CLIENT_TIMEOUT, at least 360, at most 1800.
+int loadTimeoutSeconds();
+unsigned char loadingDone();
+void setLoadingDone(unsigned char done);
+// The number of the printer that replied last while printers are added.
+uint32_t lastReplyPrinter();
+void setLastReplyPrinter(uint32_t number);
+
+// ---- the count of answering printers (called by the callbacks) ---------------------
+// Prepares the count on the first callback of the run.
+void startLoadAccounting();
+void countStatusReply(const PrinterNode* printer);
+void countErrorReply(const PrinterNode* printer);
+bool directPortsAdded();
+void setDirectPortsAdded();
+
+// Tests: the loading state back to its start.
+void reset_printer_load();
