@@ -1,8 +1,10 @@
 // The print-server type lookup of the network device forms: "process_ip()"
 // runs the discovery program in machine mode on the printer's host, reads
-// back the print-server type and chooses the next page (port choice, network
+// back the print-server type (or asks the management server for it when the
+// program works with one) and chooses the next page (port choice, network
 // options, or the unknown-server question); "add_printer()" follows the port
-// choice with the network options page.
+// choice with the network options page, after the server has learnt the
+// printer at that port.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -27,12 +29,16 @@
 #include "engine/server_link.h"
 #include "engine/vstore.h"
 #include "model/node_values.h"
+#include "model/printer_callbacks.h"
+#include "model/printer_lists.h"
+#include "model/server_wait.h"
 #include "model/nodes.h"
 #include "model/validated_host.h"
 #include "runtime/display.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
 #include "runtime/program_exit.h"
+#include "runtime/settings.h"
 
 extern char** environ;
 
@@ -299,6 +305,43 @@ void pushPortChoice(int type)
     pushNode(copy);
 }
 
+// Asks the management server for the print-server type at the host and
+// port (the server adds the print server when it does not know it yet); 0
+// (unknown) when no answer comes.
+int askServerForType(HostRecord* host, char port)
+{
+    if (host == nullptr || host->h_addr_list == nullptr || host->h_addr_list[0] == nullptr)
+        return 0;
+    uint32_t address;
+    std::memcpy(&address, host->h_addr_list[0], 4);
+    HostRecord* copy = create_host_record_from_address(host->h_name, address);
+    PrinterNode* queried = create_printer_node(copy, nextPrinterNumber(), (unsigned char)port);
+    if (queried == nullptr) {
+        free_host_record(copy);
+        return 0;
+    }
+    // The communities of the form go with the add the server may need.
+    std::string readCommunity = nodeValue("read_net_host_comm");
+    std::string writeCommunity = nodeValue("write_net_host_comm");
+    queried->info->read_community =
+        strdup(readCommunity.empty() ? runtime_defaults::kDefaultCommunity : readCommunity.c_str());
+    queried->info->write_community = strdup(
+        writeCommunity.empty() ? runtime_defaults::kDefaultCommunity : writeCommunity.c_str());
+    setQueriedPrinter(queried);
+    setReplyArrived(0);
+    setAdapterType(-1);
+    qv_get_printer_entry(&queried->info->address, adapterTypeCallback, intptr_t(queried->number));
+    pumpUntil([] { return replyArrived() != 0; }, kReplyWaitSeconds);
+    int type = adapterType();
+    setQueriedPrinter(nullptr);
+    return type < 0 ? 0 : type;
+}
+
+bool withServer()
+{
+    return DecidedServerHost() != nullptr && !RunsServerless();
+}
+
 }  // namespace
 
 void process_ip()
@@ -313,12 +356,9 @@ void process_ip()
     std::string name = host != nullptr && host->h_name != nullptr ? host->h_name : "";
 
     int type = 0;
-    if (DecidedServerHost() != nullptr && !RunsServerless()) {
-        if (own != nullptr)
-            free_host_record(own);
-        NotBuiltYet("asking the server for the print-server type");
-    }
-    if (!name.empty())
+    if (withServer())
+        type = askServerForType(host, '1');
+    else if (!name.empty())
         type = lookUpServerType(name.c_str());
     if (own != nullptr)
         free_host_record(own);
@@ -340,8 +380,9 @@ void process_ip()
 void add_printer()
 {
     std::string port = nodeValue("veltor_ports");
-    if (DecidedServerHost() != nullptr && !RunsServerless() && !port.empty() &&
-        port[0] != '1')
-        NotBuiltYet("asking the server for the print-server type");
+    // The server learns the printer at a further port of a multi-port
+    // server before the options page.
+    if (withServer() && !port.empty() && port[0] != '1')
+        askServerForType(validatedHost(), port[0]);
     pushDevicePage(networkOptionsPage());
 }

@@ -160,6 +160,10 @@ void copy_address(AdapterAddress* target, const AdapterAddress* source)
     if (source->kind == QV_ADDR_PORT_CHAR) {
         memcpy(target->ip, source->ip, 4);
         target->port_char = source->port_char;
+    } else if (source->kind == QV_ADDR_PORT_NUMBER) {
+        // A numbered port keeps its address and port too.
+        memcpy(target->ip, source->ip, 4);
+        target->port = source->port;
     } else if (source->kind == QV_ADDR_HOST) {
         memcpy(target->ip, source->ip, 4);
     }

@@ -36,9 +36,11 @@ const char* errorText(const ReturnInfo* info)
     return info->error.text ? info->error.text : "";
 }
 
+// The port character for messages; a blank for an address without one.
 char portOf(const PrinterNode* printer)
 {
-    return printer && printer->info ? get_port_char(&printer->info->address) : ' ';
+    char port = printer && printer->info ? get_port_char(&printer->info->address) : 0;
+    return port ? port : ' ';
 }
 
 // The printer's request is answered (or given up): no longer outstanding.
@@ -116,8 +118,9 @@ void entryArrived(PrinterNode* printer, uint32_t number, const PrinterEntry& ent
         append_node_list(shownPrinters(), row);
         if (printer->request_state == 2) {
             const char* name = entry.name && *entry.name ? entry.name : get_printer_host(printer);
+            char port = get_port_char(&entry.address);
             NLSShow(msg::QVSuccessPrinterAdded, MESSAGE_INFO, "ADD", nullptr, name,
-                    get_port_char(&entry.address));
+                    port ? port : ' ');
         }
     }
     settleRequest(printer);

@@ -367,7 +367,9 @@ char* printerLineText(PrinterNode* printer)
     if (printer == nullptr)
         return nullptr;
     StatusNode* status = get_status_node(printer);
-    char port = printer->info ? get_port_char(&printer->info->address) : ' ';
+    char port = printer->info ? get_port_char(&printer->info->address) : 0;
+    if (port == 0)
+        port = ' ';
     const char* state = status_text(status);
     if (status == nullptr) {
         // The entry has not arrived yet: its status is still being retrieved.

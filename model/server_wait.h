@@ -4,5 +4,11 @@
 
 #include <functional>
 
+#include "client/qvapi.h"
+
+// Longest wait for a reply the client library times out itself: its
+// command time-out and a little more.
+constexpr long kReplyWaitSeconds = QV_COMMAND_TIMEOUT + 10;
+
 // Pumps until done() is true or seconds have passed; done()'s last answer.
 bool pumpUntil(const std::function<bool()>& done, long seconds);

@@ -39,10 +39,14 @@ EXCHANGE (server side)
 BEHAVIOUR (where the protocol leaves the server open, this is our choice)
   1/1 Get printer list   -> 1/9: 16-bit count, addresses
   1/2 Get printer entry  -> 1/8 entry; unknown printer: ERROR 4 "Printer not found"
-  1/3 Add printer        -> 1/3 empty (printer added with name and communities,
-                            no general information); already listed: ERROR 7
-                            "Printer already listed"; print server with
-                            "reachable": false: ERROR 14 "Print server not responding"
+  1/3 Add printer        -> 1/8 the new printer's entry (--add-reply empty: 1/3
+                            empty); the printer has the name and communities
+                            given, no general information, and the "type",
+                            "model", "features", "desc" and "statuses" of the
+                            print server at its address when the fixture lists
+                            one; already listed: ERROR 7 "Printer already
+                            listed"; print server with "reachable": false:
+                            ERROR 14 "Print server not responding"
   1/4 Remove printer     -> 1/4 empty; unknown: ERROR 4
   1/5 Change printer     -> 1/5 empty (name, communities changed); unknown: ERROR 4
   1/6, 1/7               -> the same pair, empty
@@ -76,6 +80,10 @@ BEHAVIOUR (where the protocol leaves the server open, this is our choice)
   6/8 Ping client        -> 6/8 empty
   7/1 job registration   -> 7/1 empty (logged as "job");  8/1 -> 8/1
   anything else          -> ERROR 1 "Unknown request"
+  A request that names a printer gets an error instead of its reply when the
+  printer's "errors" say so ({"3/5": 12}: every time; {"1/2": [0, 1]}: the
+  first time only), or when --error-for matches; it is answered late when
+  the printer's "delay" ({"3/5": 2.5}) or --delay-for says so.
   "replies" in the fixture overrides a request's reply:
     {"4/1": {"command": 4, "sub": 3, "data": "0003414243", "error": false}}
 
@@ -93,7 +101,8 @@ FIXTURE (JSON)
          "heads": [{"id": 7, "location": 1, "desc": "Black"}]},
       "panel": {"format": 100, "rows": 2, "cols": 16, "lines": ["READY"],
                 "lock": 3, "leds": [[0, 5], [5, 5]]}
-             | {"format": 0, "rows": 2, "cols": 16, "text": "...", "attributes": "hex"|null},
+             | {"format": 0, "rows": 2, "cols": 16, "text": "..." | "text_hex": "hex",
+                "attributes": "hex"|null},
       "panels": [panel, ...],
       "statuses": [{"kind": 1|5|6|255, "event": 0, "code": 0}
                    | {"kind": 2|3, "blocks": [{"area":, "location":, "id":, "alert":,
@@ -101,8 +110,10 @@ FIXTURE (JSON)
                    | {"kind": 4, "alerts": [{"severity":, "training":, "group":, "index":,
                                             "location":, "code":, "translation":, "desc":}]}
                    | {"kind": 0, "event": 4096} | {"old": [1, 2]} | {"hex": "..."}],
-      "tags": {"4/1": [["tag name", value], ...]}}],
-   "print_servers": [{"address": "10.1.0.5", "reachable": true,
+      "tags": {"4/1": [["tag name", value], ...]},
+      "errors": {"C/S": code | [code, times]}, "delay": {"C/S": seconds}}],
+   "print_servers": [{"address": "10.1.0.5", "reachable": true, "type": 4,
+      "model": 1005, "features": 255, "desc": "..", "statuses": [...],
       "tags": {"5/0": [...]}, "adapter_vars": {"6/2": "02", ...}}],
    "tag_definitions": [{"command": 4, "group": 1, "name": "..", "desc": "..",
       "type": 1..18, "access": 1..4, "area":, "param":, "min":, "max":,
@@ -144,9 +155,18 @@ KNOBS
                         scaled)
   --remember S          seconds a processed request is remembered, so that
                         its late copies are not processed again (300, not
-                        scaled)
+                        scaled); an Unregister client forgets the requests of
+                        its address
   --time-scale K        divide every interval by K
-  --generate-printers N add N printers 1:10.(i/65536).(i/256%256).(i%256):1
+  --generate-printers N add N printers 1:10.(i/65536).(i/256%256).(i%256):1, of
+                        model classes and print-server types 1..20 in turn,
+                        with status reports and one further feature bit each
+  --add-reply MODE      entry (default) | empty: the reply to Add printer
+  --error-for C/S:CODE[:TIMES]  answer that request pair with ERROR CODE (the
+                        first TIMES requests only); repeatable
+  --delay-for C/S:S     answer that request pair S seconds late; repeatable
+  --drop-reply-once C/S lose the first transmission of the first reply of
+                        that pair (the resend timer sends it again)
   --stats FILE          at the end, {"received": datagrams, "resent": reply
                         fragments sent again} as JSON
   --log FILE            one JSON object per line for every datagram received:
@@ -167,6 +187,10 @@ import time
 ACK, FIN, RETRANSMIT, CONTINUE, ERROR, UNSOLICITED, DONE, PING = (
     0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80)
 HEADER = struct.Struct(">BHHHHHIBB")
+# Model classes of generated printers: the types of printers.def, refined
+# classes, unknown printers, a print server without a printer model and the
+# classes of the status-bit printers.
+GENERATED_MODELS = [8, 3, 5, 0, 2, 7, 250, 251, 12, 999, 1005, 2001, 2500, 15, 13]
 
 # Adapter variables: (group, index) -> (type, length); value bytes written
 # by the client: type 1 and 3 length bytes, 2/4/6 one, 7 two, 5 four.
@@ -290,7 +314,8 @@ def encode_panel(p):
     rows, cols = p.get("rows", 0), p.get("cols", 0)
     out = struct.pack(">HHHH", fmt, p.get("second", 0), rows, cols)
     if fmt != 100:
-        text = p.get("text", "").encode("latin-1").ljust(rows * cols)[:rows * cols]
+        raw = bytes.fromhex(p["text_hex"]) if "text_hex" in p else p.get("text", "").encode("latin-1")
+        text = raw.ljust(rows * cols)[:rows * cols]
         out += text
         attributes = p.get("attributes")
         if attributes is None:
@@ -435,6 +460,9 @@ class Server:
         self.clients = set()
         self.registrations = []   # dicts: addr, cli, kind ("panel"/"status"), printer, next, due
         self.next_sweep = time.monotonic() + 1
+        self.scheduled = []       # (due, function): delayed requests
+        self.errors_used = {}     # (pair, printer id) -> errors sent
+        self.dropped_once = set()  # pairs whose first reply lost its first transmission
         self.next_ping = time.monotonic() + self.interval(args.ping_interval) if args.ping_interval else None
         # Datagrams received, and reply fragments sent again (--stats).
         self.stats = {"received": 0, "resent": 0}
@@ -501,6 +529,11 @@ class Server:
                 self.control(fragments[0], DONE, addr)
                 if not self.args.partial:
                     msg.rest_due = time.monotonic() + self.interval(self.args.rest_delay)
+            return
+        pair = "%d/%d" % (command, sub)
+        if pair in self.args.drop_reply_once and pair not in self.dropped_once:
+            # Lost on the way: the resend timer sends it again.
+            self.dropped_once.add(pair)
             return
         self.send_fragments(msg, range(len(fragments)))
 
@@ -584,6 +617,19 @@ class Server:
         pair = "%d/%d" % (command, sub)
         if self.args.no_reply or pair in self.args.no_reply_for:
             return
+        delay = self.delay_of(pair, body)
+        if delay > 0:
+            self.scheduled.append((time.monotonic() + self.interval(delay),
+                                   lambda: self.dispatch(addr, cli, command, sub, body)))
+            return
+        self.dispatch(addr, cli, command, sub, body)
+
+    def dispatch(self, addr, cli, command, sub, body):
+        pair = "%d/%d" % (command, sub)
+        code = self.forced_error(pair, body)
+        if code is not None:
+            self.error(addr, cli, command, sub, code, "Forced error %d" % code)
+            return
         self.answering = pair
         try:
             self.handle(addr, cli, command, sub, body)
@@ -591,6 +637,43 @@ class Server:
             self.error(addr, cli, command, sub, 2, "Bad request: %s" % e)
         finally:
             self.answering = None
+
+    def addressed_printer(self, body):
+        try:
+            return self.printers.get(Reader(body).address())
+        except (ValueError, IndexError):
+            return None
+
+    def delay_of(self, pair, body):
+        p = self.addressed_printer(body)
+        delay = (p or {}).get("delay", {}).get(pair, 0)
+        for spec in self.args.delay_for:
+            which, _, seconds = spec.partition(":")
+            if which == pair:
+                delay = max(delay, float(seconds))
+        return delay
+
+    def forced_error(self, pair, body):
+        """The error code a request gets instead of its reply, or None: the
+        knob --error-for C/S:CODE[:TIMES], or the printer's "errors" entry
+        {"C/S": CODE} or {"C/S": [CODE, TIMES]} (the first TIMES requests)."""
+        rules = []
+        p = self.addressed_printer(body)
+        for which, rule in (p or {}).get("errors", {}).items():
+            rules.append((which, rule if isinstance(rule, list) else [rule, -1], id(p)))
+        for spec in self.args.error_for:
+            parts = spec.split(":")
+            rules.append((parts[0], [int(parts[1]), int(parts[2]) if len(parts) > 2 else -1],
+                          None))
+        for which, (code, times), owner in rules:
+            if which != pair:
+                continue
+            key = (which, owner)
+            used = self.errors_used.get(key, 0)
+            if times < 0 or used < times:
+                self.errors_used[key] = used + 1
+                return code
+        return None
 
     # --- requests ---
 
@@ -649,6 +732,11 @@ class Server:
         elif sub == 2:
             self.clients.discard(addr)
             self.registrations = [g for g in self.registrations if g["addr"] != addr]
+            # The client has ended: a later program that gets the same port
+            # starts its request numbers afresh and must not meet the
+            # requests remembered of this one (all but this unregistration).
+            for key in [k for k in self.completed if k[0] == addr and k[1] != cli]:
+                del self.completed[key]
             self.reply(addr, cli, 6, 2)
         elif sub == 4:
             self.reply(addr, cli, 6, 5)
@@ -675,11 +763,20 @@ class Server:
             elif ps is not None and not ps.get("reachable", True):
                 self.error(addr, cli, 1, 3, 14, "Print server not responding")
             else:
-                self.printers[address] = {"address": address, "name": name, "desc": "",
-                                          "community": read, "community_write": write,
-                                          "general": None}
+                new = {"address": address, "name": name, "desc": "", "community": read,
+                       "community_write": write, "general": None}
+                # A print server of the fixture gives its printers' kind.
+                for key in ("model", "features", "desc", "statuses"):
+                    if ps is not None and key in ps:
+                        new[key] = ps[key]
+                if ps is not None and "type" in ps:
+                    new["adapter"] = ps["type"]
+                self.printers[address] = new
                 self.order.append(address)
-                self.reply(addr, cli, 1, 3)
+                if self.args.add_reply == "entry":
+                    self.reply(addr, cli, 1, 8, encode_entry(new))
+                else:
+                    self.reply(addr, cli, 1, 3)
             return
         if p is None:
             self.error(addr, cli, 1, sub, 4, "Printer not found")
@@ -840,6 +937,10 @@ class Server:
 
     def timers(self):
         now = time.monotonic()
+        due = [x for x in self.scheduled if x[0] <= now]
+        self.scheduled = [x for x in self.scheduled if x[0] > now]
+        for _, function in due:
+            function()
         resend = self.interval(self.args.resend)
         give_up = self.args.give_up
         for srv, msg in list(self.outgoing.items()):
@@ -921,6 +1022,10 @@ def main():
     ap.add_argument("--unregister-reply", choices=["both", "registration", "request"],
                     default="both")
     ap.add_argument("--generate-printers", type=int, default=0)
+    ap.add_argument("--add-reply", choices=["entry", "empty"], default="entry")
+    ap.add_argument("--error-for", action="append", default=[])
+    ap.add_argument("--delay-for", action="append", default=[])
+    ap.add_argument("--drop-reply-once", action="append", default=[])
     ap.add_argument("--lifetime", type=float, default=0)
     ap.add_argument("--stats")
     args = ap.parse_args()
@@ -930,8 +1035,11 @@ def main():
         address = "1:10.%d.%d.%d:1" % (i // 65536 % 256, i // 256 % 256, i % 256)
         fixture.setdefault("printers", []).append({
             "address": address, "name": "gen%d" % i, "desc": "generated",
-            "community": "public", "community_write": "private", "model": 12, "adapter": 4,
-            "features": 0x00FF, "general": None})
+            "community": "public", "community_write": "private",
+            "model": GENERATED_MODELS[i % len(GENERATED_MODELS)],
+            "adapter": 1 + i % 20,
+            # Every feature bit in turn, always with status reports.
+            "features": 0x0080 | (1 << (i % 13)), "general": None})
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     server = Server(args, fixture)
     try:

@@ -10,7 +10,7 @@ c = Checker()
 LP2 = "1:10.1.0.6:2"
 PS = "3:10.1.0.5"
 
-with Standin() as standin:
+with Standin("--add-reply", "empty") as standin:
     r = driver("list", "+", "entry", ENTRY, "+", "entry", LP2, "+", "entry", "1:10.1.0.99:1",
                "+", "tagdefs", "+", "gettags", ENTRY, 4, 1, "+", "gettags", ENTRY, 4, 2, 3,
                "+", "gettags", PS, 5, 0,

@@ -1,0 +1,338 @@
+// The change command of print servers (chvntprt without "-D"): every option
+// names a tag of the print server; for each printer of the host list the
+// tag's group is fetched, the value is checked against the tag's type,
+// access and range and stored, and the group is sent back. A print server
+// is reset once after its tags when "-R" was given or a tag that needs a
+// reset was set. Any refused or failed tag makes the command fail.
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "client/tags.h"
+#include "engine/print_servers.h"
+#include "engine/validators.h"
+#include "model/printer_callbacks.h"
+#include "model/printer_lists.h"
+#include "model/printer_load.h"
+#include "model/printer_records.h"
+#include "model/server_wait.h"
+#include "model/tag_values.h"
+#include "model/validated_host.h"
+#include "runtime/nls.h"
+#include "runtime/param_list.h"
+
+namespace {
+
+bool resetRequested = false;
+bool resetNeeded = false;
+int wanted = -1;
+TagValue* values = nullptr;
+bool valuesArrived = false;
+bool setFailed = false;
+
+std::string tagName(const TagDef* def)
+{
+    char* copy = NLSResolve(strdup(def->name ? def->name : ""), 1);
+    std::string out = copy ? copy : "";
+    std::free(copy);
+    return out;
+}
+
+// A copy of one value whose text is its own.
+TagValue* ownCopy(const TagValue* v)
+{
+    TagValue* c = static_cast<TagValue*>(std::calloc(1, sizeof(TagValue)));
+    if (!c)
+        return nullptr;
+    *c = *v;
+    c->next = nullptr;
+    const TagDef* def = tag_definition(v->index);
+    if (def && def->type == TAG_STRING)
+        c->value.text = strdup(v->value.text ? v->value.text : "");
+    return c;
+}
+
+void append(TagValue*& head, TagValue* item)
+{
+    if (!item)
+        return;
+    TagValue** at = &head;
+    while (*at)
+        at = &(*at)->next;
+    *at = item;
+}
+
+void dropValues()
+{
+    free_tag_values(values);
+    values = nullptr;
+}
+
+// A whole decimal number of the text, blanks around it allowed.
+bool wholeNumber(const char* text, long long* out)
+{
+    if (!text)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(text, &end, 10);
+    if (end == text || errno != 0)
+        return false;
+    while (*end == ' ' || *end == '\t')
+        ++end;
+    if (*end != '\0')
+        return false;
+    *out = v;
+    return true;
+}
+
+int clampForMessage(long long v)
+{
+    return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : int(v);
+}
+
+bool storeNumber(TagValue* v, const TagDef* def, const char* text, const char* host,
+                 long long minimum, long long maximum)
+{
+    long long n = 0;
+    std::string name = tagName(def);
+    if (!wholeNumber(text, &n)) {
+        NLSPrint(msg::QVValidChoice, text ? text : "", name.c_str(), host);
+        return false;
+    }
+    if (n < minimum) {
+        NLSPrint(msg::QVNumberTooSmall, clampForMessage(n), name.c_str(), host);
+        return false;
+    }
+    if (n > maximum) {
+        NLSPrint(msg::QVNumberTooLarge, clampForMessage(n), name.c_str(), host);
+        return false;
+    }
+    switch (def->type) {
+    case TAG_BYTE: v->value.byte = uint8_t(n); break;
+    case TAG_INTEGER:
+    case TAG_POSITIVE_INTEGER: v->value.word = uint16_t(n); break;
+    default: v->value.dword = uint32_t(n); break;
+    }
+    return true;
+}
+
+bool storeStringTag(TagValue* v, const TagDef* def, const char* text, const char* host)
+{
+    size_t length = std::strlen(text);
+    std::string name = tagName(def);
+    if (length < def->range.string.min) {
+        NLSPrint(msg::QVStringTooSmall, text, name.c_str(), host);
+        return false;
+    }
+    if (length > def->range.string.max) {
+        NLSPrint(msg::QVStringTooLarge, text, name.c_str(), host);
+        return false;
+    }
+    std::free(v->value.text);
+    v->value.text = strdup(text);
+    return true;
+}
+
+bool storeIpTag(TagValue* v, const char* text)
+{
+    if (!valid_printer_host(text) || !validatedHost() || !validatedHost()->h_addr_list ||
+        !validatedHost()->h_addr_list[0])
+        return false;
+    std::memcpy(v->value.ip, validatedHost()->h_addr_list[0], 4);
+    return true;
+}
+
+bool storeEnumTag(TagValue* v, const TagDef* def, const char* text, const char* host)
+{
+    for (TagListItem* e = tag_item_list(def); e; e = e->next) {
+        e->text = NLSResolve(e->text, 1);
+        if (e->text && std::strcmp(e->text, text) == 0) {
+            if (def->type == TAG_ENUM_BYTE)
+                v->value.byte = uint8_t(e->value);
+            else if (def->type == TAG_ENUM_WORD)
+                v->value.word = uint16_t(e->value);
+            else
+                v->value.dword = e->value;
+            return true;
+        }
+    }
+    NLSPrint(msg::QVValidChoice, text, tagName(def).c_str(), host);
+    return false;
+}
+
+}  // namespace
+
+bool checkAndStoreTagValue(TagValue* list, const char* text, const char* host)
+{
+    const TagDef* def = tag_definition(unsigned(wanted));
+    if (!def)
+        return false;
+    text = text ? text : "";
+    if (def->access == TAG_READ_ONLY) {
+        NLSPrint(msg::QVNotSetable, tagName(def).c_str(), host);
+        return false;
+    }
+    TagValue* v = list;
+    while (v && v->index != wanted)
+        v = v->next;
+    if (!v)
+        return false;
+    bool stored;
+    switch (def->type) {
+    case TAG_STRING: stored = storeStringTag(v, def, text, host); break;
+    case TAG_BYTE: stored = storeNumber(v, def, text, host, 0, 255); break;
+    case TAG_INTEGER:
+        stored = storeNumber(v, def, text, host, def->range.integer.min, def->range.integer.max);
+        break;
+    case TAG_POSITIVE_INTEGER:
+        stored = storeNumber(v, def, text, host, def->range.positive_integer.min,
+                             def->range.positive_integer.max);
+        break;
+    case TAG_LONG:
+        stored = storeNumber(v, def, text, host, def->range.long_range.min, def->range.long_range.max);
+        break;
+    case TAG_POSITIVE_LONG:
+        stored = storeNumber(v, def, text, host, def->range.positive_long.min,
+                             def->range.positive_long.max);
+        break;
+    case TAG_IP_ADDRESS: stored = storeIpTag(v, text); break;
+    case TAG_ENUM_BYTE:
+    case TAG_ENUM_LONG:
+    case TAG_ENUM_WORD: stored = storeEnumTag(v, def, text, host); break;
+    default:
+        NLSPrint(msg::QVNotSetable, tagName(def).c_str(), host);
+        stored = false;
+        break;
+    }
+    // Only a tag that is really set makes the print server need a reset.
+    if (stored && def->access == TAG_READ_WRITE_RESET)
+        resetNeeded = true;
+    return stored;
+}
+
+void tagValuesReplyCallback(void* reply, intptr_t number)
+{
+    valuesArrived = true;
+    setRequestDone(1);
+    dropValues();
+    const ReturnInfo* info = static_cast<const ReturnInfo*>(reply);
+    if (!info || info->type != QV_TAG_VARS) {
+        qvCallback(reply, number);
+        return;
+    }
+    bool met = false, indexSeen = false, endAfterMet = false;
+    for (const TagValue* v = info->tag_vars; v; v = v->next) {
+        const TagDef* def = tag_definition(v->index);
+        unsigned type = def ? def->type : 0;
+        if (type == TAG_INDEX_OF_ARRAY && !met) {
+            dropValues();
+            values = ownCopy(v);
+            indexSeen = true;
+        } else if (v->index == wanted && !met) {
+            append(values, ownCopy(v));
+            met = true;
+        } else if (type == TAG_END_ARRAY && indexSeen && !endAfterMet) {
+            append(values, ownCopy(v));
+            endAfterMet = met;
+        }
+    }
+    if (!met)
+        dropValues();
+}
+
+void setTagReplyCallback(void* reply, intptr_t number)
+{
+    setRequestDone(1);
+    const ReturnInfo* info = static_cast<const ReturnInfo*>(reply);
+    if (info && info->type == QV_SUCCESS)
+        return;
+    setFailed = true;
+    qvCallback(reply, number);
+    dropValues();
+}
+
+int setPrinterTags(PrinterNode* p)
+{
+    int count = 0;
+    bool failed = false;
+    const char* host = get_printer_host(p);
+    for (ParamEntry* e = ParamListHead(); e; e = e->next) {
+        ++count;
+        int index = find_tag_by_name(e->name);
+        const TagDef* def = index >= 0 ? tag_definition(unsigned(index)) : nullptr;
+        if (!def) {
+            failed = true;
+            continue;
+        }
+        wanted = index;
+        dropValues();
+        valuesArrived = false;
+        setRequestDone(0);
+        if (qv_get_tag_vars(&p->info->address, QV_ADAPTER_CMD, def->sub_command, nullptr,
+                            tagValuesReplyCallback, intptr_t(p->number)) >= 0)
+            pumpUntil([] { return valuesArrived; }, kReplyWaitSeconds);
+        if (!values || !checkAndStoreTagValue(values, e->value, host)) {
+            failed = true;
+            dropValues();
+            continue;
+        }
+        setFailed = false;
+        setRequestDone(0);
+        if (qv_set_tag_vars(&p->info->address, QV_ADAPTER_CMD, def->sub_command, nullptr, values,
+                            setTagReplyCallback, intptr_t(p->number)) < 0)
+            setFailed = true;
+        else if (!pumpUntil([] { return requestDone() != 0; }, kReplyWaitSeconds))
+            setFailed = true;
+        failed = failed || setFailed;
+        dropValues();
+    }
+    if (count == 0 && !resetRequested) {
+        NLSPrint(msg::QVNoFlagsGiven);
+        return -2;
+    }
+    return failed ? -1 : count;
+}
+
+int applyToShownPrinters()
+{
+    int last = 0, handled = 0;
+    bool anyFailed = false;
+    NodeList* shown = shownPrinters();
+    for (int i = 0; shown && i <= shown->last && last != -2; ++i) {
+        PrinterNode* p = printer_of(shown->items[i]);
+        if (!p || !p->info)
+            continue;
+        resetNeeded = false;
+        last = setPrinterTags(p);
+        ++handled;
+        anyFailed = anyFailed || last == -1;
+        if (last != -2 && (resetRequested || resetNeeded)) {
+            setRequestDone(0);
+            if (qv_reset_adapter(&p->info->address, resetAdapterCallback, intptr_t(p->number)) >= 0)
+                pumpUntil([] { return requestDone() != 0; }, kReplyWaitSeconds);
+        }
+        std::fflush(stdout);
+    }
+    if (handled == 0)
+        return checkHostsGiven(0);
+    if (last == -2 || anyFailed)
+        return -1;
+    return checkHostsGiven(handled);
+}
+
+int changePrintServers()
+{
+    pumpUntil([] { return pendingPrinters() == nullptr || pendingPrinters()->last < 0; },
+              loadTimeoutSeconds());
+    std::free(ParamListTake("adpt_or_pri_tag"));
+    char* reset = ParamListTake("reset_adapter");
+    resetRequested = reset && std::strcmp(reset, "reset") == 0;
+    std::free(reset);
+    int result = applyToShownPrinters();
+    std::fflush(stdout);
+    return result;
+}

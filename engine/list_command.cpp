@@ -1,0 +1,450 @@
+// The list command of print servers and printers (lsvntprt without "-D"):
+// one line or block per printer of the host list, in six forms. The long,
+// short and verbose lists register for each printer's status, wait for its
+// report (a bounded wait: a printer that does not answer is listed as
+// offline), print, and unregister again; the verbose list also prints the
+// print server's tag groups.
+#include <arpa/inet.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "client/tags.h"
+#include "engine/print_servers.h"
+#include "engine/server_types.h"
+#include "model/node_values.h"
+#include "model/printer_callbacks.h"
+#include "model/printer_lists.h"
+#include "model/printer_load.h"
+#include "model/printer_records.h"
+#include "model/server_wait.h"
+#include "model/settings_menu.h"
+#include "model/status.h"
+#include "runtime/nls.h"
+#include "runtime/param_list.h"
+#include "runtime/privilege.h"
+
+namespace {
+
+unsigned char colon = 0;
+uint32_t listed = 0;
+bool listedAnswered = false;
+
+const char kDashes[] = "-------------------------------------------------------";  // 55
+const char kRule[] =
+    "===============================================================================";  // 79
+const char kMasked[] = "********";
+
+std::string text(int message)
+{
+    char* t = NLSFormat(message);
+    std::string out = t ? t : "";
+    NLSFree(t);
+    return out;
+}
+
+int shownCount()
+{
+    NodeList* shown = shownPrinters();
+    return shown ? shown->last + 1 : 0;
+}
+
+PrinterNode* shownAt(int i)
+{
+    return printer_of(shownPrinters()->items[i]);
+}
+
+// The port character; a blank for an address without one.
+char portOf(const PrinterNode* p)
+{
+    char port = p->info ? get_port_char(&p->info->address) : 0;
+    return port ? port : ' ';
+}
+
+// The first address of the printer's host record, dotted.
+std::string addressOf(const PrinterNode* p)
+{
+    if (!p->host || !p->host->h_addr_list || !p->host->h_addr_list[0])
+        return "";
+    char dotted[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, p->host->h_addr_list[0], dotted, sizeof dotted);
+    return dotted;
+}
+
+bool hasStatusFeature(const PrinterNode* p)
+{
+    return p->info && (p->info->features & REG_STATUS);
+}
+
+// The status text of a line: "offline" while the status is still retrieved.
+std::string lineStatus(const StatusNode* s, const char* offline)
+{
+    const char* t = status_text(s);
+    return s && s->pending ? offline : t;
+}
+
+bool reportArrived(const PrinterNode* p)
+{
+    const StatusNode* s = get_status_node(p);
+    return listedAnswered || (s && s->pending == 0 && s->changed);
+}
+
+void waitForReport(PrinterNode* p)
+{
+    pumpUntil([p] { return reportArrived(p); }, kStatusWaitSeconds);
+}
+
+// Registers for the printer's status and waits for its report (a second one
+// when asked); a report that came before the listing counts.
+void startExchange(PrinterNode* p, bool second)
+{
+    listed = p->number;
+    listedAnswered = false;
+    StatusNode* s = get_status_node(p);
+    bool reported = s && s->registered && s->pending == 0;
+    start_status_monitor(p, listStatusCallback);
+    setRequestDone(0);
+    if (!reported)
+        waitForReport(p);
+    if (second) {
+        listedAnswered = false;
+        if (s)
+            s->changed = 0;
+        setRequestDone(0);
+        waitForReport(p);
+    }
+    refreshPrinterScreen(0);
+}
+
+void endExchange(PrinterNode* p)
+{
+    StatusNode* s = get_status_node(p);
+    if (s && s->registered) {
+        listedAnswered = false;
+        stop_status_monitor(p, listStatusCallback);
+        setRequestDone(0);
+        pumpUntil([] { return listedAnswered || requestDone() != 0; }, kStatusWaitSeconds);
+    }
+    refreshPrinterScreen(0);
+}
+
+std::string resolved(const char* description)
+{
+    char* copy = NLSResolve(strdup(description ? description : ""), 1);
+    std::string out = copy ? copy : "";
+    std::free(copy);
+    return out;
+}
+
+// The text of the enumeration item of that value, resolved; null for none.
+const char* enumText(const TagDef* def, uint32_t value)
+{
+    for (TagListItem* e = tag_item_list(def); e; e = e->next)
+        if (e->value == value) {
+            e->text = NLSResolve(e->text, 1);
+            return e->text;
+        }
+    return nullptr;
+}
+
+void printValue(const TagValue* v)
+{
+    const TagDef* def = tag_definition(v->index);
+    if (!def)
+        return;
+    std::string d = resolved(def->description);
+    switch (def->type) {
+    case TAG_STRING:
+        std::printf("%-45.45s%s\n", d.c_str(), v->value.text ? v->value.text : "");
+        break;
+    case TAG_BYTE: std::printf("%-45.45s%u\n", d.c_str(), unsigned(v->value.byte)); break;
+    case TAG_POSITIVE_INTEGER: std::printf("%-45.45s%u\n", d.c_str(), unsigned(v->value.word)); break;
+    case TAG_POSITIVE_LONG: std::printf("%-45.45s%u\n", d.c_str(), unsigned(v->value.dword)); break;
+    case TAG_INTEGER: std::printf("%-45.45s%d\n", d.c_str(), int(int16_t(v->value.word))); break;
+    case TAG_LONG: std::printf("%-45.45s%d\n", d.c_str(), int(int32_t(v->value.dword))); break;
+    case TAG_IP_ADDRESS: {
+        char dotted[INET_ADDRSTRLEN];
+        inet_ntop(AF_INET, v->value.ip, dotted, sizeof dotted);
+        HostRecord* host = create_host_record(dotted);
+        std::printf("%-45.45s%s\n", d.c_str(), host && host->h_name ? host->h_name : dotted);
+        free_host_record(host);
+        break;
+    }
+    case TAG_ENUM_BYTE:
+    case TAG_ENUM_LONG:
+    case TAG_ENUM_WORD: {
+        uint32_t value = def->type == TAG_ENUM_BYTE   ? v->value.byte
+                         : def->type == TAG_ENUM_WORD ? v->value.word
+                                                      : v->value.dword;
+        if (const char* t = enumText(def, value))
+            std::printf("%-45.45s%s\n", d.c_str(), t);
+        break;
+    }
+    case TAG_MASK_BYTE:
+    case TAG_MASK_LONG:
+    case TAG_MASK_WORD: {
+        uint32_t value = def->type == TAG_MASK_BYTE   ? v->value.byte
+                         : def->type == TAG_MASK_WORD ? v->value.word
+                                                      : v->value.dword;
+        char* t = mask_text(v->index, value);
+        std::printf("%-45.45s%s\n", d.c_str(), t ? t : "");
+        std::free(t);
+        break;
+    }
+    case TAG_INDEX_OF_ARRAY: std::printf("\n"); break;
+    default: break;
+    }
+}
+
+void printTagGroup(PrinterNode* p, int group)
+{
+    setRequestDone(0);
+    if (qv_get_tag_vars(&p->info->address, QV_ADAPTER_CMD, group, nullptr, printTagValuesCallback,
+                        intptr_t(p->number)) >= 0)
+        pumpUntil([] { return requestDone() != 0; }, kReplyWaitSeconds);
+    std::printf("\n");
+}
+
+}  // namespace
+
+void setColonOutput(unsigned char c) { colon = c; }
+unsigned char colonOutput() { return colon; }
+
+int checkHostsGiven(int count)
+{
+    if (count != 0)
+        return 0;
+    NLSPrint(msg::QVHFlagNeedsHosts);
+    std::fflush(stdout);
+    return -1;
+}
+
+void listStatusCallback(void* reply, intptr_t number)
+{
+    qvCallback(reply, number);
+    setRequestDone(0);
+    const ReturnInfo* info = static_cast<const ReturnInfo*>(reply);
+    if (!info || uint32_t(number) != listed)
+        return;
+    bool done = false;
+    if (info->type == QV_ERROR)
+        done = true;
+    else if (info->type == QV_SUCCESS)
+        done = info->success_code == 12;
+    else if (info->type == QV_STATUS_CODE) {
+        unsigned kind = info->status.kind;
+        done = info->status.event != PRINTER_CHANGED &&
+               (kind == 0 || kind == 1 || kind == 2 || kind == 4 || kind == 5 || kind == 6);
+    }
+    if (done) {
+        setRequestDone(1);
+        listedAnswered = true;
+    }
+}
+
+void printTagValuesCallback(void* reply, intptr_t number)
+{
+    setRequestDone(1);
+    const ReturnInfo* info = static_cast<const ReturnInfo*>(reply);
+    if (!info)
+        return;
+    if (info->type == QV_TAG_VARS) {
+        for (const TagValue* v = info->tag_vars; v; v = v->next)
+            printValue(v);
+        return;
+    }
+    if (info->type == QV_ERROR && info->error.code == 12)
+        return;
+    qvCallback(reply, number);
+}
+
+int listLong()
+{
+    int n = shownCount();
+    if (!colon && n >= 1) {
+        std::string printer = text(msg::LDDPrinter), ip = text(msg::QVIPAddress),
+                    port = text(msg::QVPort), card = text(msg::QVCardType),
+                    status = text(msg::GENStatus);
+        std::printf("%-16.16s  %-15.15s  %-4.4s %-14.14s  %-26.26s\n", printer.c_str(), ip.c_str(),
+                    port.c_str(), card.c_str(), status.c_str());
+        std::printf("%16.16s  %15.15s  %4.4s %14.14s  %26.26s\n", kDashes, kDashes, kDashes,
+                    kDashes, kDashes);
+    }
+    for (int i = 0; i < n; ++i) {
+        PrinterNode* p = shownAt(i);
+        if (!p)
+            continue;
+        if (!hasStatusFeature(p)) {
+            std::printf("Unable to register with server for status!\n");
+            continue;
+        }
+        startExchange(p, n == 1 && p->info->server_type != 2);
+        StatusNode* s = get_status_node(p);
+        if (s) {
+            std::string type = printServerTypeName(p->info->server_type);
+            std::string st = lineStatus(s, "offline");
+            if (colon)
+                std::printf("%s:%s:%c:%s:%s\n", get_printer_host(p), addressOf(p).c_str(),
+                            portOf(p), type.c_str(), st.c_str());
+            else
+                std::printf("%-16.16s  %-15.15s   %c   %-14.14s  %-26.26s\n", get_printer_host(p),
+                            addressOf(p).c_str(), portOf(p), type.c_str(), st.c_str());
+        } else {
+            std::printf("NO STATUS: %s\n", get_printer_host(p));
+        }
+        std::fflush(stdout);
+        endExchange(p);
+    }
+    return checkHostsGiven(n);
+}
+
+int listShort()
+{
+    int n = shownCount();
+    if (!colon) {
+        std::string printer = text(msg::LDDPrinter), port = text(msg::QVPort),
+                    status = text(msg::GENStatus);
+        std::printf("%-16.16s  %-4.4s  %-56.56s\n", printer.c_str(), port.c_str(), status.c_str());
+        std::printf("%-16.16s  %-4.4s %56.56s\n", kDashes, kDashes, kDashes);
+    }
+    for (int i = 0; i < n; ++i) {
+        PrinterNode* p = shownAt(i);
+        if (!p || !hasStatusFeature(p))
+            continue;
+        startExchange(p, false);
+        if (StatusNode* s = get_status_node(p)) {
+            std::string st = lineStatus(s, "offline");
+            if (colon)
+                std::printf("%s:%c:%s\n", get_printer_host(p), portOf(p), st.c_str());
+            else
+                std::printf("%-16.16s    %c   %s\n", get_printer_host(p), portOf(p), st.c_str());
+        }
+        std::fflush(stdout);
+        endExchange(p);
+    }
+    return checkHostsGiven(n);
+}
+
+int listIp()
+{
+    int n = shownCount();
+    std::string printer = text(msg::LDDPrinter), ip = text(msg::QVIPAddress);
+    std::printf("%-35.35s     %-15.15s\n", printer.c_str(), ip.c_str());
+    std::printf("%35.35s     %15.15s\n", kDashes, kDashes);
+    for (int i = 0; i < n; ++i) {
+        PrinterNode* p = shownAt(i);
+        if (!p)
+            continue;
+        if (colon)
+            std::printf("%s:%s\n", get_printer_host(p), addressOf(p).c_str());
+        else
+            std::printf("%-35.35s     %s\n", get_printer_host(p), addressOf(p).c_str());
+    }
+    return checkHostsGiven(n);
+}
+
+int listFile()
+{
+    int n = shownCount();
+    for (int i = 0; i < n; ++i) {
+        PrinterNode* p = shownAt(i);
+        if (!p || !p->info)
+            continue;
+        std::string type = fileListTypeName(p->info->server_type);
+        if (type.empty()) {
+            std::fflush(stdout);
+            NLSShow(msg::VNTInvalidAdapter, MESSAGE_INFO, "IA", nullptr, get_printer_host(p),
+                    text(msg::GENUnknownAdapterType).c_str());
+            continue;
+        }
+        std::printf(":%s:%s:%c:%s:\n", get_printer_host(p), addressOf(p).c_str(), portOf(p),
+                    type.c_str());
+    }
+    return checkHostsGiven(n);
+}
+
+int listPrinters()
+{
+    int n = shownCount();
+    // Communities are shown to privileged users only.
+    bool privileged = IsPrivileged() != 0;
+    for (int i = 0; i < n; ++i) {
+        PrinterNode* p = shownAt(i);
+        if (!p || !p->info)
+            continue;
+        char dotted[INET_ADDRSTRLEN];
+        inet_ntop(AF_INET, get_printer_address(&p->info->address), dotted, sizeof dotted);
+        std::printf("%s:%c:%s:%s:%s\n", dotted, portOf(p),
+                    privileged ? get_read_community(p) : kMasked,
+                    privileged ? get_write_community(p) : kMasked, get_printer_name(p));
+    }
+    return checkHostsGiven(n);
+}
+
+int listVerbose()
+{
+    int n = shownCount();
+    std::string printer = text(msg::LDDPrinter), port = text(msg::QVPort),
+                status = text(msg::GENStatus), unknown = text(msg::STAUnknownStatus);
+    for (int i = 0; i < n; ++i) {
+        PrinterNode* p = shownAt(i);
+        if (!p || !p->info)
+            continue;
+        std::printf("%s\n", kRule);
+        std::printf("%-45.45s%s\n", printer.c_str(), get_printer_host(p));
+        std::printf("%-45.45s%c\n", port.c_str(), portOf(p));
+        std::fflush(stdout);
+        std::fprintf(stderr, "ADAPTER is %d\n", int(p->info->server_type));
+        startExchange(p, n == 1);
+        bool down = true;
+        if (StatusNode* s = get_status_node(p)) {
+            std::string st = lineStatus(s, "Offline");
+            std::printf("%-45.45s%s\n", status.c_str(), st.c_str());
+            down = status_severity(s) == -1 && std::strcmp(status_text(s), status_text(nullptr)) == 0;
+        } else {
+            std::printf("%-45.45s%s\n", status.c_str(), unknown.c_str());
+        }
+        std::printf("\n");
+        if (!down) {
+            printTagGroup(p, 0);
+            unsigned type = p->info->server_type;
+            bool foreign = type == 5 || type == 6 || (type >= 11 && type <= 14);
+            if (!foreign)
+                for (int group : {4, 5, 6, 7, 2})
+                    printTagGroup(p, group);
+        }
+        std::printf("%s\n\n", kRule);
+        std::fflush(stdout);
+        endExchange(p);
+    }
+    return checkHostsGiven(n);
+}
+
+int listPrintServers()
+{
+    pumpUntil([] { return pendingPrinters() == nullptr || pendingPrinters()->last < 0; },
+              loadTimeoutSeconds());
+    char* output = ParamListTake("lsvntprt_output_type");
+    colon = output && std::strcmp(output, "colon") == 0 ? 1 : 0;
+    std::free(output);
+    char* display = ParamListTake("lsvntprt_display_type");
+    std::string type = display ? display : "";
+    std::free(display);
+    int result;
+    if (type == "short_list")
+        result = listShort();
+    else if (type == "verbose_list")
+        result = listVerbose();
+    else if (type == "ip_list")
+        result = listIp();
+    else if (type == "file_list")
+        result = listFile();
+    else if (type == "printer_list")
+        result = listPrinters();
+    else
+        result = listLong();
+    std::fflush(stdout);
+    return result;
+}

@@ -1,0 +1,255 @@
+// The next-functions that start programs: a program of the product chosen
+// on a list page (with the server's host), any chosen program, the update
+// programs of print servers, and this program again. Under X a program that
+// needs a terminal runs in xterm and the program does not wait; without X
+// the menu waits for programs that run in its terminal. A child that cannot
+// execute its program says so and ends with status 127 (never through the
+// parent's exit code).
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/navigation.h"
+#include "engine/next_functions.h"
+#include "engine/server_link.h"
+#include "model/node_values.h"
+#include "model/nodes.h"
+#include "runtime/display.h"
+#include "runtime/install_paths.h"
+#include "runtime/nls.h"
+#include "runtime/program_exit.h"
+#include "runtime/program_mode.h"
+
+namespace {
+
+constexpr const char* kTerminal = "/usr/bin/X11/xterm";
+constexpr int kExecFailed = 127;
+
+bool underX()
+{
+    return GetDisplayMode() == DISPLAY_X;
+}
+
+std::string displayName()
+{
+    const char* name = GetDisplayName();
+    return name ? name : "";
+}
+
+// The server's host name, empty when the program works without a server.
+std::string serverHostName()
+{
+    HostRecord* host = DecidedServerHost();
+    return host && host->h_name ? host->h_name : "";
+}
+
+std::string programPath(const char* name)
+{
+    return InstalledPath("/bin", name);
+}
+
+std::string currentValue(const char* tag)
+{
+    const char* value = getNodeValue(currentNode(), tag);
+    return value ? value : "";
+}
+
+// The value of the chosen item of the list page on top of the page stack.
+std::string chosenProgram()
+{
+    NodePtr* page = currentPathNode();
+    if (!page || (page->kind != SCLIST && page->kind != DYNLIST) || !page->data)
+        return "";
+    auto* list = static_cast<ListNode*>(page->data);
+    if (list->current < 0 || list->current >= list->no_of_items)
+        return "";
+    const char* value = list->items[list->current].value;
+    return value ? value : "";
+}
+
+// Writes the text with the child's write (stdio buffers are not shared).
+void childSays(const std::string& text)
+{
+    ssize_t ignored = write(STDOUT_FILENO, text.data(), text.size());
+    (void)ignored;
+}
+
+std::string formatted(int message, const char* argument)
+{
+    char* text = NLSFormat(message, argument);
+    std::string out = text ? text : "";
+    NLSFree(text);
+    return out;
+}
+
+// Runs argv[0] by its path with the arguments. failure is what the child
+// writes when the program cannot be executed; its text is made before the
+// fork. wait: the caller waits for the program; else the program runs on
+// its own (a second child that nobody has to reap). The exit status of a
+// waited-for program, 0 for one that runs on, -1 when no child was made.
+int spawn(const std::vector<std::string>& args, const std::string& failure, bool wait,
+          bool searchPath = false)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    struct sigaction childDefault {}, saved {};
+    childDefault.sa_handler = SIG_DFL;
+    sigemptyset(&childDefault.sa_mask);
+    sigaction(SIGCHLD, &childDefault, &saved);
+    pid_t pid = fork();
+    if (pid < 0) {
+        sigaction(SIGCHLD, &saved, nullptr);
+        std::fputs("Could not fork a child process.\n", stderr);
+        return -1;
+    }
+    if (pid == 0) {
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (!wait && fork() != 0)
+            _exit(0);
+        if (searchPath)
+            execvp(argv[0], argv.data());
+        else
+            execv(argv[0], argv.data());
+        childSays(failure);
+        _exit(kExecFailed);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    sigaction(SIGCHLD, &saved, nullptr);
+    if (!wait)
+        return 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The arguments of a program in a terminal window under X: xterm's title and
+// display, then the program and its arguments after "-e".
+std::vector<std::string> inTerminal(const std::string& program, std::vector<std::string> args)
+{
+    std::vector<std::string> v = {kTerminal, "-title", program, "-display", displayName(), "-e",
+                                  program};
+    v.insert(v.end(), args.begin(), args.end());
+    return v;
+}
+
+std::string execFailure(const std::string& program)
+{
+    return program + " was unable to execl.\n";
+}
+
+std::string terminalFailure(const std::string& program)
+{
+    return std::string(kTerminal) + " was unable to execl so as execute " + program + ".\n";
+}
+
+}  // namespace
+
+void run_new_prog()
+{
+    std::string name = chosenProgram();
+    if (name.empty() || name.find('/') != std::string::npos)
+        return;
+    std::string path = programPath(name.c_str());
+    std::vector<std::string> args = {path};
+    // Without a server the program chooses its own.
+    std::string server = serverHostName();
+    if (!server.empty()) {
+        args.push_back("-S");
+        args.push_back(server);
+    }
+    if (underX()) {
+        args.push_back("-display");
+        args.push_back(displayName());
+    }
+    spawn(args, formatted(msg::GENNoExec, path.c_str()), !underX());
+}
+
+void run_old_prog()
+{
+    std::string program = chosenProgram();
+    if (program.empty())
+        return;
+    if (underX())
+        spawn(inTerminal(program, {}), terminalFailure(program), false);
+    else
+        spawn({program}, formatted(msg::GENNoExec, program.c_str()), true);
+}
+
+void updvntprt()
+{
+    std::string file = currentValue("updvntprt_filename_tag");
+    std::string host = currentValue("network_host");
+    std::string path = programPath("updvntprt");
+    std::vector<std::string> options = {"-s", "-f", file, "-h", host};
+    if (underX()) {
+        spawn(inTerminal(path, options), terminalFailure(path), false);
+        return;
+    }
+    std::vector<std::string> args = {path};
+    args.insert(args.end(), options.begin(), options.end());
+    spawn(args, execFailure(path), false);
+}
+
+void updvntprt_multi()
+{
+    static const struct {
+        const char* tag;
+        const char* option;
+    } values[] = {{"printers_list", "-f"},  {"printers_log", "-o"},  {"printers_small", "-s"},
+                  {"printers_large", "-l"}, {"printers_JQe", "-e"},  {"printers_Tolm", "-n"},
+                  {"printers_Vexa", "-p"}};
+    std::string path = programPath("multiupdvntprt");
+    std::vector<std::string> args;
+    if (underX())
+        args = {kTerminal, "-title", path, "-display", displayName(), "-e"};
+    args.push_back(path);
+    args.push_back("-i");
+    for (const auto& v : values) {
+        std::string value = currentValue(v.tag);
+        if (!value.empty()) {
+            args.push_back(v.option);
+            args.push_back(value);
+        }
+    }
+    std::string failure = "Error (-1) executing: " + args[0] + " with the arguments:\n";
+    for (size_t i = 0; i < args.size(); ++i)
+        failure += "Arg #" + std::to_string(i) + " : " + args[i] + "\n";
+    failure += "Gone...\n";
+    spawn(args, failure, false, true);
+}
+
+void restart()
+{
+    std::string path = programPath(ProgramName());
+    int mode = programIndex();
+    bool interactive = mode == MODE_LSVNTPRT || mode == MODE_CHVNTPRT;
+    std::string server = serverHostName();
+    std::vector<std::string> args = {path};
+    if (!underX())
+        args.push_back("-C");
+    if (interactive)
+        args.push_back("-D");
+    if (!server.empty()) {
+        args.push_back("-S");
+        args.push_back(server);
+    }
+    if (underX()) {
+        args.push_back("-display");
+        args.push_back(displayName());
+    }
+    spawn(args, execFailure(path), !underX());
+    ProgramExit(-2);
+}

@@ -1,0 +1,122 @@
+"""Shared pieces of the printer end-to-end tests: fixtures of the server
+stand-in (printers, print servers, tag definitions), its start with knobs,
+host names in the sandbox's /etc/hosts, and runners of the installed
+commands and of the printer driver."""
+import copy
+import json
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/lib"))
+from e2e import BIN, BUILD, SRC, Checker, run  # noqa: E402,F401
+
+STANDIN = os.path.join(SRC, "tests/standins/corvaned.py")
+DRIVER = os.path.join(BUILD, "tests/e2e/printers/printers_driver")
+WORK = "/tmp/printers"
+ENV = {"LANG": "C", "LC_MESSAGES": None, "LC_ALL": None, "DISPLAY": None,
+       "ASAN_OPTIONS": "detect_leaks=0"}
+CONNECTED = "{0}: Connecting to Corvane server localhost ...Connected.\n"
+
+# Feature bits of printer entries.
+REG_STATUS, REG_OPPANEL, RESET_ADAPTER = 0x80, 0x20, 0x08
+
+HOSTS = {"10.2.0.1": "alpha.lab", "10.2.0.2": "beta.lab", "10.2.0.3": "gamma.lab",
+         "10.2.0.4": "delta.lab", "10.2.0.5": "eps.lab", "10.2.0.6": "zeta.lab"}
+
+
+def name_hosts():
+    """Host names of the fixture's printers (the sandbox has its own /etc)."""
+    with open("/etc/hosts", "a") as f:
+        for address, name in HOSTS.items():
+            f.write("%s %s\n" % (address, name))
+
+
+def printer(address, name, adapter, features=REG_STATUS, model=8, statuses=None, **more):
+    p = {"address": address, "name": name, "desc": "Laser %s" % name, "community": "pub-" + name,
+         "community_write": "wr-" + name, "model": model, "adapter": adapter,
+         "features": features, "general": None,
+         "statuses": statuses if statuses is not None else [{"kind": 1, "code": 0},
+                                                            {"kind": 1, "code": 0}]}
+    p.update(more)
+    return p
+
+
+def tag(command, group, name, desc, type_, access=2, **more):
+    d = {"command": command, "group": group, "name": name, "desc": desc, "type": type_,
+         "access": access}
+    d.update(more)
+    return d
+
+
+class Standin:
+    """corvaned on port 9199 with a fixture and knobs, logging to a file."""
+
+    def __init__(self, fixture, *knobs, name="corvaned"):
+        os.makedirs(WORK, exist_ok=True)
+        self.fixture_path = os.path.join(WORK, name + ".json")
+        self.log = os.path.join(WORK, name + ".log")
+        with open(self.fixture_path, "w") as f:
+            json.dump(fixture, f)
+        if os.path.exists(self.log):
+            os.unlink(self.log)
+        self.proc = subprocess.Popen(
+            [sys.executable, STANDIN, "--fixture", self.fixture_path, "--log", self.log] + list(knobs),
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        line = self.proc.stdout.readline().decode()
+        if not line.startswith("corvaned: ready"):
+            raise RuntimeError("stand-in did not start: " + line)
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+
+    def requests(self):
+        """(command, sub, data bytes) of every request datagram taken, in order."""
+        out = []
+        seen = set()
+        with open(self.log) as f:
+            for line in f:
+                d = json.loads(line)
+                if "command" not in d or d["flags"] & 0xC3 or d.get("dropped"):
+                    continue
+                key = (d["from"], d["cli"], d["seq"])
+                if key in seen:
+                    continue
+                seen.add(key)
+                out.append((d["command"], d["sub"], bytes.fromhex(d["data"])))
+        return out
+
+    def pairs(self):
+        return [(c, s) for c, s, _ in self.requests()]
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+def command(name, *args, env=None, timeout=120, user=None):
+    e = dict(ENV)
+    if env:
+        e.update(env)
+    return run([os.path.join(BIN, name), "-S", "127.0.0.1"] + [str(a) for a in args], env=e,
+               timeout=timeout, user=user)
+
+
+def driver(*args, timeout=120, env=None, cwd=None, user=None):
+    e = dict(ENV)
+    if env:
+        e.update(env)
+    return run([DRIVER] + [str(a) for a in args], env=e, timeout=timeout, cwd=cwd, user=user)
+
+
+def after_connect(result, name):
+    """Standard error without the connection line."""
+    prefix = CONNECTED.format(name)
+    return result.err[len(prefix):] if result.err.startswith(prefix) else result.err
+
+
+def deep(x):
+    return copy.deepcopy(x)
