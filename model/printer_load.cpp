@@ -266,7 +266,7 @@ void countErrorReply(const PrinterNode* printer)
 
 // ---- pumping and redrawing --------------------------------------------------------------
 
-int pumpServerEvents(int passes)
+int pumpPassLimit(int passes)
 {
     if (passes == 0)
         passes = 5;
@@ -276,9 +276,21 @@ int pumpServerEvents(int passes)
         else if (passes > 5)
             passes = 5;
     }
-    for (int i = 0; i < passes; ++i)
-        qv_process_events(-1, 0, 100);
     return passes;
+}
+
+int pumpServerEvents(int passes)
+{
+    int limit = pumpPassLimit(passes);
+    int run = 0;
+    // A pass that finds no datagram ends the pumping: the passes are there
+    // to take in what has arrived, not to wait.
+    while (run < limit) {
+        ++run;
+        if (qv_process_events(-1, 0, 100) != 1)
+            break;
+    }
+    return run;
 }
 
 int refreshPrinterScreen(int)

@@ -14,9 +14,12 @@ int loadPrinterList();
 // Asks for the entry of every printer of the list of all printers and
 // waits for them as the program needs (bounded by the loading time-out).
 void getPrinterEntries();
-// Runs passes of the event pump without waiting (0 means 5; the full
-// manager runs at most 5, or 50 for more than 50). The passes run.
+// Runs passes of the event pump without waiting, up to pumpPassLimit of
+// them, and fewer once a pass finds no datagram. The passes run.
 int pumpServerEvents(int passes);
+// The passes asked for: 0 means 5; the full manager runs at most 5, or 50
+// for more than 50.
+int pumpPassLimit(int passes);
 // Pumps, then shows what the replies changed; 0.
 int refreshPrinterScreen(int unused);
 

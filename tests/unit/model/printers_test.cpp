@@ -544,6 +544,8 @@ TEST_F(PrintersTest, PumpPasses)
                  {MODE_LSVNTPRT, 30, 30}, {MODE_LSVNTPRT, 0, 5}};
     for (auto& c : cases) {
         SetProgramModeForTest(c.mode);
-        EXPECT_EQ(pumpServerEvents(c.asked), c.run) << c.mode << " " << c.asked;
+        EXPECT_EQ(pumpPassLimit(c.asked), c.run) << c.mode << " " << c.asked;
     }
+    // Nothing has arrived: the first pass ends the pumping.
+    EXPECT_EQ(pumpServerEvents(30), 1);
 }
