@@ -88,6 +88,20 @@ struct ListRow {
     std::string text, description, value;
 };
 
+// One row per printer of the list of all printers, in its order.
+template <typename MakeRow>
+std::vector<ListRow> listRows(MakeRow makeRow)
+{
+    std::vector<ListRow> rows;
+    NodeList* all = allPrinters();
+    for (int i = 0; all && i <= all->last; ++i) {
+        PrinterNode* p = printer_of(all->items[i]);
+        if (p && p->info)
+            rows.push_back(makeRow(p));
+    }
+    return rows;
+}
+
 void pushList(int title, int prompt, const char* tag, const char* help, const char* next,
               const std::vector<ListRow>& rows)
 {
@@ -156,17 +170,13 @@ void askForArea(int command, int group, int index)
 void make_printer_list()
 {
     reloadPrinters(false);
-    std::vector<ListRow> rows;
-    NodeList* all = allPrinters();
-    for (int i = 0; all && i <= all->last; ++i) {
-        PrinterNode* p = printer_of(all->items[i]);
-        if (!p || !p->info)
-            continue;
+    std::vector<ListRow> rows = listRows([](PrinterNode* p) {
         char* text = NLSFormat(msg::GENPortAndPrinter, get_port_char(&p->info->address),
                                get_printer_label(p));
-        rows.push_back({text ? text : "", get_printer_model(p), std::to_string(p->number)});
+        ListRow row{text ? text : "", get_printer_model(p), std::to_string(p->number)};
         NLSFree(text);
-    }
+        return row;
+    });
     if (rows.empty())
         pushEmptyList(msg::GENNoPrintersAddedYet);
     else
@@ -177,27 +187,27 @@ void make_printer_list()
 void make_adapter_list()
 {
     reloadPrinters(true);
-    std::vector<ListRow> rows;
-    NodeList* all = allPrinters();
-    for (int i = 0; all && i <= all->last; ++i) {
-        PrinterNode* p = printer_of(all->items[i]);
-        if (!p || !p->info)
-            continue;
+    std::vector<ListRow> rows = listRows([](PrinterNode* p) {
         char* text = NLSFormat(msg::GENAdapters, get_printer_host(p));
-        std::string t = text ? text : "";
+        ListRow row{text ? text : "", printServerTypeName(p->info->server_type),
+                    std::to_string(p->number)};
         NLSFree(text);
-        // A multi-port print server is listed once.
+        return row;
+    });
+    // A multi-port print server is listed once.
+    std::vector<ListRow> once;
+    for (const ListRow& r : rows) {
         bool seen = false;
-        for (const ListRow& r : rows)
-            seen = seen || r.text == t;
+        for (const ListRow& o : once)
+            seen = seen || o.text == r.text;
         if (!seen)
-            rows.push_back({t, printServerTypeName(p->info->server_type), std::to_string(p->number)});
+            once.push_back(r);
     }
-    if (rows.empty())
+    if (once.empty())
         pushEmptyList(msg::GENNoAdaptersAddedYet);
     else
         pushList(msg::GENAvailableAdapters, msg::GENChooseAnAdapter, "adapter_host_list_tag",
-                 "adapter_host_list_help", "adapter_area_0()", rows);
+                 "adapter_host_list_help", "adapter_area_0()", once);
 }
 
 void printer_area_0()

@@ -145,6 +145,21 @@ std::vector<std::string> inTerminal(const std::string& program, std::vector<std:
     return v;
 }
 
+// "-S" and the server's host (none without a server: the program then
+// chooses its own), and under X "-display" and the display.
+void addServerAndDisplay(std::vector<std::string>& args)
+{
+    std::string server = serverHostName();
+    if (!server.empty()) {
+        args.push_back("-S");
+        args.push_back(server);
+    }
+    if (underX()) {
+        args.push_back("-display");
+        args.push_back(displayName());
+    }
+}
+
 std::string execFailure(const std::string& program)
 {
     return program + " was unable to execl.\n";
@@ -164,16 +179,7 @@ void run_new_prog()
         return;
     std::string path = programPath(name.c_str());
     std::vector<std::string> args = {path};
-    // Without a server the program chooses its own.
-    std::string server = serverHostName();
-    if (!server.empty()) {
-        args.push_back("-S");
-        args.push_back(server);
-    }
-    if (underX()) {
-        args.push_back("-display");
-        args.push_back(displayName());
-    }
+    addServerAndDisplay(args);
     spawn(args, formatted(msg::GENNoExec, path.c_str()), !underX());
 }
 
@@ -236,20 +242,12 @@ void restart()
     std::string path = programPath(ProgramName());
     int mode = programIndex();
     bool interactive = mode == MODE_LSVNTPRT || mode == MODE_CHVNTPRT;
-    std::string server = serverHostName();
     std::vector<std::string> args = {path};
     if (!underX())
         args.push_back("-C");
     if (interactive)
         args.push_back("-D");
-    if (!server.empty()) {
-        args.push_back("-S");
-        args.push_back(server);
-    }
-    if (underX()) {
-        args.push_back("-display");
-        args.push_back(displayName());
-    }
+    addServerAndDisplay(args);
     spawn(args, execFailure(path), !underX());
     ProgramExit(-2);
 }

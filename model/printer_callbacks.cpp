@@ -355,19 +355,16 @@ void checkSuccessCallback(void* reply, intptr_t user)
             free_node_ptr(row, 0);
         break;
     }
-    case 5: {
-        if (PanelNode* panel = get_panel_node(printer))
-            panel->registered = 0;
-        StatusNode* status = get_status_node(printer);
-        if (!status || !status->registered)
-            removePrinter(printer);
-        break;
-    }
+    case 5:
     case 12: {
-        if (StatusNode* status = get_status_node(printer))
-            status->registered = 0;
+        // One registration is undone; the removal goes on once both are.
         PanelNode* panel = get_panel_node(printer);
-        if (!panel || !panel->registered)
+        StatusNode* status = get_status_node(printer);
+        unsigned char* undone = info->success_code == 5 ? (panel ? &panel->registered : nullptr)
+                                                        : (status ? &status->registered : nullptr);
+        if (undone)
+            *undone = 0;
+        if (!(panel && panel->registered) && !(status && status->registered))
             removePrinter(printer);
         break;
     }
@@ -378,48 +375,57 @@ void checkSuccessCallback(void* reply, intptr_t user)
 
 // ---- panel lock, resets and the type query ---------------------------------------------
 
-void lockPanelCallback(void* reply, intptr_t user)
+namespace {
+
+// A message of a printer of the list of all printers by the reply: the
+// success message (only for success code, or any code when it is 0), the
+// error message, with the host and, when port is set, the port. Nothing
+// for a printer no longer listed.
+void reportOutcome(void* reply, intptr_t user, uint16_t code, int success, const char* successTag,
+                   int failure, const char* failureTag, bool port)
 {
     PrinterNode* printer = find_printer_by_number(uint32_t(user), allPrinters());
     if (!reply || !printer)
         return;
     const ReturnInfo* info = infoOf(reply);
-    const char* host = get_printer_host(printer);
-    if (info->type == QV_SUCCESS && info->success_code == 2)
-        NLSShow(msg::QVSuccessfulLock, MESSAGE_INFO, "LOCK", nullptr, host, portOf(printer));
-    else if (info->type == QV_SUCCESS && info->success_code == 3)
-        NLSShow(msg::QVSuccessfulUnLock, MESSAGE_INFO, "UNLOCK", nullptr, host, portOf(printer));
-    else if (info->type == QV_ERROR)
-        NLSShow(msg::QVErrorLock, MESSAGE_INFO, "SIE", nullptr, host, portOf(printer));
+    int message = 0;
+    const char* tag = nullptr;
+    if (info->type == QV_SUCCESS && (code == 0 || info->success_code == code)) {
+        message = success;
+        tag = successTag;
+    } else if (info->type == QV_ERROR) {
+        message = failure;
+        tag = failureTag;
+    }
+    if (message && port)
+        NLSShow(message, MESSAGE_INFO, tag, nullptr, get_printer_host(printer), portOf(printer));
+    else if (message)
+        NLSShow(message, MESSAGE_INFO, tag, nullptr, get_printer_host(printer));
+}
+
+}  // namespace
+
+void lockPanelCallback(void* reply, intptr_t user)
+{
+    const ReturnInfo* info = infoOf(reply);
+    if (info && info->type == QV_SUCCESS && info->success_code == 3)
+        reportOutcome(reply, user, 3, msg::QVSuccessfulUnLock, "UNLOCK", msg::QVErrorLock, "SIE",
+                      true);
+    else
+        reportOutcome(reply, user, 2, msg::QVSuccessfulLock, "LOCK", msg::QVErrorLock, "SIE", true);
 }
 
 void resetPrinterCallback(void* reply, intptr_t user)
 {
-    PrinterNode* printer = find_printer_by_number(uint32_t(user), allPrinters());
-    if (!reply || !printer)
-        return;
-    const ReturnInfo* info = infoOf(reply);
-    const char* host = get_printer_host(printer);
-    if (info->type == QV_SUCCESS)
-        NLSShow(msg::GENSuccessResetPrinter, MESSAGE_INFO, "ResetPrinter", nullptr, host,
-                portOf(printer));
-    else if (info->type == QV_ERROR)
-        NLSShow(msg::GENErrorResetPrinter, MESSAGE_INFO, "ErrorResetPrinter", nullptr, host,
-                portOf(printer));
+    reportOutcome(reply, user, 0, msg::GENSuccessResetPrinter, "ResetPrinter",
+                  msg::GENErrorResetPrinter, "ErrorResetPrinter", true);
 }
 
 void resetAdapterCallback(void* reply, intptr_t user)
 {
     setRequestDone(1);
-    PrinterNode* printer = find_printer_by_number(uint32_t(user), allPrinters());
-    if (!reply || !printer)
-        return;
-    const ReturnInfo* info = infoOf(reply);
-    const char* host = get_printer_host(printer);
-    if (info->type == QV_SUCCESS)
-        NLSShow(msg::GENSuccessResetAdapter, MESSAGE_INFO, "ResetAdapter", nullptr, host);
-    else if (info->type == QV_ERROR)
-        NLSShow(msg::GENErrorResetAdapter, MESSAGE_INFO, "ErrorResetAdapter", nullptr, host);
+    reportOutcome(reply, user, 0, msg::GENSuccessResetAdapter, "ResetAdapter",
+                  msg::GENErrorResetAdapter, "ErrorResetAdapter", false);
 }
 
 void adapterTypeCallback(void* reply, intptr_t user)

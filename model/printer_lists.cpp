@@ -99,7 +99,13 @@ bool list_holds(const NodeList* list, const PrinterNode* printer)
     return rowOf(const_cast<NodeList*>(list), printer) != nullptr;
 }
 
-void reset_printer_lists()
+void create_printer_lists()
+{
+    for (int slot : {ALL, PENDING, SHOWN, REMOVED})
+        lists[slot] = create_node_list(10);
+}
+
+void free_printer_lists()
 {
     for (int slot : {ALL, PENDING, REMOVED}) {
         NodeList* list = lists[slot];
@@ -111,6 +117,11 @@ void reset_printer_lists()
     free_node_list(lists[SHOWN]);
     lists[SHOWN] = nullptr;
     lists[SPARE] = nullptr;
+}
+
+void reset_printer_lists()
+{
+    free_printer_lists();
     printerCounter = 0;
     added = 0;
     refreshAskedFlag = 0;

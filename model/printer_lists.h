@@ -22,6 +22,10 @@ void setPendingPrinters(NodeList* list);
 void setShownPrinters(NodeList* list);
 void setRemovedPrinters(NodeList* list);
 void setSparePrinters(NodeList* list);
+// The four lists, new and empty (capacity 10 each).
+void create_printer_lists();
+// Frees the lists: all, pending and removed with their rows, shown alone.
+void free_printer_lists();
 // A new row for the printer (kind 14, named by its host name), or null.
 NodePtr* make_printer_row(PrinterNode* printer);
 // True when the list holds a row of that printer record.

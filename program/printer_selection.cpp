@@ -254,63 +254,51 @@ void TakePrinterSelection(int* argc, char** argv)
 
 void TakeInteractiveSelection(int* argc, char** argv)
 {
-    if (FindFlag(argc, argv, "-p") < 0) {
+    bool printers = FindFlag(argc, argv, "-p") >= 0;
+    const char* kind = printers ? "printer" : "adapter";
+    if (printers) {
+        setField("adpt_or_pri_tag", kind);
+        doNext();
+        RemoveArgs(argc, argv, FindFlag(argc, argv, "-p"), 1);
+    } else {
         int a = FindFlag(argc, argv, "-a");
         if (a >= 0)
             RemoveArgs(argc, argv, a, 1);
-        setField("adpt_or_pri_tag", "adapter");
+        setField("adpt_or_pri_tag", kind);
         doNext();
-        if (FindFlag(argc, argv, "-h") < 0)
-            return;
-        char* value = TakeFlagValue(argc, argv, "-h");
-        if (value == nullptr)
-            ProgramExit(-1);
-        std::string text = value;
-        std::free(value);
-        HostSpec spec(text);
-        std::string bare = spec.host.substr(0, spec.host.find(':'));
-        PrinterNode* printer = nullptr;
-        for (char port : {'1', '2', '9'})
-            if (!printer)
-                printer = knownPrinter(bare, port);
-        if (printer == nullptr) {
-            addPrinter(spec.host.c_str(), spec.read, spec.write, spec.name);
-            waitForAnswer();
-            goBack();
-            setField("adpt_or_pri_tag", "adapter");
-            doNext();
-            printer = knownPrinter(bare, '1');
-            if (printer == nullptr)
-                return;
-        }
-        choosePrinter("adapter_host_list_tag", printer);
-        return;
     }
-    setField("adpt_or_pri_tag", "printer");
-    doNext();
-    RemoveArgs(argc, argv, FindFlag(argc, argv, "-p"), 1);
     if (FindFlag(argc, argv, "-h") < 0)
         return;
     char* value = TakeFlagValue(argc, argv, "-h");
     if (value == nullptr)
         ProgramExit(-1);
-    std::string text = value;
+    HostSpec spec(value);
     std::free(value);
-    HostSpec spec(text);
+    // A printer at the port given; a print server at any of its ports.
     std::string bare;
-    char port = hostAndPort(spec.host, &bare);
-    if (port == 0)
-        return;
-    PrinterNode* printer = knownPrinter(bare, port);
+    std::string ports = "129";
+    if (printers) {
+        char port = hostAndPort(spec.host, &bare);
+        if (port == 0)
+            return;
+        ports = std::string(1, port);
+    } else {
+        bare = spec.host.substr(0, spec.host.find(':'));
+    }
+    PrinterNode* printer = nullptr;
+    for (char port : ports)
+        if (!printer)
+            printer = knownPrinter(bare, port);
     if (printer == nullptr) {
+        // Not known yet: added to the server, and the list built again.
         addPrinter(spec.host.c_str(), spec.read, spec.write, spec.name);
         waitForAnswer();
         goBack();
-        setField("adpt_or_pri_tag", "printer");
+        setField("adpt_or_pri_tag", kind);
         doNext();
-        printer = knownPrinter(bare, port);
+        printer = knownPrinter(bare, ports[0]);
         if (printer == nullptr)
             return;
     }
-    choosePrinter("printer_host_list_tag", printer);
+    choosePrinter(printers ? "printer_host_list_tag" : "adapter_host_list_tag", printer);
 }

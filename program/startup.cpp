@@ -229,10 +229,7 @@ void InitProgram(int* argc, char** argv)
 
 void CreatePrinterLists()
 {
-    setAllPrinters(create_node_list(10));
-    setPendingPrinters(create_node_list(10));
-    setShownPrinters(create_node_list(10));
-    setRemovedPrinters(create_node_list(10));
+    create_printer_lists();
     if (programIndex() == MODE_CORVANE && loadPrinterList() != 0)
         ProgramExit(-1);
 }
@@ -405,18 +402,7 @@ void ShowFirstPage()
 
 void FreePrinterLists()
 {
-    for (NodeList* list : {allPrinters(), pendingPrinters(), removedPrinters()}) {
-        if (list == nullptr)
-            continue;
-        for (int i = 0; i <= list->last; i++)
-            free_node_ptr(list->items[i], 0);
-        free_node_list(list);
-    }
-    free_node_list(shownPrinters());
-    setAllPrinters(nullptr);
-    setPendingPrinters(nullptr);
-    setShownPrinters(nullptr);
-    setRemovedPrinters(nullptr);
+    free_printer_lists();
 }
 
 void FreeEngineMemory()

@@ -48,10 +48,7 @@ int main()
     FillProgramNames();
     SetProgramModeForTest(MODE_CORVANE);
     SetDisplayMode(DISPLAY_STDERR);
-    setAllPrinters(create_node_list(10));
-    setPendingPrinters(create_node_list(10));
-    setShownPrinters(create_node_list(10));
-    setRemovedPrinters(create_node_list(10));
+    create_printer_lists();
     char* version = nullptr;
     if (qv_register_client("127.0.0.1", 0, &version) != 1 || qv_get_tag_definitions() != 1) {
         std::printf("load: no server\n");

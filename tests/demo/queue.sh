@@ -2,7 +2,8 @@
 # A short tour of the suite, run inside the test sandbox (tests/sandbox/run):
 # a real LPRng spooler, a parallel print device and a print queue on it made
 # with the command forms, the printcap entry they wrote, a job printed through
-# the queue, and a catalog message.
+# the queue, a catalog message, and the printers of the Corvane server
+# stand-in listed with lsvntprt.
 set -eu
 bin=/usr/corvane/bin
 spooler=$(dirname "$0")/../lib/spooler.sh
@@ -33,3 +34,14 @@ cat "$("$spooler" jobs)"/* 2>/dev/null | head -5
 
 say "msgquote -e -n -m GENProgUnknown lpfoo"
 "$bin/msgquote" -e -n -m GENProgUnknown lpfoo
+
+say "The Corvane server stand-in and its printers"
+standin=$(dirname "$0")/../standins/corvaned.py
+coproc STANDIN { exec python3 "$standin"; }
+read -r ready <&"${STANDIN[0]}"
+echo "$ready"
+say "lsvntprt (the long list of every printer with its status)"
+"$bin/lsvntprt" -S 127.0.0.1 || true
+say "lsvntprt -a -v -h 10.1.0.5 (one print server with its settings)"
+"$bin/lsvntprt" -S 127.0.0.1 -a -v -h 10.1.0.5 2>/dev/null || true
+kill "$STANDIN_PID"

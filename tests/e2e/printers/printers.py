@@ -5,13 +5,13 @@ commands and of the printer driver."""
 import copy
 import json
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/lib"))
+sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/e2e/client"))
+import clientlib  # noqa: E402
 from e2e import BIN, BUILD, SRC, Checker, run  # noqa: E402,F401
 
-STANDIN = os.path.join(SRC, "tests/standins/corvaned.py")
 DRIVER = os.path.join(BUILD, "tests/e2e/printers/printers_driver")
 WORK = "/tmp/printers"
 ENV = {"LANG": "C", "LC_MESSAGES": None, "LC_ALL": None, "DISPLAY": None,
@@ -49,52 +49,33 @@ def tag(command, group, name, desc, type_, access=2, **more):
     return d
 
 
-class Standin:
+class Standin(clientlib.Standin):
     """corvaned on port 9199 with a fixture and knobs, logging to a file."""
 
     def __init__(self, fixture, *knobs, name="corvaned"):
         os.makedirs(WORK, exist_ok=True)
         self.fixture_path = os.path.join(WORK, name + ".json")
-        self.log = os.path.join(WORK, name + ".log")
         with open(self.fixture_path, "w") as f:
             json.dump(fixture, f)
-        if os.path.exists(self.log):
-            os.unlink(self.log)
-        self.proc = subprocess.Popen(
-            [sys.executable, STANDIN, "--fixture", self.fixture_path, "--log", self.log] + list(knobs),
-            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        line = self.proc.stdout.readline().decode()
-        if not line.startswith("corvaned: ready"):
-            raise RuntimeError("stand-in did not start: " + line)
-
-    def stop(self):
-        self.proc.terminate()
-        self.proc.wait(10)
+        super().__init__("--fixture", self.fixture_path, *knobs,
+                         log=os.path.join(WORK, name + ".log"))
 
     def requests(self):
         """(command, sub, data bytes) of every request datagram taken, in order."""
         out = []
         seen = set()
-        with open(self.log) as f:
-            for line in f:
-                d = json.loads(line)
-                if "command" not in d or d["flags"] & 0xC3 or d.get("dropped"):
-                    continue
-                key = (d["from"], d["cli"], d["seq"])
-                if key in seen:
-                    continue
-                seen.add(key)
-                out.append((d["command"], d["sub"], bytes.fromhex(d["data"])))
+        for d in self.datagrams():
+            if "command" not in d or d["flags"] & 0xC3 or d.get("dropped"):
+                continue
+            key = (d["from"], d["cli"], d["seq"])
+            if key in seen:
+                continue
+            seen.add(key)
+            out.append((d["command"], d["sub"], bytes.fromhex(d["data"])))
         return out
 
     def pairs(self):
         return [(c, s) for c, s, _ in self.requests()]
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
 
 
 def command(name, *args, env=None, timeout=120, user=None):

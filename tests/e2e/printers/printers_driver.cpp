@@ -109,14 +109,6 @@ void connect()
     }
 }
 
-void makeLists()
-{
-    setAllPrinters(create_node_list(10));
-    setPendingPrinters(create_node_list(10));
-    setShownPrinters(create_node_list(10));
-    setRemovedPrinters(create_node_list(10));
-}
-
 void printList(const char* what, NodeList* list)
 {
     for (int i = 0; list && i <= list->last; ++i)
@@ -159,7 +151,7 @@ int load(long seconds)
 {
     SetProgramModeForTest(MODE_CORVANE);
     load_status_tables();
-    makeLists();
+    create_printer_lists();
     connect();
     if (loadPrinterList() != 0)
         return 1;
@@ -189,7 +181,7 @@ int select(int argc, char** argv)
     SetProgramModeForTest(mode);
     if (FindFlag(&argc, argv, "-G") >= 0 || FindFlag(&argc, argv, "-h") >= 0)
         IgnorePrinterList = 1;
-    makeLists();
+    create_printer_lists();
     connect();
     loadPrinterList();
     getPrinterEntries();
@@ -206,7 +198,7 @@ int select(int argc, char** argv)
 int save(int argc, char** argv)
 {
     SetProgramModeForTest(MODE_CORVANE);
-    makeLists();
+    create_printer_lists();
     connect();
     loadPrinterList();
     getPrinterEntries();
@@ -227,12 +219,10 @@ int save(int argc, char** argv)
     return 0;
 }
 
-int interactive(int argc, char** argv)
+// The engine's tables, page stacks and the installed main tree; the tree,
+// or null when it cannot be read.
+NodePtr* setUpEngine()
 {
-    int mode = modeOf(argv[0]);
-    if (mode != MODE_LSVNTPRT && mode != MODE_CHVNTPRT)
-        return 2;
-    SetProgramModeForTest(mode);
     SetModelHooks({pushPending, nullptr, nullptr, nullptr});
     initValidators();
     initNextFunctions();
@@ -240,10 +230,21 @@ int interactive(int argc, char** argv)
     setPathStack(create_node_ptr(MENU, create_menu_node("Current", nullptr, "", "", "", 10, nullptr), ""));
     setPathIndex(-1);
     NodePtr* tree = read_node_file(InstalledPath("/etc", "ldd.b").c_str());
+    if (tree)
+        setTopMenu(tree);
+    return tree;
+}
+
+int interactive(int argc, char** argv)
+{
+    int mode = modeOf(argv[0]);
+    if (mode != MODE_LSVNTPRT && mode != MODE_CHVNTPRT)
+        return 2;
+    SetProgramModeForTest(mode);
+    NodePtr* tree = setUpEngine();
     if (!tree)
         return 2;
-    setTopMenu(tree);
-    makeLists();
+    create_printer_lists();
     connect();
     runNextFunction(mode == MODE_LSVNTPRT ? "lsvntprt()" : "chvntprt()");
     TakeInteractiveSelection(&argc, argv);
@@ -344,17 +345,10 @@ int runFunction(int argc, char** argv)
     }
     if (at >= argc)
         return 2;
-    SetModelHooks({pushPending, nullptr, nullptr, nullptr});
-    initValidators();
-    initNextFunctions();
-    setPendingList(create_node_list(10));
-    setPathStack(create_node_ptr(MENU, create_menu_node("Current", nullptr, "", "", "", 10, nullptr), ""));
-    setPathIndex(-1);
-    NodePtr* tree = read_node_file(InstalledPath("/etc", "ldd.b").c_str());
+    NodePtr* tree = setUpEngine();
     if (!tree)
         return 2;
-    setTopMenu(tree);
-    makeLists();
+    create_printer_lists();
     if (server)
         connect();
     NodePtr* page = findChildCopy(tree, argv[at]);

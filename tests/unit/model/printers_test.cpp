@@ -125,10 +125,7 @@ protected:
         load_status_tables();
         SetProgramModeForTest(MODE_LSVNTPRT);
         HostListGiven = ViewFileGiven = IgnorePrinterList = 0;
-        setAllPrinters(create_node_list(10));
-        setPendingPrinters(create_node_list(10));
-        setShownPrinters(create_node_list(10));
-        setRemovedPrinters(create_node_list(10));
+        create_printer_lists();
         capture = new RequestCapture();
     }
 
@@ -548,4 +545,38 @@ TEST_F(PrintersTest, PumpPasses)
     }
     // Nothing has arrived: the first pass ends the pumping.
     EXPECT_EQ(pumpServerEvents(30), 1);
+}
+
+TEST_F(PrintersTest, LockAndResetReplies)
+{
+    PrinterNode* p = listed("10.0.0.7", '2');
+    ReturnInfo ok{};
+    ok.type = QV_SUCCESS;
+    ReturnInfo bad = errorReply(9);
+    struct {
+        RequestCallback callback;
+        const ReturnInfo* reply;
+        uint16_t code;
+        const char* message;
+    } cases[] = {
+        {lockPanelCallback, &ok, 2, "lab7.example.com:2 Operator panel successfully locked.\n"},
+        {lockPanelCallback, &ok, 3, "lab7.example.com:2 Operator panel successfully unlocked.\n"},
+        {lockPanelCallback, &bad, 0, "lab7.example.com:2 Error while locking or unlocking panel.\n"},
+        {resetPrinterCallback, &ok, 8, "lab7.example.com:2 Printer successfully reset.\n"},
+        {resetPrinterCallback, &bad, 0, "lab7.example.com:2 Error while resetting printer.\n"},
+        {resetAdapterCallback, &ok, 10, "lab7.example.com Print server successfully reset.\n"},
+        {resetAdapterCallback, &bad, 0, "lab7.example.com Error while resetting print server.\n"},
+    };
+    for (auto& c : cases) {
+        clearShownMessages();
+        ReturnInfo r = *c.reply;
+        if (r.type == QV_SUCCESS)
+            r.success_code = c.code;
+        c.callback(&r, intptr_t(p->number));
+        EXPECT_EQ(messageTexts(), std::vector<std::string>{c.message}) << c.message;
+    }
+    // Nothing for a printer that is no longer listed.
+    clearShownMessages();
+    lockPanelCallback(&ok, 9999);
+    EXPECT_TRUE(shownMessages().empty());
 }

@@ -48,10 +48,7 @@ protected:
         printerEvents().clear();
         home = makeTempDir();
         set_view_home_directory(home.c_str());
-        setAllPrinters(create_node_list(10));
-        setPendingPrinters(create_node_list(10));
-        setShownPrinters(create_node_list(10));
-        setRemovedPrinters(create_node_list(10));
+        create_printer_lists();
         capture = new RequestCapture();
     }
     void TearDown() override
