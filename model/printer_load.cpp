@@ -178,6 +178,10 @@ void getPrinterEntries()
     setSortSuspended(1);
     const auto begin = steady_clock::now();
     const int limit = loadTimeoutSeconds();
+    // The requests go out through the client's window, so a long list never
+    // overruns the socket's receive buffer.
+    const int savedWindow = qv_request_window();
+    qv_set_request_window(qv_load_window());
     // The last row is read afresh at every step: replies may add printers.
     for (int i = 0; allPrinters() && i <= allPrinters()->last; ++i) {
         request_printer_entry(printer_of(allPrinters()->items[i]), qvCallback);
@@ -189,6 +193,7 @@ void getPrinterEntries()
         if (left <= 0 || !pumpUntil([] { return get_pending_requests() == 0; }, left))
             loadTimedOut();
     }
+    qv_set_request_window(savedWindow);
     pumpServerEvents(500);
     setSortSuspended(0);
     if (rows(allPrinters()) <= 1) {
