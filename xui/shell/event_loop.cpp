@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <unistd.h>
 
-#include "model/pending.h"
+#include "model/printer_load.h"
 #include "runtime/program_mode.h"
 #include "runtime/signals.h"
 #include "xui/shell/app_state.h"

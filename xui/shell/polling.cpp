@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "client/qvapi.h"
-#include "model/pending.h"
+#include "model/printer_load.h"
 #include "runtime/program_mode.h"
 #include "runtime/trace_file.h"
 #include "xui/printer/printer_rows.h"

@@ -1,10 +1,7 @@
 #!/usr/bin/env python3
 """The full manager under Xvfb against the management-server stand-in: its
 main window "Corvane" (class, size, the seven cascades), Restart asks first
-and Cancel keeps it running, Ctrl+C ends it with 0. The full manager needs
-its printer list from the server; while the data model cannot load it yet,
-the program ends before its window and this test says so and checks only
-that."""
+and Cancel keeps it running, Ctrl+C ends it with 0."""
 import os
 import subprocess
 import sys
@@ -17,30 +14,22 @@ spine.install_main_menu()
 server = subprocess.Popen([sys.executable, os.path.join(SRC, "tests/standins/corvaned.py")],
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 c.check("stand-in ready", server.stdout.readline().startswith(b"corvaned: ready"))
-NO_LIST = "corvane: loading the printer list is not available yet.\n"
 
 with XServer() as x:
     app = x.start([f"{BIN}/corvane", "-S", "localhost"])
-    deadline = time.time() + 30
-    while time.time() < deadline and app.running() and not x.windows(name="Corvane"):
-        time.sleep(0.2)
-    if not app.running() and NO_LIST in app.err:
-        print("SKIP the main window: the printer list cannot be loaded yet")
-        c.equal("without a printer list: status", app.wait(), 255)
-    else:
-        win = x.wait_window(name="Corvane", app=app)
-        c.equal("class", x.wm_class(win), ("shellWindow", "Corvane"))
-        c.equal("size", x.geometry(win)[2:], (765, 500))
-        c.equal("cascades", cascades(x, win), MAIN_CASCADES)
-        x.screenshot(win, "corvane")
-        x.choose_menu(win, 0, 1)  # File > Restart Corvane
-        q = x.wait_window(instance="Question_popup", app=app)
-        x.screenshot(None, "corvane-restart")
-        x.key(q, "Escape")
-        c.check("Restart: Cancel closes the question", x.wait_gone(q))
-        c.check("Restart: Cancel keeps the program", app.running())
-        x.key(win, "ctrl+c")
-        c.equal("Ctrl+C", app.wait(), 0)
+    win = x.wait_window(name="Corvane", app=app)
+    c.equal("class", x.wm_class(win), ("shellWindow", "Corvane"))
+    c.equal("size", x.geometry(win)[2:], (765, 500))
+    c.equal("cascades", cascades(x, win), MAIN_CASCADES)
+    x.screenshot(win, "corvane")
+    x.choose_menu(win, 0, 1)  # File > Restart Corvane
+    q = x.wait_window(instance="Question_popup", app=app)
+    x.screenshot(None, "corvane-restart")
+    x.key(q, "Escape")
+    c.check("Restart: Cancel closes the question", x.wait_gone(q))
+    c.check("Restart: Cancel keeps the program", app.running())
+    x.key(win, "ctrl+c")
+    c.equal("Ctrl+C", app.wait(), 0)
 
 server.terminate()
 server.wait()
