@@ -8,8 +8,11 @@
 // these definitions here.
 #include "xui/front_end.h"
 
+#include "xui/panel/panel_window.h"
 #include "xui/printer/menu_actions.h"
 #include "xui/printer/printer_rows.h"
+#include "xui/printwin/printer_window.h"
+#include "xui/printwin/printwin_pages.h"
 #include "xui/shell/callback_names.h"
 #include "xui/shell/pictures.h"
 
@@ -54,6 +57,23 @@ void closeExtendedStatusWindow(void*, NodePtr*, void*) {}
 void closePrinterWindow(void*, NodePtr*, void*) {}
 void panelDestroyed(void*, NodePtr*, void*) {}
 void close_printer_status(NodePtr*) {}
+Widget openPanelWindow(NodePtr*)
+{
+    note_not_available("the operator-panel window");
+    return nullptr;
+}
+Widget buildPanelBoard(Widget, NodePtr*, int, int, int) { return nullptr; }
+Widget openPrinterWindow(NodePtr*)
+{
+    note_not_available("the printer graphic window");
+    return nullptr;
+}
+Widget status_tab_page(int) { return nullptr; }
+void buildOptionsTree(Widget, NodePtr*) {}
+void buildSuppliesPage(Widget, NodePtr*) {}
+void addCartridgeButton(Widget, int, NodePtr*) {}
+void createExtStatus(Widget, NodePtr*) { note_not_available("the extended status window"); }
+void fillExtendedStatusLists(NodePtr*) {}
 
 // ---- menu actions of the later parts ------------------------------------------------
 

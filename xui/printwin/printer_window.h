@@ -1,0 +1,15 @@
+// The graphical printer window as the printer rows, the popup menu and Find
+// Printer open it, and the tab page the extended-status window reads
+// (xui/pending.cpp until the printer window is built).
+#pragma once
+
+#include <X11/Intrinsic.h>
+
+struct NodePtr;
+
+// Opens the printer's graphical window; its shell, or null when the
+// printer has no FullGuiNode.
+Widget openPrinterWindow(NodePtr* printer);
+// The Status tab page of the window in slot (printer number) 0-99; null
+// when no window is open there.
+Widget status_tab_page(int slot);
