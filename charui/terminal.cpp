@@ -1,81 +1,265 @@
-// The terminal of the character front end: the size check through terminfo
-// (the one file that includes <term.h>), the restore of the terminal's mode
-// and the read of one key in raw mode.
+// The terminal of the character front end: size check through the terminal
+// description, the window-change record and its handling in the input
+// reader, raw and cooked modes, bell and erase, and the character reader.
+#include "charui/terminal.h"
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include "charui/pending.h"
+#include "charui/screen.h"
+#include "charui/terminfo.h"
 #include "runtime/display.h"
+#include "runtime/nls.h"
+#include "runtime/program_exit.h"
 #include "runtime/signals.h"
 #include "runtime/trace_file.h"
 
-#include <curses.h>
-#include <term.h>
-
 namespace {
-struct termios saved;
+
+int sizeOk = 0;
+int sizeWaitActive = 0;
+int cooked = 1;
 bool haveSaved = false;
-bool rawNow = false;
-volatile sig_atomic_t resized = 0;
+struct termios savedSettings;
+int columnsNow = -1;
+int linesNow = -1;
 
-extern "C" void note_resize(int)
-{
-    resized = 1;
-}
+// The window-change record: a flag and a pipe that wakes the reader.
+volatile sig_atomic_t windowChanged = 0;
+int changePipe[2] = {-1, -1};
 
-void restore_mode()
+extern "C" void noteWindowChange(int)
 {
-    if (haveSaved && rawNow) {
-        tcsetattr(0, TCSADRAIN, &saved);
-        rawNow = false;
+    int saved = errno;
+    windowChanged = 1;
+    if (changePipe[1] >= 0) {
+        char c = 1;
+        (void)!write(changePipe[1], &c, 1);
     }
+    errno = saved;
 }
+
+void drainChangePipe()
+{
+    char buffer[64];
+    if (changePipe[0] >= 0)
+        while (read(changePipe[0], buffer, sizeof buffer) > 0) {
+        }
+}
+
+// Takes the record of a window change; true when there was one.
+bool takeWindowChange()
+{
+    if (!windowChanged)
+        return false;
+    windowChanged = 0;
+    drainChangePipe();
+    return true;
+}
+
+// A recorded signal ends the program here, with the terminal in its own
+// settings and the exit text on a line of its own.
+void leaveOnSignal()
+{
+    if (PendingSignal() == 0)
+        return;
+    if (!cooked)
+        restoreTerminalMode();
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+    CheckPendingSignal();
+}
+
 }  // namespace
 
-void startCharInterface(int argc, char** argv)
+int checkTerminal()
 {
-    int err = 0;
-    int cols = -1, rows = -1;
-    if (setupterm(nullptr, 1, &err) == OK) {
-        cols = tigetnum("cols");
-        rows = tigetnum("lines");
-    }
-    TraceLine("startCharInterface: terminal %d columns, %d lines\n", cols, rows);
-    if (cols >= 80 && rows >= 23) {
+    bool found = loadTerminalDescription(&columnsNow, &linesNow);
+    TraceLine("checkTerminal: %d columns, %d lines\n", columnsNow, linesNow);
+    if (found && columnsNow > 79 && linesNow > 22) {
         SetDisplayMode(DISPLAY_SCREEN);
-        struct sigaction sa = {};
-        sa.sa_handler = note_resize;
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGWINCH, &sa, nullptr);
-    } else {
-        SetDisplayMode(DISPLAY_LINE);
+        sizeOk = 1;
+        return 0;
     }
+    sizeOk = 0;
+    return -1;
 }
 
-void endCharInterface()
+int screenSizeOk()
 {
-    restore_mode();
-    std::fputc('\n', stdout);
+    return sizeOk;
+}
+
+int terminalColumns()
+{
+    return columnsNow;
+}
+
+int terminalLines()
+{
+    return linesNow;
+}
+
+void installWindowChangeHandler()
+{
+    if (changePipe[0] < 0 && pipe2(changePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        changePipe[0] = changePipe[1] = -1;
+    if (signal(SIGWINCH, SIG_DFL) == SIG_ERR)
+        std::fputs("unable to restore default to winch\n", stdout);
+    struct sigaction sa = {};
+    sa.sa_handler = noteWindowChange;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    if (sigaction(SIGWINCH, &sa, nullptr) != 0)
+        std::fputs("signal failed\n", stdout);
+}
+
+bool handleWindowChange()
+{
+    if (!takeWindowChange())
+        return false;
+    if (checkTerminal() == 0)
+        return true;
+    clearScreen();
+    char* text = NLSFormat(msg::GENScreenSize);
+    std::fputs(text ? text : "", stdout);
+    std::fputs("\r\n", stdout);
+    std::fflush(stdout);
+    NLSFree(text);
+    waitForScreenSize();
+    return true;
+}
+
+void waitForScreenSize()
+{
+    if (sizeWaitActive)
+        return;
+    sizeWaitActive = 1;
+    bool wasRaw = !cooked;
+    if (wasRaw)
+        restoreTerminalMode();
+    while (!sizeOk) {
+        leaveOnSignal();
+        struct pollfd p[2] = {{changePipe[0], POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+        int n = p[1].fd >= 0 ? 2 : 1;
+        if (poll(p, nfds_t(n), -1) < 0 && errno != EINTR)
+            break;
+        if (takeWindowChange())
+            checkTerminal();
+    }
+    if (wasRaw)
+        setRawMode();
+    sizeWaitActive = 0;
+}
+
+int setRawMode()
+{
+    cooked = 0;
+    struct termios now;
+    if (tcgetattr(1, &now) != 0)
+        return 0;
+    savedSettings = now;
+    haveSaved = true;
+    struct termios raw = now;
+    raw.c_iflag = 0;
+    raw.c_oflag &= ~tcflag_t(OPOST);
+    raw.c_cflag &= ~tcflag_t(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 1;
+    if (tcsetattr(1, TCSANOW, &raw) != 0)
+        return 0;
+    return (unsigned char)now.c_cc[VERASE];
+}
+
+int restoreTerminalMode()
+{
+    cooked = 1;
+    std::fflush(stdout);
+    if (!haveSaved)
+        return 0;
+    return tcsetattr(1, TCSANOW, &savedSettings) == 0 ? 1 : 0;
+}
+
+int terminalIsCooked()
+{
+    return cooked;
+}
+
+void ringBell()
+{
+    putCapability(terminalCapability("bel"));
+    std::fflush(stdout);
+}
+
+void clearTerminal()
+{
+    putCapability(terminalCapability("clear"));
+    std::fflush(stdout);
+}
+
+void eraseLastCharacter()
+{
+    // Cursor left; the backspace key's code only where the terminal has no
+    // cursor-left (a key code of DEL would not move the cursor).
+    const char* back = terminalCapability("cub1");
+    if (back == nullptr)
+        back = terminalCapability("kbs");
+    if (back == nullptr) {
+        std::fputs("\b \b", stdout);
+    } else {
+        putCapability(back);
+        std::fputc(' ', stdout);
+        putCapability(back);
+    }
     std::fflush(stdout);
 }
 
 int readKey()
 {
-    std::fflush(stdout);
     std::fflush(stderr);
-    if (!rawNow && isatty(0) && tcgetattr(0, &saved) == 0) {
-        haveSaved = true;
-        struct termios raw = saved;
-        raw.c_lflag &= ~(tcflag_t)(ICANON | ECHO);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        if (tcsetattr(0, TCSADRAIN, &raw) == 0)
-            rawNow = true;
+    if (!terminalIsCooked())
+        return nextInputCharacter(false);
+    setRawMode();
+    int c = nextInputCharacter(false);
+    restoreTerminalMode();
+    return c;
+}
+
+int nextInputCharacter(bool reportResize)
+{
+    std::fflush(stdout);
+    for (;;) {
+        leaveOnSignal();
+        if (handleWindowChange()) {
+            if (reportResize)
+                return INPUT_RESIZED;
+            continue;
+        }
+        struct pollfd p[3] = {{0, POLLIN, 0}, {changePipe[0], POLLIN, 0},
+                              {SignalWakeFd(), POLLIN, 0}};
+        if (poll(p, 3, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)))
+            continue;
+        unsigned char c = 0;
+        ssize_t n = read(0, &c, 1);
+        if (n == 1)
+            return c;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        // End of input: the user has left, as with Exit; a failed read is
+        // a failure. Either way the terminal is restored on the way out.
+        ProgramExit(n == 0 ? 0 : -1);
     }
-    unsigned char c = 0;
-    ssize_t n = SignalAwareRead(0, &c, 1);
-    restore_mode();
-    return n == 1 ? c : -1;
+    ProgramExit(-1);
 }

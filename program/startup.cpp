@@ -12,11 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "charui/pending.h"
+#include "charui/charui.h"
 #include "client/qvapi.h"
 #include "client/trace.h"
 #include "engine/pending.h"
 #include "engine/server_link.h"
+#include "model/help_topics.h"
 #include "model/model_hooks.h"
 #include "model/nodes.h"
 #include "model/printer_lists.h"
@@ -148,6 +149,7 @@ void StartMain(int argc, char** argv)
     SetServerLinkHooks({decided_server_host, serverless_hook});
     // The front ends fill their own hooks when they start.
     SetModelHooks({pushPending, nullptr, nullptr, nullptr});
+    SetHelpPageHooks({currentNode, pathStack});
     // The table first, so that the messages of the global options have texts.
     NLSFillTable();
     argv = PoolArguments(argc, argv);
@@ -395,7 +397,10 @@ void SetUpCommand(int* argc, char** argv)
 
 void ShowFirstPage()
 {
-    ShowNode(currentNode());
+    // The character front end's menu loop draws the first page itself.
+    int mode = GetDisplayMode();
+    if (mode != DISPLAY_SCREEN && mode != DISPLAY_LINE)
+        ShowNode(currentNode());
     if (pathIndex() != 0)
         ShowCancelAction();
 }

@@ -13,7 +13,6 @@ void FreeEngineMemory();
 void LoadMainMenuTree();
 unsigned char VirtualCommandsRegular();
 void InitVersion(int* argc, char** argv);
-const char* GetAboutString();
 void SetUpCommand(int* argc, char** argv);
 void ShowFirstPage();
 void StubReleaseText(const char* text);

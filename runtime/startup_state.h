@@ -13,3 +13,7 @@ void SetNoCache();
 int IsNoCache();
 unsigned char IsMemorySetUp();
 void SetMemorySetUp(unsigned char on);
+
+// The about text built once at start-up (several lines separated by line
+// feeds); supplied by the main program's start-up.
+const char* GetAboutString();

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "charui/pending.h"
+#include "charui/charui.h"
 #include "engine/pending.h"
 #include "model/nodes.h"
 #include "program/server_host.h"

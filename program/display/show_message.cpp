@@ -19,6 +19,7 @@ void ShowMessage(const char* text, int kind, const char* tag, const char* extra)
     bool onTop = question || (kind == MESSAGE_ERROR && !XRequested());
     if (onTop && IsMemorySetUp()) {
         bool pending = hasPending();
+        unsigned char keep = keepPendingTop();
         if (pending)
             pushPending(node);
         else
@@ -28,6 +29,8 @@ void ShowMessage(const char* text, int kind, const char* tag, const char* extra)
             return;
         if (pending) {
             popPending();
+            // The answered error leaves the pending node as it found it.
+            setKeepPendingTop(keep);
             free_node_ptr(node, 0);
         } else {
             popNode();  // releases the node

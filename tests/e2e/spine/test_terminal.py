@@ -6,130 +6,100 @@ start-up pause after a message on standard error; SIGTERM and SIGINT ending
 a waiting command with their text and status."""
 import os
 import signal
-import subprocess
-import time
+import sys
 
 from spine import BIN, Checker, install_main_menu
 
+sys.path.insert(0, os.path.join(os.environ.get("CORVANE_SRC", ""), "tests/lib"))
+from tmuxdrive import Terminal  # noqa: E402
+
 c = Checker()
 install_main_menu()
-TMUX = ["tmux", "-L", "spine-test", "-f", "/dev/null"]
-WORK = "/tmp/term"
-os.makedirs(WORK, exist_ok=True)
+term = Terminal("spine-test")
+WORK = term.workdir
 PAUSE = "-- Press Any Key To Continue --"
+CLEARED = "-" * 27  # what clearing writes in line mode
+ENV = {"LANG": "C", "ASAN_OPTIONS": "detect_leaks=0"}
 
 
-def start(name, command, width=100, height=30, env="LANG=C"):
-    """Runs command in a new tmux session; its pid and status land in files."""
-    for f in ("pid", "status"):
-        if os.path.exists(f"{WORK}/{name}.{f}"):
-            os.remove(f"{WORK}/{name}.{f}")
-    inner = (f"echo $$ > {WORK}/{name}.pid; "
-             f"exec env -u DISPLAY ASAN_OPTIONS=detect_leaks=0 {env} {command}")
-    outer = f"sh -c '{inner}'; echo $? > {WORK}/{name}.status; sleep 60"
-    subprocess.run(TMUX + ["new-session", "-d", "-s", name, "-x", str(width), "-y", str(height),
-                           outer], check=True)
+def start(name, command, width=100, height=30, env=None):
+    e = dict(ENV)
+    e.update(env or {})
+    return term.start(name, command, width=width, height=height, env=e)
 
 
-def screen(name):
-    p = subprocess.run(TMUX + ["capture-pane", "-p", "-t", name], capture_output=True, text=True)
-    return p.stdout
+def full_screen(screen, width):
+    """Drawn full screen: a rule as wide as the terminal less one column,
+    and never the line-mode clearing."""
+    lines = screen.split("\n")
+    return "-" * (width - 1) in lines and CLEARED not in lines
 
 
-def wait_for(name, text, seconds=5.0):
-    end = time.time() + seconds
-    while time.time() < end:
-        s = screen(name)
-        if text in s:
-            return s
-        time.sleep(0.05)
-    return screen(name)
-
-
-def status(name, seconds=5.0):
-    end = time.time() + seconds
-    path = f"{WORK}/{name}.status"
-    while time.time() < end:
-        if os.path.exists(path) and open(path).read().strip():
-            return int(open(path).read())
-        time.sleep(0.05)
-    return None
-
-
-def pid(name):
-    for _ in range(100):
-        p = f"{WORK}/{name}.pid"
-        if os.path.exists(p) and open(p).read().strip():
-            return int(open(p).read())
-        time.sleep(0.05)
-    return None
+def line_mode(screen):
+    return CLEARED in screen.split("\n") and "-" * 78 in screen.split("\n")
 
 
 VNTPRT = f"{BIN}/vntprt -C -NS"
-NOT_YET = "vntprt: the character list page ({0}) is not available yet."
 
 try:
     # Full screen and line mode by the terminal's size.
-    start("full", VNTPRT)
-    c.check("full screen", NOT_YET.format("full screen") in wait_for("full", "not available"),
-            screen("full"))
-    c.equal("full screen status", status("full"), 255)
-    start("small", VNTPRT, width=79, height=30)
-    c.check("79 columns: line mode", NOT_YET.format("line mode") in wait_for("small", "not avail"),
-            screen("small"))
-    start("short", VNTPRT, width=100, height=22)
-    c.check("22 lines: line mode", NOT_YET.format("line mode") in wait_for("short", "not avail"),
-            screen("short"))
-    start("redir", VNTPRT + f" > {WORK}/redir.out")
-    c.check("output redirected: line mode",
-            NOT_YET.format("line mode") in wait_for("redir", "not avail"), screen("redir"))
-    start("forced", f"{BIN}/mkvntque -NS -d lp1")
-    c.check("mkvntque -d: line mode on a terminal",
-            "mkvntque: the character text field page (line mode)" in wait_for("forced", "not av"),
-            screen("forced"))
+    s = start("full", VNTPRT)
+    c.check("full screen", full_screen(s.wait_for("Choice: "), 100), s.screen())
+    s = start("edge", VNTPRT, width=80, height=23)
+    c.check("80x23: full screen", full_screen(s.wait_for("Choice: "), 80), s.screen())
+    s = start("small", VNTPRT, width=79, height=30)
+    c.check("79 columns: line mode", line_mode(s.wait_for("Choice: ")), s.screen())
+    s = start("short", VNTPRT, width=100, height=22)
+    c.check("22 lines: line mode", line_mode(s.wait_for("Choice: ")), s.screen())
+    s = start("redir", VNTPRT + f" > {WORK}/redir.out")
+    s.wait_for("nothing", seconds=0.5)
+    s.line("e")
+    c.equal("output redirected: status", s.status(), 0)
+    with open(f"{WORK}/redir.out") as f:
+        c.check("output redirected: line mode", line_mode(f.read()), s.screen())
+    s = start("forced", f"{BIN}/mkvntque -NS -d lp1")
+    c.check("mkvntque -d: line mode on a terminal", line_mode(s.wait_until(line_mode)),
+            s.screen())
     # DISPLAY selects X unless "-C" is given.
-    start("x", f"{BIN}/vntprt -NS", env="LANG=C DISPLAY=:99")
-    c.check("DISPLAY: the X front end", "Can't open display: :99" in
-            wait_for("x", "display"), screen("x"))
-    start("xc", VNTPRT, env="LANG=C DISPLAY=:99")
-    c.check("-C with DISPLAY: full screen",
-            NOT_YET.format("full screen") in wait_for("xc", "not available"), screen("xc"))
+    s = start("x", f"{BIN}/vntprt -NS", env={"DISPLAY": ":99"})
+    c.check("DISPLAY: the X front end", "Can't open display: :99" in s.wait_for("display"),
+            s.screen())
+    s = start("xc", VNTPRT, env={"DISPLAY": ":99"})
+    c.check("-C with DISPLAY: full screen", full_screen(s.wait_for("Choice: "), 100), s.screen())
 
     # A message on standard error during start-up (the catalog warning)
     # makes the full-screen start wait for a key first.
-    start("pause", VNTPRT, env="LANG=de")
-    s = wait_for("pause", PAUSE)
-    c.check("start-up pause", PAUSE in s and "Cannot open message catalog" in s, s)
-    c.equal("pause waits", status("pause", 0.5), None)
-    subprocess.run(TMUX + ["send-keys", "-t", "pause", "x"], check=True)
-    c.check("key ends the pause", NOT_YET.format("full screen") in
-            wait_for("pause", "not available"), screen("pause"))
-    start("pause-line", VNTPRT, width=79, height=30, env="LANG=de")
-    c.check("pause before the size check", PAUSE in wait_for("pause-line", PAUSE),
-            screen("pause-line"))
-    subprocess.run(TMUX + ["send-keys", "-t", "pause-line", "x"], check=True)
-    c.check("small terminal after the pause: line mode", NOT_YET.format("line mode") in
-            wait_for("pause-line", "not available"), screen("pause-line"))
+    s = start("pause", VNTPRT, env={"LANG": "de"})
+    screen = s.wait_for(PAUSE)
+    c.check("start-up pause", PAUSE in screen and "Cannot open message catalog" in screen, screen)
+    c.equal("pause waits", s.status(0.5), None)
+    s.keys("x")
+    c.check("key ends the pause", full_screen(s.wait_for("Choice: "), 100), s.screen())
+    s = start("pause-line", VNTPRT, width=79, height=30, env={"LANG": "de"})
+    c.check("pause before the size check", PAUSE in s.wait_for(PAUSE), s.screen())
+    s.keys("x")
+    c.check("small terminal after the pause: line mode", line_mode(s.wait_for("Choice: ")),
+            s.screen())
 
     # Signals end the waiting command through the exit routine.
-    start("term", VNTPRT, env="LANG=de")
-    wait_for("term", PAUSE)
-    os.kill(pid("term"), signal.SIGTERM)
-    c.equal("SIGTERM status", status("term"), 15)
+    s = start("term", VNTPRT, env={"LANG": "de"})
+    s.wait_for(PAUSE)
+    os.kill(s.pid(), signal.SIGTERM)
+    c.equal("SIGTERM status", s.status(), 15)
     c.check("SIGTERM text", "vntprt has exited due to a signal 15 being received." in
-            screen("term"), screen("term"))
-    start("int", f"{BIN}/mkvntdev -C -NS", env="LANG=de")
-    wait_for("int", PAUSE)
-    os.kill(pid("int"), signal.SIGINT)
-    c.equal("SIGINT status", status("int"), 2)
-    c.check("SIGINT without text", "exited due to a signal" not in screen("int"), screen("int"))
-    start("hup", f"{BIN}/mkbootp -C -NS", env="LANG=de")
-    wait_for("hup", PAUSE)
-    os.kill(pid("hup"), signal.SIGHUP)
-    c.equal("SIGHUP status", status("hup"), 1)
+            s.screen(), s.screen())
+    s = start("int", f"{BIN}/mkvntdev -C -NS", env={"LANG": "de"})
+    s.wait_for(PAUSE)
+    os.kill(s.pid(), signal.SIGINT)
+    c.equal("SIGINT status", s.status(), 2)
+    c.check("SIGINT without text", "exited due to a signal" not in s.screen(), s.screen())
+    s = start("hup", f"{BIN}/mkbootp -C -NS", env={"LANG": "de"})
+    s.wait_for(PAUSE)
+    os.kill(s.pid(), signal.SIGHUP)
+    c.equal("SIGHUP status", s.status(), 1)
     c.check("SIGHUP text", "mkbootp has exited due to a signal 1 being received." in
-            screen("hup"), screen("hup"))
+            s.screen(), s.screen())
 finally:
-    subprocess.run(TMUX + ["kill-server"], capture_output=True)
+    term.close()
 
 c.report()

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The X build's command gate: with a display chosen, a command form runs
-without the graphical interface; mkvntdev with "-d" and mkvntque with "-q"
-but without "-c" end with the gate's text and status 1; everything else
-starts the X toolkit. The display points nowhere: the gate comes before any
-connection to it, so a command that passes the gate meets the toolkit's
-"Can't open display" (the X tests under tests/e2e/xshell open real windows)."""
+without the graphical interface (a form without "-c" opens in characters);
+mkvntdev with "-d" and mkvntque with "-q" but without "-c" end with the
+gate's text and status 1; everything else starts the X toolkit. The display
+points nowhere: the gate comes before any connection to it, so a command
+that passes the gate meets the toolkit's "Can't open display" (the X tests
+under tests/e2e/xshell open real windows)."""
 import os
 
 from spine import BIN, Checker, env, install_main_menu, run
@@ -37,9 +38,9 @@ cases = [
      "ERROR: mkvntdev: flag -d not present.\nUnable to complete operation.\n"),
     ("mkvntdev -display then -d: GUI", "mkvntdev", ["-NS", "-display", ":99", "-d", "dev1"], 1,
      X_NOT_YET),
-    # Without the GUI and without "-c" the forms open in characters.
-    ("mkvntdev -net: no GUI", "mkvntdev", ["-NS", "-net"], 255,
-     "mkvntdev: the character text field page (line mode) is not available yet.\n"),
+    # Without the GUI and without "-c" the forms open in characters (here
+    # in line mode, and the end of input ends them).
+    ("mkvntdev -net: no GUI", "mkvntdev", ["-NS", "-net"], 0, None),
     ("mkvntdev alone: GUI", "mkvntdev", ["-NS"], 1, X_NOT_YET),
     ("vntprt: GUI", "vntprt", ["-NS"], 1, X_NOT_YET),
     ("corvane: GUI", "corvane", SERVER, 1, X_NOT_YET),
@@ -55,7 +56,7 @@ cases = [
     ("mkbootp: GUI", "mkbootp", ["-NS"], 1, X_NOT_YET),
 ]
 for name, cmd, args, rc, err in cases:
-    r = run([x_build(cmd)] + args, env=E)
+    r = run([x_build(cmd)] + args, env=E, stdin=b"")
     if err is None:
         c.result(name, r, rc=rc)
         c.check(f"{name} without X", "display" not in r.err and GATE not in r.err, repr(r))
@@ -64,6 +65,10 @@ for name, cmd, args, rc, err in cases:
     else:
         c.result(name, r, rc=rc)
         c.check(f"{name} text", err in r.err and "display" not in r.err, repr(r))
+
+r = run([x_build("mkvntdev"), "-NS", "-net"], env=E, stdin=b"")
+c.check("mkvntdev -net: the device name page in characters",
+        "[e] Exit \n\nD: \n" in r.out, repr(r))
 
 # Through the launcher: "-d" chooses the X build, whose gate fires.
 r = run([f"{BIN}/mkvntdev", "-NS", "-d", "dev1"], env=env(DISPLAY=":99"))

@@ -1,0 +1,124 @@
+// Line and row texts of the character pages. Every room is clamped at 0 and
+// every line cut to the screen width, whatever the measured columns are.
+#include "charui/layout.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+std::string padded(const std::string& text, int c)
+{
+    if (c <= 0 || int(text.size()) >= c)
+        return text;
+    return text + std::string(size_t(c) - text.size(), ' ');
+}
+
+std::string cut(const std::string& text, int n)
+{
+    if (n <= 0)
+        return std::string();
+    return int(text.size()) > n ? text.substr(0, size_t(n)) : text;
+}
+
+// The value of a field in a room: whole when it fits, else "< " and its
+// last room - 2 characters.
+std::string fieldValue(const std::string& value, int room)
+{
+    room = std::max(room, 0);
+    if (int(value.size()) <= room)
+        return value;
+    if (room < 2)
+        return cut("<", room);
+    return "< " + value.substr(value.size() - size_t(room - 2));
+}
+
+}  // namespace
+
+std::string cutPiece(const std::string& piece, int mode, int width)
+{
+    if (int(piece.size()) <= width)
+        return piece;
+    int keep = mode == LINE_BRACKETED ? width - 6 : width;
+    if (keep < 2)
+        return cut(piece, keep);
+    return piece.substr(0, size_t(keep - 2)) + " >";
+}
+
+std::string centredLine(const std::string& text, int width)
+{
+    std::string line(size_t(std::max((width - int(text.size())) / 2, 0)), ' ');
+    line += text;
+    return padded(cut(line, width), width);
+}
+
+std::string bracketedLine(const std::string& text, int width)
+{
+    if (text.empty())
+        return std::string(size_t(std::max(width, 0)), '-');
+    std::string line(size_t(std::max((width - int(text.size())) / 2 - 3, 0)), '-');
+    line += " [ " + text + " ] ";
+    if (int(line.size()) < width)
+        line += std::string(size_t(width) - line.size(), '-');
+    return cut(line, width);
+}
+
+std::string rowText(int number, const std::string& first, const std::string& second, int width)
+{
+    char head[32];
+    if (number != 0)
+        std::snprintf(head, sizeof head, "%3d) ", number);
+    else
+        std::snprintf(head, sizeof head, "%3c  ", ' ');
+    return cut(head + first + "  " + second, width);
+}
+
+RowColumns listRowColumns(const std::string& label, const std::string& value, int c, int width)
+{
+    if (c > width)
+        c = width - 20;
+    RowColumns row;
+    if (int(label.size()) > width - 10) {
+        c = width - 22;
+        row.first = cut(label, c) + " >";
+    } else {
+        row.first = padded(label, c);
+        c -= 2;
+    }
+    row.second = cut(value, width - c - 10);
+    return row;
+}
+
+RowColumns stringRowColumns(const std::string& title, const std::string& value, int c,
+                            int width)
+{
+    return RowColumns{padded(title, c), fieldValue(value, width - c - 10)};
+}
+
+RowColumns numberRowColumns(const std::string& title, const std::string& value, int c,
+                            int width)
+{
+    return RowColumns{padded(title, c), cut(value, width - c - 10)};
+}
+
+TextRowLayout textRowLayout(const std::string& label, const char* extra, int c, bool textOnly,
+                            int width)
+{
+    bool noExtra = extra == nullptr || extra[0] == '\0';
+    if (c > width) {
+        if (!textOnly)
+            c = width / 2;
+        else
+            c = noExtra ? width - 1 : width - 10;
+    }
+    c = std::max(c, 0);
+    TextRowLayout layout;
+    layout.first = padded(cut(label, c), c);
+    if (extra == nullptr) {
+        layout.form = TextRowForm::Centred;
+        return layout;
+    }
+    layout.second = fieldValue(extra, width - c - 10);
+    layout.form = textOnly ? TextRowForm::Plain : TextRowForm::Row;
+    return layout;
+}

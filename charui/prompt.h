@@ -1,0 +1,29 @@
+// The choice line of the node pages: what a typed character may be on a
+// page, how long an entry may grow, what Enter does with it, and what the
+// action of a letter does.
+#pragma once
+
+#include <string>
+
+struct NodePtr;
+
+// Whether the character may stand in the entry at its position (the entry
+// so far is buffer).
+bool acceptsKey(NodePtr* node, int character, const std::string& buffer);
+// Whether the character is valid input of the node's kind.
+bool validForNode(NodePtr* node, int character);
+// How many characters the entry of the node's page may hold.
+int fieldWidth(NodePtr* node);
+// The entry the prompt starts with: a field's current value, else empty.
+std::string newEditBuffer(NodePtr* node);
+// Selects the item whose number the text gives; false when none has it.
+bool selectNumberedItem(const std::string& text, NodePtr* node);
+// Enter: true when the prompt is done; the buffer may be emptied (an
+// action) or refilled (a refused field value).
+bool acceptEntry(std::string& buffer, NodePtr* node);
+// Performs the action of the letter; its number, 0 when none is enabled.
+int setWhichAction(int character, NodePtr* node);
+
+// What the last prompt selected on the printer list or the panel page.
+int selectedIndex();
+void setSelectedIndex(int index);

@@ -1,0 +1,43 @@
+// Screen output of the character front end: text written at a tracked
+// cursor, the terminal's capabilities (full screen only), lines in their
+// modes, the page header, rows, and the fills down to the bottom area.
+// Line mode writes plain text 78 columns wide without a height limit.
+#pragma once
+
+#include <string>
+
+// W: the terminal's columns less 1 in full screen, 78 in line mode.
+int screenWidth();
+// H: the terminal's lines in full screen, 30000 in line mode.
+int screenHeight();
+bool fullScreen();
+int cursorLine();
+int cursorColumn();
+
+// Writes the text (made visible) and adds its length to the column.
+void writeText(const char* text, bool flush);
+void writeText(const std::string& text, bool flush);
+// Ends the line: "\r\n" on a terminal (output processing is off in raw
+// mode), "\n" elsewhere; line + 1, column 0.
+void newLine();
+void clearScreen();
+void homeCursor();
+void beep();
+void standoutOn();
+void attributesOff();
+void dimOn();
+void showNormalCursor();
+// Plain text is 1; 2 blink, 4 underline, 8 standout may be combined.
+void setVideoAttribute(int attribute);
+
+// Splits the text at line feeds and writes each piece in the mode
+// (LineMode), a new line after each piece that a line feed followed.
+void printLine(const char* text, int mode);
+// Clears and draws the about text (two lines, or all of it when long) and
+// the title as a bracketed line.
+void drawHeader(const char* title, bool longHeader);
+void printRow(int number, const char* first, const char* second);
+// True while a row fits above the bottom area (line + 5 below H).
+bool rowFits();
+void skipToHalfScreen();
+void fillToBottom();

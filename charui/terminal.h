@@ -1,0 +1,42 @@
+// The terminal of the character front end: the size check, the window-change
+// handling, raw and cooked input modes, the bell and the erase on the
+// terminal, and the reading of typed characters.
+#pragma once
+
+// Loads the terminal description; at least 80 columns and 23 lines make the
+// display mode full screen (0), anything else leaves it (-1).
+int checkTerminal();
+// 1 after the last size check found a usable screen.
+int screenSizeOk();
+// The size of the last description loaded (-1 when unknown).
+int terminalColumns();
+int terminalLines();
+
+// SIGWINCH only records the change; the input reader handles it.
+void installWindowChangeHandler();
+// Handles a recorded window change: reloads the description and, when the
+// screen became too small, shows message 397 and waits (cooked) for a
+// usable size. True when a change was handled: the screen needs drawing.
+bool handleWindowChange();
+// Waits in cooked mode until a window change brings a usable size.
+void waitForScreenSize();
+
+// Raw mode for single keys; returns the erase character, 0 when the
+// terminal cannot be switched. Every entry saves the settings anew.
+int setRawMode();
+// Back to the saved settings: 1 on success, 0 when the request fails.
+int restoreTerminalMode();
+int terminalIsCooked();
+
+void ringBell();
+void clearTerminal();
+// Erases the character left of the cursor.
+void eraseLastCharacter();
+
+// What nextInputCharacter gives after it handled a window change.
+constexpr int INPUT_RESIZED = -2;
+// The next character typed. A recorded signal ends the program (terminal
+// restored first); end of input ends it with status 0 and a read error with
+// -1, through the exit routine. A window change is handled here and, when
+// reportResize is set, answered with INPUT_RESIZED.
+int nextInputCharacter(bool reportResize);
