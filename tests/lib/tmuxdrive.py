@@ -4,7 +4,7 @@ window, notice the bell, and read the command's pid and exit status.
 
     term = Terminal("charui")            # one tmux server per test
     s = term.start("menu", "/usr/corvane/bin/vntprt -C -NS", width=80, height=24)
-    s.wait_for("Choice: ")
+    s.wait_for("Choice:")
     s.type("7"); s.enter()
     s.wait_for("No queues")
     s.keys("e", "Enter")
@@ -51,30 +51,43 @@ class Session:
         self.enter()
 
     def screen(self):
+        """The window's text; lines lose their trailing blanks."""
         p = self.tmux("capture-pane", "-p", "-t", self.name, check=False)
         return p.stdout
 
     def lines(self):
         return self.screen().split("\n")
 
+    def settled(self, first, quiet=0.1, seconds=5.0):
+        """The screen once it stopped changing for quiet seconds (a page is
+        drawn line by line)."""
+        end = time.time() + seconds
+        last = first
+        while time.time() < end:
+            time.sleep(quiet)
+            now = self.screen()
+            if now == last:
+                return now
+            last = now
+        return last
+
     def wait_for(self, text, seconds=10.0, gone=None):
         """The screen once it shows the text (and, when gone is given, no
-        longer shows that); the last screen after the time-out."""
-        end = time.time() + seconds
-        while True:
-            s = self.screen()
-            if text in s and (gone is None or gone not in s):
-                return s
-            if time.time() >= end:
-                return s
-            time.sleep(0.05)
+        longer shows that) and has settled; the last screen after the
+        time-out."""
+        return self.wait_until(lambda s: text in s and (gone is None or gone not in s), seconds)
 
     def wait_until(self, predicate, seconds=10.0):
-        """The screen once predicate(screen) holds; the last screen else."""
+        """The settled screen once predicate(screen) holds; the last screen
+        after the time-out."""
         end = time.time() + seconds
         while True:
             s = self.screen()
-            if predicate(s) or time.time() >= end:
+            if predicate(s):
+                s = self.settled(s)
+                if predicate(s):
+                    return s
+            if time.time() >= end:
                 return s
             time.sleep(0.05)
 
@@ -122,11 +135,19 @@ class Session:
                 return None
             time.sleep(0.05)
 
+    def tty(self):
+        """The path of the window's terminal."""
+        return self.tmux("display-message", "-p", "-t", self.name, "#{pane_tty}").stdout.strip()
+
+    def scribble(self, text):
+        """Writes text onto the window's screen from outside the program."""
+        with open(self.tty(), "w") as f:
+            f.write(text)
+
     def terminal_settings(self):
         """The stty settings of the window's terminal, as the program left
         them (read from outside, through the pane's tty)."""
-        tty = self.tmux("display-message", "-p", "-t", self.name, "#{pane_tty}").stdout.strip()
-        p = subprocess.run(["stty", "-a", "-F", tty], capture_output=True, text=True)
+        p = subprocess.run(["stty", "-a", "-F", self.tty()], capture_output=True, text=True)
         return p.stdout
 
 

@@ -44,13 +44,13 @@ VNTPRT = f"{BIN}/vntprt -C -NS"
 try:
     # Full screen and line mode by the terminal's size.
     s = start("full", VNTPRT)
-    c.check("full screen", full_screen(s.wait_for("Choice: "), 100), s.screen())
+    c.check("full screen", full_screen(s.wait_for("Choice:"), 100), s.screen())
     s = start("edge", VNTPRT, width=80, height=23)
-    c.check("80x23: full screen", full_screen(s.wait_for("Choice: "), 80), s.screen())
+    c.check("80x23: full screen", full_screen(s.wait_for("Choice:"), 80), s.screen())
     s = start("small", VNTPRT, width=79, height=30)
-    c.check("79 columns: line mode", line_mode(s.wait_for("Choice: ")), s.screen())
+    c.check("79 columns: line mode", line_mode(s.wait_for("Choice:")), s.screen())
     s = start("short", VNTPRT, width=100, height=22)
-    c.check("22 lines: line mode", line_mode(s.wait_for("Choice: ")), s.screen())
+    c.check("22 lines: line mode", line_mode(s.wait_for("Choice:")), s.screen())
     s = start("redir", VNTPRT + f" > {WORK}/redir.out")
     s.wait_for("nothing", seconds=0.5)
     s.line("e")
@@ -65,7 +65,7 @@ try:
     c.check("DISPLAY: the X front end", "Can't open display: :99" in s.wait_for("display"),
             s.screen())
     s = start("xc", VNTPRT, env={"DISPLAY": ":99"})
-    c.check("-C with DISPLAY: full screen", full_screen(s.wait_for("Choice: "), 100), s.screen())
+    c.check("-C with DISPLAY: full screen", full_screen(s.wait_for("Choice:"), 100), s.screen())
 
     # A message on standard error during start-up (the catalog warning)
     # makes the full-screen start wait for a key first.
@@ -74,11 +74,11 @@ try:
     c.check("start-up pause", PAUSE in screen and "Cannot open message catalog" in screen, screen)
     c.equal("pause waits", s.status(0.5), None)
     s.keys("x")
-    c.check("key ends the pause", full_screen(s.wait_for("Choice: "), 100), s.screen())
+    c.check("key ends the pause", full_screen(s.wait_for("Choice:"), 100), s.screen())
     s = start("pause-line", VNTPRT, width=79, height=30, env={"LANG": "de"})
     c.check("pause before the size check", PAUSE in s.wait_for(PAUSE), s.screen())
     s.keys("x")
-    c.check("small terminal after the pause: line mode", line_mode(s.wait_for("Choice: ")),
+    c.check("small terminal after the pause: line mode", line_mode(s.wait_for("Choice:")),
             s.screen())
 
     # Signals end the waiting command through the exit routine.
