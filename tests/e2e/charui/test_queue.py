@@ -79,8 +79,20 @@ def main():
         print(r.stdout, r.stderr)
         c.report()
     before = read(PRINTCAP)
-    r = run([f"{BIN}/mkvntdev", "-c", "-d", "lp1", "-par", "-p", "/dev/lp0"], env=LINE_ENV)
-    c.result("mkvntdev", r, rc=0)
+    # ---- mkvntdev answered page by page ----------------------------------------
+    s = start("mkd", f"{BIN}/mkvntdev -C -NS")
+    s.wait_for("Enter the device name:")
+    s.line("lp1")
+    screen = choose(s, 2, "Choose a parallel device")
+    c.check("parallel devices", "  1) First parallel port" in screen and "/dev/lp0" in screen,
+            screen)
+    screen = choose(s, 1, "Is this a BPP device?")
+    s.line("1")
+    c.equal("mkvntdev status", s.status(), 0)
+    c.check("mkvntdev message", "Device lp1 was installed successfully." in s.screen(),
+            s.screen())
+    c.equal("device file", read(f"{SPOOL}/vir_devices/lp1"),
+            "device_name=lp1\ntransport_type=parallel\nparallel_device=/dev/lp0\nbpp_device=no\n")
 
     # ---- mkvntque answered page by page ----------------------------------------
     s = start("mkq", f"{BIN}/mkvntque -C -NS")
@@ -227,6 +239,30 @@ def main():
     c.check("status page in full screen", any("q1" in line for line in screen.split("\n")),
             screen)
     s.line("e")
+
+    # ---- chvntque: a change page ended with Done ----------------------------------
+    s = start("chq", f"{BIN}/chvntque -C -NS")
+    s.wait_for("[ Choose a Queue to Change ]")
+    screen = choose(s, 1, "Change the q1 queue")
+    c.check("change page offers Done", "[d] Done" in screen and "  3) PCL options" in screen,
+            screen)
+    choose(s, 3, "PCL options")
+    s.line("3")
+    s.wait_for("Copies (1 - 999): 2")
+    s.keys("BSpace")
+    s.line("5")
+    s.wait_for("[ PCL options ]")
+    s.line("a")
+    s.wait_for("[ Change the q1 queue ]")
+    s.line("d")
+    screen = s.wait_for("Press Return")
+    c.check("change message", "Queue q1 was changed successfully." in screen, screen)
+    s.keys("x")
+    s.wait_for("[ Choose a Queue to Change ]")
+    s.line("e")
+    c.equal("chvntque status", s.status(), 0)
+    c.check("changed copies", "pcl_copies=5\n" in read(f"{SPOOL}/vir_queues/q1/.q1"),
+            read(f"{SPOOL}/vir_queues/q1/.q1"))
 
     # ---- rmvntque through its list page --------------------------------------------
     s = start("rmq", f"{BIN}/rmvntque -C -NS")

@@ -197,6 +197,23 @@ try:
     s.line("c")
     expect_lines("Cancel on the form", s.wait_for("Main Menu ]"), MAIN_MENU)
 
+    # ---- the BOOTP form: fields that fail their check come first ------------------
+    s = term.start("bootp", f"{BIN}/mkbootp -C -NS", env=ENV)
+    s.wait_for("Enter the host name of the Halvern print server.:")
+    s.line("localhost")
+    s.wait_for("Hardware address:")
+    s.line("0800deadbeef")
+    s.wait_for("Gateway address:")
+    s.line("10.0.0.1")
+    screen = s.wait_for("[ Add a BOOTP entry ]")
+    c.check("BOOTP form", "255.255.255.0" in screen and "0800deadbeef" in screen and
+            "Ethernet connection" in screen, screen)
+    s.line("a")
+    c.equal("mkbootp status", s.status(), 0)
+    with open("/etc/bootptab") as f:
+        table = f.read()
+    c.check("BOOTP entry written", "\nlocalhost:ht=ethernet:ha=0800deadbeef:" in table, table)
+
     # ---- SIGTERM while a page waits for a key ----------------------------------
     s = start("term")
     os.kill(s.pid(), signal.SIGTERM)
@@ -205,6 +222,17 @@ try:
             s.screen())
     c.check("SIGTERM: terminal restored", restored(s.terminal_settings()),
             s.terminal_settings())
+
+    # ---- window changes reload the terminal description -----------------------
+    # Each reload frees the one it replaces: the sanitizer build's leak
+    # check (on here) fails the exit status otherwise.
+    s = start("reload", env={"ASAN_OPTIONS": "detect_leaks=1"})
+    for width, height, text in ((70, 24, "Screen Size Error"), (80, 24, "Main Menu ]"),
+                                (100, 30, "Main Menu ]"), (80, 24, "Main Menu ]")):
+        s.resize(width, height)
+        s.wait_for(text)
+    s.line("e")
+    c.equal("reloads: Exit status (no leak)", s.status(), 0)
 
     # ---- help fallbacks ---------------------------------------------------------------
     # Another language without help files reads the C catalog's.
@@ -221,6 +249,19 @@ try:
     # Without the help file: "No Help available." with the topic and file.
     shutil.move(HELP, HELP + ".away")
     try:
+        # Control characters of a help file reach the screen made visible.
+        with open(HELP, "w") as f:
+            f.write("))Begin: vntprtTopNode_help_NS\nEvil \033[2J\033[31mred\a\ttab\n"
+                    "))End: vntprtTopNode_help_NS\n")
+        s = start("evil")
+        s.bell()
+        s.line("?")
+        screen = s.wait_for("[o] OK")
+        c.check("control characters made visible", "Evil ^[[2J^[[31mred^G   tab" in screen,
+                screen)
+        c.check("no bell from the help text", not s.bell())
+        s.line("e")
+        os.remove(HELP)
         s = start("nohelp")
         s.line("?")
         screen = s.wait_for("[o] OK")
