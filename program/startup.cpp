@@ -48,8 +48,6 @@
 
 namespace {
 
-char* aboutText = nullptr;
-
 int memory_set_up_hook()
 {
     return IsMemorySetUp();
@@ -137,11 +135,6 @@ void StubTwo() {}
 void StubThree() {}
 void StubFour() {}
 void StubFive() {}
-
-const char* GetAboutString()
-{
-    return aboutText ? aboutText : "";
-}
 
 void StartMain(int argc, char** argv)
 {
@@ -310,9 +303,9 @@ void LoadMainMenuTree()
 
 void InitVersion(int* argc, char** argv)
 {
-    if (aboutText == nullptr)
-        aboutText = NLSFormat(msg::GENAboutStringForQVprint, ClientVersion(),
-                              runtime_defaults::kAboutYears, "    ");
+    if (GetAboutString()[0] == '\0')
+        SetAboutString(NLSFormat(msg::GENAboutStringForQVprint, ClientVersion(),
+                                 runtime_defaults::kAboutYears, "    "));
     if (FindFlag(argc, argv, "-Version") < 0)
         return;
     const char* rule = "=================================================\n";

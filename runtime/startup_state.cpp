@@ -1,5 +1,7 @@
-// Start-up switches of the main program.
+// Start-up switches and the about text of the main program.
 #include "runtime/startup_state.h"
+
+#include <cstdlib>
 
 int IgnorePrinterList = 0;
 int NoSplash = 0;
@@ -10,7 +12,19 @@ int HostListGiven = 0;
 namespace {
 unsigned char noCache = 0;
 unsigned char memorySetUp = 0;
+char* aboutText = nullptr;
 }  // namespace
+
+void SetAboutString(char* text)
+{
+    std::free(aboutText);
+    aboutText = text;
+}
+
+const char* GetAboutString()
+{
+    return aboutText ? aboutText : "";
+}
 
 void SetNoCache()
 {

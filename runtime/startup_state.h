@@ -1,6 +1,6 @@
 // Switches that start-up sets and the rest of the main program reads: the
-// global options' flags, the front end's no-GUI answer and whether the
-// lists and the main menu tree stand.
+// global options' flags, the front end's no-GUI answer, whether the lists
+// and the main menu tree stand, and the about text.
 #pragma once
 
 extern int IgnorePrinterList;  // "-G" or "-h" at start
@@ -14,6 +14,7 @@ int IsNoCache();
 unsigned char IsMemorySetUp();
 void SetMemorySetUp(unsigned char on);
 
-// The about text built once at start-up (several lines separated by line
-// feeds); supplied by the main program's start-up.
+// The about text that start-up builds once (several lines separated by
+// line feeds), kept here (the text is taken over); empty before.
+void SetAboutString(char* text);
 const char* GetAboutString();

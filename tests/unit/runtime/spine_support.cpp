@@ -1,14 +1,7 @@
-// ShowMessage of the runtime's unit tests: records every message. The about
-// text that the main program's start-up supplies is empty here.
+// ShowMessage of the runtime's unit tests: records every message.
 #include "spine_support.h"
 
 #include "runtime/nls.h"
-#include "runtime/startup_state.h"
-
-const char* GetAboutString()
-{
-    return "";
-}
 
 std::vector<ShownMessage>& Shown()
 {
