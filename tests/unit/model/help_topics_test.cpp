@@ -34,6 +34,13 @@ std::vector<std::string> linesOf(const StringVector* v)
     return out;
 }
 
+// The help node reaches the front end through ShowNode.
+void recordHelp(NodePtr* node)
+{
+    if (node != nullptr && node->kind == TEXT_LINES)
+        shownHelp = linesOf(static_cast<StringVector*>(node->data));
+}
+
 class HelpTopics : public ::testing::Test {
 protected:
     void SetUp() override
@@ -43,9 +50,14 @@ protected:
         path = dir + "/topics.help";
         shownHelp.clear();
         SetHelpPageHooks({testCurrentNode, noStack});
+        showNodeHook = recordHelp;
         currentForTest = nullptr;
     }
-    void TearDown() override { removeTree(dir); }
+    void TearDown() override
+    {
+        showNodeHook = nullptr;
+        removeTree(dir);
+    }
 
     std::vector<std::string> read(const std::string& text, const char* topic, int* rc = nullptr)
     {
@@ -148,9 +160,4 @@ TEST_F(HelpTopics, NotFound)
 
 }  // namespace
 
-// The help node reaches the front end through ShowNode.
-void ShowNode(NodePtr* node)
-{
-    if (node != nullptr && node->kind == TEXT_LINES)
-        shownHelp = linesOf(static_cast<StringVector*>(node->data));
-}
+

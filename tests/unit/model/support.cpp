@@ -81,9 +81,13 @@ void NotifyPrinterWindows(NodePtr* printer, int event)
     printerEvents().push_back(name + std::to_string(event));
 }
 
+void (*showNodeHook)(NodePtr* node) = nullptr;
+
 void ShowNode(NodePtr* node)
 {
     shownNodes().push_back(node && node->name ? node->name : "(null)");
+    if (showNodeHook != nullptr)
+        showNodeHook(node);
 }
 
 RequestCapture::RequestCapture()

@@ -45,6 +45,8 @@ struct NodePtr;
 std::vector<std::string>& printerEvents();
 // Nodes shown since the last clear, by name.
 std::vector<std::string>& shownNodes();
+// Called with every node handed to ShowNode, when a test sets it.
+extern void (*showNodeHook)(NodePtr* node);
 
 // A UDP socket on loopback that the client library sends its requests to:
 // the tests look at what the model asked the server.
