@@ -1,5 +1,5 @@
 // What the X front end does not hold yet beyond its shell: the splash
-// window, the node pages, the help window and About, pictures, the printer
+// window, the node pages, the help window and About, the printer
 // list, operator panels and printer windows, the printer-selection dialogs
 // and printer actions, and the programs started from the menus. An
 // operation the user reaches says that it is not available yet, on standard
@@ -14,9 +14,8 @@
 #include "xui/printwin/printer_window.h"
 #include "xui/printwin/printwin_pages.h"
 #include "xui/shell/callback_names.h"
-#include "xui/shell/pictures.h"
 
-// ---- splash window, help window, About, pictures ---------------------------------
+// ---- splash window, help window, About ---------------------------------------
 
 void show_splash() {}
 void close_splash() {}
@@ -24,8 +23,6 @@ void show_help_window(StringVector*) { note_not_available("the X help window"); 
 void show_current_help() { note_not_available("the X help window"); }
 void show_about_dialog(Widget) { note_not_available("the About dialog"); }
 void fill_callback_names() {}
-void load_stock_logo(Widget, int) {}
-Pixmap stock_picture_pixmap(int) { return 0; }
 
 // ---- node pages ------------------------------------------------------------------
 
