@@ -13,3 +13,7 @@ Widget openPrinterWindow(NodePtr* printer);
 // The Status tab page of the window in slot (printer number) 0-99; null
 // when no window is open there.
 Widget status_tab_page(int slot);
+// The tabs' ButtonPress handler: shows tab (client data & 255) of the
+// window in slot (client data >> 8). Called directly with a null event to
+// switch a window to a tab.
+void showTab(Widget widget, XtPointer client_data, XEvent* event, Boolean* go_on);
