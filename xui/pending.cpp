@@ -13,6 +13,7 @@
 #include "xui/printer/printer_rows.h"
 #include "xui/printwin/printer_window.h"
 #include "xui/printwin/printwin_pages.h"
+#include "xui/shell/bubble_help.h"
 #include "xui/shell/callback_names.h"
 
 // ---- splash window, help window, About ---------------------------------------
@@ -23,6 +24,7 @@ void show_help_window(StringVector*) { note_not_available("the X help window"); 
 void show_current_help() { note_not_available("the X help window"); }
 void show_about_dialog(Widget) { note_not_available("the About dialog"); }
 void fill_callback_names() {}
+void showBubbleHelp(Widget, XtPointer, XEvent*, Boolean*) {}
 
 // ---- node pages ------------------------------------------------------------------
 
@@ -50,7 +52,6 @@ void panelModelChanged(NodePtr*) {}
 void setPanelSensitive(NodePtr*, int) {}
 void setPrinterWindowSensitive(NodePtr*, int) {}
 void showPrinterWindowBusy(NodePtr*) {}
-void closeExtendedStatusWindow(void*, NodePtr*, void*) {}
 void closePrinterWindow(void*, NodePtr*, void*) {}
 void panelDestroyed(void*, NodePtr*, void*) {}
 void close_printer_status(NodePtr*) {}
@@ -66,11 +67,7 @@ Widget openPrinterWindow(NodePtr*)
     return nullptr;
 }
 Widget status_tab_page(int) { return nullptr; }
-void buildOptionsTree(Widget, NodePtr*) {}
-void buildSuppliesPage(Widget, NodePtr*) {}
-void addCartridgeButton(Widget, int, NodePtr*) {}
-void createExtStatus(Widget, NodePtr*) { note_not_available("the extended status window"); }
-void fillExtendedStatusLists(NodePtr*) {}
+void showTab(Widget, XtPointer, XEvent*, Boolean*) {}
 
 // ---- menu actions of the later parts ------------------------------------------------
 
