@@ -362,9 +362,10 @@ class XServer:
         out = self.tool(EDITRES_TOOL, "tree", str(win))
         found = []
         for line in out.splitlines():
+            # "ids path class window"; widget names may hold blanks.
             parts = line.split(" ")
-            if len(parts) >= 4:
-                found.append(Widget(parts[1], parts[2], int(parts[3])))
+            if len(parts) >= 4 and parts[-1].isdigit():
+                found.append(Widget(" ".join(parts[1:-2]), parts[-2], int(parts[-1])))
         return found
 
     def find_widgets(self, win, pattern):

@@ -61,8 +61,12 @@ void one_toner(uint32_t number, std::vector<SupplyWidget>& out)
     int current = std::atoi(field(number, 1, kCurrent));
     if (total <= 0)
         return;
-    // The framed form first, so that the picture and the "Toner" title
-    // over its frame line are not hidden under it.
+    out.push_back(picture(toner_picture(current), 123, 60,
+                          message(msg::NLSCurrentLevel, field(number, 1, kCurrent))));
+    out.push_back(label(SupplyWidget::Label, message(msg::NLSToner), 40, 33));
+    // The framed form comes last: siblings realized together stack the
+    // first created on top, so the picture and the title over the frame
+    // line stay visible.
     out.push_back({SupplyWidget::Form, 20, 40, 380, 200, "ff", ""});
     std::string capacity = message(msg::HLPTonerCapacity);
     std::string pages = message(msg::HLPPagesPrinted);
@@ -71,9 +75,6 @@ void one_toner(uint32_t number, std::vector<SupplyWidget>& out)
     out.push_back(label(SupplyWidget::FormLabel, line, 90, 120));
     std::snprintf(line, sizeof line, "%s:%s", pages.c_str(), field(number, 1, kPages));
     out.push_back(label(SupplyWidget::FormLabel, line, 90, 150));
-    out.push_back(picture(toner_picture(current), 123, 60,
-                          message(msg::NLSCurrentLevel, field(number, 1, kCurrent))));
-    out.push_back(label(SupplyWidget::Label, message(msg::NLSToner), 40, 33));
 }
 
 void four_toners(uint32_t number, std::vector<SupplyWidget>& out)

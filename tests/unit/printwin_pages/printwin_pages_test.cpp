@@ -292,11 +292,11 @@ TEST(Supplies, OneTonerPictureByCurrentLevel)
             clear_levels();
             levels(1, c.total, c.current, "6000", "1234");
             std::vector<std::string> want = {
+                std::string("picture ") + c.want + "@123,60 [Current Level:" + c.current + "]",
+                "label Toner @40,33",
                 "form ff@20,40",
                 "formlabel Toner Capacity:6000@90,120",
-                "formlabel Pages Printed:1234@90,150",
-                std::string("picture ") + c.want + "@123,60 [Current Level:" + c.current + "]",
-                "label Toner @40,33"};
+                "formlabel Pages Printed:1234@90,150"};
             EXPECT_EQ(page(model), want) << model << " " << c.current;
         }
     clear_levels();
