@@ -221,6 +221,10 @@ void buildOptionsTree(Widget page, NodePtr* printer)
     FullGuiNode* gui = get_full_gui_node(p);
     if (!gui || !page)
         return;
+    // A type with several status-info rows asks once per row: the page
+    // keeps one tree, the latest.
+    if (Widget old = XtNameToWidget(page, "sw"))
+        XtDestroyWidget(old);
     ConfigTreeItem* root = new_tree_item("", "");
     if (!root)
         return;

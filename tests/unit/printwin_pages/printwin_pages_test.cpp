@@ -355,9 +355,9 @@ TEST(Supplies, ColourRowAndInkCartridges)
 
 TEST(ExtendedStatus, ItemsOfBothLists)
 {
-    PrinterInfo info{};
     PrinterNode* p = alloc_printer_node();
-    p->info = &info;
+    ASSERT_NE(p->info, nullptr);
+    PrinterInfo& info = *p->info;
     EXPECT_TRUE(extended_status_texts(p).errors.empty());  // no StatusNode
     StatusNode* status = static_cast<StatusNode*>(create_status_node(p)->data);
 
@@ -392,7 +392,6 @@ TEST(ExtendedStatus, ItemsOfBothLists)
 
     status->primary->last = -1;
     status->informational->last = -1;
-    p->info = nullptr;
     free_printer_node(p);
 }
 
