@@ -1,12 +1,15 @@
 // What the action of a typed letter does on a node page.
 #include "charui/keys.h"
 #include "charui/paging.h"
-#include "charui/pending.h"
+#include "charui/printer_screen.h"
 #include "charui/prompt.h"
 #include "charui/terminal.h"
 #include "engine/navigation.h"
 #include "engine/next_functions.h"
 #include "model/help_topics.h"
+#include "model/nodes.h"
+#include "model/printer_lists.h"
+#include "runtime/display.h"
 #include "runtime/privilege.h"
 #include "runtime/program_exit.h"
 
@@ -24,6 +27,11 @@ void runPrinterDialogue(int action)
     runPrinterAction(action);
     setActionMask(mask);
     pageWindow() = window;
+    static NodePtr* list = create_node_ptr(PRINTERS, nullptr, "From setWhichAction");
+    if (list != nullptr) {
+        list->data = shownPrinters();
+        ShowNode(list);
+    }
     setRawMode();
 }
 

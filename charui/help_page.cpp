@@ -5,7 +5,7 @@
 #include "charui/pages.h"
 #include "charui/paging.h"
 #include "charui/layout.h"
-#include "charui/pending.h"
+#include "charui/printer_screen.h"
 #include "charui/screen.h"
 #include "engine/navigation.h"
 #include "runtime/display.h"

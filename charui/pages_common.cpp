@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <string>
 
+#include "charui/charui.h"
 #include "charui/keys.h"
 #include "charui/layout.h"
 #include "charui/paging.h"
-#include "charui/pending.h"
+#include "charui/printer_screen.h"
 #include "charui/screen.h"
 #include "engine/navigation.h"
 #include "model/node_values.h"

@@ -22,6 +22,7 @@
 namespace {
 
 int selected = -1;
+unsigned selectedPrinter = 0;
 
 int digitsOf(int n)
 {
@@ -58,6 +59,11 @@ int selectedIndex()
 void setSelectedIndex(int index)
 {
     selected = index;
+}
+
+unsigned selectedPrinterNumber()
+{
+    return selectedPrinter;
 }
 
 bool validForNode(NodePtr* node, int c)
@@ -164,6 +170,7 @@ bool selectNumberedItem(const std::string& text, NodePtr* node)
         return true;
     case PRINTERS:
         selected = i;
+        selectedPrinter = unsigned(number);
         return true;
     default:
         return false;
@@ -203,6 +210,50 @@ bool acceptEntry(std::string& buffer, NodePtr* node)
     return false;
 }
 
+bool takePromptKey(PromptEntry& entry, int c, bool printerPrompt, NodePtr* (*pageNode)())
+{
+    if (c == INPUT_RESIZED) {
+        entry.node = pageNode();
+        redrawCurrentPage(entry.node, true);
+        writeText(entry.buffer, true);
+        return false;
+    }
+    if (c == '\r' || c == '\n') {
+        if (!printerPrompt)
+            newLine();
+        if (acceptEntry(entry.buffer, entry.node))
+            return true;
+        if (printerPrompt)
+            newLine();
+        entry.node = pageNode();
+        redrawCurrentPage(entry.node, false);
+        writeText(entry.buffer, true);
+        return false;
+    }
+    if (c == entry.erase) {
+        if (entry.buffer.empty()) {
+            ringBell();
+        } else {
+            eraseLastCharacter();
+            entry.buffer.pop_back();
+        }
+        return false;
+    }
+    if (int(entry.buffer.size()) >= entry.width || !acceptsKey(entry.node, c, entry.buffer)) {
+        if (c != 127)
+            ringBell();
+        return false;
+    }
+    entry.buffer += char(c);
+    writeText(std::string(1, char(c)), true);
+    return false;
+}
+
+bool promptReadsInput(const NodePtr* node)
+{
+    return readsInput(node);
+}
+
 void waitForChoice()
 {
     NodePtr* node = shownPageNode();
@@ -212,45 +263,12 @@ void waitForChoice()
         ProgramExit(0);
     if (!readsInput(node))
         return;
-    int width = fieldWidth(node);
-    std::string buffer = newEditBuffer(node);
-    writeText(buffer, true);
-    int erase = setRawMode();
-    for (;;) {
-        int c = nextInputCharacter(true);
-        if (c == INPUT_RESIZED) {
-            node = shownPageNode();
-            redrawCurrentPage(node, true);
-            writeText(buffer, true);
-            continue;
-        }
-        if (c == '\r' || c == '\n') {
-            newLine();
-            if (acceptEntry(buffer, node))
-                break;
-            node = shownPageNode();
-            redrawCurrentPage(node, false);
-            writeText(buffer, true);
-            continue;
-        }
-        if (c == erase) {
-            if (buffer.empty()) {
-                ringBell();
-            } else {
-                eraseLastCharacter();
-                buffer.pop_back();
-            }
-            continue;
-        }
-        if (int(buffer.size()) >= width || !acceptsKey(node, c, buffer)) {
-            if (c != 127)
-                ringBell();
-            continue;
-        }
-        buffer += char(c);
-        writeText(std::string(1, char(c)), true);
+    PromptEntry entry{node, newEditBuffer(node), fieldWidth(node), 0};
+    writeText(entry.buffer, true);
+    entry.erase = setRawMode();
+    while (!takePromptKey(entry, nextInputCharacter(true), false, shownPageNode)) {
     }
-    if (node->kind == MESSAGE)
+    if (entry.node->kind == MESSAGE)
         resetActionMask();
     restoreTerminalMode();
     disableForwardKey();

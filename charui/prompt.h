@@ -24,6 +24,26 @@ bool acceptEntry(std::string& buffer, NodePtr* node);
 // Performs the action of the letter; its number, 0 when none is enabled.
 int setWhichAction(int character, NodePtr* node);
 
-// What the last prompt selected on the printer list or the panel page.
+// What the last prompt selected on the printer list or the panel page: a
+// list index or a key position, -1 for nothing; on the printer list also the
+// number of the printer typed, by which the printer is found again.
 int selectedIndex();
 void setSelectedIndex(int index);
+unsigned selectedPrinterNumber();
+
+// The entry of a prompt in progress.
+struct PromptEntry {
+    NodePtr* node;
+    std::string buffer;
+    int width;
+    int erase;
+};
+// One character typed at a prompt (or INPUT_RESIZED): echoed, erased,
+// refused with the bell, or Enter handled. On a refused Enter the page of
+// pageNode() is drawn again with the entry. The printer prompt ends the line
+// after Enter only when the entry is refused. True when the prompt is done.
+bool takePromptKey(PromptEntry& entry, int character, bool printerPrompt,
+                   NodePtr* (*pageNode)());
+// Whether the page's prompt reads an entry now (not while a field put on
+// the pending list waits to be shown).
+bool promptReadsInput(const NodePtr* node);

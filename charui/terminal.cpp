@@ -232,6 +232,30 @@ int readKey()
     return c;
 }
 
+int waitForKeyOrDescriptor(int fd, int timeoutMs)
+{
+    std::fflush(stdout);
+    for (;;) {
+        leaveOnSignal();
+        if (handleWindowChange())
+            return INPUT_RESIZED;
+        struct pollfd p[4] = {{0, POLLIN, 0}, {changePipe[0], POLLIN, 0},
+                              {SignalWakeFd(), POLLIN, 0}, {fd, POLLIN, 0}};
+        int n = poll(p, fd >= 0 ? 4 : 3, timeoutMs);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return 0;
+        }
+        if (n == 0)
+            return 0;
+        if (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))
+            return KEY_READY;
+        if (fd >= 0 && (p[3].revents & (POLLIN | POLLERR)))
+            return DESCRIPTOR_READY;
+    }
+}
+
 int nextInputCharacter(bool reportResize)
 {
     std::fflush(stdout);

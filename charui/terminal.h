@@ -40,3 +40,12 @@ constexpr int INPUT_RESIZED = -2;
 // -1, through the exit routine. A window change is handled here and, when
 // reportResize is set, answered with INPUT_RESIZED.
 int nextInputCharacter(bool reportResize);
+
+// What waitForKeyOrDescriptor found.
+constexpr int DESCRIPTOR_READY = 1;
+constexpr int KEY_READY = 2;
+// Waits until a key is typed (KEY_READY), fd (-1: none) is readable
+// (DESCRIPTOR_READY) or timeoutMs (-1: no limit) has passed (0). A window
+// change is handled here and answered with INPUT_RESIZED; a recorded signal
+// ends the program as in nextInputCharacter.
+int waitForKeyOrDescriptor(int fd, int timeoutMs);

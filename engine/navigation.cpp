@@ -505,9 +505,12 @@ void runMenuLoop()
 
 void runPrinterListLoop()
 {
-    if (IsPrivileged())
+    // Adding and removing change the server's shared list: privileged
+    // users only.
+    if (IsPrivileged()) {
         EnableRemovePrinterKey();
-    EnableAddPrinterKey();
+        EnableAddPrinterKey();
+    }
     EnableRefreshPrinterKey();
     for (;;) {
         WaitPrinterListInput();

@@ -294,6 +294,13 @@ void remove_or_refresh()
         auto* row = static_cast<TextRow*>(node->data);
         tag = row->tag;
         value = row->value;
+    } else if (node && (node->kind == SCLIST || node->kind == DYNLIST) && node->data) {
+        // The selection list of the printers: the chosen item holds the
+        // printer's number.
+        auto* list = static_cast<ListNode*>(node->data);
+        tag = list->tag;
+        if (list->current >= 0 && list->current < list->no_of_items)
+            value = list->items[list->current].value;
     }
     PrinterNode* printer =
         value ? find_printer_by_number(uint32_t(std::strtoul(value, nullptr, 10)), allPrinters())

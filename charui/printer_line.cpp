@@ -1,0 +1,92 @@
+// Printer-list line texts and the panel grid's cells and layout.
+#include "charui/printer_line.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "charui/visible.h"
+
+std::string printerLineText(char marker, bool selectable, unsigned number,
+                            const std::string& text, int width)
+{
+    int room = std::max(width - 7, 0);
+    std::string body = visibleText(text.c_str());
+    if (int(body.size()) > room)
+        body.resize(size_t(room));
+    body.append(size_t(room) - body.size(), ' ');
+    char head[32];
+    if (selectable)
+        std::snprintf(head, sizeof head, "%c%3u) ", marker, number);
+    else
+        std::snprintf(head, sizeof head, "%c%3c  ", marker, ' ');
+    return head + body;
+}
+
+PanelGrid::PanelGrid(int rows, int columns)
+    : rows_(std::max(rows, 0)), columns_(std::max(columns, 0)),
+      cells_(size_t(rows_) * size_t(columns_))
+{
+}
+
+void PanelGrid::put(int x, int y, char character, int attribute)
+{
+    if (x < 0 || y < 0 || x >= columns_ || y >= rows_)
+        return;
+    PanelCell& cell = cells_[size_t(y) * size_t(columns_) + size_t(x)];
+    if (cell.character != ' ')
+        return;
+    cell.character = (unsigned char)character < 0x20 ? ' ' : character;
+    cell.attribute = attribute;
+}
+
+void PanelGrid::putText(int x, int y, const std::string& text, int attribute)
+{
+    for (size_t i = 0; i < text.size(); ++i)
+        put(x + int(i), y, text[i], attribute);
+}
+
+const PanelCell& PanelGrid::at(int x, int y) const
+{
+    return cells_[size_t(y) * size_t(columns_) + size_t(x)];
+}
+
+PanelGridLayout panelGridLayout(int columns, int width)
+{
+    PanelGridLayout layout{0, columns, false};
+    if (columns + 2 > width) {
+        layout.written = std::max(width - 2, 0);
+        layout.cut = true;
+    }
+    // Centred as far as the border columns leave room.
+    layout.indent = std::max(std::min((width - layout.written) / 2, width - layout.written - 2), 0);
+    return layout;
+}
+
+std::vector<PanelCell> writtenPanelRow(const PanelGrid& grid, int y,
+                                       const PanelGridLayout& layout)
+{
+    std::vector<PanelCell> row;
+    for (int x = 0; x < layout.written && x < grid.columns(); ++x)
+        row.push_back(grid.at(x, y));
+    if (layout.cut && row.size() >= 2) {
+        row[row.size() - 2] = PanelCell{' ', 1};
+        row[row.size() - 1] = PanelCell{'>', 1};
+    }
+    return row;
+}
+
+std::vector<std::string> panelGridLines(const PanelGrid& grid, int width)
+{
+    PanelGridLayout layout = panelGridLayout(grid.columns(), width);
+    std::string indent(size_t(layout.indent), ' ');
+    std::string border = indent + "+" + std::string(size_t(layout.written), '-') + "+";
+    std::vector<std::string> lines{border};
+    for (int y = 0; y < grid.rows(); ++y) {
+        std::string line = indent + "|";
+        for (const PanelCell& cell : writtenPanelRow(grid, y, layout))
+            line += visibleText(std::string(1, cell.character).c_str());
+        lines.push_back(line + "|");
+    }
+    lines.push_back(border);
+    return lines;
+}

@@ -1,0 +1,55 @@
+// The text of one line of the character printer list and the layout of the
+// operator panel's character grid: pure functions of their inputs, so that
+// the screens can be checked without a terminal.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One printer line for a screen width W: the marker ('E' in error, else a
+// blank), then "%3d) " and the printer's text (made visible, cut and padded
+// to W - 7) for a selectable printer, or five blanks and the text for one
+// that cannot be selected.
+std::string printerLineText(char marker, bool selectable, unsigned number,
+                            const std::string& text, int width);
+
+// A character cell of the panel grid: its character and video attribute
+// (1 plain; 2 blink, 4 underline, 8 standout).
+struct PanelCell {
+    char character = ' ';
+    int attribute = 0;
+};
+
+// The panel drawn as R rows of Q cells. A cell takes the first visible
+// character put into it; positions outside the grid are ignored.
+class PanelGrid {
+public:
+    PanelGrid(int rows, int columns);
+    int rows() const { return rows_; }
+    int columns() const { return columns_; }
+    void put(int x, int y, char character, int attribute);
+    // Writes the text from (x, y) onwards, one cell per character.
+    void putText(int x, int y, const std::string& text, int attribute);
+    const PanelCell& at(int x, int y) const;
+
+private:
+    int rows_;
+    int columns_;
+    std::vector<PanelCell> cells_;
+};
+
+// How the grid goes on a screen of width W: the indentation, the columns
+// written and whether rows are cut (their last two cells then show " >").
+// A grid with its two border columns wider than the screen is cut so that
+// the border still fits.
+struct PanelGridLayout {
+    int indent;
+    int written;
+    bool cut;
+};
+PanelGridLayout panelGridLayout(int columns, int width);
+// The cells of row y as written, the " >" of a cut row included.
+std::vector<PanelCell> writtenPanelRow(const PanelGrid& grid, int y,
+                                       const PanelGridLayout& layout);
+// The grid as plain text lines (border, rows, border), as on the screen.
+std::vector<std::string> panelGridLines(const PanelGrid& grid, int width);

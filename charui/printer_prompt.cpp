@@ -1,0 +1,131 @@
+// The prompt of the full manager's screens (printer list, panel page, help
+// screen and the printer dialogues): keys and the server's packets are
+// taken through one wait, so that status and panel reports redraw the
+// screen while the user types.
+#include <cstdint>
+
+#include "charui/charui.h"
+#include "charui/keys.h"
+#include "charui/pages.h"
+#include "charui/printer_screen.h"
+#include "charui/prompt.h"
+#include "charui/screen.h"
+#include "charui/terminal.h"
+#include "client/qvapi.h"
+#include "engine/navigation.h"
+#include "model/nodes.h"
+#include "model/printer_lists.h"
+#include "model/printer_load.h"
+#include "model/printer_selection.h"
+#include "runtime/display.h"
+#include "runtime/nls.h"
+#include "runtime/privilege.h"
+
+namespace {
+
+// The node of the prompt: the help placeholder while a help screen is
+// open, else the current node, else the placeholder standing for the panel
+// page or the printer list.
+NodePtr* printerPageNode()
+{
+    NodePtr* placeholder = placeholderNode();
+    if (openHelpLines() != nullptr) {
+        placeholder->kind = TEXT_LINES;
+        return placeholder;
+    }
+    if (NodePtr* node = currentNode())
+        return node;
+    placeholder->kind = panelOpen() ? PANEL : PRINTERS;
+    return placeholder;
+}
+
+// The server's packets were taken: redraw what changed, and put the entry
+// back on a screen drawn anew. A page that a reply brought (a question)
+// becomes the prompt's page with an empty entry.
+void afterServerPackets(PromptEntry& entry)
+{
+    unsigned draws = printerScreenDraws();
+    int line = cursorLine();
+    int column = cursorColumn();
+    refreshPrinterScreen(0);
+    NodePtr* node = printerPageNode();
+    if (node != entry.node) {
+        entry.node = node;
+        entry.buffer = newEditBuffer(node);
+        entry.width = fieldWidth(node);
+        redrawCurrentPage(node, false);
+        writeText(entry.buffer, true);
+        return;
+    }
+    if (printerScreenDraws() != draws) {
+        writeText(entry.buffer, true);
+    } else if (cursorLine() != line || cursorColumn() != column) {
+        // A message was written over the page.
+        redrawCurrentPage(node, false);
+        writeText(entry.buffer, true);
+    }
+}
+
+void showListFirstTime()
+{
+    if (printerListDrawn() || openHelpLines() != nullptr || currentNode() != nullptr ||
+        panelOpen())
+        return;
+    static NodePtr* list = create_node_ptr(PRINTERS, nullptr, "PRINTERS");
+    if (list != nullptr) {
+        list->data = shownPrinters();
+        ShowNode(list);
+    }
+}
+
+}  // namespace
+
+void waitForPrinterChoice()
+{
+    refreshPrinterScreen(0);
+    showListFirstTime();
+    int formerKind = placeholderNode()->kind;
+    NodePtr* node = printerPageNode();
+    if (node != placeholderNode() && !promptReadsInput(node))
+        return;
+    PromptEntry entry{node, newEditBuffer(node), fieldWidth(node), 0};
+    writeText(entry.buffer, true);
+    entry.erase = setRawMode();
+    for (;;) {
+        uint32_t ms = 0;
+        qv_next_timeout_ms(&ms);
+        int ready = waitForKeyOrDescriptor(qv_client_socket(), ms == 0 ? -1 : int(ms));
+        if (ready == INPUT_RESIZED) {
+            takePromptKey(entry, INPUT_RESIZED, true, printerPageNode);
+            continue;
+        }
+        if (ready == DESCRIPTOR_READY) {
+            if (qv_process_events(-1, 0, 1) == 1)
+                afterServerPackets(entry);
+            continue;
+        }
+        if (ready != KEY_READY)
+            continue;
+        if (takePromptKey(entry, nextInputCharacter(true), true, printerPageNode))
+            break;
+    }
+    restoreTerminalMode();
+    node = entry.node;
+    if (openHelpLines() == nullptr && currentNode() == nullptr)
+        selectPrinterChoice();
+    else
+        placeholderNode()->kind = formerKind;
+    if (node->kind == MESSAGE && node->data != nullptr) {
+        if (static_cast<MessageNode*>(node->data)->kind == MESSAGE_CONFIRM) {
+            if (GetNodeStatus() == 1)
+                doNext();
+            else
+                goBack();
+            if (currentNode() == nullptr && openHelpLines() == nullptr)
+                redrawPrinterScreen();
+        }
+        resetActionMask();
+    }
+    disableForwardKey();
+    disableBackwardKey();
+}
