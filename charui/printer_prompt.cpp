@@ -92,8 +92,17 @@ void waitForPrinterChoice()
     writeText(entry.buffer, true);
     entry.erase = setRawMode();
     for (;;) {
+        // The client's timers run here: their callbacks may report a
+        // time-out over the page.
+        int line = cursorLine();
+        int column = cursorColumn();
         uint32_t ms = 0;
         qv_next_timeout_ms(&ms);
+        if (cursorLine() != line || cursorColumn() != column) {
+            entry.node = printerPageNode();
+            redrawCurrentPage(entry.node, false);
+            writeText(entry.buffer, true);
+        }
         int ready = waitForKeyOrDescriptor(qv_client_socket(), ms == 0 ? -1 : int(ms));
         if (ready == INPUT_RESIZED) {
             takePromptKey(entry, INPUT_RESIZED, true, printerPageNode);
