@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""The printer dialogues of the full manager on a character terminal against
+the server stand-in: Add printer (host and port) for a privileged user,
+Refresh and Remove through their selection lists, Cancel of a dialogue,
+the keys an ordinary user gets, the row of an empty server, the panel page
+of a printer type without panel definition, and one run with the settings
+a user gets by default."""
+import time
+
+from printlist import (BIN, REG_OPPANEL, REG_STATUS, Checker, Standin, Terminal, list_line,
+                       name_hosts, printer, requests_since, start, wait_request)
+
+c = Checker()
+name_hosts()
+term = Terminal("printlist-dialogues")
+PANEL_PRINTER = REG_STATUS | REG_OPPANEL
+
+FIXTURE = {
+    "printers": [printer("1:10.2.0.1:1", "alpha", 4, features=PANEL_PRINTER),
+                 printer("1:10.2.0.6:1", "zeta", 4, features=PANEL_PRINTER, model=0)],
+    "print_servers": [{"address": "10.2.0.5", "type": 4, "model": 8, "features": PANEL_PRINTER,
+                       "desc": "Eps laser"}],
+}
+
+
+def answer_messages(s, until, seconds=10.0):
+    """Presses Return on information messages until the screen shows until."""
+    end = time.time() + seconds
+    while time.time() < end:
+        screen = s.wait_until(lambda x: until in x or "Press Return to Continue." in x,
+                              seconds=max(end - time.time(), 0.1))
+        if "Press Return to Continue." in screen and until not in screen:
+            s.enter()
+            time.sleep(0.2)
+            continue
+        return screen
+    return s.screen()
+
+
+with Standin(FIXTURE) as server:
+    s = start(term, "root")
+    screen = s.wait_for("zeta")
+    c.check("privileged keys", "[a] Add printer, [v] Remove Printer, [h] Refresh Printer" in screen,
+            screen)
+
+    # Add printer: the form asks for the host first (its field is empty),
+    # then Accept adds host and port through the server.
+    mark = len(server.requests())
+    s.line("a")
+    s.wait_for("Enter the printer host name or IP address:")
+    s.line("eps.lab")
+    screen = s.wait_for("[ Add printer ]")
+    c.check("form with the host", "eps.lab" in screen and "Port number" in screen, screen)
+    s.line("a")
+    got = wait_request(server, mark, (1, 3))
+    c.check("add request", got and b"eps.lab" in got[0][2], repr(got))
+    screen = s.wait_for("Was Added Successfully")
+    s.enter()
+    screen = answer_messages(s, "eps.lab  ")
+    c.check("the added printer is listed",
+            list_line(" ", 3, ("eps.lab", "1", "Eps laser", "Ready")).rstrip() in screen, screen)
+
+    # Refresh: the selection list of every printer; its number refreshes it.
+    mark = len(server.requests())
+    s.line("h")
+    screen = s.wait_for("Select Printer To Refresh.")
+    c.check("refresh list", "1) Port 1     Printer: alpha" in screen, screen)
+    c.check("dialogue keys", "[c] Cancel" in screen and "Add printer" not in screen, screen)
+    s.line("1")
+    c.check("refresh request", wait_request(server, mark, (1, 10)) != [])
+    answer_messages(s, "zeta")
+
+    # Cancel leaves the remove list without sending anything.
+    mark = len(server.requests())
+    s.line("v")
+    screen = s.wait_for("Select Printer To Remove.")
+    s.line("c")
+    screen = answer_messages(s, "[a] Add printer")
+    c.equal("Cancel sends nothing", requests_since(server, mark, {(1, 4), (3, 6)}), [])
+
+    # Remove eps.lab (third in the server's list): its status registration
+    # ends, then the printer is removed.
+    s.line("v")
+    screen = s.wait_for("Select Printer To Remove.")
+    c.check("remove list", "3) Port 1     Printer: eps.lab" in screen, screen)
+    s.line("3")
+    c.check("status unregistered", wait_request(server, mark, (3, 6)) != [])
+    c.check("remove request", wait_request(server, mark, (1, 4)) != [])
+    screen = answer_messages(s, "Was Removed Successfully")
+    s.enter()
+    screen = s.wait_until(lambda x: "zeta" in x and "eps.lab" not in x)
+    c.check("removed printer gone", "eps.lab" not in screen, screen)
+
+    # A printer type without panel definition: the page says so.
+    s.line("2")
+    screen = answer_messages(s, "Error occurred while building the operator panel.")
+    c.check("no panel definition line",
+            "Error occurred while building the operator panel." in screen, screen)
+    s.line("c")
+    s.wait_for("zeta", gone="operator panel")
+    s.line("e")
+    c.equal("root exit", s.status(seconds=30), 0)
+
+    # An ordinary user may refresh, but neither add nor remove printers.
+    s = start(term, "user", user="65534")
+    screen = s.wait_for("zeta")
+    c.check("user keys", "[h] Refresh Printer" in screen and "Add printer" not in screen
+            and "Remove Printer" not in screen, screen)
+    s.bell()
+    s.line("a")
+    time.sleep(0.3)
+    c.check("Add printer refused", s.bell())
+    s.keys("BSpace")
+    s.line("e")
+    c.equal("user exit", s.status(seconds=30), 0)
+
+# A server without printers: the remove list is one row saying so. corvane
+# runs as a user starts it: no options, the default server host and time
+# settings.
+with Standin({"printers": []}) as server:
+    s = start(term, "empty", command=f"{BIN}/corvane", env={"QV_CLIENT_TIME_SCALE": None})
+    screen = s.wait_for("Choice:")
+    c.check("empty list", "[a] Add printer" in screen and ")" not in screen.split("---")[-2],
+            screen)
+    s.line("v")
+    screen = s.wait_for("There are no printers associated with the server.")
+    s.line("c")
+    screen = s.wait_for("[v] Remove Printer")
+    s.line("e")
+    c.equal("default settings exit", s.status(seconds=30), 0)
+    c.equal("default run's requests", server.pairs()[:3], [(6, 1), (6, 6), (1, 1)])
+
+term.close()
+c.report()
