@@ -1,0 +1,179 @@
+// The printer list's lines and the operator panel's character grid: line
+// texts, the first-visible-character rule of the cells, the grid on screens
+// narrower than the panel, and a panel definition filled from a report.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "charui/panel_fill.h"
+#include "charui/printer_line.h"
+#include "model/oppanel.h"
+
+namespace {
+
+TEST(PrinterLine, Layout)
+{
+    const std::string text = "alpha                      1   Laser alpha            Ready";
+    struct Case {
+        const char* name;
+        char marker;
+        bool selectable;
+        unsigned number;
+        std::string text;
+        int width;
+        std::string want;
+    } cases[] = {
+        {"selectable, in error", 'E', true, 1, text, 79,
+         "E  1) " + text + std::string(72 - text.size(), ' ')},
+        {"selectable, three digits", ' ', true, 123, "x", 20, " 123) x" + std::string(12, ' ')},
+        {"not selectable: no number", ' ', false, 7, "x", 20, "      x" + std::string(12, ' ')},
+        {"text cut to W - 7", ' ', true, 2, std::string(100, 't'), 30,
+         "   2) " + std::string(23, 't')},
+        {"control characters visible before the cut", ' ', true, 2, "a\x1b[2Jb", 20,
+         "   2) a^[[2Jb" + std::string(6, ' ')},
+        {"no room at all", ' ', true, 2, "abc", 5, "   2) "},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(printerLineText(k.marker, k.selectable, k.number, k.text, k.width), k.want)
+            << k.name;
+}
+
+TEST(PanelGrid, FirstVisibleCharacterKeepsTheCell)
+{
+    PanelGrid grid(2, 4);
+    grid.put(1, 0, 'a', 4);
+    grid.put(1, 0, 'b', 8);   // taken: ignored
+    grid.put(2, 0, ' ', 8);   // a blank leaves the cell open
+    grid.put(2, 0, 'c', 2);
+    grid.put(3, 0, '\x07', 8);  // a control character is a blank
+    grid.put(3, 0, 'd', 1);
+    grid.put(-1, 0, 'x', 1);  // outside: ignored
+    grid.put(4, 1, 'x', 1);
+    grid.put(0, 2, 'x', 1);
+    grid.putText(2, 1, "xyz", 1);  // cut at the grid's edge
+    EXPECT_EQ(grid.at(1, 0).character, 'a');
+    EXPECT_EQ(grid.at(1, 0).attribute, 4);
+    EXPECT_EQ(grid.at(2, 0).character, 'c');
+    EXPECT_EQ(grid.at(2, 0).attribute, 2);
+    EXPECT_EQ(grid.at(3, 0).character, 'd');
+    EXPECT_EQ(grid.at(0, 0).character, ' ');
+    EXPECT_EQ(grid.at(0, 0).attribute, 0);
+    EXPECT_EQ(grid.at(2, 1).character, 'x');
+    EXPECT_EQ(grid.at(3, 1).character, 'y');
+}
+
+TEST(PanelGrid, Layout)
+{
+    struct Case {
+        const char* name;
+        int columns, width;
+        PanelGridLayout want;
+    } cases[] = {
+        {"centred", 44, 79, {17, 44, false}},
+        {"just fits with its borders", 77, 79, {0, 77, false}},
+        {"one column too wide: cut", 78, 79, {0, 77, true}},
+        {"far too wide", 200, 79, {0, 77, true}},
+        {"odd room", 10, 21, {5, 10, false}},
+    };
+    for (const Case& k : cases) {
+        PanelGridLayout got = panelGridLayout(k.columns, k.width);
+        EXPECT_EQ(got.indent, k.want.indent) << k.name;
+        EXPECT_EQ(got.written, k.want.written) << k.name;
+        EXPECT_EQ(got.cut, k.want.cut) << k.name;
+    }
+}
+
+TEST(PanelGrid, LinesFitTheScreen)
+{
+    for (int columns : {4, 10, 19, 20, 40}) {
+        PanelGrid grid(2, columns);
+        grid.putText(0, 0, std::string(size_t(columns), 'q'), 1);
+        std::vector<std::string> lines = panelGridLines(grid, 20);
+        ASSERT_EQ(lines.size(), 4u) << columns;
+        for (const std::string& line : lines)
+            EXPECT_LE(int(line.size()), 20) << columns << ": " << line;
+        bool cut = columns + 2 > 20;
+        EXPECT_EQ(lines[1].substr(lines[1].size() - 3), cut ? " >|" : "qq|") << columns;
+        EXPECT_EQ(lines[2].back(), '|') << columns;
+    }
+    PanelGrid grid(1, 3);
+    grid.putText(0, 0, "abc", 1);
+    EXPECT_EQ(panelGridLines(grid, 9),
+              (std::vector<std::string>{"   +---+", "   |abc|", "   +---+"}));
+}
+
+// A panel of 5 x 12 cells: one screen of 1 x 4 at (1, 1) whose cells map
+// raw 2 to blinking, a light at (7, 1) named "On", a light of the other
+// indicator type at (7, 2) without name, two keys on row 4.
+const char* kPanel[] = {
+    "5 12 1 2 2 0",
+    "1 4 1 1 0 0 4 0 4 0 1 fixed",
+    "2 2",
+    "7 1 0 0 0 0 0 0 0 1 4 1 9 1 On",
+    "1 64",
+    "7 2 0 0 0 0 0 0 1 1 5 1 9 2 *",
+    "1 64",
+    "0 17 2 4 0 0 0 0 0 0 4 4 Go",
+    "0 42 8 4 0 0 0 0 0 0 10 4 *",
+    nullptr,
+};
+
+std::vector<std::string> rows(const PanelGrid& grid)
+{
+    std::vector<std::string> out;
+    for (int y = 0; y < grid.rows(); ++y) {
+        std::string row;
+        for (int x = 0; x < grid.columns(); ++x)
+            row += grid.at(x, y).character;
+        out.push_back(row);
+    }
+    return out;
+}
+
+TEST(PanelFill, ScreensLightsAndKeys)
+{
+    std::vector<char*> lines;
+    for (const char* line : kPanel)
+        lines.push_back(line ? strdup(line) : nullptr);
+    OpPanelDef def{};
+    ASSERT_TRUE(parse_oppanel_lines(&def, lines.data()));
+
+    // Before the first report: "Please Wait..." cut to the screen, lights off.
+    PanelGrid waiting(def.grid_rows, def.grid_columns);
+    std::vector<int> keys = fillPanelGrid(waiting, &def, nullptr, nullptr);
+    EXPECT_EQ(rows(waiting), (std::vector<std::string>{
+                                 "+----+      ",
+                                 "|Plea| _ On ",
+                                 "+----+ _    ",
+                                 "            ",
+                                 " [1]Go [2]  ",
+                             }));
+    EXPECT_EQ(keys, (std::vector<int>{0, 17, 42}));
+
+    // A report: the text, a blinking cell, the first light on (steady),
+    // the second on (its indicator type draws '*').
+    const unsigned char attributes[] = {1, 2, 1, 1, 1, 1, 0};
+    PanelGrid shown(def.grid_rows, def.grid_columns);
+    fillPanelGrid(shown, &def, "OK!!", attributes);
+    EXPECT_EQ(rows(shown)[1], "|OK!!| # On ");
+    EXPECT_EQ(rows(shown)[2], "+----+ *    ");
+    EXPECT_EQ(shown.at(2, 1).attribute, 2);
+    EXPECT_EQ(shown.at(1, 1).attribute, 1);
+    EXPECT_EQ(shown.at(7, 1).attribute, 64);
+    EXPECT_EQ(shown.at(0, 0).attribute, 1);
+
+    free_oppanel_def(&def);
+    for (char* line : lines)
+        free(line);
+}
+
+TEST(PanelFill, NoDefinition)
+{
+    PanelGrid grid(2, 2);
+    EXPECT_EQ(fillPanelGrid(grid, nullptr, "x", nullptr), std::vector<int>{0});
+    EXPECT_EQ(grid.at(0, 0).character, ' ');
+}
+
+}  // namespace
