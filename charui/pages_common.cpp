@@ -193,7 +193,10 @@ void redrawCurrentPage(NodePtr* node, bool relayout)
     if (node == nullptr)
         return;
     if (node->kind == PANEL || node->kind == PRINTERS) {
-        redrawPrinterScreen();
+        if (relayout)
+            relayoutPrinterScreen();
+        else
+            redrawPrinterScreen();
         return;
     }
     if (node->data == nullptr && node->kind != TEXT_LINES)

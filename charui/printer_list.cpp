@@ -245,6 +245,16 @@ void redrawPrinterScreen()
         redrawPrinterList();
 }
 
+void relayoutPrinterScreen()
+{
+    if (openHelpLines() != nullptr || currentNode() != nullptr)
+        return;
+    if (panelOpen())
+        showPanelPage();
+    else
+        showPrinterListPage(shown());
+}
+
 void openPrinterPanel()
 {
     // The printer is found again by the number typed: a server update

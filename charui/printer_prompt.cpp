@@ -39,30 +39,38 @@ NodePtr* printerPageNode()
     return placeholder;
 }
 
-// The server's packets were taken: redraw what changed, and put the entry
-// back on a screen drawn anew. A page that a reply brought (a question)
-// becomes the prompt's page with an empty entry.
-void afterServerPackets(PromptEntry& entry)
-{
-    unsigned draws = printerScreenDraws();
+// Where the cursor stood: a message written over the page moves it.
+struct CursorMark {
     int line = cursorLine();
     int column = cursorColumn();
+    bool moved() const { return cursorLine() != line || cursorColumn() != column; }
+};
+
+// Draws the prompt's page again with its entry.
+void redrawEntryPage(PromptEntry& entry)
+{
+    entry.node = printerPageNode();
+    redrawCurrentPage(entry.node, false);
+    writeText(entry.buffer, true);
+}
+
+// The server's packets were taken (a message may have been written while
+// they were, mark tells): redraw what changed, and put the entry back on a
+// screen drawn anew. A page that a reply brought (a question) becomes the
+// prompt's page with an empty entry.
+void afterServerPackets(PromptEntry& entry, const CursorMark& mark)
+{
+    unsigned draws = printerScreenDraws();
     refreshPrinterScreen(0);
     NodePtr* node = printerPageNode();
     if (node != entry.node) {
-        entry.node = node;
         entry.buffer = newEditBuffer(node);
         entry.width = fieldWidth(node);
-        redrawCurrentPage(node, false);
+        redrawEntryPage(entry);
+    } else if (printerScreenDraws() != draws) {
         writeText(entry.buffer, true);
-        return;
-    }
-    if (printerScreenDraws() != draws) {
-        writeText(entry.buffer, true);
-    } else if (cursorLine() != line || cursorColumn() != column) {
-        // A message was written over the page.
-        redrawCurrentPage(node, false);
-        writeText(entry.buffer, true);
+    } else if (mark.moved()) {
+        redrawEntryPage(entry);
     }
 }
 
@@ -94,23 +102,22 @@ void waitForPrinterChoice()
     for (;;) {
         // The client's timers run here: their callbacks may report a
         // time-out over the page.
-        int line = cursorLine();
-        int column = cursorColumn();
+        CursorMark timers;
         uint32_t ms = 0;
         qv_next_timeout_ms(&ms);
-        if (cursorLine() != line || cursorColumn() != column) {
-            entry.node = printerPageNode();
-            redrawCurrentPage(entry.node, false);
-            writeText(entry.buffer, true);
-        }
+        if (timers.moved())
+            redrawEntryPage(entry);
         int ready = waitForKeyOrDescriptor(qv_client_socket(), ms == 0 ? -1 : int(ms));
         if (ready == INPUT_RESIZED) {
             takePromptKey(entry, INPUT_RESIZED, true, printerPageNode);
             continue;
         }
         if (ready == DESCRIPTOR_READY) {
+            CursorMark mark;
             if (qv_process_events(-1, 0, 1) == 1)
-                afterServerPackets(entry);
+                afterServerPackets(entry, mark);
+            else if (mark.moved())
+                redrawEntryPage(entry);
             continue;
         }
         if (ready != KEY_READY)

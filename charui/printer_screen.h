@@ -13,6 +13,9 @@ struct OpPanelDef;
 // Redraws the printer list, or the panel page when a panel is open: the
 // screen of the full manager when no definition page is current.
 void redrawPrinterScreen();
+// The same after a window-size change: the list is laid out anew for the
+// screen's height.
+void relayoutPrinterScreen();
 // Draws the list again from its page window (Forward, Backward, Redraw).
 void redrawPrinterList();
 // Writes one line of the list; false when the printer has no line text.

@@ -86,10 +86,11 @@ with Standin(FIXTURE) as server:
     s.line("3")
     c.check("status unregistered", wait_request(server, mark, (3, 6)) != [])
     c.check("remove request", wait_request(server, mark, (1, 4)) != [])
-    screen = answer_messages(s, "Was Removed Successfully")
+    screen = s.wait_for("Was Removed Successfully")
     s.enter()
     screen = s.wait_until(lambda x: "zeta" in x and "eps.lab" not in x)
-    c.check("removed printer gone", "eps.lab" not in screen, screen)
+    c.check("removed printer gone, the list drawn again after the message",
+            "eps.lab" not in screen and "Corvane Printer Manager" in screen, screen)
 
     # A printer type without panel definition: the page says so.
     s.line("2")
@@ -129,6 +130,38 @@ with Standin({"printers": []}) as server:
     s.line("e")
     c.equal("default settings exit", s.status(seconds=30), 0)
     c.equal("default run's requests", server.pairs()[:3], [(6, 1), (6, 6), (1, 1)])
+
+# More printers than a screen holds: the list pages with Forward and
+# Backward, and Redraw keeps the page.
+with Standin({"printers": []}, "--generate-printers", "30", "--update-interval", "600") as server:
+    s = start(term, "paging")
+    # The loading's messages answered and the list quiet (a server report
+    # redraws the list from its start).
+    end = time.time() + 30
+    screen = s.screen()
+    while time.time() < end:
+        if "Press Return to Continue." in screen:
+            s.enter()
+            time.sleep(0.3)
+        elif "[f] Forward" in screen and s.settled(screen, quiet=2.0, seconds=3.0) == screen:
+            break
+        screen = s.screen()
+    first = lines = screen.split("\n")
+    c.check("first page ends above the bottom area", lines[18].strip() != "" and
+            "[f] Forward" in lines[19], screen)
+    s.line("f")
+    screen = s.wait_for("[b] Backward")
+    c.check("second page", "[b] Backward" in screen and screen.split("\n")[5] != first[5],
+            screen)
+    second = screen.split("\n")[5]
+    s.line("r")
+    screen = s.wait_for("[b] Backward")
+    c.equal("Redraw keeps the page", screen.split("\n")[5], second)
+    s.line("b")
+    screen = s.wait_until(lambda x: "[b] Backward" not in x and "[f] Forward" in x)
+    c.equal("back on the first page", screen.split("\n")[5], first[5])
+    s.line("e")
+    c.equal("paging exit", s.status(seconds=30), 0)
 
 term.close()
 c.report()

@@ -148,6 +148,17 @@ with Standin(FIXTURE) as server:
     c.check("list keys back", "[a] Add printer" in screen, screen)
     c.check("panel unregistered", wait_request(server, mark, (2, 5)) != [])
 
+    # A larger window: the list is drawn anew for its size.
+    s.resize(100, 30)
+    screen = s.wait_until(lambda x: len(x.rstrip("\n").split("\n")) >= 29 and
+                          x.rstrip("\n").split("\n")[28].startswith("Choice:"))
+    got = lines(screen)
+    c.equal("list after the window grew", (got[5][:12], got[25], got[28]),
+            ("E  1) alpha ", "-" * 99, "Choice:"))
+    s.resize(80, 24)
+    s.wait_until(lambda x: x.rstrip("\n").split("\n")[-1].startswith("Choice:") and
+                 len(x.rstrip("\n").split("\n")) <= 24)
+
     # Help from the list and OK back to it.
     s.line("?")
     screen = s.wait_for("[o] OK")
