@@ -1,9 +1,9 @@
 // Services of the X front end that the main program's start-up and its
 // display-mode layer call. The shell (start-up, resources, main window,
 // dialogs, message window, action bar, event loop, polling) lives in
-// xui/shell/, the menus in xui/printer/; what is not built yet (splash
-// window, node pages, help window, printer rows, operator panels, printer
-// windows) is declared here and defined in xui/pending.cpp.
+// xui/shell/, the menus in xui/printer/, the operator panels in xui/panel/;
+// what is not built yet (splash window, node pages, help window, printer
+// rows, printer windows) is declared here and defined in xui/pending.cpp.
 #pragma once
 
 #include "xui/shell/action_bar.h"
@@ -21,7 +21,6 @@ struct MessageNode;
 struct TextRow;
 struct NodePtr;
 struct NodeList;
-struct PanelNode;
 struct StringVector;
 
 // 1 when the command runs as a command form without the graphical
@@ -45,14 +44,21 @@ void build_menu_page(ListNode* list, int flag);
 void build_string_page(StringNode* node, int flag);
 void build_number_page(NumberNode* node, int flag);
 void build_list_page(TextRow* row, int flag);
-void refreshPanel(PanelNode* panel);
 void refresh_printer_list(NodeList* printers);
 
-void panelModelChanged(NodePtr* printer);
-void setPanelSensitive(NodePtr* printer, int sensitive);
 void setPrinterWindowSensitive(NodePtr* printer, int sensitive);
 void showPrinterWindowBusy(NodePtr* printer);
 void closeExtendedStatusWindow(void* widget, NodePtr* printer, void* call_data);
 void closePrinterWindow(void* widget, NodePtr* printer, void* call_data);
-void panelDestroyed(void* widget, NodePtr* printer, void* call_data);
 void close_printer_status(NodePtr* printer);
+
+// ---- operator panels (xui/panel/) ------------------------------------------------
+// Brings the screens and lights of the printer's panel up to date on every
+// board, when the panel changed since the last refresh (printer: its row).
+void refreshPanel(NodePtr* printer);
+// Printer-window event 0: a new model class rebuilds the panel's boards.
+void panelModelChanged(NodePtr* printer);
+// Printer-window events 1 (0) and 4 (1): the stand-alone board only.
+void setPanelSensitive(NodePtr* printer, int sensitive);
+// Destroy callback of the stand-alone window and printer-window event 9.
+void panelDestroyed(void* widget, NodePtr* printer, void* call_data);

@@ -1,6 +1,6 @@
 // What the X front end does not hold yet beyond its shell: the splash
 // window, the node pages, the help window and About, the printer
-// list, operator panels and printer windows, the printer-selection dialogs
+// list and printer windows, the printer-selection dialogs
 // and printer actions, and the programs started from the menus. An
 // operation the user reaches says that it is not available yet, on standard
 // error and in the message window, and the program goes on; what only
@@ -8,7 +8,6 @@
 // these definitions here.
 #include "xui/front_end.h"
 
-#include "xui/panel/panel_window.h"
 #include "xui/printer/menu_actions.h"
 #include "xui/printer/printer_rows.h"
 #include "xui/printwin/printer_window.h"
@@ -47,20 +46,10 @@ void refresh_printer_list(NodeList*)
 }
 
 void open_printer_graphic(NodePtr*) { note_not_available("the printer graphic window"); }
-void refreshPanel(PanelNode*) {}
-void panelModelChanged(NodePtr*) {}
-void setPanelSensitive(NodePtr*, int) {}
 void setPrinterWindowSensitive(NodePtr*, int) {}
 void showPrinterWindowBusy(NodePtr*) {}
 void closePrinterWindow(void*, NodePtr*, void*) {}
-void panelDestroyed(void*, NodePtr*, void*) {}
 void close_printer_status(NodePtr*) {}
-Widget openPanelWindow(NodePtr*)
-{
-    note_not_available("the operator-panel window");
-    return nullptr;
-}
-Widget buildPanelBoard(Widget, NodePtr*, int, int, int) { return nullptr; }
 Widget openPrinterWindow(NodePtr*)
 {
     note_not_available("the printer graphic window");
