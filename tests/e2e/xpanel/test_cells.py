@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""The operator-panel window in character cells ("-FP") against the
+stand-in: title and window-manager hints, "Please Wait..." until the first
+report, screen text and lights as the reports give them, blinking cells
+change the screen area only, a key click reaches the stand-in as a Press
+button request, lock and unlock, sensitivity, a model change, closing
+unregisters once, and a type without a panel gives message 773."""
+import time
+
+from xpanel import (Checker, Probe, XServer, diff_box, grab, requests, start_standin)
+
+c = Checker()
+server, log = start_standin()
+GREEN, ORANGE = "#00ff00", "#ffa500"
+
+with XServer() as x:
+    probe = Probe(x, "-FP")
+    c.equal("open", probe("open lz1"), ["open lz1-1"])
+    win = x.wait_window(name="lz1-1", app=probe.app)
+    c.equal("class", x.wm_class(win)[1], "Corvane")
+    # move, minimize, close (0x2c); border, title, menu, minimize (0x3a)
+    hints = x.motif_hints(win)
+    c.equal("window-manager hints", hints and hints[1:3], (0x2C, 0x3A))
+    c.check("character cells", probe.answer("board lz1").startswith("cells "))
+    c.check("Please Wait... before the first report",
+            probe.answer("screen lz1 0").startswith("Please Wait..."))
+    x.screenshot(win, "cells-wait")
+
+    # Report 1: steady text, Ready lit green.
+    got = probe.wait_answer("screen lz1 0", lambda s: s.startswith("READY"))
+    c.equal("first report", got, "READY           |Tray 1 Letter   ")
+    c.equal("Ready lit", probe.answer("led lz1 0"), f"set=1 blink=0 colour={GREEN}")
+    c.check("Data off", probe.answer("led lz1 1").startswith("set=0 blink=0"))
+    c.check("nothing blinks: no timer", probe.answer("state lz1").endswith("timer=idle"))
+    x.screenshot(win, "cells-ready")
+
+    # Report 2: line 1 blinks; the lights are steady.
+    got = probe.wait_answer("screen lz1 0", lambda s: "Load Tray 2" in s)
+    c.check("blinking report shown", "Load Tray 2" in got)
+    c.check("blinking: timer armed", probe.answer("state lz1").endswith("timer=armed"))
+    c.equal("Ready off", probe.answer("led lz1 0").split()[0], "set=0")
+    c.equal("Data lit", probe.answer("led lz1 1"), f"set=1 blink=0 colour={GREEN}")
+    c.equal("Attention lit orange", probe.answer("led lz1 2"), f"set=1 blink=0 colour={ORANGE}")
+    sx, sy, sw, sh = (int(v) for v in probe.answer("where lz1 screen 0").split())
+    # Grabs about 400 ms apart (a grab itself takes a while): the blink steps
+    # change the screen's area and nothing else.
+    shots = []
+    for _ in range(6):
+        start = time.monotonic()
+        shots.append(grab(x, win))
+        time.sleep(max(0, 0.4 - (time.monotonic() - start)))
+    changed = [b for b in (diff_box(a, b) for a, b in zip(shots, shots[1:])) if b]
+    c.check("blinking: grabs differ", len(changed) >= 2, f"{changed}")
+    c.check("blinking: only the screen changes",
+            all(sx <= b[0] and b[2] < sx + sw and sy <= b[1] and b[3] < sy + sh for b in changed),
+            f"{changed} outside {(sx, sy, sw, sh)}")
+    x.screenshot(win, "cells-blink")
+
+    # A key click presses that key on the printer.
+    kx, ky, kw, kh = (int(v) for v in probe.answer("where lz1 key 1").split())
+    x.click(win, kx + kw // 2, ky + kh // 2)
+    end = time.monotonic() + 10
+    while not requests(log, 2, 6) and time.monotonic() < end:
+        time.sleep(0.1)
+    presses = requests(log, 2, 6)
+    c.equal("key click: one Press button with key 2", [p[-4:] for p in presses], ["0002"])
+
+    # Report 3: the Ready light blinks between clear and lit.
+    probe.wait_answer("led lz1 0", lambda s: "blink=1" in s)
+    seen = set()
+    for _ in range(8):
+        seen.add(probe.answer("led lz1 0").split()[0])
+        time.sleep(0.15)
+    c.equal("Ready blinks", seen, {"set=0", "set=1"})
+    c.check("blinking light: timer armed", probe.answer("state lz1").endswith("timer=armed"))
+
+    # Lock and unlock reach the stand-in.
+    probe("lock lz1")
+    probe("unlock lz1")
+    end = time.monotonic() + 10
+    while not (requests(log, 2, 2) and requests(log, 2, 3)) and time.monotonic() < end:
+        time.sleep(0.1)
+    c.equal("lock", len(requests(log, 2, 2)), 1)
+    c.equal("unlock", len(requests(log, 2, 3)), 1)
+
+    # Printer-window events 1 and 4: the board greyed and back.
+    probe("event lz1 1")
+    c.check("event 1: insensitive", probe.answer("board lz1").endswith("sensitive=0"))
+    probe("event lz1 4")
+    c.check("event 4: sensitive", probe.answer("board lz1").endswith("sensitive=1"))
+
+    # A model change rebuilds the board for the new type, texts cleared.
+    probe("model lz1 3")
+    c.check("model change: board rebuilt", probe.answer("board lz1").startswith("cells "))
+    c.check("model change: Please Wait...", probe.answer("screen lz1 0").startswith("Please Wait"))
+    probe("model lz1 8")
+
+    # The close box: the window goes, the panel is unregistered once; event
+    # 9 afterwards finds nothing to close.
+    probe("destroy lz1")
+    c.check("closed", x.wait_gone(win))
+    probe("close lz1")
+    c.equal("closed: no board", probe.answer("board lz1"), "none")
+    c.check("closed: not registered", "registered=0" in probe.answer("state lz1"))
+    time.sleep(0.5)
+    c.equal("unregistered once", len(requests(log, 2, 5)), 1)
+    c.check("closed: timer stops", probe.wait_answer(
+        "state lz1", lambda s: s.endswith("timer=idle")).endswith("timer=idle"))
+
+    # Opened again, event 9 closes it.
+    probe("open lz1")
+    win = x.wait_window(name="lz1-1", app=probe.app)
+    probe("close lz1")
+    c.check("event 9 closes", x.wait_gone(win))
+    time.sleep(0.5)
+    c.equal("event 9: unregistered", len(requests(log, 2, 5)), 2)
+
+    # A type without an operator panel: message 773, no window.
+    c.equal("no panel", probe("open nopanel"), ["open none"])
+    main = x.wait_window(name="Corvane", app=probe.app)
+    text = "Error occurred while building the operator panel."
+    c.check("message 773", text in x.wait_message(main, text))
+    probe.app.stop()
+
+server.terminate()
+server.wait()
+c.report()

@@ -1,0 +1,158 @@
+"""Shared pieces of the operator-panel window's end-to-end tests: the
+stand-in's fixture of panel printers, the stand-in itself, the test driver
+xpanel_probe (built, not installed) with its command FIFO, and the window
+grabs compared pixel by pixel."""
+import json
+import os
+import subprocess
+import sys
+import time
+
+SRC = os.environ["CORVANE_SRC"]
+sys.path.insert(0, os.path.join(SRC, "tests/lib"))
+from e2e import Checker  # noqa: E402,F401
+from xharness import XServer  # noqa: E402,F401
+
+PROBE = os.path.join(os.environ["CORVANE_BUILD"], "tests/e2e/xpanel/xpanel_probe")
+STANDIN = os.path.join(SRC, "tests/standins/corvaned.py")
+
+# The laser type's oppanel.def: screen attribute values 1 normal, 2 normal
+# and blinking, 3 underlined; light values 0 off, 1 on, 2 blinking (Ready
+# and Data green, Attention orange).
+STEADY = "01" * 32
+# Line 1 ("PAPER OUT") blinks, "Tray 2" on line 2 is underlined.
+BLINKING = "02" * 9 + "01" * 7 + "01" * 5 + "03" * 6 + "01" * 5
+
+
+def panel(text, screen, leds, lock=3):
+    return {"format": 0, "rows": 2, "cols": 16, "text": text, "attributes": screen + leds,
+            "lock": lock}
+
+
+FIXTURE = {
+    "version": "Corvane Server 4.8.1 (stand-in)\nstand-in build 1",
+    "printers": [{
+        "address": "1:10.1.0.9:1", "name": "lz1", "desc": "Panel printer",
+        "community": "public", "community_write": "private",
+        "model": 8, "adapter": 4, "features": 1023, "general": None,
+        # The first report comes late: the window shows "Please Wait..." first.
+        "delay": {"2/4": 2},
+        "panel": panel("READY           Tray 1 Letter   ", STEADY, "010000"),
+        "panels": [panel("PAPER OUT       Load Tray 2     ", BLINKING, "000101"),
+                   panel("READY           Tray 1 Letter   ", STEADY, "020000")],
+        "statuses": [{"kind": 1, "event": 0, "code": 0}],
+    }, {
+        # A printer in error (its status severity is not 0).
+        "address": "1:10.1.0.11:1", "name": "lzerr", "desc": "Jammed printer",
+        "community": "public", "community_write": "private",
+        "model": 8, "adapter": 4, "features": 1023, "general": None,
+        "panel": panel("PAPER JAM       Open cover      ", STEADY, "000002"),
+        "statuses": [{"kind": 5, "event": 0, "code": 43}],
+    }, {
+        # Its type has no operator panel.
+        "address": "1:10.1.0.10:1", "name": "nopanel", "desc": "No panel",
+        "community": "public", "community_write": "private",
+        "model": 999, "adapter": 4, "features": 1023, "general": None,
+        "statuses": [{"kind": 1, "event": 0, "code": 0}],
+    }],
+    "print_servers": [],
+    "tag_definitions": [],
+}
+
+
+def start_standin(interval=3):
+    """The stand-in with the panel printers; (process, log path)."""
+    with open("/tmp/panels.json", "w") as f:
+        json.dump(FIXTURE, f)
+    log = "/tmp/corvaned.log"
+    server = subprocess.Popen([sys.executable, STANDIN, "--fixture", "/tmp/panels.json",
+                               "--log", log, "--update-interval", str(interval)],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if not server.stdout.readline().startswith(b"corvaned: ready"):
+        raise RuntimeError("stand-in did not start")
+    return server, log
+
+
+def requests(log, command, sub):
+    """The data (hex) of every request command/sub the stand-in received."""
+    out = []
+    with open(log) as f:
+        for line in f:
+            d = json.loads(line)
+            if d.get("command") == command and d.get("sub") == sub and not d["flags"] & 0x67:
+                out.append(d["data"])
+    return out
+
+
+class Probe:
+    """xpanel_probe under the X server, driven through its command FIFO."""
+
+    def __init__(self, x, *flags):
+        self.fifo = "/tmp/xpanel.fifo"
+        if not os.path.exists(self.fifo):
+            os.mkfifo(self.fifo)
+        self.app = x.start([PROBE, *flags, self.fifo])
+        self.count = 0
+        self.wait_line("ready", 60)
+        self.pipe = open(self.fifo, "w")
+
+    def wait_line(self, line, timeout=20):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if line in self.app.out.splitlines():
+                return
+            if not self.app.running():
+                break
+            time.sleep(0.05)
+        raise RuntimeError(f"no {line!r} from the probe: {self.app!r}")
+
+    def __call__(self, command):
+        """The answer lines of one command."""
+        before = len(self.app.out.splitlines())
+        self.pipe.write(command + "\n")
+        self.pipe.flush()
+        self.count += 1
+        self.wait_line(f"ok {self.count}")
+        lines = self.app.out.splitlines()[before:]
+        return [x for x in lines if not x.startswith("ok ")]
+
+    def answer(self, command):
+        """The one line of a command that answers with a "key: value" line."""
+        lines = [x for x in self(command) if ": " in x]
+        return lines[-1].split(": ", 1)[1] if lines else ""
+
+    def wait_answer(self, command, test, timeout=15):
+        """Repeats command until test(answer) holds; the last answer."""
+        end = time.monotonic() + timeout
+        while True:
+            got = self.answer(command)
+            if test(got) or time.monotonic() > end:
+                return got
+            time.sleep(0.1)
+
+
+def grab(x, win):
+    """(width, height, rgb bytes) of the window."""
+    ppm = subprocess.run(["import", "-window", str(win), "-depth", "8", "ppm:-"], env=x.env(),
+                         capture_output=True, check=True, timeout=30).stdout
+    # P6\n<w> <h>\n255\n<data>
+    parts = ppm.split(b"\n", 3)
+    w, h = (int(v) for v in parts[1].split())
+    return w, h, parts[3]
+
+
+def diff_box(a, b):
+    """The bounding box (x0, y0, x1, y1) of the pixels that differ; None."""
+    w, h, pa = a
+    _, _, pb = b
+    box = None
+    for y in range(h):
+        row = y * w * 3
+        if pa[row:row + w * 3] == pb[row:row + w * 3]:
+            continue
+        for xx in range(w):
+            i = row + xx * 3
+            if pa[i:i + 3] != pb[i:i + 3]:
+                box = (xx, y, xx, y) if box is None else (
+                    min(box[0], xx), min(box[1], y), max(box[2], xx), max(box[3], y))
+    return box

@@ -1,0 +1,323 @@
+// Test driver of the operator-panel window: starts the full manager's main
+// window against the management server on localhost the way the main
+// program does (printer list, entries, server polling), then takes
+// commands from a FIFO while its event loop runs. It opens panels the way
+// the printer row's panel button does, and reports what the boards show.
+//
+//   xpanel_probe [-FP] [-nocache] FIFO
+//
+// Commands, one a line, each answered on standard output and ended with
+// "ok N" (N counts the commands):
+//   open NAME          the panel button: openPanelWindow, registration,
+//                      refreshPanel, the window popped up ("open none" when
+//                      no board could be built)
+//   close NAME         printer-window event 9 (panelDestroyed)
+//   destroy NAME       destroys the window's shell, as its close box does
+//   event NAME N       printer-window event N through the display-mode layer
+//   model NAME N       the printer's model class becomes N, then event 0
+//   screen NAME I      "screen I: TEXT" (the label of screen I on the
+//                      stand-alone board; lines joined by "|")
+//   led NAME I         "led I: set=0|1 blink=0|1 colour=#rrggbb"
+//   where NAME screen|led|key I   "where: X Y W H" in the window
+//   board NAME         "board: LAYOUT W H sensitive=0|1" or "board: none"
+//   lock NAME, unlock NAME   the Lock / Unlock panel requests
+//   state NAME         "state: registered=R lock=L timer=armed|idle"
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include <X11/Intrinsic.h>
+#include <Xm/ToggleBG.h>
+#include <Xm/Xm.h>
+
+#include "client/qvapi.h"
+#include "model/nodes.h"
+#include "model/oppanel.h"
+#include "model/printer_callbacks.h"
+#include "model/printer_lists.h"
+#include "model/printer_load.h"
+#include "model/printer_records.h"
+#include "program/printer_selection.h"
+#include "program/server_host.h"
+#include "runtime/display.h"
+#include "runtime/nls.h"
+#include "runtime/startup_state.h"
+#include "runtime/program_mode.h"
+#include "xui/front_end.h"
+#include "xui/panel/panel_board.h"
+#include "xui/panel/panel_window.h"
+#include "xui/shell/app_state.h"
+
+namespace {
+
+int fifo = -1;
+std::string pending;
+int commands = 0;
+
+void say(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+NodePtr* find_row(const std::string& name)
+{
+    NodeList* all = allPrinters();
+    for (int i = 0; all && i <= all->last; ++i) {
+        PrinterNode* p = printer_of(all->items[i]);
+        if (p && name == get_printer_label(p))
+            return all->items[i];
+    }
+    return nullptr;
+}
+
+Widget board_of(NodePtr* row)
+{
+    PanelNode* panel = get_panel_node(printer_of(row));
+    return panel ? static_cast<Widget>(panel->open_on_screen) : nullptr;
+}
+
+// What the printer row's panel button does when the window is closed.
+void open_panel(NodePtr* row)
+{
+    PrinterNode* printer = printer_of(row);
+    if (!get_panel_node(printer) && (printer->info->features & REG_OPPANEL)) {
+        NodePtr* node = create_panel_node(printer->info->model_class);
+        if (node)
+            append_node_list(printer->children, node);
+    }
+    PanelNode* panel = get_panel_node(printer);
+    Widget board = panel ? openPanelWindow(row) : nullptr;
+    if (board == nullptr) {
+        say("open none");
+        return;
+    }
+    panel->open_on_screen = board;
+    if (!panel->in_graphical_window && !panel->registered) {
+        panel->registered = 1;
+        qv_register_panel(&printer->info->address, qvCallback, intptr_t(printer->number));
+    }
+    panel->dirty = 1;
+    refreshPanel(row);
+    Widget shell = XtParent(board);
+    XtManageChild(board);
+    XtPopup(shell, XtGrabNone);
+    say("open " + std::string(XtName(shell)));
+}
+
+std::string label_text(Widget label)
+{
+    XmString s = nullptr;
+    XtVaGetValues(label, XmNlabelString, &s, nullptr);
+    if (s == nullptr)
+        return "";
+    // Line breaks come back as "\n".
+    XmString separator = XmStringSeparatorCreate();
+    Arg args[4];
+    XtSetArg(args[0], XmNpattern, const_cast<char*>("\n"));
+    XtSetArg(args[1], XmNpatternType, XmCHARSET_TEXT);
+    XtSetArg(args[2], XmNsubstitute, separator);
+    XtSetArg(args[3], XmNincludeStatus, XmINSERT);
+    XmParseMapping newline = XmParseMappingCreate(args, 4);
+    char* text = static_cast<char*>(XmStringUnparse(s, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT,
+                                                    &newline, 1, XmOUTPUT_ALL));
+    XmParseMappingFree(newline);
+    XmStringFree(separator);
+    XmStringFree(s);
+    std::string out = text ? text : "";
+    XtFree(text);
+    for (char& c : out)
+        if (c == '\n')
+            c = '|';
+    return out;
+}
+
+// Keys carry the printer, not their definition: the n-th key button.
+Widget nth_key(Widget board, PrinterNode* printer, int n)
+{
+    WidgetList children = nullptr;
+    Cardinal count = 0;
+    if (board)
+        XtVaGetValues(board, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+    int seen = 0;
+    for (Cardinal i = 0; i < count; ++i) {
+        XtPointer data = nullptr;
+        XtVaGetValues(children[i], XmNuserData, &data, nullptr);
+        if (data == printer && seen++ == n)
+            return children[i];
+    }
+    return nullptr;
+}
+
+std::string colour_of(Widget w, Pixel pixel)
+{
+    XColor c = {};
+    c.pixel = pixel;
+    Display* d = XtDisplayOfObject(w);
+    XQueryColor(d, DefaultColormap(d, DefaultScreen(d)), &c);
+    char text[16];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", c.red >> 8, c.green >> 8, c.blue >> 8);
+    return text;
+}
+
+void perform(const std::string& line)
+{
+    std::istringstream in(line);
+    std::string verb, name;
+    int n = 0;
+    in >> verb >> name >> n;
+    NodePtr* row = find_row(name);
+    PrinterNode* printer = printer_of(row);
+    PanelNode* panel = printer ? get_panel_node(printer) : nullptr;
+    uint16_t type = panel ? panel->printer_type : 0;
+    Widget board = row ? board_of(row) : nullptr;
+    if (row == nullptr) {
+        say("no printer " + name);
+    } else if (verb == "open") {
+        open_panel(row);
+    } else if (verb == "close") {
+        DispatchPrinterWindowEvent(row, 9);
+    } else if (verb == "destroy") {
+        if (board)
+            XtDestroyWidget(XtParent(board));
+    } else if (verb == "event") {
+        DispatchPrinterWindowEvent(row, n);
+    } else if (verb == "model") {
+        printer->info->model_class = uint16_t(n);
+        DispatchPrinterWindowEvent(row, 0);
+    } else if (verb == "screen") {
+        const ScreenDef* def = get_screen_def(type, n);
+        Widget label = def ? findWidgetByUserData(board, def) : nullptr;
+        say("screen " + std::to_string(n) + ": " + (label ? label_text(label) : "none"));
+    } else if (verb == "led") {
+        const LedDef* def = get_led_def(type, n);
+        Widget led = def ? findWidgetByUserData(board, def) : nullptr;
+        LedState* state = findLedState(row, n);
+        if (led == nullptr || state == nullptr) {
+            say("led " + std::to_string(n) + ": none");
+        } else {
+            Pixel select = 0;
+            XtVaGetValues(led, XmNselectColor, &select, nullptr);
+            say("led " + std::to_string(n) + ": set=" +
+                std::to_string(int(XmToggleButtonGadgetGetState(led))) +
+                " blink=" + std::to_string(int(state->blink)) + " colour=" + colour_of(led, select));
+        }
+    } else if (verb == "where") {
+        // where NAME screen|led|key I
+        std::string what;
+        int i = 0;
+        std::istringstream again(line);
+        again >> verb >> name >> what >> i;
+        Widget w = nullptr;
+        if (what == "screen" && get_screen_def(type, i))
+            w = findWidgetByUserData(board, get_screen_def(type, i));
+        else if (what == "led" && get_led_def(type, i))
+            w = findWidgetByUserData(board, get_led_def(type, i));
+        else if (what == "key")
+            w = nth_key(board, printer, i);
+        if (w == nullptr) {
+            say("where: none");
+        } else {
+            Position x = 0, y = 0, bx = 0, by = 0;
+            Dimension width = 0, height = 0;
+            XtVaGetValues(w, XmNx, &x, XmNy, &y, XmNwidth, &width, XmNheight, &height, nullptr);
+            XtVaGetValues(board, XmNx, &bx, XmNy, &by, nullptr);
+            say("where: " + std::to_string(x + bx) + " " + std::to_string(y + by) + " " +
+                std::to_string(width) + " " + std::to_string(height));
+        }
+    } else if (verb == "board") {
+        if (board == nullptr) {
+            say("board: none");
+        } else {
+            Dimension w = 0, h = 0;
+            Pixmap background = 0;
+            XtVaGetValues(board, XmNwidth, &w, XmNheight, &h, XmNbackgroundPixmap, &background,
+                          nullptr);
+            bool picture = background != 0 && background != XmUNSPECIFIED_PIXMAP;
+            say(std::string("board: ") + (picture ? "picture " : "cells ") + std::to_string(w) +
+                " " + std::to_string(h) + " sensitive=" + std::to_string(int(XtIsSensitive(board))));
+        }
+    } else if (verb == "lock" || verb == "unlock") {
+        auto send = verb == "lock" ? qv_lock_panel : qv_unlock_panel;
+        send(&printer->info->address, lockPanelCallback, intptr_t(printer->number));
+    } else if (verb == "state") {
+        NodePtr* timer = find_named_node(printer->children, "SCREEN_TIMEOUT");
+        say("state: registered=" + std::to_string(panel ? int(panel->registered) : -1) +
+            " lock=" + std::to_string(panel ? panel->lock_state : -1) +
+            " timer=" + (timer && timer->data ? "armed" : "idle"));
+    } else {
+        say("unknown command " + line);
+    }
+    say("ok " + std::to_string(++commands));
+}
+
+void read_commands(XtPointer, int* fd, XtInputId*)
+{
+    char buffer[512];
+    ssize_t n = read(*fd, buffer, sizeof buffer);
+    if (n <= 0)
+        return;
+    pending.append(buffer, size_t(n));
+    for (size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
+        std::string line = pending.substr(0, eol);
+        pending.erase(0, eol + 1);
+        if (!line.empty())
+            perform(line);
+    }
+}
+
+void ready(XtPointer, XtIntervalId*)
+{
+    say("ready");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fputs("usage: xpanel_probe [-FP] [-nocache] FIFO\n", stderr);
+        return 2;
+    }
+    NLSFillTable();
+    static char name[] = "corvane", serverFlag[] = "-S", host[] = "localhost";
+    char* args[8] = {name, serverFlag, host};
+    int count = 3;
+    for (int i = 1; i < argc - 1; i++) {
+        if (std::strcmp(argv[i], "-nocache") == 0)
+            SetNoCache();
+        else if (count < 7)
+            args[count++] = argv[i];
+    }
+    args[count] = nullptr;
+    fifo = open(argv[argc - 1], O_RDWR | O_NONBLOCK);
+    if (fifo < 0) {
+        std::perror(argv[argc - 1]);
+        return 2;
+    }
+    FillProgramNames();
+    findProgramIndex(&args[0]);
+    SetXRequested(1);
+    SetDisplayMode(DISPLAY_X);
+    if (start_x_toolkit(&count, args) != 0)
+        return 2;
+    ConnectToServer(&count, args);
+    create_printer_lists();
+    if (loadPrinterList() != 0)
+        return 2;
+    // Every printer on view ("-FP" would read as "-F" here).
+    char* plain[] = {name, nullptr};
+    int plainCount = 1;
+    TakePrinterSelection(&plainCount, plain);
+    SetUpInterface(count, args);
+    getPrinterEntries();
+    XtAppAddInput(xui_app_context(), fifo, reinterpret_cast<XtPointer>(XtInputReadMask),
+                  read_commands, nullptr);
+    XtAppAddTimeOut(xui_app_context(), 0, ready, nullptr);
+    run_main_loop();
+}
