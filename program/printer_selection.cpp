@@ -227,7 +227,39 @@ void ReadHostFileOption(int* argc, char** argv)
     std::fclose(f);
 }
 
+namespace {
+
+// The argument that is exactly text, or -1.
+int exactArgument(int argc, char** argv, const char* text)
+{
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] != nullptr && std::strcmp(argv[i], text) == 0)
+            return i;
+    return -1;
+}
+
+void takeSelectionFlags(int* argc, char** argv);
+
+}  // namespace
+
 void TakePrinterSelection(int* argc, char** argv)
+{
+    // "-FP" (the X panel layout) is no "-F" with the file "P": it is kept
+    // out of the selection and left for the X front end.
+    int panelFlag = exactArgument(*argc, argv, "-FP");
+    char* kept = panelFlag >= 0 ? argv[panelFlag] : nullptr;
+    if (kept != nullptr)
+        RemoveArgs(argc, argv, panelFlag, 1);
+    takeSelectionFlags(argc, argv);
+    if (kept != nullptr) {
+        argv[(*argc)++] = kept;
+        argv[*argc] = nullptr;
+    }
+}
+
+namespace {
+
+void takeSelectionFlags(int* argc, char** argv)
 {
     int fill = 1;
     if (FindFlag(argc, argv, "-v") >= 0 && programIndex() == MODE_CORVANE) {
@@ -251,6 +283,8 @@ void TakePrinterSelection(int* argc, char** argv)
     if (direct)
         TakeDirectHost(argc, argv);
 }
+
+}  // namespace
 
 void TakeInteractiveSelection(int* argc, char** argv)
 {

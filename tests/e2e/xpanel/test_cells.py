@@ -7,7 +7,7 @@ button request, lock and unlock, sensitivity, a model change, closing
 unregisters once, and a type without a panel gives message 773."""
 import time
 
-from xpanel import (Checker, Probe, XServer, diff_box, grab, requests, start_standin)
+from xpanel import (BIN, Checker, Probe, XServer, diff_box, grab, requests, start_standin)
 
 c = Checker()
 server, log = start_standin()
@@ -121,6 +121,12 @@ with XServer() as x:
     text = "Error occurred while building the operator panel."
     c.check("message 773", text in x.wait_message(main, text))
     probe.app.stop()
+
+    # The full manager keeps "-FP" for its panels: it is no host file "P".
+    app = x.start([f"{BIN}/corvane", "-FP", "-S", "localhost"])
+    x.wait_window(name="Corvane", app=app)
+    c.check("corvane -FP: no host file", "Could not open file" not in app.err, app.err)
+    app.stop()
 
 server.terminate()
 server.wait()

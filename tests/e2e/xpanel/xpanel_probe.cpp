@@ -310,10 +310,7 @@ int main(int argc, char** argv)
     create_printer_lists();
     if (loadPrinterList() != 0)
         return 2;
-    // Every printer on view ("-FP" would read as "-F" here).
-    char* plain[] = {name, nullptr};
-    int plainCount = 1;
-    TakePrinterSelection(&plainCount, plain);
+    TakePrinterSelection(&count, args);  // every printer on view; "-FP" stays
     SetUpInterface(count, args);
     getPrinterEntries();
     XtAppAddInput(xui_app_context(), fifo, reinterpret_cast<XtPointer>(XtInputReadMask),
