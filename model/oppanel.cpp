@@ -12,6 +12,11 @@
 //   N x     "len off M" then M map lines
 // The text fields (fonts, labels) run from their first character to the end
 // of the line. Lines after the last group are ignored.
+// The six picture numbers p1..p6 (the X panel window's two layouts):
+//   LED: size %, label width % (character cells: the light's size and its
+//        label's width, in per cent of a cell), x, y, width, height (on the
+//        panel picture)
+//   key: height %, width % (character cells), x, y, height, width (picture)
 #include "model/oppanel.h"
 
 #include <algorithm>
