@@ -27,6 +27,13 @@ Widget boards_of(const PanelNode* panel, int i)
     return static_cast<Widget>(i == 0 ? panel->open_on_screen : panel->in_graphical_window);
 }
 
+// No board left: nothing to blink on until a board is built again (its
+// refresh arms the timer anew).
+bool shown_on_a_board(const PanelNode* panel)
+{
+    return panel->open_on_screen != nullptr || panel->in_graphical_window != nullptr;
+}
+
 // Sets a text in segments on the screen's label of every board.
 void show_screen(const PanelNode* panel, const ScreenDef* def, const char* segments)
 {
@@ -114,7 +121,7 @@ void blinkTick(XtPointer number, XtIntervalId*)
                     XmToggleButtonGadgetSetState(gadget, panel->blink_phase != 0, False);
         }
     }
-    if (blinked)
+    if (blinked && shown_on_a_board(panel))
         set_timer(timer, add_blink_timeout(printer));
     panel->blink_phase = panel->blink_phase == 0 ? 1 : 0;
 }
@@ -216,6 +223,8 @@ void armBlinkTimer(NodePtr* row)
         else if (child->kind == LED && child->data)
             blinks = static_cast<LedState*>(child->data)->blink != 0;
     }
+    const PanelNode* panel = get_panel_node(printer);
+    blinks = blinks && panel != nullptr && shown_on_a_board(panel);
     XtIntervalId pending = timer_of(timer);
     if (!blinks && pending != 0) {
         remove_timeout(pending);

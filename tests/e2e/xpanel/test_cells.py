@@ -89,27 +89,30 @@ with XServer() as x:
     probe("event lz1 4")
     c.check("event 4: sensitive", probe.answer("board lz1").endswith("sensitive=1"))
 
-    # A model change rebuilds the board for the new type, texts cleared.
-    probe("model lz1 3")
-    c.check("model change: board rebuilt", probe.answer("board lz1").startswith("cells "))
-    c.check("model change: Please Wait...", probe.answer("screen lz1 0").startswith("Please Wait"))
-    probe("model lz1 8")
-
-    # The close box: the window goes, the panel is unregistered once; event
-    # 9 afterwards finds nothing to close.
+    # The close box: the window goes, the panel is unregistered once, the
+    # blink timer stops though the light still blinks; event 9 afterwards
+    # finds nothing to close.
     probe("destroy lz1")
     c.check("closed", x.wait_gone(win))
     probe("close lz1")
     c.equal("closed: no board", probe.answer("board lz1"), "none")
     c.check("closed: not registered", "registered=0" in probe.answer("state lz1"))
+    c.check("closed: light still blinking", "blink=1" in probe.answer("led lz1 0"))
+    c.check("closed: timer stops", probe.wait_answer(
+        "state lz1", lambda s: s.endswith("timer=idle"), 5).endswith("timer=idle"))
     time.sleep(0.5)
     c.equal("unregistered once", len(requests(log, 2, 5)), 1)
-    c.check("closed: timer stops", probe.wait_answer(
-        "state lz1", lambda s: s.endswith("timer=idle")).endswith("timer=idle"))
 
-    # Opened again, event 9 closes it.
+    # Opened again: a model change rebuilds the board for the new type with
+    # its texts cleared; event 9 closes the window.
     probe("open lz1")
     win = x.wait_window(name="lz1-1", app=probe.app)
+    c.check("reopened: blinking again", probe.wait_answer(
+        "state lz1", lambda s: s.endswith("timer=armed"), 5).endswith("timer=armed"))
+    probe("model lz1 3")
+    c.check("model change: board rebuilt", probe.answer("board lz1").startswith("cells "))
+    c.check("model change: Please Wait...", probe.answer("screen lz1 0").startswith("Please Wait"))
+    x.screenshot(win, "cells-dotmatrix")
     probe("close lz1")
     c.check("event 9 closes", x.wait_gone(win))
     time.sleep(0.5)

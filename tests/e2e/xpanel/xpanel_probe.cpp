@@ -17,7 +17,8 @@
 //   model NAME N       the printer's model class becomes N, then event 0
 //   screen NAME I      "screen I: TEXT" (the label of screen I on the
 //                      stand-alone board; lines joined by "|")
-//   led NAME I         "led I: set=0|1 blink=0|1 colour=#rrggbb"
+//   led NAME I         "led I: set=0|1 blink=0|1 colour=#rrggbb" ("set=- blink=B"
+//                      without a board)
 //   where NAME screen|led|key I   "where: X Y W H" in the window
 //   board NAME         "board: LAYOUT W H sensitive=0|1" or "board: none"
 //   lock NAME, unlock NAME   the Lock / Unlock panel requests
@@ -198,8 +199,10 @@ void perform(const std::string& line)
         const LedDef* def = get_led_def(type, n);
         Widget led = def ? findWidgetByUserData(board, def) : nullptr;
         LedState* state = findLedState(row, n);
-        if (led == nullptr || state == nullptr) {
+        if (state == nullptr) {
             say("led " + std::to_string(n) + ": none");
+        } else if (led == nullptr) {
+            say("led " + std::to_string(n) + ": set=- blink=" + std::to_string(int(state->blink)));
         } else {
             Pixel select = 0;
             XtVaGetValues(led, XmNselectColor, &select, nullptr);
