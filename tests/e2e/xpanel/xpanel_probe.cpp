@@ -21,6 +21,7 @@
 //                      without a board)
 //   where NAME screen|led|key I   "where: X Y W H" in the window
 //   board NAME         "board: LAYOUT W H sensitive=0|1" or "board: none"
+//   icon NAME          "icon: fpicon|fperror|none": the window's icon picture
 //   lock NAME, unlock NAME   the Lock / Unlock panel requests
 //   state NAME         "state: registered=R lock=L timer=armed|idle"
 #include <cerrno>
@@ -51,6 +52,7 @@
 #include "runtime/program_mode.h"
 #include "xui/front_end.h"
 #include "xui/panel/panel_board.h"
+#include "xui/panel/panel_picture.h"
 #include "xui/panel/panel_window.h"
 #include "xui/shell/app_state.h"
 
@@ -245,6 +247,17 @@ void perform(const std::string& line)
             say(std::string("board: ") + (picture ? "picture " : "cells ") + std::to_string(w) +
                 " " + std::to_string(h) + " sensitive=" + std::to_string(int(XtIsSensitive(board))));
         }
+    } else if (verb == "icon") {
+        Widget icon = panel ? static_cast<Widget>(panel->window_word) : nullptr;
+        Pixmap shown = 0;
+        if (icon)
+            XtVaGetValues(icon, XmNarmPixmap, &shown, nullptr);
+        const char* which = "none";
+        if (shown != 0 && board && shown == panel_icon(XtParent(board), 1))
+            which = "fperror";
+        else if (shown != 0 && board && shown == panel_icon(XtParent(board), 0))
+            which = "fpicon";
+        say(std::string("icon: ") + which);
     } else if (verb == "lock" || verb == "unlock") {
         auto send = verb == "lock" ? qv_lock_panel : qv_unlock_panel;
         send(&printer->info->address, lockPanelCallback, intptr_t(printer->number));
