@@ -3,6 +3,7 @@
 // character cells; the search of a board by userData.
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include <X11/Xresource.h>
@@ -29,6 +30,20 @@
 #include "xui/shell/resource_args.h"
 
 namespace {
+
+// The definition each board was built from.
+std::map<Widget, const OpPanelDef*> boardDefinitions;
+
+void forget_board(Widget board, XtPointer, XtPointer)
+{
+    boardDefinitions.erase(board);
+}
+
+const OpPanelDef* board_definition(Widget board)
+{
+    auto hit = boardDefinitions.find(board);
+    return hit == boardDefinitions.end() ? nullptr : hit->second;
+}
 
 // A key's activate callback: presses the key (client data) on the printer
 // kept in the button's userData.
@@ -74,6 +89,22 @@ uint16_t printer_type_of(NodePtr* printer)
 }
 
 }  // namespace
+
+const ScreenDef* board_screen_def(Widget board, int i)
+{
+    const OpPanelDef* def = board_definition(board);
+    if (def == nullptr || def->screens == nullptr || i < 0 || i >= def->screens->count)
+        return nullptr;
+    return &def->screens->items[i];
+}
+
+const LedDef* board_led_def(Widget board, int i)
+{
+    const OpPanelDef* def = board_definition(board);
+    if (def == nullptr || def->leds == nullptr || i < 0 || i >= def->leds->count)
+        return nullptr;
+    return &def->leds->items[i];
+}
 
 Widget findWidgetByUserData(Widget widget, const void* key)
 {
@@ -238,7 +269,8 @@ Widget buildPanelBoard(Widget parent, NodePtr* printer, int layout, int x, int y
     if (parent == nullptr || panel == nullptr)
         return nullptr;
     uint16_t type = panel->printer_type;
-    if (get_oppanel_def(type) == nullptr)
+    const OpPanelDef* definition = get_oppanel_def(type);
+    if (definition == nullptr)
         return nullptr;
     ResourceArgs args;
     args.add(XmNborderWidth, 0)
@@ -260,16 +292,17 @@ Widget buildPanelBoard(Widget parent, NodePtr* printer, int layout, int x, int y
                 .add(XmNy, centred_offset(PANEL_AREA_HEIGHT, height));
         XtSetValues(board, more.data(), more.size());
     }
-    for (int i = 0; i < get_screen_count(type); ++i)
-        if (const ScreenDef* def = get_screen_def(type, i))
-            createScreenLabel(board, layout, printer, def);
-    for (int i = 0; i < get_led_count(type); ++i)
-        if (const LedDef* def = get_led_def(type, i))
-            createLed(board, layout, printer, def);
-    for (int i = 0; i < get_key_count(type); ++i)
-        if (const KeyDef* def = get_key_def(type, i))
-            createPanelKey(board, layout, printer, def);
-    for (int i = 0; i < get_sound_count(type); ++i)
+    // One read of the definition for the whole board ("-nocache" reads
+    // again at every accessor call).
+    boardDefinitions[board] = definition;
+    XtAddCallback(board, XmNdestroyCallback, forget_board, nullptr);
+    for (int i = 0; definition->screens && i < definition->screens->count; ++i)
+        createScreenLabel(board, layout, printer, &definition->screens->items[i]);
+    for (int i = 0; definition->leds && i < definition->leds->count; ++i)
+        createLed(board, layout, printer, &definition->leds->items[i]);
+    for (int i = 0; definition->keys && i < definition->keys->count; ++i)
+        createPanelKey(board, layout, printer, &definition->keys->items[i]);
+    for (int i = 0; definition->sounds && i < definition->sounds->count; ++i)
         reportNoSound();
     XtManageChild(board);
     return board;

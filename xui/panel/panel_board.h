@@ -11,6 +11,7 @@ struct PanelNode;
 struct ScreenDef;
 struct LedDef;
 struct KeyDef;
+struct OpPanelDef;
 struct ScreenState;
 struct LedState;
 
@@ -29,14 +30,19 @@ void createScreenLabel(Widget board, int layout, NodePtr* printer, const ScreenD
 void createLed(Widget board, int layout, NodePtr* printer, const LedDef* def);
 void createPanelKey(Widget board, int layout, NodePtr* printer, const KeyDef* def);
 void reportNoSound();
+// The definitions of screen or light i as the board was built with them
+// (with "-nocache" every read of oppanel.def makes new ones); null when the
+// board has none.
+const ScreenDef* board_screen_def(Widget board, int i);
+const LedDef* board_led_def(Widget board, int i);
 
 // ---- screens and lights (panel_refresh.cpp) ---------------------------------------------
 // A compound string of a text in segments (panel_text.h); the caller
 // frees it.
 XmString segments_to_compound_string(const char* segments);
-void updateScreen(PanelNode* panel, ScreenState* state);
+void updateScreen(PanelNode* panel, ScreenState* state, int index);
 void setLedState(Widget gadget, int state, LedState* led);
-void updateLed(PanelNode* panel, LedState* led);
+void updateLed(PanelNode* panel, LedState* led, int index);
 void armBlinkTimer(NodePtr* printer);
 ScreenState* findScreenState(NodePtr* printer, int index);
 LedState* findLedState(NodePtr* printer, int index);

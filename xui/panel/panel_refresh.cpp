@@ -34,13 +34,15 @@ bool shown_on_a_board(const PanelNode* panel)
     return panel->open_on_screen != nullptr || panel->in_graphical_window != nullptr;
 }
 
-// Sets a text in segments on the screen's label of every board.
-void show_screen(const PanelNode* panel, const ScreenDef* def, const char* segments)
+// Sets a text in segments on the label of screen index on every board.
+void show_screen(const PanelNode* panel, int index, const char* segments)
 {
     if (segments == nullptr)
         return;
     for (int i = 0; i < 2; ++i) {
-        Widget label = findWidgetByUserData(boards_of(panel, i), def);
+        Widget board = boards_of(panel, i);
+        const ScreenDef* def = board_screen_def(board, index);
+        Widget label = def ? findWidgetByUserData(board, def) : nullptr;
         if (label == nullptr)
             continue;
         XmString text = segments_to_compound_string(segments);
@@ -49,12 +51,23 @@ void show_screen(const PanelNode* panel, const ScreenDef* def, const char* segme
     }
 }
 
-// The light's gadget on board i (the first widget with its definition;
-// its name label comes after it).
-Widget led_gadget(const PanelNode* panel, int i, const LedDef* def)
+// The gadget of light index on board i (the first widget with its
+// definition; its name label comes after it).
+Widget led_gadget(const PanelNode* panel, int i, int index)
 {
-    Widget w = findWidgetByUserData(boards_of(panel, i), def);
+    Widget board = boards_of(panel, i);
+    const LedDef* def = board_led_def(board, index);
+    Widget w = def ? findWidgetByUserData(board, def) : nullptr;
     return w != nullptr && XmIsToggleButtonGadget(w) ? w : nullptr;
+}
+
+// The index in a child's name "SCREEN%d" or "LED%d"; -1 without one.
+int index_of(const NodePtr* child, const char* prefix)
+{
+    size_t n = std::strlen(prefix);
+    if (child->name == nullptr || std::strncmp(child->name, prefix, n) != 0)
+        return -1;
+    return std::atoi(child->name + n);
 }
 
 NodePtr* timeout_node(PrinterNode* printer)
@@ -109,7 +122,7 @@ void blinkTick(XtPointer number, XtIntervalId*)
             if (state == nullptr || state->blink_off == nullptr)
                 continue;
             blinked = true;
-            show_screen(panel, state->def,
+            show_screen(panel, index_of(child, "SCREEN"),
                         panel->blink_phase == 0 ? state->blink_off : state->full);
         } else if (child->kind == LED) {
             auto* led = static_cast<LedState*>(child->data);
@@ -117,7 +130,7 @@ void blinkTick(XtPointer number, XtIntervalId*)
                 continue;
             blinked = true;
             for (int i = 0; i < 2; ++i)
-                if (Widget gadget = led_gadget(panel, i, led->def))
+                if (Widget gadget = led_gadget(panel, i, index_of(child, "LED")))
                     XmToggleButtonGadgetSetState(gadget, panel->blink_phase != 0, False);
         }
     }
@@ -148,7 +161,7 @@ XmString segments_to_compound_string(const char* segments)
     return out != nullptr ? out : XmStringCreateLocalized(const_cast<char*>(" "));
 }
 
-void updateScreen(PanelNode* panel, ScreenState* state)
+void updateScreen(PanelNode* panel, ScreenState* state, int index)
 {
     const ScreenDef* def = state->def;
     int n = def->text.length > 0 ? def->text.length : 0;
@@ -162,7 +175,7 @@ void updateScreen(PanelNode* panel, ScreenState* state)
     std::free(state->blink_off);
     state->full = strdup(texts.full.c_str());
     state->blink_off = texts.blinks ? strdup(texts.blink_off.c_str()) : nullptr;
-    show_screen(panel, def, state->full);
+    show_screen(panel, index, state->full);
 }
 
 void setLedState(Widget gadget, int state, LedState* led)
@@ -176,14 +189,14 @@ void setLedState(Widget gadget, int state, LedState* led)
     XmToggleButtonGadgetSetState(gadget, True, False);
 }
 
-void updateLed(PanelNode* panel, LedState* led)
+void updateLed(PanelNode* panel, LedState* led, int index)
 {
     int* states = get_span_states(panel->attributes, &led->def->state, 1);
     int state = states ? states[0] : 1;
     std::free(states);
     bool shown = false;
     for (int i = 0; i < 2; ++i) {
-        if (Widget gadget = led_gadget(panel, i, led->def)) {
+        if (Widget gadget = led_gadget(panel, i, index)) {
             setLedState(gadget, state, led);
             shown = true;
         }
@@ -256,7 +269,7 @@ void refreshPanel(NodePtr* row)
             state = static_cast<ScreenState*>(node->data);
         }
         state->def = def;
-        updateScreen(panel, state);
+        updateScreen(panel, state, i);
     }
     for (int i = 0; i < get_led_count(type); ++i) {
         const LedDef* def = get_led_def(type, i);
@@ -272,7 +285,7 @@ void refreshPanel(NodePtr* row)
             led = static_cast<LedState*>(node->data);
         }
         led->def = def;
-        updateLed(panel, led);
+        updateLed(panel, led, i);
     }
     armBlinkTimer(row);
 }

@@ -3,7 +3,7 @@
 board on the type's panel picture "oppanel_GUI", screens, lights and keys at
 the picture places of oppanel.def, a key click on the picture reaching the
 stand-in, and the window's icon: "fpicon" for a printer without error,
-"fperror" for one in error."""
+"fperror" for one in error; with "-nocache" too."""
 import time
 
 from xpanel import Checker, Probe, XServer, requests, start_standin
@@ -43,7 +43,6 @@ with XServer() as x:
             ["0002"])
 
     # A printer in error: the error icon.
-    probe.wait_answer("state lzerr", lambda s: True)
     c.equal("open in error", probe("open lzerr"), ["open lzerr-1"])
     err = x.wait_window(name="lzerr-1", app=probe.app)
     c.equal("icon in error", probe.answer("icon lzerr"), "fperror")
@@ -52,6 +51,15 @@ with XServer() as x:
     icon = x.icon_window(err)
     if icon:
         x.show_icon(icon, "picture-error-icon")
+    probe.app.stop()
+
+    # With "-nocache" every use reads oppanel.def again: the board still
+    # follows the reports.
+    probe = Probe(x, "-nocache")
+    probe("open lz1")
+    x.wait_window(name="lz1-1", app=probe.app)
+    got = probe.wait_answer("screen lz1 0", lambda s: s.startswith("READY"))
+    c.equal("-nocache: report shown", got, "READY           |Tray 1 Letter   ")
     probe.app.stop()
 
 server.terminate()

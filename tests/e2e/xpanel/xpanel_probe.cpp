@@ -177,7 +177,6 @@ void perform(const std::string& line)
     NodePtr* row = find_row(name);
     PrinterNode* printer = printer_of(row);
     PanelNode* panel = printer ? get_panel_node(printer) : nullptr;
-    uint16_t type = panel ? panel->printer_type : 0;
     Widget board = row ? board_of(row) : nullptr;
     if (row == nullptr) {
         say("no printer " + name);
@@ -194,11 +193,11 @@ void perform(const std::string& line)
         printer->info->model_class = uint16_t(n);
         DispatchPrinterWindowEvent(row, 0);
     } else if (verb == "screen") {
-        const ScreenDef* def = get_screen_def(type, n);
+        const ScreenDef* def = board_screen_def(board, n);
         Widget label = def ? findWidgetByUserData(board, def) : nullptr;
         say("screen " + std::to_string(n) + ": " + (label ? label_text(label) : "none"));
     } else if (verb == "led") {
-        const LedDef* def = get_led_def(type, n);
+        const LedDef* def = board_led_def(board, n);
         Widget led = def ? findWidgetByUserData(board, def) : nullptr;
         LedState* state = findLedState(row, n);
         if (state == nullptr) {
@@ -219,10 +218,10 @@ void perform(const std::string& line)
         std::istringstream again(line);
         again >> verb >> name >> what >> i;
         Widget w = nullptr;
-        if (what == "screen" && get_screen_def(type, i))
-            w = findWidgetByUserData(board, get_screen_def(type, i));
-        else if (what == "led" && get_led_def(type, i))
-            w = findWidgetByUserData(board, get_led_def(type, i));
+        if (what == "screen" && board_screen_def(board, i))
+            w = findWidgetByUserData(board, board_screen_def(board, i));
+        else if (what == "led" && board_led_def(board, i))
+            w = findWidgetByUserData(board, board_led_def(board, i));
         else if (what == "key")
             w = nth_key(board, printer, i);
         if (w == nullptr) {
