@@ -38,8 +38,9 @@ FIXTURE = {
         # The first report comes late: the window shows "Please Wait..." first.
         "delay": {"2/4": 2},
         "panel": panel("READY           Tray 1 Letter   ", STEADY, "010000"),
-        "panels": [panel("PAPER OUT       Load Tray 2     ", BLINKING, "000101"),
-                   panel("READY           Tray 1 Letter   ", STEADY, "020000")],
+        # The blinking report comes twice, so that it stays a while.
+        "panels": [panel("PAPER OUT       Load Tray 2     ", BLINKING, "000101")] * 2 +
+                  [panel("READY           Tray 1 Letter   ", STEADY, "020000")],
         "statuses": [{"kind": 1, "event": 0, "code": 0}],
     }, {
         # A printer in error (its status severity is not 0).
