@@ -1,11 +1,13 @@
 // Services of the X front end that the main program's start-up and its
 // display-mode layer call. The shell (start-up, resources, main window,
 // dialogs, message window, action bar, event loop, polling) lives in
-// xui/shell/, the menus in xui/printer/, the operator panels in xui/panel/;
-// what is not built yet (splash window, node pages, help window, printer
-// rows, printer windows) is declared here and defined in xui/pending.cpp.
+// xui/shell/, the node pages in xui/pages/, the menus in xui/printer/, the
+// operator panels in xui/panel/; what is not built yet (splash window, help
+// window, printer rows, printer windows) is declared here and defined in
+// xui/pending.cpp.
 #pragma once
 
+#include "xui/pages/pages.h"
 #include "xui/shell/action_bar.h"
 #include "xui/shell/dialogs.h"
 #include "xui/shell/event_loop.h"
@@ -38,12 +40,7 @@ int start_x_toolkit(int* argc, char** argv);
 void show_splash();
 void close_splash();
 
-void build_field_form_page(MenuNode* menu, int flag);
 void show_help_window(StringVector* lines);
-void build_menu_page(ListNode* list, int flag);
-void build_string_page(StringNode* node, int flag);
-void build_number_page(NumberNode* node, int flag);
-void build_list_page(TextRow* row, int flag);
 void refresh_printer_list(NodeList* printers);
 
 void setPrinterWindowSensitive(NodePtr* printer, int sensitive);

@@ -1,5 +1,5 @@
 // What the X front end does not hold yet beyond its shell: the splash
-// window, the node pages, the help window and About, the printer
+// window, the help window and About, the printer
 // list and printer windows, the printer-selection dialogs
 // and printer actions, and the programs started from the menus. An
 // operation the user reaches says that it is not available yet, on standard
@@ -24,14 +24,6 @@ void show_current_help() { note_not_available("the X help window"); }
 void show_about_dialog(Widget) { note_not_available("the About dialog"); }
 void fill_callback_names() {}
 void showBubbleHelp(Widget, XtPointer, XEvent*, Boolean*) {}
-
-// ---- node pages ------------------------------------------------------------------
-
-void build_field_form_page(MenuNode*, int) { note_not_available("the X form page"); }
-void build_menu_page(ListNode*, int) { note_not_available("the X list page"); }
-void build_string_page(StringNode*, int) { note_not_available("the X text field page"); }
-void build_number_page(NumberNode*, int) { note_not_available("the X number field page"); }
-void build_list_page(TextRow*, int) { note_not_available("the X text page"); }
 
 // ---- printer list, panels, printer windows -----------------------------------------
 

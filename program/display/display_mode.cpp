@@ -316,7 +316,7 @@ void ShowNode(NodePtr* node)
             build_number_page(static_cast<NumberNode*>(r), 0);
             break;
         case MESSAGE: show_message_node(static_cast<MessageNode*>(r), 0); break;
-        case TEXT_ROW: build_list_page(static_cast<TextRow*>(r), 0); break;
+        case TEXT_ROW: build_text_row_page(static_cast<TextRow*>(r), 0); break;
         case PANEL: refreshPanel(static_cast<NodePtr*>(r)); break;
         case PRINTERS: refresh_printer_list(static_cast<NodeList*>(r)); break;
         case OUTPUT: append_message_lines(node); break;

@@ -13,6 +13,7 @@
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "runtime/program_exit.h"
+#include "xui/pages/text_fields.h"
 #include "xui/printer/menu_actions.h"
 #include "xui/shell/action_bar.h"
 #include "xui/shell/main_window.h"
@@ -54,6 +55,10 @@ void navigate(int id)
     if (inProgress)
         return;
     inProgress = 1;
+    // A step chosen from the keyboard leaves the field being typed into
+    // with its focus: its value is stored and checked first.
+    if (id == MENU_FORWARD || id == MENU_DONE || id == MENU_APPLY)
+        commit_focused_text_field();
     switch (id) {
     case MENU_FORWARD:
     case MENU_DONE: doNext(); break;

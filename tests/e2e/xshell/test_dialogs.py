@@ -6,11 +6,12 @@ until OK, in the commands one each) and its information goes to the message
 window; every dialog's title and window-manager hints."""
 import time
 
-from xshell import BIN, MAIN, PROBE, Checker, XServer, check_dialog, install_dialog_menu, not_yet
+from xshell import (BIN, MAIN, PROBE, Checker, XServer, check_dialog, install_dialog_menu,
+                    wait_page)
 
 c = Checker()
 install_dialog_menu()
-PAGE = "the X text field page"
+FIELD = {"XmText": 1}
 
 
 def count(x, instance):
@@ -21,27 +22,28 @@ with XServer() as x:
     # A question (kind 4): Cancel goes back to the page, OK goes forward.
     app = x.start([f"{BIN}/mkvntdev", "-NS"])
     win = x.wait_window(name=MAIN, app=app)
-    x.wait_message(win, PAGE)
+    wait_page(x, win, FIELD)
     x.key(win, "ctrl+a")
     q = x.wait_window(instance="Question_popup", app=app)
     check_dialog(c, x, "question", q)
     x.screenshot(q, "question")
     x.key(q, "Escape")
     c.check("question: Cancel closes it", x.wait_gone(q))
-    c.equal("question: Cancel goes back", x.message_text(win), not_yet("mkvntdev", PAGE) * 2)
+    c.equal("question: Cancel goes back", wait_page(x, win, FIELD), FIELD)
     c.check("question: program goes on", app.running())
     x.key(win, "ctrl+a")
     q = x.wait_window(instance="Question_popup", app=app)
     x.key(q, "Return")
     c.check("question: OK closes it", x.wait_gone(q))
-    c.equal("question: OK goes forward", x.message_text(win), not_yet("mkvntdev", PAGE) * 3)
+    c.equal("question: OK goes forward (a page of one field)", wait_page(x, win, FIELD), FIELD)
+    c.equal("question: nothing reported", x.message_text(win), "")
     x.key(win, "ctrl+c")
     c.equal("question: Ctrl+C", app.wait(), 0)
 
     # An error and an information: installing the queue fails.
     app = x.start([f"{BIN}/mkvntque", "-NS"])
     win = x.wait_window(name=MAIN, app=app)
-    x.wait_message(win, PAGE)
+    wait_page(x, win, FIELD)
     x.key(win, "ctrl+a")
     e = x.wait_window(instance="ErrorD_popup", app=app)
     check_dialog(c, x, "error", e)

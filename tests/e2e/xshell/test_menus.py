@@ -7,7 +7,8 @@ menu builder, and seen posted), items chosen by keyboard and by mouse (File
 Accept button, ids that no item carries, Restart's question."""
 import os
 
-from xshell import BIN, MAIN, PROBE, Checker, XServer, install_dialog_menu, menu_trace, not_yet
+from xshell import (BIN, MAIN, PROBE, Checker, XServer, install_dialog_menu, menu_trace, not_yet,
+                    wait_page)
 
 c = Checker()
 install_dialog_menu()
@@ -90,7 +91,7 @@ with XServer() as x:
     # The Accept button takes the forward step (here to a question).
     app = x.start([f"{BIN}/mkvntdev", "-NS"])
     win = x.wait_window(name=MAIN, app=app)
-    x.wait_message(win, "not available")
+    wait_page(x, win, {"XmText": 1})
     x.click_widget(win, "*.actionBar.Accept")
     q = x.wait_window(instance="Question_popup", app=app)
     x.key(q, "Escape")

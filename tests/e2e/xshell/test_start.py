@@ -7,7 +7,7 @@ the built-in resources over -xrm, the message for a missing resource file,
 import os
 
 from xshell import (ACTION_BUTTONS, BIN, COMMAND_CASCADES, MAIN, MAIN_CASCADES, PROBE,
-                    RESOURCE_FILE, Checker, XServer, cascades, not_yet, spine)
+                    RESOURCE_FILE, Checker, XServer, cascades, spine, wait_page)
 
 c = Checker()
 spine.install_main_menu()
@@ -36,12 +36,14 @@ with XServer() as x:
     c.equal("gate text", app.err, GATE)
     c.equal("gate: no window", x.windows(name=MAIN), [])
 
-    # (command, arguments, what the first page says)
+    # (command, arguments, what the first page holds)
+    FIELD = {"XmText": 1}
     cases = [
-        ("mkvntdev", ["-NS", "-display", D, "-d", "dev1"], "the X text field page"),
-        ("mkvntque", ["-NS"], "the X text field page"),
-        ("vntprt", ["-NS"], "the X list page"),
-        ("mkbootp", ["-NS"], "the X text field page"),
+        ("mkvntdev", ["-NS", "-display", D, "-d", "dev1"], FIELD),
+        ("mkvntque", ["-NS"], FIELD),
+        # Three buttons for each of the three entries left without a server.
+        ("vntprt", ["-NS"], {"XmPushButton": 3 * 3}),
+        ("mkbootp", ["-NS"], FIELD),
     ]
     for cmd, args, page in cases:
         app = x.start([f"{BIN}/{cmd}"] + args)
@@ -53,7 +55,8 @@ with XServer() as x:
         c.check(f"{cmd}: icon window", icon is not None and x.geometry(icon)[2:] == (48, 48))
         buttons = [b for b in ACTION_BUTTONS if x.widget(win, f"*.actionBar.{b}")]
         c.equal(f"{cmd}: action bar", buttons, ACTION_BUTTONS)
-        c.equal(f"{cmd}: message window", x.wait_message(win, page), not_yet(cmd, page))
+        c.equal(f"{cmd}: first page", wait_page(x, win, page), page)
+        c.equal(f"{cmd}: message window", x.message_text(win), "")
         if cmd == "mkvntque":
             # The page shows its Accept action; Done, Apply, Cancel and the
             # arrows are hidden.

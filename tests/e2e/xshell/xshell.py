@@ -3,6 +3,7 @@ driver xshell_probe (built, not installed), a small main menu database whose
 pages lead to a question and to an error, and the texts the tests expect."""
 import os
 import sys
+import time
 
 SRC = os.environ["CORVANE_SRC"]
 sys.path.insert(0, os.path.join(SRC, "tests/lib"))
@@ -20,6 +21,28 @@ ACTION_BUTTONS = ["SetEntries", "Accept", "Done", "NEXT", "PREV", "Cancel"]
 # _MOTIF_WM_HINTS of the modal dialogs: functions move and resize (6);
 # decorations border, resize handles and title bar (14).
 DIALOG_FUNCTIONS, DIALOG_DECORATIONS = 6, 14
+
+
+def page_widgets(x, win):
+    """{class: count} of the text fields and buttons of the page on view."""
+    counts = {}
+    for w in x.widgets(win):
+        if ".workArea." in w.path and w.cls in ("XmText", "XmPushButton"):
+            counts[w.cls] = counts.get(w.cls, 0) + 1
+    return counts
+
+
+def wait_page(x, win, want, timeout=10):
+    """Waits until the page on view holds the widgets want ({class: count});
+    what it holds."""
+    deadline = time.time() + timeout
+    got = {}
+    while time.time() < deadline:
+        got = page_widgets(x, win)
+        if got == want:
+            break
+        time.sleep(0.2)
+    return got
 
 
 def not_yet(command, what):
