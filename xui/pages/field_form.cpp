@@ -17,6 +17,7 @@
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "runtime/program_mode.h"
+#include "runtime/trace_file.h"
 #include "xui/pages/pages.h"
 #include "xui/pages/text_fields.h"
 #include "xui/printer/menu_build.h"
@@ -215,8 +216,10 @@ void build_field_form_page(MenuNode* menu, int)
     bool large = menu->no_of_items > kLargePage;
     // The working dialog is drawn before the rows are made and stays up
     // while they are; nothing waits for it.
-    if (large)
+    if (large) {
+        TraceLine("form page of %d items: working dialog\n", menu->no_of_items);
         show_working_dialog();
+    }
     create_work_area(true, nullptr, 0);
     anchor = build_column_anchor();
     set_last_row(anchor);

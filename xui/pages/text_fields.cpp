@@ -204,6 +204,9 @@ Widget create_text_field(Widget parent, const char* name, bool scrolled, int row
         modified = 1;
         XtAddCallback(text, XmNmodifyVerifyCallback, verify_text_input, nullptr);
         XtAddCallback(text, XmNlosingFocusCallback, commit_text_on_focus_loss, nullptr);
+        // Return stores and checks the field too: an Accept made insensitive
+        // by the field cannot take the focus from it.
+        XtAddCallback(text, XmNactivateCallback, commit_text_on_focus_loss, nullptr);
         commit_text_on_focus_loss(text, nullptr, nullptr);
         modified = 0;
         XtAddEventHandler(text, ButtonPressMask, False, make_current, nullptr);

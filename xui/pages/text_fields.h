@@ -18,7 +18,8 @@ struct NumberNode;
 Widget create_text_field(Widget parent, const char* name, bool scrolled, int rows, int columns,
                          StringNode* text_item, NumberNode* number_item, Arg* args, Cardinal n);
 
-// The fields' modifyVerify and losingFocus callbacks.
+// The fields' modifyVerify callback, and their losingFocus and activate
+// (Return) callback.
 void verify_text_input(Widget field, XtPointer client_data, XtPointer call_data);
 void commit_text_on_focus_loss(Widget field, XtPointer client_data, XtPointer call_data);
 

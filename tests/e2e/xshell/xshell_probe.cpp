@@ -12,9 +12,11 @@
 // message of that kind, line feeds written as "\n"), dispatch=ID, working,
 // close-working, contacting, close-contacting, shared=TEXT, title=TEXT,
 // xerror, xtwarning, xterror, font=NAME, start=PROGRAM[,ARG...], busy=0|1,
-// icon-window.
+// icon-window, form=N (a form page of N text fields, reported with the
+// milliseconds its building took).
 // What an action reports goes to standard output, one line each ("font
 // cached", "icon window kept", "start ok", ...), then "actions done".
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,6 +25,7 @@
 #include <X11/Intrinsic.h>
 #include <Xm/Xm.h>
 
+#include "model/nodes.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "runtime/program_mode.h"
@@ -117,6 +120,23 @@ void perform(const std::string& action)
         set_icon_picture(shell, picture);
         XtVaGetValues(shell, XmNiconWindow, &after, nullptr);
         report(std::string("icon picture window ") + (before == after ? "kept" : "new"));
+    } else if (verb == "form") {
+        int count = std::stoi(arg);
+        MenuNode* menu = create_menu_node("A large form", "form", "A large form", "h", "", count,
+                                          nullptr);
+        for (int i = 0; i < count; i++) {
+            std::string tag = "field" + std::to_string(i);
+            std::string description = "Field " + std::to_string(i + 1);
+            set_menu_item(menu, i, tag.c_str(), STRING,
+                          create_string_node("T", description.c_str(), tag.c_str(), "h", "", "x",
+                                             2, "", "", 8, nullptr, nullptr));
+        }
+        NodePtr* page = create_node_ptr(MENU, menu, "form");
+        auto begin = std::chrono::steady_clock::now();
+        ShowNode(page);
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - begin);
+        report("form built in " + std::to_string(took.count()) + " ms");
     } else if (verb == "start") {
         std::vector<std::string> argv;
         size_t from = 0;

@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Field forms under X: mkbootp's form keeps Accept without effect while any
+of its invalid fields is marked and writes the BOOTP entry the command form
+writes once all are valid; a form of more than 100 items shows the working
+dialog while it is built, without waiting, and one of 100 does not."""
+import os
+import re
+import time
+
+from xpages import (BIN, LINE_ENV, MAIN, Checker, XServer, accept, fields, is_red, leave_field,
+                    markers, read, run, set_field, wait_page)
+
+PROBE = os.path.join(os.environ["CORVANE_BUILD"], "tests/e2e/xshell/xshell_probe")
+BOOTPTAB = "/etc/bootptab"
+c = Checker()
+open(BOOTPTAB, "a").close()
+
+
+def entries(address):
+    return [line for line in (read(BOOTPTAB) or "").splitlines() if address in line]
+
+
+with XServer() as x:
+    # ---- mkbootp: three invalid fields, Accept waits for all of them ------------------
+    app = x.start([f"{BIN}/mkbootp", "-NS"])
+    win = x.wait_window(name=MAIN, app=app)
+    host, hardware, gateway, subnet = wait_page(x, win, fields_wanted=4)
+    c.equal("bootp: empty fields marked", [is_red(x, m) for m in markers(x, win)],
+            [True, True, True, False])
+    # (field, text, markers after it)
+    steps = [(host, "10.0.0.5", [False, True, True, False]),
+             (hardware, "00a0c9123456", [False, False, True, False])]
+    for field, text, want in steps:
+        set_field(x, field, text)
+        leave_field(x)
+        c.equal(f"bootp: markers after {text}", [is_red(x, m) for m in markers(x, win)], want)
+    accept(x, win)
+    time.sleep(0.5)
+    c.check("bootp: Accept without effect while the gateway is marked",
+            app.running() and len(fields(x, win)) == 4)
+    set_field(x, gateway, "10.0.0.300")
+    leave_field(x)
+    c.check("bootp: bad gateway message", "ERROR: Invalid IP address: 10.0.0.300\n" in
+            x.wait_message(win, "Invalid IP"))
+    set_field(x, gateway, "10.0.0.1")
+    leave_field(x)
+    c.equal("bootp: all valid", [is_red(x, m) for m in markers(x, win)], [False] * 4)
+    x.screenshot(win, "bootp-form")
+    accept(x, win)
+    c.equal("bootp: status", app.wait(20), 0)
+    interactive = entries("00a0c9123456")
+    c.equal("bootp: one entry", len(interactive), 1)
+    r = run([f"{BIN}/mkbootp", "-NS", "-c", "-a", "00a0c9654321", "-g", "10.0.0.1", "-m",
+             "255.255.255.0", "-h", "10.0.0.6", "-t", "ethernet"], env=LINE_ENV)
+    c.result("mkbootp -c", r, rc=0)
+    command = entries("00a0c9654321")
+    c.equal("bootp: the same entry as the command form's",
+            [line.replace("00a0c9123456", "00a0c9654321").replace("10.0.0.5", "10.0.0.6")
+             for line in interactive], command)
+
+    # ---- large forms: the working dialog, no waiting ------------------------------------
+    for count, shown in ((100, False), (101, True), (400, True)):
+        app = x.start([PROBE, "mkvntque", "-debug", f"form={count}"])
+        win = x.wait_window(name=MAIN, app=app)
+        deadline = time.time() + 30
+        while "actions done" not in app.out and time.time() < deadline:
+            time.sleep(0.2)
+        said = f"form page of {count} items: working dialog" in app.out
+        c.equal(f"{count} items: working dialog", said, shown)
+        took = re.search(r"form built in (\d+) ms", app.out)
+        c.check(f"{count} items: built without waiting", took and int(took.group(1)) < 2000,
+                app.out)
+        c.equal(f"{count} items: no working dialog left", x.windows(instance="WorkingD_popup"),
+                [])
+        if count == 101:
+            x.screenshot(win, "large-form")
+        app.stop()
+
+c.report()

@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Print queues under X against a real LPRng, answered with xdotool:
+mkvntque's form refuses a character that is not allowed (message 517), marks
+a queue name the spooler knows until it is fixed, puts the typed "12a4" into
+a number field as "124", replaces a number below its minimum by the
+minimum, opens the banner sub-page through its "..." button, and installs
+the queue exactly as the command form does; lsvntque shows it through its
+list page; rmvntque removes it through its list page."""
+import os
+import time
+
+from xpages import (BIN, LINE_ENV, MAIN, PRINTCAP, QUEUES, Checker, XServer, accept, choose,
+                    click, field_text, fields, is_red, leave_field, markers, page_items, read,
+                    run, set_field, start_spooler, unstamped, wait_new_page, wait_page,
+                    work_area)
+
+c = Checker()
+start_spooler(c)
+r = run([f"{BIN}/mkvntdev", "-NS", "-c", "-d", "lp1", "-ser", "-p", "/dev/ttyS0"], env=LINE_ENV)
+c.result("device for the queues", r, rc=0)
+before = read(PRINTCAP)
+
+
+def marked(x, win):
+    """Which fields of the page show their marker."""
+    return [is_red(x, m) for m in markers(x, win)]
+
+
+def page_buttons(x, win):
+    return [w for w, _ in page_items(x, win, "XmPushButton")]
+
+
+with XServer() as x:
+    app = x.start([f"{BIN}/mkvntque", "-NS"])
+    win = x.wait_window(name=MAIN, app=app)
+    # Tall enough for the whole options page.
+    x.tool("xdotool", "windowsize", "--sync", str(win), "765", "1000")
+    queue, aliases, description = wait_page(x, win, fields_wanted=3)
+    c.equal("form: the empty queue name is marked", marked(x, win), [True, False, False])
+
+    # A name the spooler knows: its message and the marker stay.
+    set_field(x, queue, "hostlp")
+    leave_field(x)
+    c.check("queue in use: message", "ERROR: Queue hostlp already exists.\n" in
+            x.wait_message(win, "already exists"))
+    c.equal("queue in use: marked", marked(x, win), [True, False, False])
+    x.screenshot(win, "form-marked")
+    accept(x, win)
+    c.equal("queue in use: Accept does nothing", len(fields(x, win)), 3)
+
+    # A character the field does not allow stays out, with message 517;
+    # the fixed name removes the marker.
+    set_field(x, queue, "q!1")
+    c.equal("refused character: field", field_text(x, queue), "q1")
+    c.check("refused character: message", 'ERROR: "!" is not a valid character.\n' in
+            x.message_text(win))
+    leave_field(x)
+    c.equal("fixed name: no marker", marked(x, win), [False, False, False])
+    set_field(x, aliases, "a1")
+    set_field(x, description, "Office laser")
+    leave_field(x)
+    x.screenshot(win, "form-page")
+    accept(x, win, leaves=True)
+
+    choose(x, win, 0, rows_wanted=1)                 # device lp1
+    rows = wait_page(x, win, rows_wanted=3)          # the printer definitions
+    x.screenshot(win, "menu-page")
+    choose(x, win, 1)                                # Halvern LaserPrinter 1200
+    choose(x, win, 1, rows_wanted=3)                 # PCL 5e
+    copies, lines = wait_page(x, win, fields_wanted=2)
+
+    # "12a4" typed into the copies field leaves "124" and reports "a".
+    set_field(x, copies, "12a4")
+    c.equal("number field: 12a4 typed", field_text(x, copies), "124")
+    c.check("number field: message", 'ERROR: "a" is not a valid character.\n' in
+            x.message_text(win))
+    # Below the minimum: the minimum, with its message.
+    set_field(x, copies, "0")
+    leave_field(x)
+    c.equal("below the minimum: the field", field_text(x, copies), "1")
+    c.check("below the minimum: message",
+            "The number is too small.\nUsing the smallest possible value instead: 1\n" in
+            x.message_text(win))
+    set_field(x, copies, "2")
+    leave_field(x)
+
+    # The banner sub-page through its "..." button, and back.
+    opener, = page_buttons(x, win)
+    old = work_area(x, win)
+    click(x, opener)
+    wait_new_page(x, win, old)
+    banner, = wait_page(x, win, fields_wanted=1)
+    c.equal("banner page: its file", field_text(x, banner), "pcl_default")
+    accept(x, win, leaves=True)
+    copies, lines = wait_page(x, win, fields_wanted=2)
+    c.equal("options page again: the copies kept", field_text(x, copies), "2")
+    accept(x, win)
+    c.equal("mkvntque: status", app.wait(30), 0)
+    interactive_printcap = unstamped(read(PRINTCAP))
+    interactive_file = read(f"{QUEUES}/q1/.q1")
+    c.check("interactive queue: printcap entry", "q1|a1:\\\n" in interactive_printcap and
+            "# Printer Description: Office laser\n" in interactive_printcap, interactive_printcap)
+    c.check("interactive queue: the copies", "pcl_copies=2\n" in (interactive_file or ""),
+            interactive_file)
+
+    # The command form with the same answers installs the same queue.
+    r = run([f"{BIN}/rmvntque", "-q", "q1"], env=LINE_ENV)
+    c.result("rmvntque -q", r, rc=0)
+    c.equal("removed", read(PRINTCAP), before)
+    r = run([f"{BIN}/mkvntque", "-c", "-q", "q1", "-a", "a1", "-b", "Office laser", "-d", "lp1",
+             "-p", "hlaser.b", "-s", "pcl", "-o", "pcl_copies=2"], env=LINE_ENV)
+    c.result("mkvntque -c", r, rc=0)
+    c.equal("same printcap entry", unstamped(read(PRINTCAP)), interactive_printcap)
+    c.equal("same queue file", read(f"{QUEUES}/q1/.q1"), interactive_file)
+
+    # ---- lsvntque: the list, then the queue's page ------------------------------------
+    app = x.start([f"{BIN}/lsvntque", "-NS"])
+    win = x.wait_window(name=MAIN, app=app)
+    choose(x, win, 0, rows_wanted=1)
+    time.sleep(1)
+    c.equal("lsvntque: the queue page has no fields", fields(x, win), [])
+    x.screenshot(win, "lsvntque-queue")
+    x.key(win, "ctrl+c")
+    c.equal("lsvntque: Exit", app.wait(), 0)
+
+    # ---- rmvntque: the list, the question, the removal --------------------------------------
+    app = x.start([f"{BIN}/rmvntque", "-NS"])
+    win = x.wait_window(name=MAIN, app=app)
+    choose(x, win, 0, rows_wanted=1, leaves=False)
+    q = x.wait_window(instance="Question_popup", app=app)
+    x.key(q, "Return")
+    c.check("rmvntque: message", "Queue q1 was removed successfully." in
+            x.wait_message(win, "removed"), repr(app))
+    x.screenshot(win, "rmvntque-empty")
+    x.key(win, "ctrl+c")
+    c.equal("rmvntque: Exit", app.wait(), 0)
+    c.equal("rmvntque: printcap as before", read(PRINTCAP), before)
+    c.check("rmvntque: queue directory gone", not os.path.exists(f"{QUEUES}/q1"))
+
+c.report()

@@ -1,0 +1,163 @@
+"""Shared pieces of the node-page tests: finding a page's text fields,
+markers and choice buttons by their place on the screen, typing into a
+field, reading it back (as the PRIMARY selection), choosing a row, waiting
+for a page, and the files the commands write."""
+import os
+import re
+import subprocess
+import sys
+import time
+
+SRC = os.environ["CORVANE_SRC"]
+sys.path.insert(0, os.path.join(SRC, "tests/lib"))
+from e2e import BIN, ETC, Checker, run  # noqa: E402,F401
+from xharness import SELECTION_TOOL, XServer  # noqa: E402,F401
+
+MAIN = "Vntprt"
+SPOOL = "/var/spool/corvane"
+DEVICES = f"{SPOOL}/vir_devices"
+QUEUES = f"{SPOOL}/vir_queues"
+PRINTCAP = "/etc/printcap"
+# The command forms run without a display.
+LINE_ENV = {"LANG": "C", "LC_MESSAGES": None, "LC_ALL": None, "DISPLAY": None,
+            "ASAN_OPTIONS": "detect_leaks=0"}
+
+
+def read(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read().decode("latin-1")
+    except OSError:
+        return None
+
+
+def unstamped(printcap):
+    """The printcap text without the date of its queue entries."""
+    return re.sub(r"# Added on\t   : .*\n", "# Added on\n", printcap or "")
+
+
+def start_spooler(c):
+    r = run([os.path.join(SRC, "tests/lib/spooler.sh"), "start", "lprng"], timeout=60)
+    return c.result("spooler started", r, rc=0)
+
+
+def page_items(x, win, cls):
+    """The windowed widgets of class cls on the page, top to bottom, left to
+    right, each with its geometry: [(widget, (x, y, w, h))]."""
+    found = []
+    for w in x.widgets(win):
+        if ".workArea." in w.path and w.cls == cls and w.window > 2 and x.is_viewable(w.window):
+            found.append((w, x.geometry(w.window)))
+    found.sort(key=lambda item: (item[1][1], item[1][0]))
+    return found
+
+
+def fields(x, win):
+    return [w for w, _ in page_items(x, win, "XmText")]
+
+
+def markers(x, win):
+    """The markers "X" of the page's fields (labels in the fields' rows)."""
+    return [w for w, _ in page_items(x, win, "XmLabel") if w.path.endswith("workArea..")]
+
+
+def choice_rows(x, win):
+    """The rows of a choice page: [(first button of the row)], top down."""
+    rows = {}
+    for w, (bx, by, _, _) in page_items(x, win, "XmPushButton"):
+        rows.setdefault(by, []).append((bx, w))
+    return [min(row)[1] for _, row in sorted(rows.items())]
+
+
+def wait_page(x, win, fields_wanted=None, rows_wanted=None, timeout=20):
+    """Waits until the page shows that many text fields (or choice rows);
+    their widgets."""
+    deadline = time.time() + timeout
+    got = []
+    while time.time() < deadline:
+        got = fields(x, win) if fields_wanted is not None else choice_rows(x, win)
+        if len(got) == (fields_wanted if fields_wanted is not None else rows_wanted):
+            return got
+        time.sleep(0.2)
+    raise AssertionError(f"page never showed {fields_wanted} fields / {rows_wanted} rows: "
+                         f"{len(got)}")
+
+
+def click(x, widget):
+    _, _, w, h = x.geometry(widget.window)
+    x.click(widget.window, w // 2, h // 2)
+
+
+def set_field(x, field, text):
+    """Clicks into the field, selects all its text and types text over it
+    (Motif's pending delete replaces the selection)."""
+    click(x, field)
+    x.tool("xdotool", "key", "--clearmodifiers", "ctrl+slash")
+    if text:
+        x.tool("xdotool", "type", "--delay", "30", text)
+    else:
+        x.tool("xdotool", "key", "--clearmodifiers", "BackSpace")
+    time.sleep(0.2)
+
+
+def leave_field(x):
+    """Moves the keyboard focus on (the field is stored and checked)."""
+    x.tool("xdotool", "key", "--clearmodifiers", "Tab")
+    time.sleep(0.4)
+
+
+def field_text(x, field):
+    """The text of a field, read as the PRIMARY selection after Motif's
+    select-all; "" for an empty field."""
+    click(x, field)
+    x.tool("xdotool", "key", "--clearmodifiers", "ctrl+slash")
+    time.sleep(0.2)
+    p = subprocess.run([SELECTION_TOOL], env=x.env(), capture_output=True, timeout=20)
+    x.tool("xdotool", "key", "--clearmodifiers", "ctrl+backslash")
+    return p.stdout.decode("latin-1") if p.returncode == 0 else ""
+
+
+def is_red(x, widget):
+    """Whether the widget shows anything in the error colour (red)."""
+    out = subprocess.run(["import", "-window", str(widget.window), "-depth", "8", "txt:-"],
+                         env=x.env(), capture_output=True, check=True).stdout.decode()
+    return "#FF0000" in out.upper()
+
+
+def work_area(x, win):
+    """The X window of the page on view (its work area), or None."""
+    for w in x.widgets(win):
+        if w.path.endswith(".workArea") and w.window > 2:
+            return w.window
+    return None
+
+
+def wait_new_page(x, win, old, timeout=30):
+    """Waits until the work area is another than old (a new page)."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        now = work_area(x, win)
+        if now is not None and now != old:
+            return now
+        time.sleep(0.2)
+    raise AssertionError("no new page")
+
+
+def accept(x, win, leaves=False):
+    """Clicks Accept; with leaves, waits for the next page."""
+    old = work_area(x, win)
+    x.click_widget(win, "*.actionBar.Accept")
+    time.sleep(0.3)
+    if leaves:
+        wait_new_page(x, win, old)
+
+
+def choose(x, win, row, rows_wanted=None, leaves=True):
+    """Clicks the first button of choice row `row` (0 the top one); with
+    leaves, waits for the next page."""
+    old = work_area(x, win)
+    rows = wait_page(x, win, rows_wanted=rows_wanted) if rows_wanted else choice_rows(x, win)
+    click(x, rows[row])
+    time.sleep(0.3)
+    if leaves:
+        wait_new_page(x, win, old)
