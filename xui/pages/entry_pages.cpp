@@ -2,7 +2,6 @@
 // STRING or NUMBER item as a prompt with its text field, a text row as one
 // fixed text.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include <Xm/Form.h>
@@ -12,6 +11,7 @@
 #include "model/nodes.h"
 #include "runtime/nls.h"
 #include "runtime/privilege.h"
+#include "xui/pages/field_rules.h"
 #include "xui/pages/pages.h"
 #include "xui/pages/text_fields.h"
 #include "xui/printer/menu_build.h"
@@ -87,16 +87,6 @@ ResourceArgs field_place(Widget prompt)
     return args;
 }
 
-std::string ranged_prompt(const char* description, int minimum, int maximum)
-{
-    const char* text = description != nullptr ? description : "";
-    int n = std::snprintf(nullptr, 0, "%s (%d - %d)", text, minimum, maximum);
-    std::string prompt(size_t(n) + 1, '\0');
-    std::snprintf(&prompt[0], prompt.size(), "%s (%d - %d)", text, minimum, maximum);
-    prompt.resize(size_t(n));
-    return prompt;
-}
-
 }  // namespace
 
 void build_menu_page(ListNode* list, int)
@@ -154,7 +144,7 @@ void build_number_page(NumberNode* node, int)
     resolve(&node->description);
     set_title_text(node->title);
     create_work_area(true, nullptr, 0);
-    std::string text = ranged_prompt(node->description, node->minimum, node->maximum);
+    std::string text = number_prompt(node->description, node->minimum, node->maximum);
     Widget prompt = build_prompt(text.c_str());
     ResourceArgs args = field_place(prompt);
     create_text_field(get_work_area(), "", false, 1, 0, nullptr, node, args.data(), args.size());

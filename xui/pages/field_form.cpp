@@ -18,6 +18,7 @@
 #include "runtime/nls.h"
 #include "runtime/program_mode.h"
 #include "runtime/trace_file.h"
+#include "xui/pages/field_rules.h"
 #include "xui/pages/pages.h"
 #include "xui/pages/text_fields.h"
 #include "xui/printer/menu_build.h"
@@ -153,13 +154,7 @@ Widget build_item_row(NodePtr* item, bool* field)
     case NUMBER: {
         auto* number = static_cast<NumberNode*>(item->data);
         resolve(&number->description);
-        std::string text = number->description != nullptr ? number->description : "";
-        int n = std::snprintf(nullptr, 0, "%s (%d - %d)", text.c_str(), number->minimum,
-                              number->maximum);
-        std::string row(size_t(n) + 1, '\0');
-        std::snprintf(&row[0], row.size(), "%s (%d - %d)", text.c_str(), number->minimum,
-                      number->maximum);
-        row.resize(size_t(n));
+        std::string row = number_prompt(number->description, number->minimum, number->maximum);
         build_row_label(row.c_str());
         *field = true;
         ResourceArgs args = value_place(anchor, 10);

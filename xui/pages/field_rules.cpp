@@ -114,6 +114,11 @@ PageGeometry page_geometry(int label_column, int description_column, int value_c
     return page;
 }
 
+std::string number_prompt(const char* description, int minimum, int maximum)
+{
+    return formatted("%s (%d - %d)", description != nullptr ? description : "", minimum, maximum);
+}
+
 std::string text_row_line(const char* label, const char* extra, const PageGeometry& page,
                           int value_column, int letter_width)
 {

@@ -71,6 +71,10 @@ struct PageGeometry {
 PageGeometry page_geometry(int label_column, int description_column, int value_column,
                            int letter_width);
 
+// The row text or prompt of a number item: "%s (%d - %d)" of its
+// description, minimum and maximum.
+std::string number_prompt(const char* description, int minimum, int maximum);
+
 // One line of an appended text row: the label centred over the value
 // column without extra text, else the label cut to the split's width and
 // the extra text after it.

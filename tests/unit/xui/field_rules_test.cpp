@@ -211,6 +211,8 @@ TEST_F(FieldRulesTest, ANumberOutOfRangeTakesTheNearerBound)
 
 TEST_F(FieldRulesTest, PageGeometryAndTextRowLines)
 {
+    EXPECT_EQ(number_prompt("Copies", 1, 999), "Copies (1 - 999)");
+    EXPECT_EQ(number_prompt(nullptr, -5, 5), " (-5 - 5)");
     PageGeometry page = page_geometry(20, 30, 10, 7);
     EXPECT_EQ(page.width, (10 + 30 + 8) * 7);
     EXPECT_EQ(page.split, ((page.width - 13 * 7) * 100) / page.width);
