@@ -2,7 +2,8 @@
 """Field forms under X: mkbootp's form keeps Accept without effect while any
 of its invalid fields is marked and writes the BOOTP entry the command form
 writes once all are valid; a form of more than 100 items shows the working
-dialog while it is built, without waiting, and one of 100 does not."""
+dialog while it is built, without waiting, and one of 100 does not; the
+marks of invalid fields stop holding Accept when their page goes."""
 import os
 import re
 import time
@@ -75,5 +76,17 @@ with XServer() as x:
         if count == 101:
             x.screenshot(win, "large-form")
         app.stop()
+
+    # ---- marks end with their page ------------------------------------------------------
+    # Two empty required fields keep the engine busy; a new page releases
+    # them; the same page shown again marks them (and holds Accept) anew.
+    app = x.start([PROBE, "mkvntque", "form=2:valid_not_null()", "engine-busy", "form=1",
+                   "engine-busy", "form=2:valid_not_null()", "reshow", "engine-busy"])
+    x.wait_window(name=MAIN, app=app)
+    deadline = time.time() + 30
+    while "actions done" not in app.out and time.time() < deadline:
+        time.sleep(0.2)
+    c.equal("marks: busy counts", re.findall(r"busy depth (\d+)", app.out), ["2", "0", "2"])
+    app.stop()
 
 c.report()

@@ -4,10 +4,7 @@ mkvntque's form refuses a character that is not allowed (message 517), marks
 a queue name the spooler knows until it is fixed, puts the typed "12a4" into
 a number field as "124", replaces a number below its minimum by the
 minimum, opens the banner sub-page through its "..." button, and installs
-the queue exactly as the command form does; lsvntque shows it through its
-list page; rmvntque removes it through its list page."""
-import os
-import time
+the queue exactly as the command form does."""
 
 from xpages import (BIN, LINE_ENV, MAIN, PRINTCAP, QUEUES, Checker, XServer, accept, choose,
                     click, field_text, fields, is_red, leave_field, markers, page_items, read,
@@ -112,29 +109,5 @@ with XServer() as x:
     c.result("mkvntque -c", r, rc=0)
     c.equal("same printcap entry", unstamped(read(PRINTCAP)), interactive_printcap)
     c.equal("same queue file", read(f"{QUEUES}/q1/.q1"), interactive_file)
-
-    # ---- lsvntque: the list, then the queue's page ------------------------------------
-    app = x.start([f"{BIN}/lsvntque", "-NS"])
-    win = x.wait_window(name=MAIN, app=app)
-    choose(x, win, 0, rows_wanted=1)
-    time.sleep(1)
-    c.equal("lsvntque: the queue page has no fields", fields(x, win), [])
-    x.screenshot(win, "lsvntque-queue")
-    x.key(win, "ctrl+c")
-    c.equal("lsvntque: Exit", app.wait(), 0)
-
-    # ---- rmvntque: the list, the question, the removal --------------------------------------
-    app = x.start([f"{BIN}/rmvntque", "-NS"])
-    win = x.wait_window(name=MAIN, app=app)
-    choose(x, win, 0, rows_wanted=1, leaves=False)
-    q = x.wait_window(instance="Question_popup", app=app)
-    x.key(q, "Return")
-    c.check("rmvntque: message", "Queue q1 was removed successfully." in
-            x.wait_message(win, "removed"), repr(app))
-    x.screenshot(win, "rmvntque-empty")
-    x.key(win, "ctrl+c")
-    c.equal("rmvntque: Exit", app.wait(), 0)
-    c.equal("rmvntque: printcap as before", read(PRINTCAP), before)
-    c.check("rmvntque: queue directory gone", not os.path.exists(f"{QUEUES}/q1"))
 
 c.report()

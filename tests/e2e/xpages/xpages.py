@@ -41,13 +41,25 @@ def start_spooler(c):
     return c.result("spooler started", r, rc=0)
 
 
+def window_state(x, window):
+    """(viewable, (x, y, width, height)) of a window, from one xwininfo."""
+    out = x.tool("xwininfo", "-id", str(window), check=False)
+    get = lambda key: int(re.search(key + r":\s+(-?\d+)", out).group(1))  # noqa: E731
+    if "Width" not in out:
+        return False, None
+    return "IsViewable" in out, (get("Absolute upper-left X"), get("Absolute upper-left Y"),
+                                 get("Width"), get("Height"))
+
+
 def page_items(x, win, cls):
-    """The windowed widgets of class cls on the page, top to bottom, left to
+    """The shown widgets of class cls on the page, top to bottom, left to
     right, each with its geometry: [(widget, (x, y, w, h))]."""
     found = []
     for w in x.widgets(win):
-        if ".workArea." in w.path and w.cls == cls and w.window > 2 and x.is_viewable(w.window):
-            found.append((w, x.geometry(w.window)))
+        if ".workArea." in w.path and w.cls == cls and w.window > 2:
+            viewable, place = window_state(x, w.window)
+            if viewable:
+                found.append((w, place))
     found.sort(key=lambda item: (item[1][1], item[1][0]))
     return found
 

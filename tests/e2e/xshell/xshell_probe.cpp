@@ -12,8 +12,10 @@
 // message of that kind, line feeds written as "\n"), dispatch=ID, working,
 // close-working, contacting, close-contacting, shared=TEXT, title=TEXT,
 // xerror, xtwarning, xterror, font=NAME, start=PROGRAM[,ARG...], busy=0|1,
-// icon-window, form=N (a form page of N text fields, reported with the
-// milliseconds its building took).
+// icon-window, form=N[:VALIDATOR] (a form page of N text fields, empty
+// and checked by VALIDATOR when given, reported with the milliseconds its
+// building took), reshow (that form again), engine-busy (the navigation
+// engine's busy count).
 // What an action reports goes to standard output, one line each ("font
 // cached", "icon window kept", "start ok", ...), then "actions done".
 #include <chrono>
@@ -25,6 +27,8 @@
 #include <X11/Intrinsic.h>
 #include <Xm/Xm.h>
 
+#include "engine/navigation.h"
+#include "engine/validators.h"
 #include "model/nodes.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
@@ -41,6 +45,7 @@
 namespace {
 
 std::vector<std::string> actions;
+NodePtr* shownForm = nullptr;  // the last form=N page
 
 // "\n" in an argument stands for a line feed.
 std::string unescape(const std::string& text)
@@ -121,22 +126,31 @@ void perform(const std::string& action)
         XtVaGetValues(shell, XmNiconWindow, &after, nullptr);
         report(std::string("icon picture window ") + (before == after ? "kept" : "new"));
     } else if (verb == "form") {
-        int count = std::stoi(arg);
+        size_t colon = arg.find(':');
+        int count = std::stoi(arg.substr(0, colon));
+        std::string validator = colon == std::string::npos ? "" : arg.substr(colon + 1);
+        const char* value = validator.empty() ? "x" : nullptr;
         MenuNode* menu = create_menu_node("A large form", "form", "A large form", "h", "", count,
                                           nullptr);
         for (int i = 0; i < count; i++) {
             std::string tag = "field" + std::to_string(i);
             std::string description = "Field " + std::to_string(i + 1);
             set_menu_item(menu, i, tag.c_str(), STRING,
-                          create_string_node("T", description.c_str(), tag.c_str(), "h", "", "x",
-                                             2, "", "", 8, nullptr, nullptr));
+                          create_string_node("T", description.c_str(), tag.c_str(), "h", "",
+                                             value, 2, "", "", 8,
+                                             validator.empty() ? nullptr : validator.c_str(),
+                                             nullptr));
         }
-        NodePtr* page = create_node_ptr(MENU, menu, "form");
+        shownForm = create_node_ptr(MENU, menu, "form");
         auto begin = std::chrono::steady_clock::now();
-        ShowNode(page);
+        ShowNode(shownForm);
         auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - begin);
         report("form built in " + std::to_string(took.count()) + " ms");
+    } else if (verb == "reshow") {
+        ShowNode(shownForm);
+    } else if (verb == "engine-busy") {
+        report("busy depth " + std::to_string(busyDepth()));
     } else if (verb == "start") {
         std::vector<std::string> argv;
         size_t from = 0;
@@ -168,6 +182,7 @@ int main(int argc, char** argv)
         return 2;
     }
     NLSFillTable();
+    initValidators();
     for (int i = 2; i < argc; i++) {
         if (std::strcmp(argv[i], "-debug") == 0) {
             DebugLevel = -1;

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Print queues through their list pages under X, against a real LPRng:
+lsvntque shows a queue's page; chvntque changes an option on the "..."
+sub-page of the change page and applies it with Done; rmvntque removes the
+queue after its question."""
+import os
+import time
+
+from xpages import (BIN, LINE_ENV, MAIN, PRINTCAP, QUEUES, Checker, XServer, accept, choose,
+                    click, field_text, fields, leave_field, page_items, read, run, set_field,
+                    start_spooler, wait_new_page, wait_page, work_area)
+
+c = Checker()
+start_spooler(c)
+before = read(PRINTCAP)
+r = run([f"{BIN}/mkvntdev", "-NS", "-c", "-d", "lp1", "-ser", "-p", "/dev/ttyS0"], env=LINE_ENV)
+c.result("device for the queue", r, rc=0)
+r = run([f"{BIN}/mkvntque", "-c", "-q", "q1", "-d", "lp1", "-p", "hlaser.b", "-s", "pcl",
+         "-o", "pcl_copies=2"], env=LINE_ENV)
+c.result("queue to list, change and remove", r, rc=0)
+
+with XServer() as x:
+    # ---- lsvntque: the list, then the queue's page ------------------------------------
+    app = x.start([f"{BIN}/lsvntque", "-NS"])
+    win = x.wait_window(name=MAIN, app=app)
+    choose(x, win, 0, rows_wanted=1)
+    time.sleep(1)
+    c.equal("lsvntque: the queue page has no fields", fields(x, win), [])
+    x.screenshot(win, "lsvntque-queue")
+    x.key(win, "ctrl+c")
+    c.equal("lsvntque: Exit", app.wait(), 0)
+
+    # ---- chvntque: the change page, its "..." sub-page, Done ------------------------
+    app = x.start([f"{BIN}/chvntque", "-NS"])
+    win = x.wait_window(name=MAIN, app=app)
+    x.tool("xdotool", "windowsize", "--sync", str(win), "765", "1000")
+    choose(x, win, 0, rows_wanted=1)
+    description, = wait_page(x, win, fields_wanted=1)
+    c.check("chvntque: the change page offers Done", x.widget_mapped(win, "*.actionBar.Done"))
+    x.screenshot(win, "chvntque-page")
+    opener, = [w for w, _ in page_items(x, win, "XmPushButton")]
+    old = work_area(x, win)
+    click(x, opener)
+    wait_new_page(x, win, old)
+    copies, lines = wait_page(x, win, fields_wanted=2)
+    c.equal("chvntque: the copies shown", field_text(x, copies), "2")
+    set_field(x, copies, "5")
+    leave_field(x)
+    accept(x, win, leaves=True)
+    wait_page(x, win, fields_wanted=1)
+    x.click_widget(win, "*.actionBar.Done")
+    c.check("chvntque: message", "Queue q1 was changed successfully." in
+            x.wait_message(win, "changed"))
+    x.key(win, "ctrl+c")
+    c.equal("chvntque: Exit", app.wait(), 0)
+    c.check("chvntque: the copies changed", "pcl_copies=5\n" in read(f"{QUEUES}/q1/.q1"),
+            read(f"{QUEUES}/q1/.q1"))
+
+    # ---- rmvntque: the list, the question, the removal --------------------------------------
+    app = x.start([f"{BIN}/rmvntque", "-NS"])
+    win = x.wait_window(name=MAIN, app=app)
+    choose(x, win, 0, rows_wanted=1, leaves=False)
+    q = x.wait_window(instance="Question_popup", app=app)
+    x.key(q, "Return")
+    c.check("rmvntque: message", "Queue q1 was removed successfully." in
+            x.wait_message(win, "removed"), repr(app))
+    x.screenshot(win, "rmvntque-empty")
+    x.key(win, "ctrl+c")
+    c.equal("rmvntque: Exit", app.wait(), 0)
+    c.equal("rmvntque: printcap as before", read(PRINTCAP), before)
+    c.check("rmvntque: queue directory gone", not os.path.exists(f"{QUEUES}/q1"))
+
+
+c.report()
