@@ -2,16 +2,13 @@
 // value widgets lined up in one column), the page's forward action, the
 // "..." rows of sub-menus and function items.
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
-#include <Xm/Form.h>
 #include <Xm/Label.h>
 #include <Xm/Xm.h>
 
 #include "engine/navigation.h"
-#include "engine/next_functions.h"
 #include "model/node_values.h"
 #include "model/nodes.h"
 #include "runtime/display.h"

@@ -173,3 +173,35 @@ def choose(x, win, row, rows_wanted=None, leaves=True):
     time.sleep(0.3)
     if leaves:
         wait_new_page(x, win, old)
+
+
+def device_lines(name):
+    """The device file's lines with the device's own name taken out."""
+    text = read(f"{DEVICES}/{name}")
+    return None if text is None else text.replace(f"device_name={name}\n", "")
+
+
+def device_command_form(c, name, *flags):
+    r = run([f"{BIN}/mkvntdev", "-NS", "-c", "-d", name] + list(flags), env=LINE_ENV,
+            timeout=120)
+    c.result(f"mkvntdev -c {name}", r, rc=0)
+    return device_lines(name)
+
+
+def device_form(x, name):
+    """mkvntdev started, its device-name page answered with name: (program,
+    main window) on the transports' page."""
+    app = x.start([f"{BIN}/mkvntdev", "-NS"])
+    win = x.wait_window(name=MAIN, app=app)
+    field, = wait_page(x, win, fields_wanted=1)
+    set_field(x, field, name)
+    x.tool("xdotool", "key", "Return")  # Return stores and checks the field
+    time.sleep(0.3)
+    accept(x, win, leaves=True)
+    wait_page(x, win, rows_wanted=4)
+    return app, win
+
+
+def option_menus(x, win):
+    return [w for w in x.widgets(win) if w.path.endswith("workArea.optionMenu")
+            and w.cls == "XmRowColumn"]

@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+"""A network print device under X: mkvntdev's host page, the print-server
+type lookup against a real snmpd agent (lanscout in machine mode, behind the
+"Contacting" dialog), the network options page; the device file is the one
+the command form writes."""
+import os
+import sys
+import time
+
+from xpages import (SRC, Checker, XServer, accept, choose, device_command_form,
+                    device_form, device_lines, fields, leave_field, option_menus, set_field,
+                    start_spooler, wait_page)
+
+sys.path.insert(0, os.path.join(SRC, "tests/e2e/discovery"))
+import snmpfix as sf  # noqa: E402
+
+WORK = "/tmp/xpages"
+SINGLE = "127.0.20.1"  # a Halvern print server of one port
+c = Checker()
+start_spooler(c)
+snmp = sf.SnmpFixture(f"{WORK}/snmp", [sf.halvern_adapter([SINGLE], 1, sf.ID_HALVERN,
+                                                          "Laser 4039 Plus")]).start()
+
+with XServer() as x:
+    # ---- network: host page, type lookup, network options -----------------------------------
+    app, win = device_form(x, "net1")
+    choose(x, win, 2)                      # Network connection
+    host, read_community, write_community = wait_page(x, win, fields_wanted=3)
+    set_field(x, host, SINGLE)
+    # Accept waits (insensitive) while the empty host is marked; leaving
+    # the field stores and checks it.
+    leave_field(x)
+    accept(x, win)
+    # The lookup runs lanscout; then the network options page of three
+    # fields and two option menus.
+    deadline = time.time() + 60
+    while len(option_menus(x, win)) != 2 and time.time() < deadline:
+        time.sleep(0.3)
+    c.equal("network options: fields", len(fields(x, win)), 3)
+    x.screenshot(win, "network-options")
+    accept(x, win)
+    c.equal("network: status", app.wait(30), 0)
+    c.equal("network: device file as the command form writes it", device_lines("net1"),
+            device_command_form(c, "c3", "-net", "-h", SINGLE))
+
+snmp.stop()
+sf.cleanup(WORK)
+c.report()
