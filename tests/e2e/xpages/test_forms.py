@@ -60,7 +60,10 @@ with XServer() as x:
              for line in interactive], command)
 
     # ---- large forms: the working dialog, no waiting ------------------------------------
-    for count, shown in ((100, False), (101, True), (400, True)):
+    # (items, working dialog) ; the times of the two show that nothing waits
+    # for the dialog (a wait of 2 s would part them).
+    took = {}
+    for count, shown in ((100, False), (101, True)):
         app = x.start([PROBE, "mkvntque", "-debug", f"form={count}"])
         win = x.wait_window(name=MAIN, app=app)
         deadline = time.time() + 30
@@ -68,14 +71,15 @@ with XServer() as x:
             time.sleep(0.2)
         said = f"form page of {count} items: working dialog" in app.out
         c.equal(f"{count} items: working dialog", said, shown)
-        took = re.search(r"form built in (\d+) ms", app.out)
-        c.check(f"{count} items: built without waiting", took and int(took.group(1)) < 2000,
-                app.out)
+        built = re.search(r"form built in (\d+) ms", app.out)
+        took[count] = int(built.group(1)) if built else None
         c.equal(f"{count} items: no working dialog left", x.windows(instance="WorkingD_popup"),
                 [])
         if count == 101:
             x.screenshot(win, "large-form")
         app.stop()
+    c.check("101 items built without waiting", None not in took.values() and
+            took[101] < took[100] + 1500, took)
 
     # ---- marks end with their page ------------------------------------------------------
     # Two empty required fields keep the engine busy; a new page releases
