@@ -1,9 +1,10 @@
 // Services of the X front end that the main program's start-up and its
 // display-mode layer call. The shell (start-up, resources, main window,
 // dialogs, message window, action bar, event loop, polling) lives in
-// xui/shell/, the node pages in xui/pages/, the menus in xui/printer/, the
-// operator panels in xui/panel/; what is not built yet (splash window, help
-// window, printer rows, printer windows) is declared here and defined in
+// xui/shell/ (with pictures, bubble help, the help window, About, the
+// splash and started programs), the node pages in xui/pages/, the menus in
+// xui/printer/, the operator panels in xui/panel/; what is not built yet
+// (printer rows, printer windows) is declared here and defined in
 // xui/pending.cpp.
 #pragma once
 
@@ -36,11 +37,18 @@ int x_command_gate(int* argc, char** argv);
 // database; 0.
 int start_x_toolkit(int* argc, char** argv);
 
-// ---- not built yet (xui/pending.cpp) -------------------------------------------
+// The splash window while the program connects (xui/shell/splash.cpp);
+// pump_splash_events processes the pending X events.
 void show_splash();
 void close_splash();
+void pump_splash_events();
 
+// The help window (xui/shell/help_window.cpp): a help page's lines, or "No
+// Help is Available" without lines.
 void show_help_window(StringVector* lines);
+
+// ---- not built yet (xui/pending.cpp) -------------------------------------------
+
 void refresh_printer_list(NodeList* printers);
 
 void setPrinterWindowSensitive(NodePtr* printer, int sensitive);

@@ -1,7 +1,6 @@
-// What the X front end does not hold yet beyond its shell: the splash
-// window, the help window and About, the printer
-// list and printer windows, the printer-selection dialogs
-// and printer actions, and the programs started from the menus. An
+// What the X front end does not hold yet beyond its shell: the
+// callback-name table, the printer list and printer windows, the
+// printer-selection dialogs and printer actions. An
 // operation the user reaches says that it is not available yet, on standard
 // error and in the message window, and the program goes on; what only
 // draws or updates has nothing to do and returns. The real code replaces
@@ -12,18 +11,11 @@
 #include "xui/printer/printer_rows.h"
 #include "xui/printwin/printer_window.h"
 #include "xui/printwin/printwin_pages.h"
-#include "xui/shell/bubble_help.h"
 #include "xui/shell/callback_names.h"
 
-// ---- splash window, help window, About ---------------------------------------
+// ---- callback names --------------------------------------------------------------
 
-void show_splash() {}
-void close_splash() {}
-void show_help_window(StringVector*) { note_not_available("the X help window"); }
-void show_current_help() { note_not_available("the X help window"); }
-void show_about_dialog(Widget) { note_not_available("the About dialog"); }
 void fill_callback_names() {}
-void showBubbleHelp(Widget, XtPointer, XEvent*, Boolean*) {}
 
 // ---- printer list, panels, printer windows -----------------------------------------
 
@@ -52,9 +44,7 @@ void showTab(Widget, XtPointer, XEvent*, Boolean*) {}
 
 // ---- menu actions of the later parts ------------------------------------------------
 
-void start_menu_program(int) { note_not_available("starting programs from the menus"); }
 void open_printer_selection(Widget, int) { note_not_available("the printer-selection dialog"); }
 void act_on_current_printer(int) { note_not_available("the printer actions"); }
 void open_find_printer(Widget) { note_not_available("the Find Printer window"); }
 void open_printer_web_page() { note_not_available("the printer's web page"); }
-void open_web_site(int) { note_not_available("the web pages"); }

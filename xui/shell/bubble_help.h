@@ -1,6 +1,6 @@
 // Bubble help: the small text shown under a button, tab or picture of the
-// printer windows while the pointer is over it (xui/pending.cpp until the
-// bubble help is built).
+// printer windows while the pointer is over it. At most one bubble shows at
+// a time; it is shown at once on entry and goes on leaving or a press.
 #pragma once
 
 #include <X11/Intrinsic.h>

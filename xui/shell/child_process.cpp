@@ -83,7 +83,7 @@ int start_program(const std::vector<std::string>& argv)
         if (failure < 0)
             std::fputs("Could not fork a child process.\n", stderr);
         errno = failure < 0 ? -failure : failure;
-        return -1;
+        return failure < 0 ? -1 : -2;
     }
     return 0;
 }

@@ -3,7 +3,7 @@
 full manager's menus with their sensitivity by privilege and by the
 presence of the programs they start (read from the "-debug" trace of the
 menu builder, and seen posted), items chosen by keyboard and by mouse (File
-> Exit, Edit > Clear, the message window's popup, Help, Utilities), the
+> Exit, Edit > Clear, the message window's popup, Help), the
 Accept button, ids that no item carries, Restart's question."""
 import os
 
@@ -76,9 +76,13 @@ with XServer() as x:
     x.choose_menu(win, 1)  # Edit > Clear Message Window
     c.equal("Edit > Clear", x.message_text(win), "")
     x.choose_menu(win, 2, 0)  # Help > About
+    about = x.wait_window(instance="aboutDialog_popup", app=app)
     x.choose_menu(win, 2, 1)  # Help > Help
-    c.equal("Help menu", x.message_text(win),
-            not_yet("mkvntque", "the About dialog") + not_yet("mkvntque", "the X help window"))
+    help_win = x.wait_window(instance="Corvane_Help", app=app)
+    c.check("Help menu: About and the help window", x.is_viewable(about))
+    x.key(about, "Return")
+    x.click_widget(win, "*.Corvane_Help.pane.form.OK")
+    c.check("Help menu: both closed", x.wait_gone(about) and x.wait_gone(help_win))
     message = x.widget(win, "*.ErrorWindow")
     _, _, w, h = x.geometry(message.window)
     x.click(message.window, w // 2, h // 2, button=3)  # the popup menu
@@ -98,13 +102,9 @@ with XServer() as x:
     x.wait_gone(q)
     app.stop()
 
-    # Utilities > Vntprt in the full manager: starting programs comes later.
+    # Restart asks first; Cancel keeps the program running.
     app = x.start([PROBE, "corvane"])
     win = x.wait_window(name="Corvane", app=app)
-    x.choose_menu(win, 5, 0)
-    c.equal("Utilities > Vntprt", x.wait_message(win, "not available"),
-            not_yet("corvane", "starting programs from the menus"))
-    # Restart asks first; Cancel keeps the program running.
     x.choose_menu(win, 0, 1)
     q = x.wait_window(instance="Question_popup", app=app)
     x.screenshot(None, "restart-question")

@@ -15,11 +15,17 @@
 // icon-window, form=N[:VALIDATOR] (a form page of N text fields, empty
 // and checked by VALIDATOR when given, reported with the milliseconds its
 // building took), reshow (that form again), engine-busy (the navigation
-// engine's busy count).
+// engine's busy count), help=LINE|LINE... ("help=" shows no lines), about,
+// splash, close-splash, browser=HOST, vendor=PAGE, bubbles=X:Y (a window
+// "Bubbles" at X, Y with the buttons "first" and "second", each with bubble
+// help), destroy-first=MS (destroys "first" MS milliseconds later),
+// bubble-down, current-help (Help > Help), help-text (reports the help
+// window's text, line feeds as "\n").
 // What an action reports goes to standard output, one line each ("font
 // cached", "icon window kept", "start ok", ...), then "actions done".
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,7 +42,16 @@
 #include "runtime/trace_file.h"
 #include "xui/front_end.h"
 #include "xui/printer/menu_dispatch.h"
+#include <Xm/PushB.h>
+#include <Xm/Text.h>
+#include <Xm/RowColumn.h>
+#include <X11/Shell.h>
+
+#include "runtime/string_vector.h"
+#include "xui/printer/menu_actions.h"
 #include "xui/shell/app_state.h"
+#include "xui/shell/browser.h"
+#include "xui/shell/bubble_help.h"
 #include "xui/shell/child_process.h"
 #include "xui/shell/fonts.h"
 #include "xui/shell/icon_window.h"
@@ -66,6 +81,23 @@ void report(const std::string& line)
 {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+}
+
+Widget firstButton = nullptr;
+
+void bubble_button(Widget parent, const char* name, const char* text)
+{
+    Widget b = XtVaCreateManagedWidget(name, xmPushButtonWidgetClass, parent, nullptr);
+    XtAddEventHandler(b, EnterWindowMask | LeaveWindowMask | ButtonPressMask, False,
+                      showBubbleHelp, const_cast<char*>(text));
+    if (firstButton == nullptr)
+        firstButton = b;
+}
+
+void destroy_first(XtPointer, XtIntervalId*)
+{
+    XtDestroyWidget(firstButton);
+    report("first destroyed");
 }
 
 void perform(const std::string& action)
@@ -151,6 +183,52 @@ void perform(const std::string& action)
         ShowNode(shownForm);
     } else if (verb == "engine-busy") {
         report("busy depth " + std::to_string(busyDepth()));
+    } else if (verb == "help") {
+        StringVector* lines = nullptr;
+        if (!arg.empty()) {
+            StringVectorCreate(&lines);
+            size_t from = 0;
+            for (size_t bar; (bar = arg.find('|', from)) != std::string::npos; from = bar + 1)
+                StringVectorAdd(lines, arg.substr(from, bar - from).c_str());
+            StringVectorAdd(lines, arg.substr(from).c_str());
+        }
+        show_help_window(lines);
+        StringVectorFree(&lines);
+    } else if (verb == "current-help") {
+        show_current_help();
+    } else if (verb == "help-text") {
+        Widget text = XtNameToWidget(get_scrolled_window(), "Corvane_Help.pane.scrollSW.scroll");
+        char* value = text ? XmTextGetString(text) : nullptr;
+        std::string shown;
+        for (const char* p = value ? value : ""; *p; p++)
+            shown += *p == '\n' ? std::string("\\n") : std::string(1, *p);
+        report("help text: " + shown);
+        XtFree(value);
+    } else if (verb == "about") {
+        show_about_dialog(get_scrolled_window());
+    } else if (verb == "splash") {
+        show_splash();
+    } else if (verb == "close-splash") {
+        close_splash();
+    } else if (verb == "browser") {
+        launchBrowser(arg.c_str());
+    } else if (verb == "vendor") {
+        openVendorPage(std::stoi(arg));
+    } else if (verb == "bubbles") {
+        size_t colon = arg.find(':');
+        Widget shell = XtVaCreatePopupShell("Bubbles", topLevelShellWidgetClass, get_main_shell(),
+                                            XmNx, std::stoi(arg.substr(0, colon)), XmNy,
+                                            std::stoi(arg.substr(colon + 1)), XmNtitle,
+                                            "Bubbles", nullptr);
+        Widget row = XtVaCreateManagedWidget("row", xmRowColumnWidgetClass, shell,
+                                             XmNorientation, XmHORIZONTAL, nullptr);
+        bubble_button(row, "first", "Help for the first button");
+        bubble_button(row, "second", "Help for the second button, which is rather long");
+        XtPopup(shell, XtGrabNone);
+    } else if (verb == "destroy-first") {
+        XtAppAddTimeOut(xui_app_context(), std::stoul(arg), destroy_first, nullptr);
+    } else if (verb == "bubble-down") {
+        showBubbleHelp(get_main_shell(), const_cast<char*>("D"), nullptr, nullptr);
     } else if (verb == "start") {
         std::vector<std::string> argv;
         size_t from = 0;
@@ -199,6 +277,7 @@ int main(int argc, char** argv)
     findProgramIndex(&args[0]);
     SetXRequested(1);
     SetDisplayMode(DISPLAY_X);
+    SetDisplayName(std::getenv("DISPLAY"));
     if (start_x_toolkit(&count, args) != 0)
         return 2;
     SetUpInterface(count, args);

@@ -301,7 +301,7 @@ TEST_F(ChildProcess, StartsLeavesNothingUnreapedAndReportsAFailedExec)
     EXPECT_EQ(unreaped(), 0);
 
     errno = 0;
-    EXPECT_EQ(start_program({dir + "/no-such-program"}), -1);
+    EXPECT_EQ(start_program({dir + "/no-such-program"}), -2);
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(start_program({}), -1);
     EXPECT_EQ(unreaped(), 0);
