@@ -242,6 +242,12 @@ int refreshAsked()
     return refreshAskedFlag;
 }
 
+void clearRefreshAsked()
+{
+    refreshAskedFlag = 0;
+    refreshedNumber = 0;
+}
+
 uint32_t refreshedPrinter()
 {
     return refreshedNumber;

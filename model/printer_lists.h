@@ -47,6 +47,8 @@ void refreshPrinter(PrinterNode* printer);
 // 1 and the printer's number after refreshPrinter asked the server.
 int refreshAsked();
 uint32_t refreshedPrinter();
+// The X printer list has updated the refreshed printer's row.
+void clearRefreshAsked();
 // The row of the list whose host is host_spec's host (whole names compared)
 // and, with match_port, whose port is port. host_out (may be null) receives
 // the resolved host record, which the caller then owns (null when the host

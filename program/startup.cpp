@@ -169,6 +169,8 @@ void StartMain(int argc, char** argv)
     if (ChooseInterface(&argc, argv) == 1) {
 #ifdef CORVANE_WITH_X
         NoGui = init_x_application(&argc, argv);
+        if (!NoGui)
+            install_x_model_hooks();
 #endif
     } else {
         NoGui = 1;

@@ -36,6 +36,9 @@ int x_command_gate(int* argc, char** argv);
 // Starts the X Toolkit with the class "Corvane" and builds the resource
 // database; 0.
 int start_x_toolkit(int* argc, char** argv);
+// Fills the data model's seams with the X front end's busy cursor and
+// status line (once the toolkit has started).
+void install_x_model_hooks();
 
 // The splash window while the program connects (xui/shell/splash.cpp);
 // pump_splash_events processes the pending X events.

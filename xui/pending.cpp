@@ -19,21 +19,9 @@ void fill_callback_names() {}
 
 // ---- printer list, panels, printer windows -----------------------------------------
 
-void set_printer_list_heading() {}
-
-void refresh_printer_list(NodeList*)
-{
-    static bool said = false;
-    if (!said)
-        note_not_available("the X printer list");
-    said = true;
-}
-
-void open_printer_graphic(NodePtr*) { note_not_available("the printer graphic window"); }
 void setPrinterWindowSensitive(NodePtr*, int) {}
 void showPrinterWindowBusy(NodePtr*) {}
 void closePrinterWindow(void*, NodePtr*, void*) {}
-void close_printer_status(NodePtr*) {}
 Widget openPrinterWindow(NodePtr*)
 {
     note_not_available("the printer graphic window");
@@ -41,10 +29,12 @@ Widget openPrinterWindow(NodePtr*)
 }
 Widget status_tab_page(int) { return nullptr; }
 void showTab(Widget, XtPointer, XEvent*, Boolean*) {}
+void detailedSettings(Widget, NodePtr*, int) { note_not_available("the settings program"); }
+void quickSetup(Widget, NodePtr*) { note_not_available("quick setup"); }
+void resourceManager(Widget, NodePtr*) { note_not_available("the resource manager"); }
 
 // ---- menu actions of the later parts ------------------------------------------------
 
 void open_printer_selection(Widget, int) { note_not_available("the printer-selection dialog"); }
-void act_on_current_printer(int) { note_not_available("the printer actions"); }
 void open_find_printer(Widget) { note_not_available("the Find Printer window"); }
 void open_printer_web_page() { note_not_available("the printer's web page"); }

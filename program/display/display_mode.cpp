@@ -9,6 +9,7 @@
 #include "charui/charui.h"
 #include "engine/pending.h"
 #include "model/nodes.h"
+#include "model/printer_load.h"
 #include "program/server_host.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
@@ -318,7 +319,11 @@ void ShowNode(NodePtr* node)
         case MESSAGE: show_message_node(static_cast<MessageNode*>(r), 0); break;
         case TEXT_ROW: build_text_row_page(static_cast<TextRow*>(r), 0); break;
         case PANEL: refreshPanel(static_cast<NodePtr*>(r)); break;
-        case PRINTERS: refresh_printer_list(static_cast<NodeList*>(r)); break;
+        case PRINTERS:
+            // The rows are built once the printers have loaded.
+            if (loadingDone())
+                refresh_printer_list(static_cast<NodeList*>(r));
+            break;
         case OUTPUT: append_message_lines(node); break;
         default: break;
         }

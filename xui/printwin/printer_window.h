@@ -17,3 +17,9 @@ Widget status_tab_page(int slot);
 // window in slot (client data >> 8). Called directly with a null event to
 // switch a window to a tab.
 void showTab(Widget widget, XtPointer client_data, XEvent* event, Boolean* go_on);
+// The printer-window actions the printer popup menu also runs on a
+// printer: the settings program (click count 100: the print server's
+// settings, else the printer's), quick setup and the resource manager.
+void detailedSettings(Widget widget, NodePtr* printer, int click_count);
+void quickSetup(Widget widget, NodePtr* printer);
+void resourceManager(Widget widget, NodePtr* printer);

@@ -1,0 +1,49 @@
+#!/usr/bin/env python3
+"""The full manager's printer rows against the stand-in with three printers:
+three rows in label order with the heading over them, their lines (label,
+port, model, status), the error colour for printers in error, a status
+change the stand-in sends updates the row (its picture and text change), and
+the status line counts the printers."""
+import time
+
+from xprinters import (Checker, XServer, fixture, row_texts, rows_traced, start_corvane,
+                       start_server, status_line, wait_for)
+
+c = Checker()
+server = start_server(fixture(), "--update-interval", "4")
+
+with XServer() as x:
+    app, win = start_corvane(x)
+    made = wait_for(lambda: len([r for r in rows_traced(app) if r[0] == "made"]) >= 3)
+    rows = [r for r in rows_traced(app) if r[0] == "made"]
+    c.equal("three rows made", [r[3].split()[0] for r in rows], ["alpha", "beta", "gamma"])
+    texts = row_texts(x, win)
+    c.equal("three row buttons on the screen", len(texts), 3)
+    first = {r[3].split()[0]: r for r in rows}
+    c.check("alpha's line: label, port, model", first["alpha"][3].startswith(
+        "alpha                      1   Laser alpha"), first["alpha"])
+    c.equal("gamma in error (short paper)", first["gamma"][2], "error")
+    c.equal("beta ready", first["beta"][2], "normal")
+    c.check("status line total", wait_for(
+        lambda: status_line(app).get("totalLabel", "").split() == ["Total", "printers:", "3"]),
+        status_line(app))
+    x.screenshot(win, "rows-first")
+    alpha = texts[0]
+    before = x.screenshot(alpha.window, "alpha-before")
+    before_bytes = open(before, "rb").read()
+
+    # The second status of alpha (a feed failure) arrives a few seconds later.
+    changed = wait_for(lambda: [r for r in rows_traced(app)
+                                if r[0] == "updated" and r[3].startswith("alpha")
+                                and r[2] == "error"], timeout=30)
+    c.check("alpha's row updated to its error", changed, rows_traced(app))
+    time.sleep(0.5)
+    after = x.screenshot(row_texts(x, win)[0].window, "alpha-after")
+    c.check("alpha's row looks different", open(after, "rb").read() != before_bytes)
+    c.check("alpha's new status text", changed and "Feed" in changed[-1][3], changed)
+    x.screenshot(win, "rows-changed")
+    x.key(win, "ctrl+c")
+    c.equal("Ctrl+C", app.wait(), 0)
+
+server.stop()
+c.report()

@@ -1,0 +1,91 @@
+"""Shared pieces of the end-to-end tests of the full manager's printer list
+under Xvfb: a fixture of three printers on named hosts, the stand-in server,
+starting corvane with "-debug" (its traces name every row made and every
+text of the status line), and finding the rows' widgets."""
+import os
+import re
+import sys
+import time
+
+SRC = os.environ["CORVANE_SRC"]
+sys.path.insert(0, os.path.join(SRC, "tests/lib"))
+sys.path.insert(0, os.path.join(SRC, "tests/e2e/printers"))
+sys.path.insert(0, os.path.join(SRC, "tests/e2e/spine"))
+from e2e import BIN, Checker  # noqa: E402,F401
+from xharness import XServer, XError  # noqa: E402,F401
+import printers  # noqa: E402
+import spine  # noqa: E402
+
+# Feature bits: status and panel registration, reset printer and print
+# server, lock panel, buttons and extended information.
+FULL = 0x80 | 0x40 | 0x20 | 0x08 | 0x04 | 0x100 | 0x02 | 0x200
+READY, FEED_FAILURE, SHORT_PAPER = 0, 16, 15
+
+
+def fixture(statuses_a=None):
+    """alpha (laser, ready, then a feed failure), beta (dot matrix, ready,
+    status only), gamma (plotter, short paper)."""
+    a = printers.printer("1:10.2.0.1:1", "alpha", 4, features=FULL, model=8,
+                         statuses=statuses_a or [{"kind": 1, "code": READY},
+                                                 {"kind": 1, "code": FEED_FAILURE}])
+    b = printers.printer("1:10.2.0.2:1", "beta", 1, features=0x80 | 0x40, model=3,
+                         statuses=[{"kind": 1, "code": READY}])
+    c = printers.printer("1:10.2.0.3:1", "gamma", 4, features=FULL, model=5,
+                         statuses=[{"kind": 1, "code": SHORT_PAPER}])
+    return {"printers": [a, b, c], "print_servers": [], "tag_definitions": []}
+
+
+def start_server(fix, *knobs):
+    printers.name_hosts()
+    return printers.Standin(fix, *knobs)
+
+
+def start_corvane(x, *args, user=None, env=None):
+    spine.install_main_menu()
+    app = x.start([f"{BIN}/corvane", "-S", "127.0.0.1", "-debug"] + list(args), user=user,
+                  env=env)
+    win = x.wait_window(name="Corvane", app=app)
+    return app, win
+
+
+ROW = re.compile(r"^printer row (made|updated) (\d+): (error|normal)\|(.*)$")
+
+
+def rows_traced(app):
+    """[(what, number, error|normal, line)] from the program's traces."""
+    return [m.groups() for m in map(ROW.match, app.out.splitlines()) if m]
+
+
+def status_line(app):
+    """{label: its last text} of the status line."""
+    texts = {}
+    for line in app.out.splitlines():
+        m = re.match(r"^status line (\w+): (.*)$", line)
+        if m:
+            texts[m.group(1)] = m.group(2)
+    return texts
+
+
+def wait_for(predicate, timeout=20):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.2)
+    return predicate()
+
+
+def row_texts(x, win):
+    """The rows' text buttons (push buttons directly in a row form), in
+    screen order: [(widget, y)]."""
+    found = [w for w in x.widgets(win) if w.cls == "XmPushButton"
+             and w.path.endswith("ClipWindow.workArea.workArea.workArea")
+             and w.window > 2]
+    return sorted(found, key=lambda w: x.geometry(w.window)[1])
+
+
+def panel_buttons(x, win):
+    found = [w for w in x.widgets(win) if w.cls == "XmPushButton"
+             and w.path.endswith("workArea.workArea.workArea.workArea") and w.window > 2]
+    return sorted(found, key=lambda w: x.geometry(w.window)[1])

@@ -1,0 +1,116 @@
+// The printer rows' popup menus and their sensitivity.
+#include "xui/printer/row_popup.h"
+
+#include <cstdint>
+#include <map>
+
+#include <Xm/CascadeB.h>
+#include <Xm/CascadeBG.h>
+#include <Xm/RowColumn.h>
+#include <Xm/Xm.h>
+
+#include "model/printer_records.h"
+#include "model/status.h"
+#include "runtime/privilege.h"
+#include "xui/printer/menu_build.h"
+#include "xui/printer/menu_tables.h"
+
+namespace {
+
+std::map<const NodePtr*, Widget> popups;
+
+const MenuItemSpec* find_item(const MenuItemSpec* table, int id)
+{
+    for (const MenuItemSpec* row = table; row && row->name; ++row) {
+        if (row->kind == MENU_ROW_ITEM && row->id == id)
+            return row;
+        if (row->kind == MENU_ROW_CASCADE)
+            if (const MenuItemSpec* found = find_item(row->submenu, id))
+                return found;
+    }
+    return nullptr;
+}
+
+// The row of that id in the menu bar or the printer popup, or null.
+const MenuItemSpec* menu_row(int id)
+{
+    if (const MenuItemSpec* row = find_item(kPrinterPopup, id))
+        return row;
+    return find_item(kMainMenuBar, id);
+}
+
+int item_id(Widget item)
+{
+    XtPointer data = nullptr;
+    XtVaGetValues(item, XmNuserData, &data, nullptr);
+    return static_cast<int>(reinterpret_cast<intptr_t>(data));
+}
+
+void set_items(Widget menu, const PrinterNode* printer)
+{
+    WidgetList children = nullptr;
+    Cardinal count = 0;
+    XtVaGetValues(menu, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+    for (Cardinal i = 0; i < count; ++i) {
+        Widget child = children[i];
+        Widget submenu = nullptr;
+        if (XmIsCascadeButton(child) || XmIsCascadeButtonGadget(child)) {
+            XtVaGetValues(child, XmNsubMenuId, &submenu, nullptr);
+            if (submenu)
+                set_items(submenu, printer);
+            continue;
+        }
+        int id = item_id(child);
+        if (id > 0 && menu_row(id))
+            XtSetSensitive(child, menu_id_allowed(id) && popup_item_usable(id, printer));
+    }
+}
+
+}  // namespace
+
+bool menu_id_allowed(int id)
+{
+    const MenuItemSpec* row = menu_row(id);
+    return !row || !row->privileged || IsPrivileged() != 0;
+}
+
+bool popup_item_usable(int id, const PrinterNode* printer)
+{
+    if (!printer || !printer->info)
+        return false;
+    uint16_t bits = printer->info->features;
+    switch (id) {
+    case 27:
+    case 29: return get_port_mode(printer) != 0;
+    case 34: return bits & 0x4;
+    case 32: return bits & 0x8;
+    case 36:
+    case 38: return bits & 0x100;
+    case 49:
+    case 51:
+    case 22:
+    case 21:
+    case 25: return get_status_node(printer) != nullptr;
+    default: return true;
+    }
+}
+
+void post_printer_popup(NodePtr* node, XButtonEvent* press)
+{
+    const PrinterNode* printer = printer_of(node);
+    StatusNode* status = get_status_node(printer);
+    Widget row = status ? static_cast<Widget>(status->words[0]) : nullptr;
+    if (!row)
+        return;
+    Widget& popup = popups[node];
+    if (!popup)
+        popup = buildPopupMenu(row, kPrinterPopup);
+    set_items(popup, printer);
+    XmMenuPosition(popup, press);
+    XtManageChild(popup);
+}
+
+void forget_printer_popup(NodePtr* node)
+{
+    popups.erase(node);
+}

@@ -1,0 +1,137 @@
+// Opening a printer's windows from its row: the graphical window (raised
+// when open, refused with a message when the printer cannot show it) and
+// the operator-panel window that the row's panel button opens and closes.
+#include <cstdint>
+
+#include <Xm/PushB.h>
+#include <Xm/Xm.h>
+
+#include "client/qvapi.h"
+#include "model/gengui.h"
+#include "model/oppanel.h"
+#include "model/printer_callbacks.h"
+#include "model/printer_records.h"
+#include "model/status.h"
+#include "runtime/nls.h"
+#include "xui/front_end.h"
+#include "xui/panel/panel_window.h"
+#include "xui/printer/printer_rows.h"
+#include "xui/printwin/printer_window.h"
+#include "xui/shell/widgets.h"
+
+namespace {
+
+
+Widget shell_of(Widget w)
+{
+    while (w && !XtIsShell(w))
+        w = XtParent(w);
+    return w;
+}
+
+void raise_shell(Widget w)
+{
+    Widget shell = shell_of(w);
+    if (!shell)
+        return;
+    XtPopup(shell, XtGrabNone);
+    if (XtIsRealized(shell))
+        XRaiseWindow(XtDisplay(shell), XtWindow(shell));
+}
+
+char port_of(const PrinterNode* p)
+{
+    return p->info ? get_port_char(&p->info->address) : '1';
+}
+
+void unregister_panel(PrinterNode* p, PanelNode* panel)
+{
+    if (!panel->registered)
+        return;
+    panel->registered = 0;
+    qv_unregister_panel(&p->info->address, qvCallback, intptr_t(p->number));
+}
+
+}  // namespace
+
+void open_printer_graphic(NodePtr* node)
+{
+    PrinterNode* p = printer_of(node);
+    if (!p || !p->info)
+        return;
+    FullGuiNode* gui = get_full_gui_node(p);
+    uint16_t model = p->info->model_class;
+    uint16_t bits = p->info->features;
+    if (gui && gui->board)
+        raise_shell(static_cast<Widget>(gui->board));
+    else if (is_known_printer_type(model) && (bits & ADAPTER_NEEDS_FLASHING))
+        NLSShow(msg::GENAdapterNeedsFlashing, MESSAGE_INFO, "ANF", nullptr, get_printer_label(p));
+    else if (get_port_mode(p) == 0)
+        NLSShow(msg::QVNpaOffOrNotSupported, MESSAGE_INFO, "NOONS", nullptr, get_printer_label(p),
+                port_of(p));
+    else if (model <= 1000 || (bits & REG_OPPANEL))
+        openPrinterWindow(node);
+    else
+        NLSShow(msg::QVNotSupportedClientUnReg, MESSAGE_INFO, "NOONS", nullptr,
+                get_printer_label(p), port_of(p));
+}
+
+void toggle_panel_window(Widget widget, XtPointer data, XtPointer call)
+{
+    auto* cb = static_cast<XmPushButtonCallbackStruct*>(call);
+    toggle_panel_window_with(widget, static_cast<NodePtr*>(data), cb ? cb->click_count : 1);
+}
+
+void toggle_panel_window_with(Widget button, NodePtr* node, int clicks)
+{
+    PrinterNode* p = printer_of(node);
+    if (!p || !p->info)
+        return;
+    uint16_t bits = p->info->features;
+    PanelNode* panel = get_panel_node(p);
+    if (!panel && (bits & REG_OPPANEL)) {
+        if (NodePtr* made = create_panel_node(p->info->model_class))
+            append_node_list(p->children, made);
+        panel = get_panel_node(p);
+    }
+    if (!panel) {
+        set_pressed_look(button, 0);
+        return;
+    }
+    if (panel->open_on_screen && clicks == 100) {
+        raise_shell(static_cast<Widget>(panel->open_on_screen));
+        set_pressed_look(button, 1);
+        return;
+    }
+    if (panel->open_on_screen) {
+        Widget shell = shell_of(static_cast<Widget>(panel->open_on_screen));
+        panel->open_on_screen = nullptr;
+        if (shell)
+            XtDestroyWidget(shell);
+        if (!panel->in_graphical_window)
+            unregister_panel(p, panel);
+        set_pressed_look(button, 0);
+        return;
+    }
+    if (!(bits & REG_OPPANEL)) {
+        set_pressed_look(button, 0);
+        return;
+    }
+    Widget board = openPanelWindow(node);
+    if (!board) {
+        set_pressed_look(button, 0);
+        return;
+    }
+    p->panel_button = button;
+    set_pressed_look(button, 1);
+    if (!panel->in_graphical_window && !panel->registered) {
+        panel->registered = 1;
+        qv_register_panel(&p->info->address, qvCallback, intptr_t(p->number));
+    }
+    panel->dirty = 1;
+    refreshPanel(node);
+    if (Widget shell = shell_of(board)) {
+        XtManageChild(board);
+        XtPopup(shell, XtGrabNone);
+    }
+}

@@ -1,0 +1,66 @@
+// The texts of the status line's phases.
+#include <algorithm>
+#include <cstdio>
+
+#include "runtime/nls.h"
+#include "xui/printer/status_line.h"
+
+namespace {
+
+std::string message(int number)
+{
+    char* text = NLSFormat(number);
+    std::string s = text ? text : "";
+    NLSFree(text);
+    return s;
+}
+
+// A number in three columns below 1000 printers, else four.
+std::string number(int value, int total)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, total < 1000 ? "%3d" : "%4d", value);
+    return buffer;
+}
+
+}  // namespace
+
+EnumerationTexts enumeration_texts(int count, int total)
+{
+    EnumerationTexts t;
+    t.done = "% " + message(msg::QVStatusLineDone) + ")...";
+    // The enumeration passes the row reached counted from 1: the share never
+    // goes above 100.
+    t.percent = number(total == 0 ? 100 : std::min(100, (count * 100 + 100) / total), 0);
+    t.of_total = "of " + number(total, total) + "(";
+    if (total < 175) {
+        t.range = number(std::min(count + 1, total), total);
+    } else {
+        int from = count + 1, to = total;
+        if (total >= count + 51) {
+            from = count == 0 ? 1 : count + 1;
+            to = count == 0 ? 51 : count + 51;
+        }
+        t.range = number(from, total) + " " + message(msg::QVStatusLineto) + " " +
+                  number(to, total);
+    }
+    t.word = message(msg::QVStatusLineCreating);
+    return t;
+}
+
+ReceivingTexts receiving_texts(int count, int total)
+{
+    ReceivingTexts t;
+    t.word = message(msg::QVStatusLineReceiving);
+    t.count = number(count, total);
+    t.of_total = message(msg::QVStatusLineof) + " " + number(total, total) + " " +
+                 message(msg::QVStatusLinePrinters);
+    return t;
+}
+
+std::string total_text(int total)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%4d", total);
+    return message(msg::QVStatusLineTotal) + " " + buffer;
+}
