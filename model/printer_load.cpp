@@ -96,8 +96,11 @@ bool countAt(int i)
     if (xMode() && fullManager())
         UpdateStatusLine(loadedCount + 1, 4);
     NodeList* all = allPrinters();
+    // Only the printers on view report their status: with a view file that
+    // shows fewer printers than the server has, they end the count.
+    bool allShownCounted = ViewFileGiven && loadedCount >= rows(shownPrinters());
     if ((loadedCount >= all->last && !HostListGiven) ||
-        ((ViewFileGiven || HostListGiven) && loadedCount >= serverCount)) {
+        ((ViewFileGiven || HostListGiven) && loadedCount >= serverCount) || allShownCounted) {
         loadingDoneFlag = 1;
         return true;
     }

@@ -48,7 +48,9 @@ BEHAVIOUR (where the protocol leaves the server open, this is our choice)
                             listed"; print server with "reachable": false:
                             ERROR 14 "Print server not responding"
   1/4 Remove printer     -> 1/4 empty; unknown: ERROR 4
-  1/5 Change printer     -> 1/5 empty (name, communities changed); unknown: ERROR 4
+  1/5 Change printer     -> 1/5 empty (name, communities changed), and a status
+                            update with the event "printer changed" (0x0800) to
+                            the clients registered for its status; unknown: ERROR 4
   1/6, 1/7               -> the same pair, empty
   1/10 Refresh printer   -> 1/10 empty
   2/1 Get panel          -> 2/7 the printer's "panel"
@@ -790,6 +792,11 @@ class Server:
         elif sub == 5:
             p["name"], p["community"], p["community_write"] = r.string(), r.string(), r.string()
             self.reply(addr, cli, 1, 5)
+            # Clients watching the printer's status learn that its entry changed.
+            changed = encode_status({"kind": 1, "event": 0x0800, "code": 0})
+            for g in self.registrations:
+                if g["kind"] == "status" and g["printer"] == address:
+                    self.reply(g["addr"], g["cli"], *changed, unsolicited=True)
         elif sub in (6, 7, 10):
             self.reply(addr, cli, 1, sub)
         else:

@@ -12,6 +12,7 @@
 #include "model/printer_records.h"
 #include "model/status.h"
 #include "runtime/privilege.h"
+#include "runtime/trace_file.h"
 #include "xui/printer/menu_build.h"
 #include "xui/printer/menu_tables.h"
 
@@ -61,8 +62,12 @@ void set_items(Widget menu, const PrinterNode* printer)
             continue;
         }
         int id = item_id(child);
-        if (id > 0 && menu_row(id))
-            XtSetSensitive(child, menu_id_allowed(id) && popup_item_usable(id, printer));
+        if (id > 0 && menu_row(id)) {
+            bool usable = menu_id_allowed(id) && popup_item_usable(id, printer);
+            XtSetSensitive(child, usable);
+            TraceLine("popup item %d for %u: %s\n", id, unsigned(printer->number),
+                      usable ? "sensitive" : "insensitive");
+        }
     }
 }
 
