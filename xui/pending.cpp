@@ -35,5 +35,4 @@ void resourceManager(Widget, NodePtr*) { note_not_available("the resource manage
 
 // ---- menu actions of the later parts ------------------------------------------------
 
-void open_find_printer(Widget) { note_not_available("the Find Printer window"); }
 void open_printer_web_page() { note_not_available("the printer's web page"); }

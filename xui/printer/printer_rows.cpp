@@ -569,6 +569,7 @@ void select_printer_row(NodePtr* node)
         paint(*r, true, in_error(p));
     set_current_printer_id(p->number);
     st.selected = p->number;
+    TraceLine("printer selected %u\n", unsigned(p->number));
 }
 
 Widget printer_panel_button(const PrinterNode* printer)
