@@ -338,8 +338,29 @@ Row* create_printer_row(NodePtr* node, bool error)
     return &kept;
 }
 
-// Replaces the pictures and the text of the printer's row; a printer on
-// view without a row (one that came into view) gets one.
+// The row's pictures for the printer's state: the type picture on the
+// panel button and the port picture.
+void set_row_pictures(Row& r, bool error)
+{
+    PrinterNode* p = printer_of(r.node);
+    int h = 0, w = 0;
+    Pixmap picture = type_picture(r.pictureForm, p, error, &h, &w);
+    if (picture != 0 && picture != XmUNSPECIFIED_PIXMAP)
+        XtVaSetValues(r.panelButton, XmNlabelType, XmPIXMAP, XmNlabelPixmap, picture, XmNwidth,
+                      Dimension(w + 8), XmNheight, Dimension(h + 4), nullptr);
+    int ph = 0, pw = 0;
+    Pixmap port = picture_pixmap(r.pictureForm, get_icon_dir(), port_mode_name(get_port_mode(p)),
+                                 &ph, &pw);
+    if (port != 0)
+        XtVaSetValues(r.portLabel, XmNlabelType, XmPIXMAP, XmNlabelPixmap, port, XmNwidth,
+                      Dimension(pw), XmNheight, Dimension(ph), nullptr);
+    PanelNode* panel = get_panel_node(p);
+    set_pressed_look(r.panelButton, panel && panel->open_on_screen ? 1 : 0);
+}
+
+// Shows the printer's new state in its row (its pictures and its line, in
+// the widgets it has); a printer on view without a row (one that came into
+// view) gets one.
 void update_printer_row(NodePtr* node, bool error)
 {
     PrinterNode* p = printer_of(node);
@@ -351,19 +372,14 @@ void update_printer_row(NodePtr* node, bool error)
         return;
     }
     error = error && !down_with_error_text(p);
-    XtDestroyWidget(r->panelButton);
-    XtDestroyWidget(r->portLabel);
-    make_picture_widgets(*r, error);
+    set_row_pictures(*r, error);
     char* line = printer_line(p);
     if (line) {
-        XtDestroyWidget(r->textButton);
-        make_text_button(*r, line);
-        add_press_handler(r->textButton, node);
+        CompoundString text(line);
+        XtVaSetValues(r->textButton, XmNlabelString, static_cast<XmString>(text), nullptr);
         trace_row("updated", *r, line, error);
     }
     std::free(line);
-    add_press_handler(r->panelButton, node);
-    add_press_handler(r->portLabel, node);
     paint(*r, p->number == current_printer_id(), error);
     drainEvents();
 }

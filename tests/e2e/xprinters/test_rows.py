@@ -6,8 +6,8 @@ change the stand-in sends updates the row (its picture and text change), and
 the status line counts the printers."""
 import time
 
-from xprinters import (Checker, XServer, fixture, row_texts, rows_traced, start_corvane,
-                       start_server, status_line, wait_for)
+from xprinters import (Checker, XServer, fixture, panel_buttons, row_texts, rows_traced,
+                       start_corvane, start_server, status_line, wait_for)
 
 c = Checker()
 server = start_server(fixture(), "--update-interval", "4")
@@ -31,6 +31,8 @@ with XServer() as x:
     alpha = texts[0]
     before = x.screenshot(alpha.window, "alpha-before")
     before_bytes = open(before, "rb").read()
+    picture_before = open(x.screenshot(panel_buttons(x, win)[0].window, "alpha-picture-before"),
+                          "rb").read()
 
     # The second status of alpha (a feed failure) arrives a few seconds later.
     changed = wait_for(lambda: [r for r in rows_traced(app)
@@ -40,6 +42,9 @@ with XServer() as x:
     time.sleep(0.5)
     after = x.screenshot(row_texts(x, win)[0].window, "alpha-after")
     c.check("alpha's row looks different", open(after, "rb").read() != before_bytes)
+    picture_after = open(x.screenshot(panel_buttons(x, win)[0].window, "alpha-picture-after"),
+                         "rb").read()
+    c.check("alpha's type picture changed", picture_after != picture_before)
     c.check("alpha's new status text", changed and "Feed" in changed[-1][3], changed)
     x.screenshot(win, "rows-changed")
     x.key(win, "ctrl+c")
