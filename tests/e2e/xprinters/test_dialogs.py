@@ -2,7 +2,7 @@
 """The printer-selection dialogs and the questions of the full manager
 against the stand-in: Add Printer sends the host and the communities and
 the new printer gets its row; Printer Name renames the current printer;
-Remove asks, then the stand-in receives the removal and the row goes; Save
+Reset Printer and Lock Panel ask, then send their requests; Remove asks, then the stand-in receives the removal and the row goes; Save
 Printer View writes a view file that "-v" reads back; the popup menu's
 items follow the printer's feature bits."""
 import os
@@ -83,6 +83,20 @@ with XServer() as x:
     renamed = wait_for(lambda: requests((1, 5)))
     c.check("Printer Name: the request", renamed and b"bravo" in renamed[0], renamed)
     c.check("Printer Name: the row", wait_for(lambda: names(app).get("2") == "bravo"), names(app))
+
+    # Reset Printer and Lock Panel on alpha: each asks, then sends its request.
+    for cascade, item, pair, what in ((4, 0, (4, 4), "Reset Printer"),
+                                      (3, 2, (2, 2), "Lock Panel")):
+        x.click(row_texts(x, win)[0].window, 5, 5)
+        x.choose_menu(win, cascade, item)
+        d = dialog(x, app)
+        x.key(d, "Return")
+        q = x.wait_window(instance="Question_popup", app=app)
+        c.check(f"{what}: nothing sent before the answer", not requests(pair))
+        x.key(q, "Return")
+        c.check(f"{what}: the request", wait_for(lambda: requests(pair)), server.pairs())
+    c.check("Lock Panel: the callback's message",
+            "Operator panel successfully locked" in x.wait_message(win, "successfully locked"))
 
     # Remove gamma: a question first, then the removal request.
     gamma = [w for w in row_texts(x, win)][2]

@@ -1,0 +1,197 @@
+// Unit tests of the printer list's logic that needs no display: the status
+// line's texts, the question texts, the popup items a printer allows, the
+// selection dialogs' character check, and the key and match of Find
+// Printer.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+
+#include "model/nodes.h"
+#include "runtime/nls.h"
+#include "xui/printer/find_printer.h"
+#include "xui/printer/printer_actions.h"
+#include "xui/printer/row_popup.h"
+#include "xui/printer/selection_variants.h"
+#include "xui/printer/status_line.h"
+
+namespace {
+
+class PrinterLogic : public ::testing::Test {
+protected:
+    void SetUp() override { NLSFillTable(); }
+};
+
+// A printer record with an address, a name, a model class and feature bits.
+struct TestPrinter {
+    PrinterInfo info{};
+    PrinterNode node{};
+    NodePtr row{};
+    TestPrinter(const char* name, std::array<int, 4> ip, char port, int model, int bits)
+    {
+        info.address.kind = QV_ADDR_PORT_CHAR;
+        for (int i = 0; i < 4; ++i)
+            info.address.ip[i] = uint8_t(ip[size_t(i)]);
+        info.address.port_char = port;
+        info.name = const_cast<char*>(name);
+        info.model_class = uint16_t(model);
+        info.features = uint16_t(bits);
+        node.info = &info;
+        row = NodePtr{const_cast<char*>(name), PRINTER, &node};
+    }
+};
+
+TEST_F(PrinterLogic, EnumerationTexts)
+{
+    struct Case {
+        int count, total;
+        const char* percent;
+        const char* range;
+        const char* of;
+    } cases[] = {
+        {0, 3, " 33", "  1", "of   3("},
+        {2, 3, "100", "  3", "of   3("},
+        {3, 3, "100", "  3", "of   3("},  // the last row counted from 1: never above 100
+        {0, 0, "100", "  0", "of   0("},
+        {0, 500, "  0", "  1 to  51", "of 500("},
+        {51, 500, " 10", " 52 to 102", "of 500("},
+        {480, 500, " 96", "481 to 500", "of 500("},
+        {1530, 3001, " 51", "1531 to 1581", "of 3001("},
+    };
+    for (const Case& c : cases) {
+        EnumerationTexts t = enumeration_texts(c.count, c.total);
+        EXPECT_EQ(t.percent, c.percent) << c.count << " of " << c.total;
+        EXPECT_EQ(t.range, c.range) << c.count << " of " << c.total;
+        EXPECT_EQ(t.of_total, c.of) << c.count << " of " << c.total;
+        EXPECT_EQ(t.word, "Enumerating");
+        EXPECT_EQ(t.done, "% done)...");
+    }
+}
+
+TEST_F(PrinterLogic, ReceivingAndTotalTexts)
+{
+    ReceivingTexts small = receiving_texts(7, 12);
+    EXPECT_EQ(small.word, "Receiving status of");
+    EXPECT_EQ(small.count, "  7");
+    EXPECT_EQ(small.of_total, "of  12 printers...");
+    EXPECT_EQ(receiving_texts(7, 1200).count, "   7");
+    EXPECT_EQ(total_text(3), "Total printers:    3");
+    EXPECT_EQ(total_text(0), "Total printers:    0");
+}
+
+TEST_F(PrinterLogic, QuestionTexts)
+{
+    struct Case {
+        int id;
+        const char* text;
+    } cases[] = {
+        {13, "Remove printer?\n\n lab\n\nPort 2 ?\n"},
+        {32, "Reset print server?\n\nlab\n"},
+        {34, "Reset printer?\n\n lab\n\nPort 2\n"},
+        {36, "Lock the Operator panel on\n\n lab\n\nPort 2 ?\n"},
+        {38, "Unlock the Operator panel on\n\n lab\n\nPort 2 ?\n"},
+    };
+    for (const Case& c : cases) {
+        char* text = printer_question_text(c.id, "lab", '2');
+        ASSERT_NE(text, nullptr) << c.id;
+        EXPECT_STREQ(text, c.text);
+        NLSFree(text);
+    }
+    EXPECT_EQ(printer_question_text(23, "lab", '2'), nullptr);
+}
+
+TEST_F(PrinterLogic, PopupItemsFollowTheFeatureBits)
+{
+    // A print server without a printer model: port mode 3 with status,
+    // panel and lock bits; no reset bits, no status node.
+    TestPrinter server("ps", {10, 0, 0, 1}, '1', 1005, 0x40 | 0x80 | 0x20 | 0x800 | 0x100);
+    TestPrinter bare("bare", {10, 0, 0, 2}, '1', 1005, 0x04 | 0x08);
+    struct Case {
+        int id;
+        bool server, bare;
+    } cases[] = {
+        {27, true, false}, {29, true, false}, {34, false, true}, {32, false, true},
+        {36, true, false}, {38, true, false}, {22, false, false}, {25, false, false},
+        {23, true, true},  {13, true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(popup_item_usable(c.id, &server.node), c.server) << c.id;
+        EXPECT_EQ(popup_item_usable(c.id, &bare.node), c.bare) << c.id;
+    }
+    EXPECT_FALSE(popup_item_usable(23, nullptr));
+}
+
+TEST_F(PrinterLogic, EntryCharacters)
+{
+    for (char c : std::string("az09AZ:-_/,."))
+        EXPECT_TRUE(entry_char_allowed(c)) << c;
+    for (char c : std::string(" ;'\"*\t$"))
+        EXPECT_FALSE(entry_char_allowed(c)) << int(c);
+}
+
+TEST_F(PrinterLogic, SelectionVariants)
+{
+    const SelectionVariant* community = selection_variant(18);
+    ASSERT_NE(community, nullptr);
+    EXPECT_EQ(community->row, SelectionRowText::HostOnly);
+    EXPECT_EQ(community->choice, SelectionChoice::SeveralIfPrivileged);
+    EXPECT_EQ(selection_variant(12)->choice, SelectionChoice::NoChoice);
+    EXPECT_STREQ(selection_variant(59)->help, "Save_Printer_View_Help");
+    EXPECT_EQ(selection_variant(13), nullptr);
+
+    // Two ports of one print server: one row in Reset Print Server, two in
+    // Remove Printer.
+    TestPrinter one("lab", {10, 0, 0, 9}, '1', 8, 0x08);
+    TestPrinter two("lab", {10, 0, 0, 9}, '2', 8, 0x08);
+    NodePtr* rows[] = {&one.row, &two.row};
+    NodeList list{1, 2, rows};
+    EXPECT_EQ(selection_rows(*selection_variant(33), &list).size(), 1u);
+    auto removal = selection_rows(*selection_variant(14), &list);
+    ASSERT_EQ(removal.size(), 2u);
+    EXPECT_EQ(removal[0].text, " 1    lab");
+    EXPECT_EQ(removal[1].text, " 2    lab");
+}
+
+TEST_F(PrinterLogic, IpSearchKey)
+{
+    struct Case {
+        std::array<std::string, 4> parts;
+        int result;
+        const char* key;
+    } cases[] = {
+        {{"10", "1", "2", "3"}, 0, "10.1.2.3"},
+        {{"10", "1", "2", "256"}, 2, "10.1.2.256"},
+        {{"10", "", "2", "3"}, 1, "10..2.3"},
+        {{"10", "x", "2", "999"}, 1, "10.x.2.999"},
+        {{"0", "0", "0", "0"}, 0, "0.0.0.0"},
+    };
+    for (const Case& c : cases) {
+        std::string key;
+        EXPECT_EQ(ip_search_key(c.parts, &key), c.result) << c.key;
+        EXPECT_EQ(key, c.key);
+    }
+}
+
+TEST_F(PrinterLogic, FindPrinterMatch)
+{
+    TestPrinter a("alpha", {10, 2, 0, 1}, '1', 8, 0);
+    TestPrinter b("beta", {10, 2, 0, 2}, '2', 8, 0);
+    TestPrinter unnamed("", {10, 2, 0, 3}, '1', 8, 0);
+    NodePtr* rows[] = {&a.row, &b.row, &unnamed.row};
+    NodeList list{2, 3, rows};
+    struct Case {
+        const char* key;
+        char port;
+        NodePtr* found;
+    } cases[] = {
+        {"alpha", '1', &a.row},   {"10.2.0.1", '1', &a.row}, {"beta", '1', nullptr},
+        {"beta", '2', &b.row},    {"10.2.0.3", '1', &unnamed.row},
+        {"", '1', nullptr},       {"gamma", '1', nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(find_printer_match(&list, c.key, c.port), c.found) << c.key << c.port;
+    EXPECT_EQ(find_printer_match(nullptr, "alpha", '1'), nullptr);
+}
+
+}  // namespace
