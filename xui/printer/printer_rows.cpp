@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <unordered_set>
 #include <vector>
 
 #include <Xm/Form.h>
@@ -62,6 +63,9 @@ struct ListState {
 ListState st;
 Widget container = nullptr;
 std::vector<Row> rows;  // in creation order
+// The numbers of the printers that have a row: the insert position of a new
+// row counts them for every printer before it.
+std::unordered_set<uint32_t> rowNumbers;
 
 // Requests of the selection dialogs.
 struct RenameRequest {
@@ -88,6 +92,7 @@ Row* find_row(uint32_t number)
 
 void drop_row(uint32_t number)
 {
+    rowNumbers.erase(number);
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [number](const Row& r) { return r.number == number; }),
                rows.end());
@@ -121,7 +126,7 @@ Cardinal row_insert_position(Widget row)
     Cardinal before = 0;
     for (int i = 0; shown && i <= shown->last && shown->items[i] != node; ++i) {
         const PrinterNode* p = printer_of(shown->items[i]);
-        if (p && find_row(p->number))
+        if (p && rowNumbers.count(p->number))
             ++before;
     }
     return std::min(before, children);
@@ -325,6 +330,7 @@ Row* create_printer_row(NodePtr* node, bool error)
         align_heading(r);
     }
     make_text_button(r, line);
+    rowNumbers.insert(r.number);
     rows.push_back(r);
     Row& kept = rows.back();
     paint(kept, p->number == current_printer_id(), error);
