@@ -56,7 +56,7 @@ def main():
         with XServer() as x:
             start = time.monotonic()
             app = x.start(["/usr/corvane/bin/corvane", "-S", "127.0.0.1"])
-            win = x.wait_window(name="Corvane", app=app, timeout=120)
+            win = x.wait_window(name="Corvane", instance="shellWindow", app=app, timeout=120)
             # The rows' windows are made together when the list is first
             # mapped: the X server's window count tells (the program is not
             # asked, so its drawing is not slowed).

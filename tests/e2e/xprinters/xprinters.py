@@ -44,7 +44,9 @@ def start_corvane(x, *args, user=None, env=None):
     spine.install_main_menu()
     app = x.start([f"{BIN}/corvane", "-S", "127.0.0.1", "-debug"] + list(args), user=user,
                   env=env)
-    win = x.wait_window(name="Corvane", app=app)
+    # The main window by its instance: the splash shown while the program
+    # connects carries the same title.
+    win = x.wait_window(name="Corvane", instance="shellWindow", app=app, timeout=30)
     return app, win
 
 

@@ -17,7 +17,8 @@ c.check("stand-in ready", server.stdout.readline().startswith(b"corvaned: ready"
 
 with XServer() as x:
     app = x.start([f"{BIN}/corvane", "-S", "localhost"])
-    win = x.wait_window(name="Corvane", app=app)
+    # By its instance: the splash shown while connecting has the same title.
+    win = x.wait_window(name="Corvane", instance="shellWindow", app=app, timeout=30)
     c.equal("class", x.wm_class(win), ("shellWindow", "Corvane"))
     c.equal("size", x.geometry(win)[2:], (765, 500))
     c.equal("cascades", cascades(x, win), MAIN_CASCADES)
