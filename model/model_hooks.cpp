@@ -12,6 +12,11 @@ void SetModelHooks(const ModelHooks& h)
     hooks = h;
 }
 
+ModelHooks GetModelHooks()
+{
+    return hooks;
+}
+
 void PushSettingsPage(NodePtr* page)
 {
     if (hooks.push_pending)

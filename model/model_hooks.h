@@ -15,6 +15,8 @@ struct ModelHooks {
 };
 
 void SetModelHooks(const ModelHooks& hooks);
+// The hooks as filled so far (a front end adds its own to them).
+ModelHooks GetModelHooks();
 
 // Hands a page to the engine; without an engine the page is freed.
 void PushSettingsPage(NodePtr* page);

@@ -8,6 +8,7 @@
 
 #include "charui/charui.h"
 #include "engine/pending.h"
+#include "model/model_hooks.h"
 #include "model/nodes.h"
 #include "model/printer_load.h"
 #include "program/server_host.h"
@@ -20,6 +21,7 @@
 #include "runtime/trace_file.h"
 #ifdef CORVANE_WITH_X
 #include "xui/front_end.h"
+#include "xui/printwin/printer_window.h"
 #endif
 
 namespace {
@@ -117,9 +119,13 @@ void SetUpInterface(int argc, char** argv)
     DetectDisplayMode(argc, argv);
     switch (GetDisplayMode()) {
 #ifdef CORVANE_WITH_X
-    case DISPLAY_X:
+    case DISPLAY_X: {
+        ModelHooks hooks = GetModelHooks();
+        hooks.show_panel_lock_state = showPanelLockState;
+        SetModelHooks(hooks);
         create_main_window(argc, argv);
         break;
+    }
 #endif
     case DISPLAY_NONE:
     case DISPLAY_SCREEN:

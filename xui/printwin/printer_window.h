@@ -23,3 +23,14 @@ void showTab(Widget widget, XtPointer client_data, XEvent* event, Boolean* go_on
 void detailedSettings(Widget widget, NodePtr* printer, int click_count);
 void quickSetup(Widget widget, NodePtr* printer);
 void resourceManager(Widget widget, NodePtr* printer);
+
+struct PrinterNode;
+
+// What a status change of the printer shows in its open window (the
+// printer rows call it): the extended-status lists refilled, the printer
+// picture laid out again (when the printer has a port mode) and the icon
+// picture for its severity.
+void refreshPrinterWindow(NodePtr* printer);
+// The lock indicator of a print server's window for the lock state of a
+// panel report (3 unlocked, 4 locked); the data model's lock-state hook.
+void showPanelLockState(int state, PrinterNode* printer);

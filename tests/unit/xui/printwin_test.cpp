@@ -1,0 +1,171 @@
+// Unit tests of the graphical printer window's logic that needs no X
+// server: the tab count by supply levels, the print-server window list, the
+// callback-name table, the status entry behind a picture piece and the
+// model label.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "model/nodes.h"
+#include "model/status.h"
+#include "runtime/nls.h"
+#include "xui/printwin/printwin_actions.h"
+#include "xui/printwin/printwin_state.h"
+#include "xui/shell/callback_names.h"
+
+namespace {
+
+// A printer record of that model class and number, without children.
+struct TestPrinter {
+    PrinterInfo info{};
+    PrinterNode node{};
+    TestPrinter(unsigned model, uint32_t number, const char* model_name = "")
+    {
+        info.model_class = static_cast<uint16_t>(model);
+        info.model_name = const_cast<char*>(model_name);
+        node.number = number;
+        node.info = &info;
+    }
+};
+
+void clear_levels(int number)
+{
+    for (int s = 0; s < SUPPLY_INDEXES; ++s)
+        for (int f = 0; f < SUPPLY_FIELDS; ++f)
+            SupplyLevels[number][s][f][0] = '\0';
+}
+
+void set_total(int number, int supply, const char* text)
+{
+    std::snprintf(SupplyLevels[number][supply][0], SUPPLY_TEXT, "%s", text);
+}
+
+TEST(TabCount, BySupplyLevels)
+{
+    struct Case {
+        unsigned model;
+        int supply;          // 0: none reported
+        const char* total;
+        int tabs;
+    } cases[] = {
+        {8, 0, "", 3},          {8, 1, "10", 4},           {8, 2, "10", 3},
+        {18, 1, "Not Available", 3},                       {20, 1, "-5", 3},
+        {9, 0, "", 3},          {9, 4, "1", 4},            {19, 5, "10", 3},
+        {21, 3, "7", 4},        {13, 7, "3000000000", 4},  {14, 0, "", 3},
+        {15, 7, "2", 4},        {15, 0, "", 3},
+        {3, 0, "", 4},          {1005, 0, "", 4},          {0, 1, "10", 4},
+    };
+    for (const Case& c : cases) {
+        TestPrinter p(c.model, 7);
+        clear_levels(7);
+        if (c.supply)
+            set_total(7, c.supply, c.total);
+        EXPECT_EQ(tabCountForModel(&p.node), c.tabs) << "model " << c.model << " supply "
+                                                     << c.supply << " total " << c.total;
+    }
+    // A printer number beyond the supply table has no levels.
+    TestPrinter far(8, SUPPLY_PRINTERS + 5);
+    EXPECT_EQ(tabCountForModel(&far.node), 3);
+}
+
+TEST(AdapterViews, AppendFindRemove)
+{
+    AdapterViewNode* a = append_adapter_view(nullptr, 1);
+    AdapterViewNode* b = append_adapter_view(nullptr, 2);
+    AdapterViewNode* c = append_adapter_view(nullptr, 3);
+    EXPECT_EQ(adapter_view_head(), a);
+    EXPECT_EQ(adapter_view_current(), c);
+    EXPECT_EQ(find_adapter_view(2), b);
+    // A rebuild of window 2 replaces its record rather than adding one.
+    EXPECT_EQ(remove_adapter_view(2), 1);
+    append_adapter_view(nullptr, 2);
+    int count = 0;
+    for (AdapterViewNode* n = adapter_view_head(); n; n = n->next)
+        count += n->printer_number == 2;
+    EXPECT_EQ(count, 1);
+    // Removing the head moves the head on; removing twice finds nothing.
+    EXPECT_EQ(remove_adapter_view(1), 1);
+    EXPECT_EQ(adapter_view_head()->printer_number, 3);
+    EXPECT_EQ(remove_adapter_view(1), 0);
+    EXPECT_EQ(remove_adapter_view(3), 1);
+    EXPECT_EQ(remove_adapter_view(2), 1);
+    EXPECT_EQ(adapter_view_head(), nullptr);
+    EXPECT_EQ(adapter_view_current(), nullptr);
+}
+
+TEST(TabRecords, ByAnyPrinterNumber)
+{
+    EXPECT_EQ(find_tab_record(4321), nullptr);
+    TabRecord* rec = tab_record(4321);
+    rec->in_use = TAB_IN_USE;
+    EXPECT_EQ(find_tab_record(4321), rec);
+    EXPECT_EQ(tab_record(4321)->in_use, TAB_IN_USE);
+}
+
+TEST(CallbackNames, FourteenRows)
+{
+    fill_callback_names();
+    struct Row {
+        const char* name;
+        XtCallbackProc callback;
+    } rows[] = {
+        {"lock_oppanel()", lockOppanel},     {"unlock_oppanel()", unlockOppanel},
+        {"detailed_settings()", detailedSettings}, {"quick_setup()", quickSetup},
+        {"resource_manager()", resourceManager},   {"vntprt()", startQueueTool},
+        {"display_button_bar_one()", showButtonBarOne},
+        {"display_button_bar_four()", showButtonBarFour},
+        {"reset_adapter()", resetAdapter},   {"reset_printer()", resetPrinter},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(find_callback_by_name(r.name), r.callback) << r.name;
+    EXPECT_NE(find_callback_by_name("exit()"), nullptr);
+    EXPECT_NE(find_callback_by_name("create_ext_status()"), nullptr);
+    EXPECT_EQ(find_callback_by_name("exit"), nullptr);
+    EXPECT_EQ(find_callback_by_name("unknown()"), nullptr);
+    EXPECT_EQ(find_callback_by_name(nullptr), nullptr);
+}
+
+TEST(PieceBubble, EntryByKeyOrCapacity)
+{
+    StatusEntry tray{const_cast<char*>("EA5L1IIT1C1"), nullptr, const_cast<char*>("Tray 1 empty"),
+                     1, 1, 200, 3};
+    StatusEntry cover{const_cast<char*>("R46"), nullptr, const_cast<char*>("Cover open"), 1, 1,
+                      250, 4};
+    NodeList* list = create_node_list(4);
+    append_node_list(list, create_node_ptr(26, &tray, "EA5L1IIT1C1"));
+    append_node_list(list, create_node_ptr(26, &cover, "R46"));
+    struct Case {
+        const char* key;
+        const StatusEntry* want;
+    } cases[] = {
+        {"EA5L1IIT1C1", &tray},       {"EA5L1IIT1C1#250", &tray}, {"EA5L1IIT1C1#500", &tray},
+        {"EA5L1IIT1C1#2000", &tray},  {"EA5L1IIT1C1#750", nullptr}, {"R46", &cover},
+        {"EA5L1IIT1C", nullptr},      {"", nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(status_entry_for_piece(list, c.key), c.want) << c.key;
+    EXPECT_EQ(status_entry_for_piece(nullptr, "R46"), nullptr);
+}
+
+TEST(ModelLabel, ModelNameAndFourWords)
+{
+    NLSFillTable();
+    struct Case {
+        unsigned model;
+        const char* name;
+        const char* want;
+    } cases[] = {
+        {8, "Laser Pro 8", "Laser Pro 8"},
+        {8, "One two three four five six", "One two three four five six"},
+        {1005, "One two three four five six", "One two three four"},
+        {1005, "Halvern Vexa", "Halvern Vexa"},
+        {1001, "a b c d", "a b c d"},
+    };
+    for (const Case& c : cases) {
+        TestPrinter p(c.model, 1, c.name);
+        EXPECT_EQ(model_label_text(&p.node), c.want) << c.model << " " << c.name;
+    }
+}
+
+}  // namespace
