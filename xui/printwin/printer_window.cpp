@@ -215,7 +215,7 @@ void buildPrinterBoard(NodePtr* row, Widget shell, int number)
     for (int i = 0; i < fullGuiPanelCount(t); ++i)
         embedPanel(tabs->pages[0], row, i);
     build_button_bars(row, type);
-    if (fullGuiStatusInfoCount(t) > 0)
+    for (int i = 0; i < fullGuiStatusInfoCount(t); ++i)
         buildOptionsTree(tabs->pages[1], row);
     for (int i = 0; i < fullGuiItemCount(t); ++i)
         buildPictureBoard(row, fullGuiItem(t, i), i);
