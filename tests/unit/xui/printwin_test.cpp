@@ -146,6 +146,12 @@ TEST(PieceBubble, EntryByKeyOrCapacity)
     for (const Case& c : cases)
         EXPECT_EQ(status_entry_for_piece(list, c.key), c.want) << c.key;
     EXPECT_EQ(status_entry_for_piece(nullptr, "R46"), nullptr);
+    // The entries live on the stack: only the nodes and the list go.
+    for (int i = 0; i <= list->last; ++i) {
+        list->items[i]->data = nullptr;
+        free_node_ptr(list->items[i], 0);
+    }
+    free_node_list(list);
 }
 
 TEST(ModelLabel, ModelNameAndFourWords)
