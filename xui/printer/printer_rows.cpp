@@ -32,7 +32,7 @@
 #include "xui/front_end.h"
 #include "xui/printer/row_popup.h"
 #include "xui/printer/status_line.h"
-#include "xui/printwin/printwin_pages.h"
+#include "xui/printwin/printer_window.h"
 #include "xui/shell/event_loop.h"
 #include "xui/shell/icon_window.h"
 #include "xui/shell/main_window.h"
@@ -402,22 +402,12 @@ void destroy_row(const PrinterNode* p)
     drop_row(p->number);
 }
 
-// The windows that show the printer's state: extended status, the icon of
-// the graphical window and of the operator-panel window.
+// The windows that show the printer's state: the graphical window (its
+// extended status, picture and icon) and the operator-panel window's icon.
 void refresh_windows(NodePtr* node, PrinterNode* p, bool error)
 {
-    fillExtendedStatusLists(node);
-    FullGuiNode* gui = get_full_gui_node(p);
-    if (gui && gui->board) {
-        Widget shell = static_cast<Widget>(gui->board);
-        while (shell && !XtIsShell(shell))
-            shell = XtParent(shell);
-        int h = 0, w = 0;
-        Pixmap icon = type_picture(shell, p, error, &h, &w);
-        if (shell && icon)
-            gui->icon_window = set_icon_window(shell, static_cast<Widget>(gui->icon_window), icon,
-                                               h, w);
-    }
+    // The graphical window: extended-status lists, picture and icon.
+    refreshPrinterWindow(node);
     PanelNode* panel = get_panel_node(p);
     if (panel && panel->open_on_screen) {
         Widget shell = static_cast<Widget>(panel->open_on_screen);
