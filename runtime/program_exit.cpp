@@ -1,5 +1,5 @@
 // ProgramExit: interface clean-up, server unregistration (not for the
-// server-host status -2), the debug memory clean-up, then exit. NotBuiltYet.
+// server-host status -2), the debug memory clean-up, then exit.
 #include "runtime/program_exit.h"
 
 #include <cstdio>
@@ -52,11 +52,4 @@ void ProgramExit(int status)
     CloseTraceFile();
     std::fflush(nullptr);
     std::exit(status);
-}
-
-void NotBuiltYet(const char* what)
-{
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s is not available yet.\n", ProgramName(), what);
-    ProgramExit(-1);
 }

@@ -17,5 +17,3 @@ void SetExitHooks(const ExitHooks& hooks);
 void SetExiting();
 int IsExiting();
 
-// Says that what is not built yet, then ends the program with -1.
-[[noreturn]] void NotBuiltYet(const char* what);
