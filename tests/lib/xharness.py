@@ -391,7 +391,15 @@ class XServer:
     # ---- the main window -----------------------------------------------------------
     def message_text(self, win):
         """The text of the message window of main window win."""
-        self.click_widget(win, "*.ErrorWindow")
+        return self.text_of(win, "*.ErrorWindow", focus=False)
+
+    def text_of(self, win, pattern, focus=True):
+        """The whole text of an XmText widget, through the PRIMARY selection
+        ("" when it is empty); focus: give the shell win the keyboard first
+        (a click alone does not move it to another shell)."""
+        self.click_widget(win, pattern)
+        if focus:
+            self.focus(win)
         self.tool("xdotool", "key", "--clearmodifiers", "ctrl+slash")
         time.sleep(0.2)
         p = subprocess.run([SELECTION_TOOL], env=self.env(), capture_output=True, timeout=20)

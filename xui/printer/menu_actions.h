@@ -1,8 +1,6 @@
 // Actions the dispatcher hands to the parts that own them: starting the
 // product's programs and the web browser, the printer-selection dialogs,
 // the actions on one printer, the Find Printer window, About and help.
-// Those parts come after the shell (xui/pending.cpp until then: each says
-// it is not available yet).
 #pragma once
 
 #include <X11/Intrinsic.h>

@@ -17,6 +17,7 @@
 #include "xui/panel/panel_window.h"
 #include "xui/printer/printer_rows.h"
 #include "xui/printwin/printer_window.h"
+#include "xui/printwin/printwin_state.h"
 #include "xui/shell/widgets.h"
 
 namespace {
@@ -84,6 +85,10 @@ void toggle_panel_window(Widget widget, XtPointer data, XtPointer call)
 
 void toggle_panel_window_with(Widget button, NodePtr* node, int clicks)
 {
+    // The first print-server window no longer shows its panel lock
+    // indicator once a row's panel button was used.
+    if (AdapterViewNode* first = adapter_view_head())
+        first->state = 1;
     PrinterNode* p = printer_of(node);
     if (!p || !p->info)
         return;

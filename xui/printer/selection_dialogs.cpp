@@ -20,10 +20,12 @@
 
 #include "client/qvapi.h"
 #include "engine/server_link.h"
+#include "model/help_topics.h"
 #include "model/printer_callbacks.h"
 #include "model/printer_lists.h"
 #include "model/printer_records.h"
 #include "model/printer_selection.h"
+#include "runtime/file_utils.h"
 #include "runtime/nls.h"
 #include "runtime/privilege.h"
 #include "runtime/settings.h"
@@ -34,6 +36,7 @@
 #include "xui/printer/row_popup.h"
 #include "xui/printer/selection_dialogs.h"
 #include "xui/printer/selection_variants.h"
+#include "xui/shell/browser.h"
 #include "xui/shell/compound_string.h"
 #include "xui/shell/main_window.h"
 #include "xui/shell/message_window.h"
@@ -298,17 +301,61 @@ void selection_ok(Widget, XtPointer data, XtPointer)
     t.selection = {0};
 }
 
-void selection_help(Widget, XtPointer data, XtPointer)
+// OK of the web page chooser: the first chosen printer's home page in the
+// browser.
+void browser_ok(Widget, XtPointer, XtPointer)
 {
-    const SelectionVariant* v = selection_variant(id_of(data));
-    std::string what = std::string("the help topic ") + (v ? v->help : "");
-    note_not_available(what.c_str());
+    Tables& t = tables_of(54);
+    if (t.selection[0] == 0) {
+        NLSShow(msg::QVNoPrinterSelectionForBrowser, MESSAGE_INFO, "CAST", nullptr);
+        return;
+    }
+    PrinterNode* p = printer_of(managed_row(t.selection[1]));
+    if (!p) {
+        NLSShow(msg::QVNoPrinterInfo, MESSAGE_INFO, "CAST", nullptr);
+        return;
+    }
+    t.selection = {0};
+    // A host name that no longer resolves has no page to open.
+    const char* address = host_to_dotted_address(get_printer_host(p));
+    if (!address) {
+        NLSShow(msg::QVWEBUnknownHost, MESSAGE_INFO, "CAST", nullptr);
+        return;
+    }
+    launchBrowser(address);
 }
 
-void record_selection(Widget list, XtPointer data, XtPointer)
+// Whether the printer's print server runs an HTTP server; says why not.
+bool printerHasWebServer(uint32_t number)
+{
+    int refusal = web_server_refusal(printer_of(managed_row(number)));
+    if (refusal != 0)
+        NLSShow(refusal, MESSAGE_INFO, "CAST", nullptr);
+    return refusal == 0;
+}
+
+void selection_help(Widget, XtPointer data, XtPointer)
+{
+    if (const SelectionVariant* v = selection_variant(id_of(data)))
+        show_help_topic(DEFAULT_HELP_FILE, v->help);
+}
+
+void record_selection(Widget list, XtPointer data, XtPointer call)
 {
     int id = id_of(data);
     Tables& t = tables_of(id);
+    if (id == 54) {
+        // Only a printer with a web server can be chosen; the recorded
+        // choice stays as it was otherwise.
+        auto* cb = static_cast<XmListCallbackStruct*>(call);
+        int row = cb ? cb->item_position - 1 : -1;
+        bool usable = row >= 0 && size_t(row) < t.rows.size() &&
+                      printerHasWebServer(t.rows[size_t(row)]);
+        if (Widget dialog = menuWidget(id))
+            XtSetSensitive(XmSelectionBoxGetChild(dialog, XmDIALOG_OK_BUTTON), usable);
+        if (!usable)
+            return;
+    }
     int* positions = nullptr;
     int count = 0;
     if (!XmListGetSelectedPos(list, &positions, &count))
@@ -407,7 +454,7 @@ void openPrinterSelection(int id)
                                     : XmNextendedSelectionCallback;
         XtAddCallback(list, reason, record_selection, as_data(id));
     }
-    XtAddCallback(dialog, XmNokCallback, selection_ok, as_data(id));
+    XtAddCallback(dialog, XmNokCallback, id == 54 ? browser_ok : selection_ok, as_data(id));
     XtAddCallback(dialog, XmNhelpCallback, selection_help, as_data(id));
     XtAddCallback(XtParent(dialog), XmNpopdownCallback, dialog_gone, as_data(id));
     registerMenuWidget(id, dialog);
@@ -426,6 +473,16 @@ void openPrinterSelection(int id)
             XmListSelectPos(list, int(i) + 1, True);
             break;
         }
+}
+
+void chooseBrowserPrinter(int id)
+{
+    openPrinterSelection(id);
+}
+
+void open_printer_web_page()
+{
+    chooseBrowserPrinter(54);
 }
 
 void open_printer_selection(Widget, int id)

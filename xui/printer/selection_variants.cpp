@@ -109,3 +109,10 @@ bool entry_char_allowed(int c)
 {
     return charAllowed(c, CHAR_DIGIT | CHAR_LETTER, ":-_/,.", nullptr);
 }
+
+int web_server_refusal(const PrinterNode* printer)
+{
+    if (!printer || !printer->info)
+        return msg::QVNoPrinterInfo;
+    return printer->info->server_type < 7 ? msg::QVNoBrowserRunning : 0;
+}

@@ -44,3 +44,8 @@ std::vector<SelectionRow> selection_rows(const SelectionVariant& v, NodeList* pr
 
 // The host:port and name fields take letters, digits and ":-_/,.".
 bool entry_char_allowed(int c);
+
+// Why the printer's web page cannot be opened: 0 when its print server runs
+// an HTTP server (type 7 and later), message 679 for a printer that is no
+// longer managed (null), 2786 for an older print server.
+int web_server_refusal(const PrinterNode* printer);

@@ -75,12 +75,3 @@ void clear_message_window()
     if (Widget window = get_message_window())
         XmTextSetString(window, const_cast<char*>(""));
 }
-
-void note_not_available(const char* what)
-{
-    std::string text = std::string(ProgramName()) + ": " + what + " is not available yet.\n";
-    std::fflush(stdout);
-    std::fputs(text.c_str(), stderr);
-    if (get_message_window() != nullptr)
-        append_message(text.c_str());
-}

@@ -21,6 +21,3 @@ void clear_message_window();
 // L - i: L the text's length, i the index of its last line feed searched
 // from L - 1 down to 1 (0 when there is none).
 size_t cursor_advance(const char* text);
-// "<program>: <what> is not available yet.\n" on standard error and in the
-// message window: an operation the user reached that is not built yet.
-void note_not_available(const char* what);

@@ -180,8 +180,10 @@ with XServer() as x:
                    "reopen"])
     win = x.wait_window(name="psrv1:1 -- Print server without a model", app=app)
     c.check("actions ran", wait_for(lambda: "actions done" in app.out, 10))
+    # (Looked at until it settles: the raise may still be on its way.)
     c.equal("opening it again raises the one window",
-            len(x.windows(name="psrv1:1 -- Print server without a model")), 1)
+            wait_for(lambda: len(x.windows(name="psrv1:1 -- Print server without a model")) == 1,
+                     5), True)
     c.equal("print server: tabs", len(x.find_widgets(win, "*.pic")), 3)
     c.equal("one lock indicator", len(x.find_widgets(win, "*.fullGUIBoard.Form.TonerHead")), 1)
     pages = x.find_widgets(win, "*.fullGUIBoard.Form")

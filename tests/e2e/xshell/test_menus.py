@@ -7,7 +7,7 @@ menu builder, and seen posted), items chosen by keyboard and by mouse (File
 Accept button, ids that no item carries, Restart's question."""
 import os
 
-from xshell import (BIN, MAIN, PROBE, Checker, XServer, install_dialog_menu, menu_trace, not_yet,
+from xshell import (BIN, MAIN, PROBE, Checker, XServer, install_dialog_menu, menu_trace,
                     wait_page)
 
 c = Checker()

@@ -15,7 +15,6 @@ import time
 
 from xshell import BIN, MAIN, PROBE, SRC, Checker, XServer, check_dialog, spine
 from xharness import EDITRES_TOOL as EDITRES  # noqa: E402 (path set by xshell)
-from xharness import SELECTION_TOOL as SELECTION  # noqa: E402
 
 c = Checker()
 spine.install_main_menu()
@@ -51,15 +50,6 @@ def read(path):
             return f.read()
     except OSError:
         return None
-
-
-def text_of(x, win, pattern):
-    """The whole text of an XmText widget, through the PRIMARY selection."""
-    x.click_widget(win, pattern)
-    x.tool("xdotool", "key", "--clearmodifiers", "ctrl+slash")
-    time.sleep(0.2)
-    p = subprocess.run([SELECTION], env=x.env(), capture_output=True, timeout=20)
-    return p.stdout.decode("latin-1")
 
 
 def bubbles(x, win, owner=""):
@@ -124,7 +114,7 @@ with XServer() as x:
     help_win = x.wait_window(instance="Corvane_Help", app=app)
     check_dialog(c, x, "help window", help_win)
     c.equal("help: one window for three pages", len(x.windows(instance="Corvane_Help")), 1)
-    c.equal("help: the last page's text", text_of(x, help_win, "*.Corvane_Help.pane.scrollSW.scroll"),
+    c.equal("help: the last page's text", x.text_of(help_win, "*.Corvane_Help.pane.scrollSW.scroll"),
             "again\n")
     c.check("help: OK", x.widget(win, "*.Corvane_Help.pane.form.OK") is not None)
     app.stop()
@@ -133,7 +123,7 @@ with XServer() as x:
         app = x.start([PROBE, "mkvntque", arg])
         win = x.wait_window(name=MAIN, app=app)
         help_win = x.wait_window(instance="Corvane_Help", app=app)
-        c.equal(f"help: {arg}", text_of(x, help_win, "*.Corvane_Help.pane.scrollSW.scroll"), want)
+        c.equal(f"help: {arg}", x.text_of(help_win, "*.Corvane_Help.pane.scrollSW.scroll"), want)
         x.screenshot(help_win, "help-" + ("lines" if len(arg) > 5 else "none"))
         x.click_widget(win, "*.Corvane_Help.pane.form.OK")
         c.check(f"help: {arg}: OK closes it", x.wait_gone(help_win))

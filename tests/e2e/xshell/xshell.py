@@ -45,10 +45,6 @@ def wait_page(x, win, want, timeout=10):
     return got
 
 
-def not_yet(command, what):
-    return f"{command}: {what} is not available yet.\n"
-
-
 def install_dialog_menu():
     """mkvntdev's first page goes on to the print-server type lookup, which
     asks whether to use an unknown print server (a question; its OK leads to

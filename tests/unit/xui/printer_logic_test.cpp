@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "model/nodes.h"
 #include "runtime/nls.h"
@@ -151,6 +152,43 @@ TEST_F(PrinterLogic, SelectionVariants)
     ASSERT_EQ(removal.size(), 2u);
     EXPECT_EQ(removal[0].text, " 1    lab");
     EXPECT_EQ(removal[1].text, " 2    lab");
+}
+
+TEST_F(PrinterLogic, HelpTopicOfEachSelectionDialog)
+{
+    const std::pair<int, const char*> cases[] = {
+        {12, "Add_Printer_Help"},           {14, "Remove_Printer_Help"},
+        {16, "Change_Printer_Name_Help"},   {18, "Change_Adapter_Comm_Help"},
+        {24, "Refresh_Printer_Help"},       {26, "View_Extended_Status_Help"},
+        {28, "Printer_Graphic_Help"},       {30, "Printer_Oppanel_Help"},
+        {31, "View_Printer_Help"},          {33, "Reset_Adapter_Help"},
+        {35, "Reset_Printer_Help"},         {37, "Lock_Panel_Help"},
+        {39, "Unlock_Panel_Help"},          {54, "View_Printer_Browser_Help"},
+        {59, "Save_Printer_View_Help"},
+    };
+    for (const auto& [id, topic] : cases) {
+        const SelectionVariant* v = selection_variant(id);
+        ASSERT_NE(v, nullptr) << id;
+        EXPECT_STREQ(v->help, topic) << id;
+    }
+}
+
+// Only a print server of type 7 or later runs a web server.
+TEST_F(PrinterLogic, WebServerRefusal)
+{
+    EXPECT_EQ(web_server_refusal(nullptr), msg::QVNoPrinterInfo);
+    const std::pair<int, int> cases[] = {
+        {0, msg::QVNoBrowserRunning}, {5, msg::QVNoBrowserRunning}, {6, msg::QVNoBrowserRunning},
+        {7, 0},                       {8, 0},                       {12, 0},
+    };
+    for (const auto& [type, refusal] : cases) {
+        TestPrinter p("web", {10, 0, 0, 7}, '1', 8, 0);
+        p.info.server_type = uint16_t(type);
+        EXPECT_EQ(web_server_refusal(&p.node), refusal) << type;
+    }
+    TestPrinter gone("gone", {10, 0, 0, 8}, '1', 8, 0);
+    gone.node.info = nullptr;
+    EXPECT_EQ(web_server_refusal(&gone.node), msg::QVNoPrinterInfo);
 }
 
 TEST_F(PrinterLogic, IpSearchKey)
