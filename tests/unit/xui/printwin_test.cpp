@@ -10,6 +10,7 @@
 #include "model/nodes.h"
 #include "model/status.h"
 #include "runtime/nls.h"
+#include "xui/printer/printer_rows.h"
 #include "xui/printwin/printwin_actions.h"
 #include "xui/printwin/printwin_state.h"
 #include "xui/shell/callback_names.h"
@@ -92,6 +93,20 @@ TEST(AdapterViews, AppendFindRemove)
     EXPECT_EQ(remove_adapter_view(2), 1);
     EXPECT_EQ(adapter_view_head(), nullptr);
     EXPECT_EQ(adapter_view_current(), nullptr);
+}
+
+// A printer row's panel button keeps the first print-server window from
+// showing its lock indicator (state 1), whatever printer it belongs to.
+TEST(AdapterViews, RowPanelButtonMarksTheFirstWindow)
+{
+    toggle_panel_window_with(nullptr, nullptr, 1);  // no window: nothing to mark
+    AdapterViewNode* first = append_adapter_view(nullptr, 5);
+    AdapterViewNode* second = append_adapter_view(nullptr, 6);
+    toggle_panel_window_with(nullptr, nullptr, 1);
+    EXPECT_EQ(first->state, 1);
+    EXPECT_EQ(second->state, 0);
+    remove_adapter_view(5);
+    remove_adapter_view(6);
 }
 
 TEST(TabRecords, ByAnyPrinterNumber)
