@@ -1,7 +1,6 @@
 // The one exit routine of the main program and the exiting byte. The parts
 // of the exit that belong to the front ends, the server link and the memory
-// clean-up are hooks that the main program's start-up installs. Also the
-// exit of an operation that is not built yet.
+// clean-up are hooks that the main program's start-up installs.
 #pragma once
 
 struct ExitHooks {

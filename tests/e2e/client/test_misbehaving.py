@@ -71,7 +71,12 @@ with Standin("--replies", "3", "--fragment", "64") as s:
                        ((6, 2), "unregistration")):
         acked = {d["srv"] for d in log if d.get("flags", 0) & ACK and (d["command"], d["sub"]) == pair}
         fins = {d["srv"] for d in log if d.get("flags") == FIN and (d["command"], d["sub"]) == pair}
-        c.equal(f"three replies: {name} replies acknowledged", len(acked), 3)
+        # The program ends once its unregistration is answered: copies that
+        # arrive after that find nobody to acknowledge them.
+        if pair == (6, 2):
+            c.check(f"three replies: {name} replies acknowledged", 1 <= len(acked) <= 3, acked)
+        else:
+            c.equal(f"three replies: {name} replies acknowledged", len(acked), 3)
         c.equal(f"three replies: {name} taken once", len(fins), 1)
 
 # A DONE right after the first fragment of the tag definitions, the rest

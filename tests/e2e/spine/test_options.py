@@ -42,7 +42,7 @@ cases = [
      MISSING.format("mkvntque", "-s")),
     ("mkbootp without -t", "mkbootp", ["-c", "-a", "00:11", "-g", "g", "-m", "m", "-h", "h"],
      MISSING.format("mkbootp", "-t")),
-    # Complete command lines reach the install, which is not built yet.
+    # Complete command lines pass the interpreter and reach the install.
     ("mkvntque complete", "mkvntque", ["-c", "-q", "q1", "-d", "lp1", "-p", "pdd1", "-s", "ds1"],
      COMPLETE),
     ("mkvntdev complete", "mkvntdev",

@@ -3,8 +3,8 @@
 // start-up aside), then, from inside the event loop, performs the actions
 // named on its command line: messages of each kind, menu ids, dialogs, X
 // and toolkit errors, the font cache, starting a program. It reaches what
-// the commands cannot reach yet (their pages are not built) and what no
-// command reaches on purpose (ids no item carries, toolkit errors).
+// the commands reach only deep inside their pages and what no command
+// reaches on purpose (ids no item carries, toolkit errors).
 //
 //   xshell_probe COMMAND [-debug] ACTION...
 //
