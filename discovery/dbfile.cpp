@@ -2,6 +2,8 @@
 #include "discovery/dbfile.h"
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +12,47 @@
 #include <unistd.h>
 
 #include "discovery/type_table.h"
+
+namespace {
+
+// The new file of the run, for the signal handler; pendingSet is 1 while
+// pendingTemp names a file that is there.
+char pendingTemp[PATH_MAX];
+volatile sig_atomic_t pendingSet = 0;
+
+// A run ended by a signal removes its new file, then ends by that signal.
+void remove_new_file_and_die(int sig)
+{
+    if (pendingSet)
+        unlink(pendingTemp);
+    std::signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void set_pending(const std::string& temp)
+{
+    pendingSet = 0;
+    if (temp.size() < sizeof pendingTemp) {
+        std::memcpy(pendingTemp, temp.c_str(), temp.size() + 1);
+        pendingSet = 1;
+    }
+}
+
+}  // namespace
+
+void database_remove_on_signals()
+{
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction old {};
+        // A signal the caller ignores (nohup, a background job) stays ignored.
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction sa {};
+        sa.sa_handler = remove_new_file_and_die;
+        sigfillset(&sa.sa_mask);
+        sigaction(sig, &sa, nullptr);
+    }
+}
 
 int DatabaseWriter::open(const char* path)
 {
@@ -34,9 +77,11 @@ int DatabaseWriter::open(const char* path)
         return -1;
     }
     temp_ = buf;
+    set_pending(temp_);
     stream_ = fdopen(fd, "w+");
     if (stream_ == nullptr) {
         close(fd);
+        pendingSet = 0;
         unlink(temp_.c_str());
         temp_.clear();
         return -1;
@@ -81,9 +126,12 @@ int DatabaseWriter::commit(const std::string& content, bool secret)
     ok = std::fclose(stream_) == 0 && ok;
     stream_ = nullptr;
     ok = ok && rename(temp_.c_str(), path_.c_str()) == 0;
+    if (ok)
+        pendingSet = 0;   // the new file is the database now
     if (old >= 0)
         close(old);   // releases the lock
     if (!ok) {
+        pendingSet = 0;
         unlink(temp_.c_str());
         temp_.clear();
         return -1;
@@ -99,6 +147,7 @@ void DatabaseWriter::abandon()
         stream_ = nullptr;
     }
     if (!temp_.empty()) {
+        pendingSet = 0;
         unlink(temp_.c_str());
         temp_.clear();
     }

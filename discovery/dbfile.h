@@ -42,6 +42,11 @@ private:
     bool existed_ = false;
 };
 
+// From now on SIGINT, SIGTERM, SIGHUP and SIGQUIT (unless ignored) remove
+// the new file of an open writer before the program ends by the signal; the
+// old file stays as it was.
+void database_remove_on_signals();
+
 // The text of the final file: one line per record in table order, or the
 // machine-mode type line.
 std::string database_text(const PrinterTable& table, bool machine_mode);

@@ -255,6 +255,7 @@ int main(int argc, char** argv)
     const char* file = argv[optind];
     if (DebugLevel != 0)
         OpenTraceFile(g_lanscout.trace_file.c_str());
+    database_remove_on_signals();
 
     int rc;
     if (g_lanscout.mode == 2)

@@ -2,8 +2,12 @@
 """lanscout against hosts that never answer, with the default SNMP time-out
 and retries and with fast settings, in discovery and machine mode: each
 request goes out once plus once per retry, the run ends with status 0 after
-the time-outs, and the database file is there and empty."""
+the time-outs, and the database file is there and empty. A run killed on its
+way ends by its signal, leaves the old database as it was and no other
+file."""
 import os
+import resource
+import signal
 import subprocess
 import sys
 import time
@@ -41,6 +45,10 @@ for i, (sname, opts, secs, retries) in enumerate(SETTINGS):
         runs.append({"name": f"{sname}, {mname}", "args": mode + opts + ["-h", quiet, "-h", nobody],
                      "quiet": quiet, "life": secs * (retries + 1), "tries": retries + 1,
                      "dir": f"{WORK}/run{n}"})
+# (signal) of the killed runs, each probing a quiet host of its own.
+KILLS = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT]
+for k in range(len(KILLS)):
+    routes[f"127.0.72.{k + 1}"] = Route(drop="all")
 relay = UdpRelay(routes).start()
 
 
@@ -72,6 +80,28 @@ for r in runs:
     # (sanitizer) builds on a busy machine.
     c.check(f"{name}: ends after the time-outs",
             r["life"] - 0.2 <= r["wall"] <= r["life"] + 10, f"{r['wall']:.2f} s for {r['life']} s")
+
+for k, sig in enumerate(KILLS):
+    name = f"killed by {sig.name}"
+    run_dir = f"{WORK}/kill{k}"
+    os.makedirs(run_dir, exist_ok=True)
+    db = f"{run_dir}/db"
+    with open(db, "w") as f:
+        f.write("10.1.1.1         1 public     public     old\n")
+    # (No core file for SIGQUIT.)
+    p = subprocess.Popen([LANSCOUT, "-I", "-h", f"127.0.72.{k + 1}", db],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                         preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
+    deadline = time.monotonic() + 10
+    while len(os.listdir(run_dir)) < 2 and time.monotonic() < deadline:
+        time.sleep(0.05)
+    c.equal(f"{name}: new file beside the old one while running", len(os.listdir(run_dir)), 2)
+    time.sleep(0.3)  # well into the probe's wait
+    p.send_signal(sig)
+    c.equal(f"{name}: ends by the signal", p.wait(timeout=10), -sig)
+    c.equal(f"{name}: no other file left", os.listdir(run_dir), ["db"])
+    c.equal(f"{name}: old database kept", open(db).read(),
+            "10.1.1.1         1 public     public     old\n")
 
 relay.stop()
 c.report()
