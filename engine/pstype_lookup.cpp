@@ -275,7 +275,9 @@ int lookUpServerType(const char* host)
     }
 
     int type = 0;
+    ShowContacting();
     bool finished = waitForDiscovery(pid);
+    CloseContacting();
     sigaction(SIGCHLD, &childSaved, nullptr);
     if (finished)
         type = readTypeIndex(result.path);

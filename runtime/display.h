@@ -41,6 +41,10 @@ void SchedulePollServer();
 // without X.
 void ShowSplash();
 void CloseSplash();
+// The X "Contacting" dialog while a print server is looked up; nothing
+// without X.
+void ShowContacting();
+void CloseContacting();
 void NotifyPrinterWindows(NodePtr* printer, int event);
 void DispatchPrinterWindowEvent(NodePtr* printer, int event);
 void PumpXEvents();

@@ -193,6 +193,22 @@ void CloseSplash()
 #endif
 }
 
+void ShowContacting()
+{
+#ifdef CORVANE_WITH_X
+    if (x_mode())
+        show_contacting_dialog();
+#endif
+}
+
+void CloseContacting()
+{
+#ifdef CORVANE_WITH_X
+    if (x_mode())
+        close_contacting_dialog();
+#endif
+}
+
 void NotifyPrinterWindows(NodePtr* printer, int event)
 {
     if (x_mode())

@@ -17,3 +17,5 @@ void WaitPageInput() {}
 void WaitPrinterListInput() {}
 void NotifyPrinterWindows(NodePtr*, int) {}
 void SchedulePollServer() {}
+void ShowContacting() {}
+void CloseContacting() {}

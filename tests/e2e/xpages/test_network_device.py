@@ -2,7 +2,9 @@
 """A network print device under X: mkvntdev's host page, the print-server
 type lookup against a real snmpd agent (lanscout in machine mode, behind the
 "Contacting" dialog), the network options page; the device file is the one
-the command form writes."""
+the command form writes. A host where no print server answers keeps the
+"Contacting" dialog up for the whole lookup, then asks about the unknown
+server."""
 import os
 import sys
 import time
@@ -16,6 +18,7 @@ import snmpfix as sf  # noqa: E402
 
 WORK = "/tmp/xpages"
 SINGLE = "127.0.20.1"  # a Halvern print server of one port
+NOBODY = "127.0.20.9"  # no agent
 c = Checker()
 start_spooler(c)
 snmp = sf.SnmpFixture(f"{WORK}/snmp", [sf.halvern_adapter([SINGLE], 1, sf.ID_HALVERN,
@@ -42,6 +45,25 @@ with XServer() as x:
     c.equal("network: status", app.wait(30), 0)
     c.equal("network: device file as the command form writes it", device_lines("net1"),
             device_command_form(c, "c3", "-net", "-h", SINGLE))
+
+    # ---- nobody answers: "Contacting" for the lookup's default time-outs -----------------------
+    app, win = device_form(x, "net2")
+    choose(x, win, 2)
+    host, _, _ = wait_page(x, win, fields_wanted=3)
+    set_field(x, host, NOBODY)
+    leave_field(x)
+    accept(x, win)
+    contacting = x.wait_window(name="^Contacting$", app=app)
+    x.screenshot(contacting, "contacting")
+    start = time.time()
+    # (The program waits for the lookup: no widget tree to ask for now.)
+    c.check("nobody: Contacting while the lookup runs", x.is_viewable(contacting))
+    question = x.wait_window(instance="Question_popup", app=app, timeout=60)
+    c.check("nobody: Contacting gone before the question", not x.windows(name="^Contacting$"))
+    c.check("nobody: Contacting up for the time-outs (3 s, 4 retries)", time.time() - start > 10,
+            time.time() - start)
+    c.check("nobody: the unknown-server question", x.is_viewable(question))
+    app.stop()
 
 snmp.stop()
 sf.cleanup(WORK)

@@ -106,6 +106,8 @@ void NotifyPrinterWindows(NodePtr*, int event)
 }
 // The client library calls this before every send; nothing polls here.
 void SchedulePollServer() {}
+void ShowContacting() { record("ShowContacting"); }
+void CloseContacting() { record("CloseContacting"); }
 
 NodePtr* compileTree(const std::string& source)
 {
