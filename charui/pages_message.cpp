@@ -24,6 +24,7 @@ void pressReturn()
 
 void showInformation(MessageNode* message)
 {
+    message->text = NLSResolve(message->text, 1);
     printLine(message->text, LINE_PLAIN);
     newLine();
     pressReturn();
