@@ -37,9 +37,11 @@ std::string fieldValue(const std::string& value, int room)
 
 std::string cutPiece(const std::string& piece, int mode, int width)
 {
-    if (int(piece.size()) <= width)
-        return piece;
+    // A bracketed piece needs six more columns for its brackets: one longer
+    // than W - 6 is cut, so that its closing bracket stays on the line.
     int keep = mode == LINE_BRACKETED ? width - 6 : width;
+    if (int(piece.size()) <= keep)
+        return piece;
     if (keep < 2)
         return cut(piece, keep);
     return piece.substr(0, size_t(keep - 2)) + " >";

@@ -12,7 +12,8 @@ enum LineMode : int {
     LINE_PLAIN = 2,
 };
 
-// A piece longer than W is cut (bracketed: to W - 6) and ends in " >".
+// A piece longer than W (bracketed: W - 6) is cut to that length and ends
+// in " >".
 std::string cutPiece(const std::string& piece, int mode, int width);
 // (W - length) / 2 blanks, the text, blanks up to W.
 std::string centredLine(const std::string& text, int width);

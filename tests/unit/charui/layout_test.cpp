@@ -118,6 +118,14 @@ TEST(Layout, Lines)
     EXPECT_EQ(cutPiece(std::string(30, 'x'), LINE_PLAIN, 20), std::string(18, 'x') + " >");
     EXPECT_EQ(cutPiece("short", LINE_PLAIN, 20), "short");
     EXPECT_EQ(bracketedLine(cutPiece(std::string(30, 't'), LINE_BRACKETED, 20), 20).size(), 20u);
+    // A title of W - 6 stands whole; one longer is cut inside its brackets,
+    // also when it would fit the line without them.
+    EXPECT_EQ(cutPiece(std::string(14, 't'), LINE_BRACKETED, 20), std::string(14, 't'));
+    for (int length : {15, 17, 20})
+        EXPECT_EQ(bracketedLine(cutPiece(std::string(size_t(length), 't'), LINE_BRACKETED, 20),
+                                20),
+                  " [ " + std::string(12, 't') + " > ] ")
+            << length;
 }
 
 TEST(Layout, NumberedRows)
