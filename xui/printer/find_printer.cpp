@@ -116,13 +116,18 @@ void close_message(Widget w, XtPointer, XtPointer)
     XtDestroyWidget(XtParent(w));
 }
 
+// An error dialog, or with error false a plain message dialog, named "mesg".
 Widget message_dialog(PrinterSearchState* s, const std::string& text, const std::string& title,
-                      bool buttons)
+                      bool buttons, bool error = true)
 {
     CompoundString message(text.c_str());
     ResourceArgs args;
     args.add(XmNmessageString, static_cast<XmString>(message)).add(XmNtitle, title.c_str());
-    Widget d = XmCreateErrorDialog(s->shell, const_cast<char*>("mesg"), args.data(), args.size());
+    Widget d = error ? XmCreateErrorDialog(s->shell, const_cast<char*>("mesg"), args.data(),
+                                           args.size())
+                     : XmCreateMessageDialog(s->shell, const_cast<char*>("mesg"), args.data(),
+                                             args.size());
+    TraceLine("find printer dialog %s: %s\n", error ? "error" : "message", title.c_str());
     XtUnmanageChild(XmMessageBoxGetChild(d, XmDIALOG_CANCEL_BUTTON));
     XtUnmanageChild(XmMessageBoxGetChild(d, XmDIALOG_HELP_BUTTON));
     if (!buttons)
@@ -350,9 +355,9 @@ void start_search(Widget, XtPointer data, XtPointer)
     XtDestroyWidget(XtParent(wait));
     if (!found)
         message_dialog(s, text_of(msg::QVPrinterNotFound), text_of(msg::QVPrinterNotFoundTitle),
-                       true);
+                       true, false);
     else if (get_port_mode(printer_of(found)) == 0)
-        message_dialog(s, text_of(msg::QVBidiOff), text_of(msg::QVBidiOffTitle), true);
+        message_dialog(s, text_of(msg::QVBidiOff), text_of(msg::QVBidiOffTitle), true, false);
     else
         open_match(s, found);
 }

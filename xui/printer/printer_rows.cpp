@@ -239,10 +239,11 @@ void make_picture_widgets(Row& r, bool error)
 void align_heading(const Row& r)
 {
     Dimension width = 0, border = 0, marginWidth = 0, marginLeft = 0, marginRight = 0,
-              highlight = 0, shadow = 0, portWidth = 0;
+              highlight = 0, shadow = 0, defaultShadow = 0, portWidth = 0;
     XtVaGetValues(r.panelButton, XmNwidth, &width, XmNborderWidth, &border, XmNmarginWidth,
                   &marginWidth, XmNmarginLeft, &marginLeft, XmNmarginRight, &marginRight,
-                  XmNhighlightThickness, &highlight, XmNshadowThickness, &shadow, nullptr);
+                  XmNhighlightThickness, &highlight, XmNshadowThickness, &shadow,
+                  XmNdefaultButtonShadowThickness, &defaultShadow, nullptr);
     XtVaGetValues(r.portLabel, XmNwidth, &portWidth, nullptr);
     int offset = width + 2 * border + 2 * marginWidth + marginLeft + marginRight + 2 * highlight +
                  portWidth + 7;
@@ -255,6 +256,7 @@ void align_heading(const Row& r)
         std::printf("Margin Right=%d\n", int(marginRight));
         std::printf("Shadow Thickness=%d\n", int(shadow));
         std::printf("Highlight Thickness=%d\n", int(highlight));
+        std::printf("Default Button Shadow Thickness=%d\n", int(defaultShadow));
         std::printf("Printer Offset=%d\n", 5);
         std::printf("Left Offset=%d\n", 2);
         std::printf("Bidi Width=%d\n", int(portWidth));

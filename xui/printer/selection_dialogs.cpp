@@ -213,12 +213,12 @@ NodePtr* managed_row(uint32_t number)
 void add_printer_ok()
 {
     if (!slots.hostPort.empty() && !slots.addRead.empty() && !slots.addWrite.empty()) {
-        std::vector<char> spec(slots.hostPort.begin(), slots.hostPort.end());
-        spec.push_back('\0');
-        NodePtr* known = addPrinter(spec.data(), slots.addRead.c_str(), slots.addWrite.c_str(),
-                                    nullptr);
+        NodePtr* known = addPrinter(slots.hostPort.c_str(), slots.addRead.c_str(),
+                                    slots.addWrite.c_str(), nullptr);
+        // The message names the host as typed, without its ":port".
+        std::string host = slots.hostPort.substr(0, slots.hostPort.find(':'));
         if (const PrinterNode* p = printer_of(known))
-            NLSShow(msg::GENCantAddSecondTime, MESSAGE_INFO, "CAST", nullptr, spec.data(),
+            NLSShow(msg::GENCantAddSecondTime, MESSAGE_INFO, "CAST", nullptr, host.c_str(),
                     p->info ? get_port_char(&p->info->address) : '1');
     }
     slots.hostPort.clear();

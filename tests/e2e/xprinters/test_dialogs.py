@@ -73,6 +73,17 @@ with XServer() as x:
     c.check("Add Printer: delta's row", wait_for(lambda: "delta.lab" in names(app).values()),
             names(app))
 
+    # Add Printer again for delta: message 230 names its host and port once.
+    x.choose_menu(win, 1, 0)
+    d = dialog(x, app)
+    x.click_widget(d, "*.CommunityForm.TextField")
+    x.type(d, "10.2.0.4:1")
+    x.key(d, "Return")
+    again = x.wait_message(win, "already registered")
+    c.check("Add Printer twice: 230 with host and port",
+            "registered for printer host 10.2.0.4:1." in again
+            and "10.2.0.4:1:1" not in again, again)
+
     # Printer Name: beta (clicked, so current) becomes bravo.
     x.click(row_texts(x, win)[1].window, 5, 5)
     x.choose_menu(win, 1, 2)

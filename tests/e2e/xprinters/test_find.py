@@ -2,8 +2,9 @@
 """Find Printer against the stand-in's three printers: by nick name, host
 name and IP address it makes the printer current (and tries its operator
 panel); a printer without bidirectional port shows "bidi off"; an unknown
-name "Printer Not Found"; an IP part above 255 "Invalid Input"; a printer
-looked for on another port is not found."""
+name "Printer Not Found"; an IP part above 255 "Invalid Input" (an error
+dialog; the other two are message dialogs); a printer looked for on another
+port is not found."""
 import time
 
 from xprinters import (Checker, XServer, fixture, rows_traced, start_corvane, start_server,
@@ -45,6 +46,16 @@ def dialog_title(x, app):
     return title
 
 
+def dialog_kinds(app):
+    """{title: error|message} of the dialogs shown so far."""
+    kinds = {}
+    for line in app.out.splitlines():
+        if line.startswith("find printer dialog "):
+            kind, title = line[len("find printer dialog "):].split(": ", 1)
+            kinds[title] = kind
+    return kinds
+
+
 with XServer() as x:
     app, win = start_corvane(x)
     wait_for(lambda: len(rows_traced(app)) >= 3)
@@ -68,6 +79,9 @@ with XServer() as x:
     c.equal("IP 10.2.0.16: not found", dialog_title(x, app), "Printer Not Found")
     search(x, find, ip=["10", "1", "2", "256"])
     c.equal("IP part above 255", dialog_title(x, app), "Invalid Input")
+    c.equal("not found and bidi off are message dialogs, bad input an error dialog",
+            dialog_kinds(app), {"Printer Not Found": "message", "bidi off": "message",
+                                "Invalid Input": "error", "Wait": "error"})
     x.screenshot(find, "find-printer")
     x.click_widget(find, "*.main_window.Cancle")
     c.check("Cancel closes the window", x.wait_gone(find))

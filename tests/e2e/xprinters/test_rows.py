@@ -3,7 +3,8 @@
 three rows in label order with the heading over them, their lines (label,
 port, model, status), the error colour for printers in error, a status
 change the stand-in sends updates the row (its picture and text change), and
-the status line counts the printers."""
+the status line counts the printers; with "-nocache" the first row prints
+the terms of the heading's offset."""
 import time
 
 from xprinters import (Checker, XServer, fixture, panel_buttons, row_texts, rows_traced,
@@ -49,6 +50,22 @@ with XServer() as x:
     x.screenshot(win, "rows-changed")
     x.key(win, "ctrl+c")
     c.equal("Ctrl+C", app.wait(), 0)
+
+    # "-nocache": the first row prints the terms of the heading's offset.
+    app2, win2 = start_corvane(x, "-nocache")
+    terms = ["Offset", "Form Width", "Border Width", "Margin Width", "Margin Left",
+             "Margin Right", "Shadow Thickness", "Highlight Thickness",
+             "Default Button Shadow Thickness", "Printer Offset", "Left Offset", "Bidi Width"]
+
+    def offset_terms():
+        found = [line.split("=")[0] for line in app2.out.splitlines()
+                 if line.split("=")[0] in terms]
+        return found if "Bidi Width" in found else None
+
+    traced = wait_for(offset_terms)
+    c.equal("-nocache: the heading's offset terms", traced, terms)
+    x.key(win2, "ctrl+c")
+    app2.wait()
 
 server.stop()
 c.report()
