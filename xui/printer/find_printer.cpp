@@ -291,7 +291,16 @@ void port_event(Widget w, XtPointer data, XEvent* event, Boolean*)
                 XtAddCallback(b, XmNdestroyCallback, free_tag, t);
             }
         }
-        XmMenuPosition(s->portMenu, &event->xbutton);
+        // The menu opens 40 pixels left of and above the picture's lower
+        // right corner.
+        Dimension width = 0, height = 0;
+        XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
+        Position x = 0, y = 0;
+        XtTranslateCoords(w, Position(width - 40), Position(height - 40), &x, &y);
+        XButtonEvent at = event->xbutton;
+        at.x_root = x;
+        at.y_root = y;
+        XmMenuPosition(s->portMenu, &at);
         XtManageChild(s->portMenu);
     }
 }

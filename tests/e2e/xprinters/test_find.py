@@ -79,6 +79,16 @@ with XServer() as x:
     c.equal("IP 10.2.0.16: not found", dialog_title(x, app), "Printer Not Found")
     search(x, find, ip=["10", "1", "2", "256"])
     c.equal("IP part above 255", dialog_title(x, app), "Invalid Input")
+    # Button 3 on the port picture: the port menu opens 40 pixels left of
+    # and above the picture's lower right corner.
+    pic = x.widget(find, "*.main_window.pic")
+    px, py, pw, ph = x.geometry(pic.window)
+    x.click(pic.window, 5, 5, button=3)
+    menu = wait_for(lambda: [w for w in x.widgets(find) if w.path.endswith(".popup_m")
+                             and w.window > 2 and x.geometry(w.window)[2] > 1], timeout=5)
+    c.equal("port menu at the picture's corner less 40",
+            menu and x.geometry(menu[0].window)[:2], (px + pw - 40, py + ph - 40))
+    x.key(find, "Escape")
     c.equal("not found and bidi off are message dialogs, bad input an error dialog",
             dialog_kinds(app), {"Printer Not Found": "message", "bidi off": "message",
                                 "Invalid Input": "error", "Wait": "error"})
