@@ -70,7 +70,11 @@ void set_insensitive(Widget widget)
 
 void set_busy_cursor(unsigned char on, Widget widget)
 {
-    if (widget == nullptr || !XtIsManaged(widget) || !XtIsRealized(widget))
+    if (widget == nullptr || !XtIsRealized(widget))
+        return;
+    // A popup shell (the main window's shellWindow) is popped up, never
+    // managed: its window is what shows.
+    if (!XtIsShell(widget) && !XtIsManaged(widget))
         return;
     Display* display = XtDisplay(widget);
     XSetWindowAttributes attributes;

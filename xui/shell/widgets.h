@@ -17,7 +17,8 @@ Widget create_arrow_button(Widget parent, const char* name, Arg* args, Cardinal 
 void set_pressed_look(Widget widget, int mode);
 void set_sensitive(Widget widget);
 void set_insensitive(Widget widget);
-// The watch cursor on (on != 0) or off over a managed widget's window.
+// The watch cursor on (on != 0) or off over the window of a managed widget
+// or of a popped-up shell.
 void set_busy_cursor(unsigned char on, Widget widget);
 // Shows pixmap as the shell's icon: in its icon window (made once, of the
 // pixmap's size), else as its icon pixmap.

@@ -1,18 +1,28 @@
 #!/usr/bin/env python3
 """The full manager under Xvfb against the management-server stand-in: its
-main window "Corvane" (class, size, the seven cascades), Restart asks first
-and Cancel keeps it running, Ctrl+C ends it with 0."""
+main window "Corvane" (class, size, the seven cascades), the watch cursor
+over it while the printers' entries load, Restart asks first and Cancel
+keeps it running, Ctrl+C ends it with 0."""
 import os
 import subprocess
 import sys
 import time
 
-from xshell import BIN, MAIN_CASCADES, SRC, Checker, XServer, cascades, spine
+from xshell import BIN, CURSOR, MAIN_CASCADES, SRC, Checker, XServer, cascades, spine
 
 c = Checker()
 spine.install_main_menu()
-server = subprocess.Popen([sys.executable, os.path.join(SRC, "tests/standins/corvaned.py")],
+# The printers' entries come late, so the list loads for a while.
+server = subprocess.Popen([sys.executable, os.path.join(SRC, "tests/standins/corvaned.py"),
+                           "--delay-for", "1/2:4"],
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+
+
+def cursor_at(x, win, px, py):
+    """The serial of the cursor on view at a point of a window."""
+    r = subprocess.run([CURSOR, str(win), str(px), str(py)], env=x.env(),
+                       capture_output=True, text=True, timeout=10)
+    return r.stdout.strip()
 c.check("stand-in ready", server.stdout.readline().startswith(b"corvaned: ready"))
 
 with XServer() as x:
@@ -22,6 +32,14 @@ with XServer() as x:
     c.equal("class", x.wm_class(win), ("shellWindow", "Corvane"))
     c.equal("size", x.geometry(win)[2:], (765, 500))
     c.equal("cascades", cascades(x, win), MAIN_CASCADES)
+    # The work area shows the watch while the entries load, then the cursor
+    # of the windows below it again.
+    root = cursor_at(x, "root", x.size[0] - 5, x.size[1] - 5)
+    c.check("watch cursor while loading", cursor_at(x, win, 300, 200) != root)
+    deadline = time.time() + 20
+    while time.time() < deadline and cursor_at(x, win, 300, 200) != root:
+        time.sleep(0.2)
+    c.equal("no watch cursor once loaded", cursor_at(x, win, 300, 200), root)
     x.screenshot(win, "corvane")
     x.choose_menu(win, 0, 1)  # File > Restart Corvane
     q = x.wait_window(instance="Question_popup", app=app)

@@ -13,6 +13,7 @@ from xharness import XServer  # noqa: E402,F401
 import spine  # noqa: E402
 
 PROBE = os.path.join(os.environ["CORVANE_BUILD"], "tests/e2e/xshell/xshell_probe")
+CURSOR = os.path.join(os.environ["CORVANE_BUILD"], "tests/e2e/xshell/xshell_cursor")
 RESOURCE_FILE = f"{ETC}/catalogs/C/Corvane"
 MAIN = "Vntprt"
 COMMAND_CASCADES = ["File", "Edit", "MBHelp"]
