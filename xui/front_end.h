@@ -2,10 +2,9 @@
 // display-mode layer call. The shell (start-up, resources, main window,
 // dialogs, message window, action bar, event loop, polling) lives in
 // xui/shell/ (with pictures, bubble help, the help window, About, the
-// splash and started programs), the node pages in xui/pages/, the menus in
-// xui/printer/, the operator panels in xui/panel/; what is not built yet
-// (printer rows, printer windows) is declared here and defined in
-// xui/pending.cpp.
+// splash and started programs), the node pages in xui/pages/, the menus
+// and printer rows in xui/printer/, the operator panels in xui/panel/, the
+// printer windows in xui/printwin/.
 #pragma once
 
 #include "xui/pages/pages.h"
@@ -50,7 +49,7 @@ void pump_splash_events();
 // Help is Available" without lines.
 void show_help_window(StringVector* lines);
 
-// ---- not built yet (xui/pending.cpp) -------------------------------------------
+// ---- printer rows (xui/printer/) and printer windows (xui/printwin/) ---------------
 
 void refresh_printer_list(NodeList* printers);
 
