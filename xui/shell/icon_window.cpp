@@ -7,13 +7,15 @@
 
 namespace {
 
-// Raises the shell on a double (or more) click.
+// Brings the shell back on a double (or more) click: an iconified window
+// is unmapped, and mapping it is how a client ends the iconic state; a
+// window on view is only raised.
 void raise_on_double_click(Widget, XtPointer shell, XtPointer call_data)
 {
     auto* cb = static_cast<XmPushButtonCallbackStruct*>(call_data);
     Widget top = static_cast<Widget>(shell);
     if (cb != nullptr && cb->click_count >= 2 && XtIsRealized(top))
-        XRaiseWindow(XtDisplay(top), XtWindow(top));
+        XMapRaised(XtDisplay(top), XtWindow(top));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The message window and the other dialogs under Xvfb: information of
 several lines in order; the working, "Contacting" and shared error dialogs
-with their titles; the font cache, icon windows and starting programs; the
+with their titles; the font cache, icon windows (a double click on one brings
+its window back) and starting programs; the
 X and Xt error handlers (reports in the message window only with "-debug",
 a toolkit error ends the program through the exit routine)."""
 import time
@@ -61,6 +62,23 @@ with XServer() as x:
     c.equal("font cache, icon windows, programs", app.out,
             "font cached\nfont none\nicon window kept\nicon picture window kept\n"
             "start ok\nstart No such file or directory\nactions done\n")
+    app.stop()
+
+    # An icon window's double click brings its window back (here unmapped,
+    # as a window manager leaves an iconified window); one click does not.
+    app = x.start([PROBE, "corvane", "icon-shell"])
+    shell = x.wait_window(name="IconShell", app=app)
+    icon = x.icon_window(shell)
+    x.tool("xdotool", "windowunmap", "--sync", str(shell))
+    x.show_icon(icon, "icon-shell")
+    x.click(icon, 25, 24)
+    time.sleep(0.5)
+    c.check("icon window: one click leaves the window iconified", not x.is_viewable(shell))
+    x.click(icon, 25, 24, repeat=2)
+    deadline = time.time() + 5
+    while not x.is_viewable(shell) and time.time() < deadline:
+        time.sleep(0.1)
+    c.check("icon window: a double click brings the window back", x.is_viewable(shell))
     app.stop()
 
     app = x.start([PROBE, "mkvntque", "xterror"])

@@ -20,7 +20,8 @@
 // "Bubbles" at X, Y with the buttons "first" and "second", each with bubble
 // help), destroy-first=MS (destroys "first" MS milliseconds later),
 // bubble-down, current-help (Help > Help), help-text (reports the help
-// window's text, line feeds as "\n").
+// window's text, line feeds as "\n"), icon-shell (a window "IconShell" with
+// an icon window made by set_icon_window).
 // What an action reports goes to standard output, one line each ("font
 // cached", "icon window kept", "start ok", ...), then "actions done".
 #include <chrono>
@@ -157,6 +158,16 @@ void perform(const std::string& action)
         set_icon_picture(shell, picture);
         XtVaGetValues(shell, XmNiconWindow, &after, nullptr);
         report(std::string("icon picture window ") + (before == after ? "kept" : "new"));
+    } else if (verb == "icon-shell") {
+        Widget shell = XtVaCreatePopupShell("IconShell", topLevelShellWidgetClass,
+                                            get_main_shell(), XmNtitle, "IconShell", XmNwidth,
+                                            200, XmNheight, 100, nullptr);
+        XtVaCreateManagedWidget("label", xmPushButtonWidgetClass, shell, nullptr);
+        XtPopup(shell, XtGrabNone);
+        Display* display = XtDisplay(shell);
+        Pixmap picture = XCreatePixmap(display, DefaultRootWindow(display), 50, 48,
+                                       DefaultDepthOfScreen(XtScreen(shell)));
+        set_icon_window(shell, nullptr, picture, 48, 50);
     } else if (verb == "form") {
         size_t colon = arg.find(':');
         int count = std::stoi(arg.substr(0, colon));
