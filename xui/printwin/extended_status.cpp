@@ -288,9 +288,15 @@ void closeExtendedStatusWindow(void* widget, NodePtr* printer, void*)
     Widget caller = shell_of(static_cast<Widget>(widget));
     Widget held = word(status, EXT_STATUS_SHELL);
     bool clear = status && (widget == nullptr || (own && held == own) || (caller && held == caller));
-    if (clear)
+    if (clear) {
         for (int w = EXT_STATUS_SHELL; w <= EXT_STATUS_MODEL_LABEL; ++w)
             status->words[w] = nullptr;
+    } else if (status && own) {
+        // The Status page holds the lists now; the icon and the model label
+        // were this window's own and go with it.
+        status->words[EXT_STATUS_ICON] = nullptr;
+        status->words[EXT_STATUS_MODEL_LABEL] = nullptr;
+    }
     if (own && !own->core.being_destroyed)
         XtDestroyWidget(own);
 }

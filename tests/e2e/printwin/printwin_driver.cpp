@@ -13,9 +13,15 @@
 // reopen, insensitive / sensitive (printer events 2 and 5), busy (event 6),
 // lock=N (a panel report's lock state), settings-adapter (the popup menu's
 // print-server settings, click count 100), tab=N (the tab shown), views
-// (prints "views N", the print-server windows recorded).
+// (prints "views N", the print-server windows recorded), ext-status (the
+// "create_ext_status()" action), ext-exit (the extended status window's Exit
+// button; prints "model label dangling" while the StatusNode still names the
+// window's destroyed model label, else "model label released", and "status
+// lists kept" while the Status page still holds the lists), fill (the lists
+// refilled as a status change does; prints "filled").
 // Output lines: "window open", "pieces KEY...", "action NAME", "views N",
-// "actions done", "no window".
+// "model label ...", "status lists kept", "filled", "actions done",
+// "no window".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +46,7 @@
 #include "xui/front_end.h"
 #include "xui/printwin/printer_window.h"
 #include "xui/printwin/printwin_actions.h"
+#include "xui/printwin/printwin_pages.h"
 #include "xui/printwin/printwin_state.h"
 #include "xui/shell/app_state.h"
 
@@ -50,6 +57,7 @@ std::vector<std::string> actions;
 NodePtr* row = nullptr;
 std::string lastSignature = "-";
 std::string lastPieces;
+Widget extShell = nullptr;
 
 char serverName[] = "localhost";
 HostRecord serverHost = {serverName, nullptr, 2, 4, nullptr};
@@ -122,6 +130,24 @@ void perform(const std::string& action)
         for (AdapterViewNode* v = adapter_view_head(); v; v = v->next)
             ++n;
         say("views " + std::to_string(n));
+    } else if (action == "ext-status") {
+        createExtStatus(nullptr, row);
+        StatusNode* status = get_status_node(p);
+        extShell = status ? static_cast<Widget>(status->words[EXT_STATUS_SHELL]) : nullptr;
+    } else if (action == "ext-exit") {
+        StatusNode* status = get_status_node(p);
+        Widget exit = extShell ? XtNameToWidget(extShell, "*Exit") : nullptr;
+        void* label = status ? status->words[EXT_STATUS_MODEL_LABEL] : nullptr;
+        if (exit)
+            XtCallCallbacks(exit, XmNactivateCallback, nullptr);
+        extShell = nullptr;
+        bool dangling = label && status->words[EXT_STATUS_MODEL_LABEL] == label;
+        say(dangling ? "model label dangling" : "model label released");
+        if (status && status->words[EXT_STATUS_ERROR_LIST])
+            say("status lists kept");
+    } else if (action == "fill") {
+        fillExtendedStatusLists(row);
+        say("filled");
     } else if (action == "settings-adapter") {
         XmPushButtonCallbackStruct call = {};
         call.click_count = 100;

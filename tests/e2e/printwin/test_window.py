@@ -201,6 +201,17 @@ with XServer() as x:
     views = [line.split()[1] for line in app.out.splitlines() if line.startswith("views")]
     c.equal("print-server window records", views, ["1", "0", "1", "0", "1"])
     app.stop()
+    # the extended status window opened before the printer window, then
+    # closed by its Exit button: the Status page keeps the lists, nothing
+    # keeps the closed window's model label
+    app = x.start([DRIVER, LASER, "wm-close", "ext-status", "reopen", "ext-exit", "fill"])
+    c.check("actions ran", wait_for(lambda: "actions done" in app.out, 10))
+    c.check("extended status closed: model label released",
+            "model label released" in app.out, app.out)
+    c.check("extended status closed: Status page keeps the lists",
+            "status lists kept" in app.out and "filled" in app.out, app.out)
+    c.check("driver goes on", app.running())
+    app.stop()
 
     # ---- a model with four toners and no levels: three tabs ----
     # (an unprivileged user: lsvntprt for the settings)
