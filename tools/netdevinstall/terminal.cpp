@@ -24,7 +24,7 @@ constexpr long MAX_TERMINAL_SIZE = 65535;  // larger LINES or COLUMNS are taken 
 constexpr size_t LINE_BUFFER = 512;        // wprintf's line buffer
 constexpr size_t MAX_DIGITS = 512;         // digits read_number takes
 const char PAUSE_TEXT[] = "---Press any key to continue---";
-constexpr long PAUSE_WIDTH = sizeof PAUSE_TEXT - 1;
+constexpr long PAUSE_FIELD = 32;  // the columns the prompt is centred in and wiped over
 
 long termLines = 0;
 long termColumns = 80;
@@ -318,7 +318,7 @@ void page_pause()
     pausePending = false;
     if (outColumn != 0)
         std::putchar('\n');
-    long indent = (termColumns - PAUSE_WIDTH) / 2;
+    long indent = (termColumns - PAUSE_FIELD) / 2;
     blanks(indent);
     standoutStart();
     std::fputs(PAUSE_TEXT, stdout);
@@ -327,7 +327,7 @@ void page_pause()
     outLine = 0;
     readOneKey(0);
     std::putchar('\r');
-    blanks(indent + PAUSE_WIDTH);
+    blanks(indent + PAUSE_FIELD);
     std::putchar('\r');
     std::fflush(stdout);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """netdevinstall on a terminal (tmux on a private socket): with a small
-LINES the output stops at the standout "---Press any key to continue---"
-prompt and goes on after a key; a refused character (a blank in a name, a
+LINES the output stops at the centred standout "---Press any key to
+continue---" prompt and goes on after a key; a refused character (a blank in a name, a
 fourth letter of a yes) rings the bell and is not stored; the erase key
 takes back a character; with the default settings a whole installation runs
 from typed answers; an interrupt, a hang-up and SIGTERM at a prompt restore
@@ -90,11 +90,13 @@ os.chmod("/etc/rc.local", 0o755)
 
 try:
     # ---- paging with a small LINES, the bell, the erase key ---------------------------
-    start("page", "LINES=6")
+    # COLUMNS=81: the prompt is centred in a 32-column field, (81 - 32) / 2 blanks.
+    start("page", "LINES=6 COLUMNS=81")
     s = wait_for("page", PAUSE)
     c.check("stops at the pause prompt", PAUSE in s and "able to print" not in s, s)
     c.check("pause after five lines", s.splitlines()[4] == "printing through the standard print "
             "sub_system, but is", s)
+    c.equal("pause prompt centred", s.splitlines()[5], " " * 24 + PAUSE)
     c.check("pause prompt in standout", f"\x1b[7m{PAUSE}" in screen("page", escapes=True),
             screen("page", escapes=True))
     keys("page", "q")
