@@ -31,7 +31,9 @@ bool resetNeeded = false;
 int wanted = -1;
 TagValue* values = nullptr;
 bool valuesArrived = false;
+bool setArrived = false;
 bool setFailed = false;
+bool resetArrived = false;
 
 std::string tagName(const TagDef* def)
 {
@@ -246,6 +248,7 @@ void tagValuesReplyCallback(void* reply, intptr_t number)
 
 void setTagReplyCallback(void* reply, intptr_t number)
 {
+    setArrived = true;
     setRequestDone(1);
     const ReturnInfo* info = static_cast<const ReturnInfo*>(reply);
     if (info && info->type == QV_SUCCESS)
@@ -253,6 +256,22 @@ void setTagReplyCallback(void* reply, intptr_t number)
     setFailed = true;
     qvCallback(reply, number);
     dropValues();
+}
+
+// The reset's own reply ends its wait: the reports of the other printers on
+// view also mark the request-done flag.
+static void resetReplyCallback(void* reply, intptr_t number)
+{
+    resetArrived = true;
+    resetAdapterCallback(reply, number);
+}
+
+void resetPrintServer(PrinterNode* p)
+{
+    resetArrived = false;
+    setRequestDone(0);
+    if (qv_reset_adapter(&p->info->address, resetReplyCallback, intptr_t(p->number)) >= 0)
+        pumpUntil([] { return resetArrived; }, kReplyWaitSeconds);
 }
 
 int setPrinterTags(PrinterNode* p)
@@ -281,11 +300,12 @@ int setPrinterTags(PrinterNode* p)
             continue;
         }
         setFailed = false;
+        setArrived = false;
         setRequestDone(0);
         if (qv_set_tag_vars(&p->info->address, QV_ADAPTER_CMD, def->sub_command, nullptr, values,
                             setTagReplyCallback, intptr_t(p->number)) < 0)
             setFailed = true;
-        else if (!pumpUntil([] { return requestDone() != 0; }, kReplyWaitSeconds))
+        else if (!pumpUntil([] { return setArrived; }, kReplyWaitSeconds))
             setFailed = true;
         failed = failed || setFailed;
         dropValues();
@@ -310,11 +330,8 @@ int applyToShownPrinters()
         last = setPrinterTags(p);
         ++handled;
         anyFailed = anyFailed || last == -1;
-        if (last != -2 && (resetRequested || resetNeeded)) {
-            setRequestDone(0);
-            if (qv_reset_adapter(&p->info->address, resetAdapterCallback, intptr_t(p->number)) >= 0)
-                pumpUntil([] { return requestDone() != 0; }, kReplyWaitSeconds);
-        }
+        if (last != -2 && (resetRequested || resetNeeded))
+            resetPrintServer(p);
         std::fflush(stdout);
     }
     if (handled == 0)

@@ -31,6 +31,9 @@ namespace {
 unsigned char colon = 0;
 uint32_t listed = 0;
 bool listedAnswered = false;
+// The answer to the verbose list's tag request has come (the reports of the
+// other printers on view also mark the request-done flag).
+bool tagsArrived = false;
 
 const char kDashes[] = "-------------------------------------------------------";  // 55
 const char kRule[] =
@@ -200,10 +203,11 @@ void printValue(const TagValue* v)
 
 void printTagGroup(PrinterNode* p, int group)
 {
+    tagsArrived = false;
     setRequestDone(0);
     if (qv_get_tag_vars(&p->info->address, QV_ADAPTER_CMD, group, nullptr, printTagValuesCallback,
                         intptr_t(p->number)) >= 0)
-        pumpUntil([] { return requestDone() != 0; }, kReplyWaitSeconds);
+        pumpUntil([] { return tagsArrived; }, kReplyWaitSeconds);
     std::printf("\n");
 }
 
@@ -246,6 +250,7 @@ void listStatusCallback(void* reply, intptr_t number)
 
 void printTagValuesCallback(void* reply, intptr_t number)
 {
+    tagsArrived = true;
     setRequestDone(1);
     const ReturnInfo* info = static_cast<const ReturnInfo*>(reply);
     if (!info)

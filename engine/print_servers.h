@@ -39,3 +39,6 @@ int setPrinterTags(PrinterNode* printer);
 bool checkAndStoreTagValue(TagValue* values, const char* text, const char* host);
 void tagValuesReplyCallback(void* reply, intptr_t number);
 void setTagReplyCallback(void* reply, intptr_t number);
+// Resets the print server and waits (bounded) for the answer to that
+// reset, which is shown as resetAdapterCallback shows it.
+void resetPrintServer(PrinterNode* printer);

@@ -11,6 +11,7 @@
 #include "client/tags.h"
 #include "engine/navigation.h"
 #include "engine/next_functions.h"
+#include "engine/print_servers.h"
 #include "engine/server_types.h"
 #include "model/node_values.h"
 #include "model/nodes.h"
@@ -263,10 +264,7 @@ void reset_current_adapter()
         if (TagValue* values = collectChangedValues(static_cast<MenuNode*>(page->data)))
             sendChanges(printer, page, values);
     }
-    setRequestDone(0);
-    if (qv_reset_adapter(&printer->info->address, resetAdapterCallback,
-                         intptr_t(printer->number)) >= 0)
-        pumpUntil([] { return requestDone() != 0; }, kReplyWaitSeconds);
+    resetPrintServer(printer);
     goBack();
 }
 
