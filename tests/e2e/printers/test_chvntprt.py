@@ -7,7 +7,7 @@ goes to each print server after its tags when "-R" is given or a tag that
 needs a reset was set, and the command ends with -1 when anything failed."""
 import struct
 
-from printers import Checker, Standin, command, name_hosts, printer, tag
+from printers import Checker, Standin, after_connect, command, name_hosts, printer, tag
 
 c = Checker()
 name_hosts()
@@ -204,5 +204,26 @@ with Standin(fixture(DEFS_B, TAGS_B), name="b") as s:
         r = chvntprt(s, *args, "-h", "10.2.0.1")
         c.result("refused %s" % args, r, rc=255, out=message)
         c.equal("refused %s: nothing set" % args, decode_sets(s.new, DEFS_B), [])
+
+# Another print server on view keeps reporting while the sets and resets
+# wait for their slow answers: a refused set still fails the command, and
+# each reset's answer is shown before the command ends.
+READY = {"kind": 1, "code": 0}
+busy = {"printers": [PRINTERS[0], printer("1:10.2.0.5:1", "eps", 12, statuses=[READY] * 200)],
+        "tag_definitions": DEFS_A,
+        "print_servers": [{"address": a, "tags": dict(TAGS_A)} for a in ("10.2.0.1", "10.2.0.5")]}
+with Standin(busy, "--delay-for", "5/241:0.4", "--delay-for", "5/1:0.4", "--error-for",
+             "5/241:3:1", "--update-interval", "0.05", name="busy") as s:
+    reset_lines = ("alpha.lab Print server successfully reset.\n"
+                   "eps.lab Print server successfully reset.\n")
+    for what, rc, err in [
+            ("refused set", 255, "ERROR(3) occurred for host alpha port 1: Forced error 3\n"),
+            ("sets", 0, "")]:
+        r = chvntprt(s, "-c", "Desk", "-R", "-h", "10.2.0.1", "10.2.0.5")
+        c.result("among other reports: " + what, r, rc=rc, out="")
+        c.equal("among other reports: %s: messages" % what, after_connect(r, "chvntprt"),
+                err + reset_lines)
+        c.equal("among other reports: %s: requests" % what,
+                [(a, b) for a, b, _ in s.new if a == 5], [(5, 240), (5, 241), (5, 1)] * 2)
 
 c.report()

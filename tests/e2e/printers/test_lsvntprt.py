@@ -178,6 +178,23 @@ with Standin(slow, name="slow") as s:
     r = command("lsvntprt", "-a", "-s", "-q", timeout=90)
     c.result("status never reported: offline", r, rc=0, out="zeta.lab:1:offline\n")
 
+# Another printer on view keeps reporting while the verbose list waits for
+# a slow print server's tag groups: every group still lands in its block.
+READY = {"kind": 1, "code": 0}
+busy = {"printers": [printer("1:10.2.0.1:1", "alpha", 1),
+                     printer("1:10.2.0.5:1", "eps", 12, statuses=[READY] * 200)],
+        "tag_definitions": [tag(5, 0, "aname", "Adapter name", 3, min=0, max=20),
+                            tag(5, 4, "g4", "Four", 4)],
+        "print_servers": [{"address": "10.2.0.1", "tags": {"5/0": [["aname", "A"]],
+                                                           "5/4": [["g4", 4]]}},
+                          {"address": "10.2.0.5", "tags": {"5/0": [["aname", "E"]]}}]}
+with Standin(busy, "--delay-for", "5/240:0.4", "--update-interval", "0.05", name="busy") as s:
+    r = command("lsvntprt", "-a", "-v", "-h", "10.2.0.1", "10.2.0.5")
+    c.result("verbose list among other reports", r, rc=0, out=verbose_block(
+        "alpha.lab", "1", "Ready", [["%-45.45s%s\n" % ("Adapter name", "A")],
+                                    ["%-45.45s%u\n" % ("Four", 4)], [], [], [], []]) +
+        verbose_block("eps.lab", "1", "Ready", [["%-45.45s%s\n" % ("Adapter name", "E")]]))
+
 # A server with no printers.
 with Standin({"printers": [], "tag_definitions": []}, name="empty") as s:
     r = command("lsvntprt")
