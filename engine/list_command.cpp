@@ -12,6 +12,7 @@
 #include <string>
 
 #include "client/tags.h"
+#include "client/trace.h"
 #include "engine/print_servers.h"
 #include "engine/server_types.h"
 #include "model/node_values.h"
@@ -81,11 +82,17 @@ bool hasStatusFeature(const PrinterNode* p)
     return p->info && (p->info->features & REG_STATUS);
 }
 
+// Texts from the server and the printers reach the terminal with their
+// control characters made visible.
+std::string visible(const char* t)
+{
+    return qv_visible(t ? t : "");
+}
+
 // The status text of a line: "offline" while the status is still retrieved.
 std::string lineStatus(const StatusNode* s, const char* offline)
 {
-    const char* t = status_text(s);
-    return s && s->pending ? offline : t;
+    return s && s->pending ? offline : visible(status_text(s));
 }
 
 bool reportArrived(const PrinterNode* p)
@@ -136,7 +143,7 @@ void endExchange(PrinterNode* p)
 std::string resolved(const char* description)
 {
     char* copy = NLSResolve(strdup(description ? description : ""), 1);
-    std::string out = copy ? copy : "";
+    std::string out = visible(copy);
     std::free(copy);
     return out;
 }
@@ -160,7 +167,7 @@ void printValue(const TagValue* v)
     std::string d = resolved(def->description);
     switch (def->type) {
     case TAG_STRING:
-        std::printf("%-45.45s%s\n", d.c_str(), v->value.text ? v->value.text : "");
+        std::printf("%-45.45s%s\n", d.c_str(), visible(v->value.text).c_str());
         break;
     case TAG_BYTE: std::printf("%-45.45s%u\n", d.c_str(), unsigned(v->value.byte)); break;
     case TAG_POSITIVE_INTEGER: std::printf("%-45.45s%u\n", d.c_str(), unsigned(v->value.word)); break;
@@ -182,7 +189,7 @@ void printValue(const TagValue* v)
                          : def->type == TAG_ENUM_WORD ? v->value.word
                                                       : v->value.dword;
         if (const char* t = enumText(def, value))
-            std::printf("%-45.45s%s\n", d.c_str(), t);
+            std::printf("%-45.45s%s\n", d.c_str(), visible(t).c_str());
         break;
     }
     case TAG_MASK_BYTE:
@@ -192,7 +199,7 @@ void printValue(const TagValue* v)
                          : def->type == TAG_MASK_WORD ? v->value.word
                                                       : v->value.dword;
         char* t = mask_text(v->index, value);
-        std::printf("%-45.45s%s\n", d.c_str(), t ? t : "");
+        std::printf("%-45.45s%s\n", d.c_str(), visible(t).c_str());
         std::free(t);
         break;
     }
@@ -382,8 +389,9 @@ int listPrinters()
         char dotted[INET_ADDRSTRLEN];
         inet_ntop(AF_INET, get_printer_address(&p->info->address), dotted, sizeof dotted);
         std::printf("%s:%c:%s:%s:%s\n", dotted, portOf(p),
-                    privileged ? get_read_community(p) : kMasked,
-                    privileged ? get_write_community(p) : kMasked, get_printer_name(p));
+                    visible(privileged ? get_read_community(p) : kMasked).c_str(),
+                    visible(privileged ? get_write_community(p) : kMasked).c_str(),
+                    visible(get_printer_name(p)).c_str());
     }
     return checkHostsGiven(n);
 }

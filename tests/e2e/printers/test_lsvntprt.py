@@ -195,6 +195,21 @@ with Standin(busy, "--delay-for", "5/240:0.4", "--update-interval", "0.05", name
                                     ["%-45.45s%u\n" % ("Four", 4)], [], [], [], []]) +
         verbose_block("eps.lab", "1", "Ready", [["%-45.45s%s\n" % ("Adapter name", "E")]]))
 
+# Control characters from the server and the print server are made visible.
+control = {"printers": [printer("1:10.2.0.6:1", "ze\x1b[2Jta", 15, community="p\x07b")],
+           "tag_definitions": [tag(5, 0, "aname", "Name\x1b[1m", 3, min=0, max=20),
+                               tag(5, 0, "mode", "Mode", 11, items=[[1, "F\x1bc"]])],
+           "print_servers": [{"address": "10.2.0.6",
+                              "tags": {"5/0": [["aname", "A\rB"], ["mode", 1]]}}]}
+with Standin(control, name="control") as s:
+    r = command("lsvntprt", "-a", "-L")
+    c.result("printer records: control characters", r, rc=0,
+             out="10.2.0.6:1:p\\x07b:wr-ze\\x1b[2Jta:ze\\x1b[2Jta\n")
+    r = command("lsvntprt", "-a", "-v")
+    c.result("verbose list: control characters", r, rc=0, out=verbose_block(
+        "zeta.lab", "1", "Ready", [["%-45.45s%s\n" % ("Name\\x1b[1m", "A\\x0dB"),
+                                   "%-45.45s%s\n" % ("Mode", "F\\x1bc")], [], [], [], [], []]))
+
 # A server with no printers.
 with Standin({"printers": [], "tag_definitions": []}, name="empty") as s:
     r = command("lsvntprt")
