@@ -1,6 +1,5 @@
 // The operator-panel window and its boards, as the printer rows and the
-// graphical printer window call them (xui/pending.cpp until the panel
-// window is built).
+// graphical printer window call them.
 #pragma once
 
 #include <X11/Intrinsic.h>

@@ -1,6 +1,5 @@
 // The graphical printer window as the printer rows, the popup menu and Find
-// Printer open it, and the tab page the extended-status window reads
-// (xui/pending.cpp until the printer window is built).
+// Printer open it, and the tab page the extended-status window reads.
 #pragma once
 
 #include <X11/Intrinsic.h>
