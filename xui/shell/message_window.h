@@ -1,6 +1,6 @@
 // The main window's message window "ErrorWindow": a scrolled, read-only
-// text that collects information messages, command output, the reports of
-// the X error handlers and the notes of what is not built yet.
+// text that collects information messages, command output and the reports
+// of the X error handlers.
 #pragma once
 
 #include <cstddef>
