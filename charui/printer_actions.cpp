@@ -25,14 +25,6 @@
 
 namespace {
 
-std::string formatted(int message)
-{
-    char* text = NLSFormat(message);
-    std::string out = text ? text : "";
-    NLSFree(text);
-    return out;
-}
-
 // Asks the question (Yes or No) on a page of its own; the page under it
 // keeps its keys, window and numbers. Called from the raw prompt.
 bool confirmed(const char* text)
@@ -89,7 +81,7 @@ NodePtr* showPrinterSelectList(int action)
             printers.push_back(printer);
     }
     if (printers.empty()) {
-        TextRow* row = create_text_row(formatted(msg::GENNoPrintersAddedYet).c_str(), "", nullptr);
+        TextRow* row = create_text_row(NLSString(msg::GENNoPrintersAddedYet).c_str(), "", nullptr);
         NodePtr* node = row ? create_node_ptr(TEXT_ROW, row, "REFRESH_OR_REMOVE") : nullptr;
         if (node == nullptr)
             free_text_row(row);
@@ -97,7 +89,7 @@ NodePtr* showPrinterSelectList(int action)
     }
     bool remove = action == ACTION_REMOVE_PRINTER;
     std::string title =
-        formatted(remove ? msg::QVSelectPrinterRemove : msg::QVSelectPrinterRefresh);
+        NLSString(remove ? msg::QVSelectPrinterRemove : msg::QVSelectPrinterRefresh);
     ListNode* list = create_list_node(title.c_str(), title.c_str(), remove ? "REMOVE" : "REFRESH",
                                       remove ? "Help_Char_Remove" : "Help_Char_Refresh", 0,
                                       int(printers.size()));

@@ -41,14 +41,6 @@ const char kRule[] =
     "===============================================================================";  // 79
 const char kMasked[] = "********";
 
-std::string text(int message)
-{
-    char* t = NLSFormat(message);
-    std::string out = t ? t : "";
-    NLSFree(t);
-    return out;
-}
-
 int shownCount()
 {
     NodeList* shown = shownPrinters();
@@ -276,9 +268,9 @@ int listLong()
 {
     int n = shownCount();
     if (!colon && n >= 1) {
-        std::string printer = text(msg::LDDPrinter), ip = text(msg::QVIPAddress),
-                    port = text(msg::QVPort), card = text(msg::QVCardType),
-                    status = text(msg::GENStatus);
+        std::string printer = NLSString(msg::LDDPrinter), ip = NLSString(msg::QVIPAddress),
+                    port = NLSString(msg::QVPort), card = NLSString(msg::QVCardType),
+                    status = NLSString(msg::GENStatus);
         std::printf("%-16.16s  %-15.15s  %-4.4s %-14.14s  %-26.26s\n", printer.c_str(), ip.c_str(),
                     port.c_str(), card.c_str(), status.c_str());
         std::printf("%16.16s  %15.15s  %4.4s %14.14s  %26.26s\n", kDashes, kDashes, kDashes,
@@ -316,8 +308,8 @@ int listShort()
 {
     int n = shownCount();
     if (!colon) {
-        std::string printer = text(msg::LDDPrinter), port = text(msg::QVPort),
-                    status = text(msg::GENStatus);
+        std::string printer = NLSString(msg::LDDPrinter), port = NLSString(msg::QVPort),
+                    status = NLSString(msg::GENStatus);
         std::printf("%-16.16s  %-4.4s  %-56.56s\n", printer.c_str(), port.c_str(), status.c_str());
         std::printf("%-16.16s  %-4.4s %56.56s\n", kDashes, kDashes, kDashes);
     }
@@ -342,7 +334,7 @@ int listShort()
 int listIp()
 {
     int n = shownCount();
-    std::string printer = text(msg::LDDPrinter), ip = text(msg::QVIPAddress);
+    std::string printer = NLSString(msg::LDDPrinter), ip = NLSString(msg::QVIPAddress);
     std::printf("%-35.35s     %-15.15s\n", printer.c_str(), ip.c_str());
     std::printf("%35.35s     %15.15s\n", kDashes, kDashes);
     for (int i = 0; i < n; ++i) {
@@ -368,7 +360,7 @@ int listFile()
         if (type.empty()) {
             std::fflush(stdout);
             NLSShow(msg::VNTInvalidAdapter, MESSAGE_INFO, "IA", nullptr, get_printer_host(p),
-                    text(msg::GENUnknownAdapterType).c_str());
+                    NLSString(msg::GENUnknownAdapterType).c_str());
             continue;
         }
         std::printf(":%s:%s:%c:%s:\n", get_printer_host(p), addressOf(p).c_str(), portOf(p),
@@ -399,8 +391,8 @@ int listPrinters()
 int listVerbose()
 {
     int n = shownCount();
-    std::string printer = text(msg::LDDPrinter), port = text(msg::QVPort),
-                status = text(msg::GENStatus), unknown = text(msg::STAUnknownStatus);
+    std::string printer = NLSString(msg::LDDPrinter), port = NLSString(msg::QVPort),
+                status = NLSString(msg::GENStatus), unknown = NLSString(msg::STAUnknownStatus);
     for (int i = 0; i < n; ++i) {
         PrinterNode* p = shownAt(i);
         if (!p || !p->info)

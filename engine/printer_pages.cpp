@@ -26,14 +26,6 @@
 
 namespace {
 
-std::string formatted(int message)
-{
-    char* text = NLSFormat(message);
-    std::string out = text ? text : "";
-    NLSFree(text);
-    return out;
-}
-
 // The printer or print server chosen on the "adapter_list" page of the
 // page stack, or null.
 PrinterNode* chosenPrinter()
@@ -77,7 +69,7 @@ void reloadPrinters(bool byHostName)
 
 void pushEmptyList(int message)
 {
-    TextRow* row = create_text_row(formatted(message).c_str(), "", nullptr);
+    TextRow* row = create_text_row(NLSString(message).c_str(), "", nullptr);
     NodePtr* node = row ? create_node_ptr(TEXT_ROW, row, "printer_host_list") : nullptr;
     if (node)
         pushNode(node);
@@ -106,7 +98,7 @@ std::vector<ListRow> listRows(MakeRow makeRow)
 void pushList(int title, int prompt, const char* tag, const char* help, const char* next,
               const std::vector<ListRow>& rows)
 {
-    ListNode* list = create_list_node(formatted(title).c_str(), formatted(prompt).c_str(), tag,
+    ListNode* list = create_list_node(NLSString(title).c_str(), NLSString(prompt).c_str(), tag,
                                       help, 0, int(rows.size()));
     if (!list)
         return;

@@ -121,14 +121,19 @@ PrinterNode* printer_of(const NodePtr* row)
     return row && row->kind == PRINTER ? static_cast<PrinterNode*>(row->data) : nullptr;
 }
 
-PrinterNode* find_printer_by_number(uint32_t number, NodeList* printers)
+NodePtr* find_printer_row(uint32_t number, NodeList* printers)
 {
     for (int i = 0; printers && i <= printers->last; ++i) {
         PrinterNode* printer = printer_of(printers->items[i]);
         if (printer && printer->number == number)
-            return printer;
+            return printers->items[i];
     }
     return nullptr;
+}
+
+PrinterNode* find_printer_by_number(uint32_t number, NodeList* printers)
+{
+    return printer_of(find_printer_row(number, printers));
 }
 
 PanelNode* get_panel_node(const PrinterNode* printer)

@@ -31,8 +31,9 @@ char* get_text_before_semicolon(const char* text);
 char* format_megabytes(const char* number_text);
 
 // ---- lookups and accessors ---------------------------------------------------------
-// The first printer of the list with that number, or null.
+// The first printer of the list with that number, or null; its row.
 PrinterNode* find_printer_by_number(uint32_t number, NodeList* printers);
+NodePtr* find_printer_row(uint32_t number, NodeList* printers);
 // The printer record of a kind-14 row, or null.
 PrinterNode* printer_of(const NodePtr* row);
 PanelNode* get_panel_node(const PrinterNode* printer);

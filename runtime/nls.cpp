@@ -241,6 +241,14 @@ void NLSSPrint(char* buffer, int n, ...)
     NLSFree(text);
 }
 
+std::string NLSString(int n)
+{
+    char* text = NLSFormat(n);
+    std::string out = text ? text : "";
+    NLSFree(text);
+    return out;
+}
+
 void NLSFree(char* text)
 {
     std::free(text);

@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "runtime/nls_names.h"
 
@@ -43,6 +44,8 @@ const char* NLSText(int n);
 
 char* NLSvFormat(int n, va_list ap);
 char* NLSFormat(int n, ...);
+// Message n formatted without arguments, as a string ("" when it has no text).
+std::string NLSString(int n);
 void NLSShow(int n, int kind, const char* tag, const char* extra, ...);
 void NLSPrint(int n, ...);
 void NLSFPrint(FILE* stream, int n, ...);

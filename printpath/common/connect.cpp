@@ -89,10 +89,10 @@ int connect_printer(const std::string& host, int port, ConnectMode mode, Connect
             c.write_mask |= ROUTE_IR_ADMIN;
         Notice n;
         n.lines = {title_line(),
-                   message_text(flavour == ConnectFlavour::JobSender ? msg::CATSprinterresp
-                                                                : msg::CATSprinterinter),
-                   host, "\n", message_text(msg::CATSprintercond), message_text(msg::CATSnotresolve), host,
-                   message_text(msg::CATSdataflushed)};
+                   NLSString(flavour == ConnectFlavour::JobSender ? msg::CATSprinterresp
+                                                                  : msg::CATSprinterinter),
+                   host, "\n", NLSString(msg::CATSprintercond), NLSString(msg::CATSnotresolve),
+                   host, NLSString(msg::CATSdataflushed)};
         dispatch_message(n);
         end_report();
         program_exit(-1);
@@ -121,7 +121,7 @@ int connect_printer(const std::string& host, int port, ConnectMode mode, Connect
         bool expired = time(nullptr) >= give_up;
         if (err == ENETUNREACH || (flavour == ConnectFlavour::Device && err == EHOSTUNREACH)) {
             Notice n;
-            n.lines = {title_line(), host, message_text(msg::CATSunreachable)};
+            n.lines = {title_line(), host, NLSString(msg::CATSunreachable)};
             dispatch_message(n);
             if (flavour == ConnectFlavour::Device) {
                 end_report();
@@ -186,8 +186,8 @@ int handle_ir_message(int fd, const std::string& printer_host)
     if (code == 0)
         return 0;
     Notice note;
-    note.lines = {title_line(), message_text(msg::CATSprinterinter), printer_host, "\n",
-                  message_text(msg::CATSprintercond), std::string(ir_code_text(code)), "\n"};
+    note.lines = {title_line(), NLSString(msg::CATSprinterinter), printer_host, "\n",
+                  NLSString(msg::CATSprintercond), std::string(ir_code_text(code)), "\n"};
     dispatch_message(note);
     return 0;
 }

@@ -98,13 +98,6 @@ int take_pair(const char*& p, char first, char second)
 
 }  // namespace
 
-std::string message_text(int n)
-{
-    char* t = NLSFormat(n);
-    std::string s = t ? t : "";
-    NLSFree(t);
-    return s;
-}
 
 void notify_lines(std::vector<std::string> lines)
 {
@@ -184,7 +177,7 @@ void open_log()
     int responses = ROUTE_RESPONSE_USER | ROUTE_RESPONSE_ADMIN;
     if ((c.write_mask | c.mail_mask) & responses) {
         report = std::make_unique<ResponseReport>(
-            std::vector<std::string>{title_line(), message_text(msg::CATSprinterresp)}, kReportKeep);
+            std::vector<std::string>{title_line(), NLSString(msg::CATSprinterresp)}, kReportKeep);
     }
     if (c.log_path.empty())
         return;
@@ -234,7 +227,7 @@ void dispatch_message(const Notice& notice)
 {
     const NoticeConfig& c = notice_config();
     if (log_stream != nullptr) {
-        log_write(message_text(msg::CATSprinterresp));
+        log_write(NLSString(msg::CATSprinterresp));
         for (const auto& l : notice.lines)
             log_write(l);
         log_write("\n");
@@ -496,8 +489,8 @@ bool connection_lost(long result, int err)
     }
     NoticeConfig& c = notice_config();
     Notice n;
-    n.lines = {title_line(), message_text(msg::CATSprinterinter), c.printer_host, "\n",
-               message_text(msg::CATSprintercond), message_text(msg::CATSconnectlost)};
+    n.lines = {title_line(), NLSString(msg::CATSprinterinter), c.printer_host, "\n",
+               NLSString(msg::CATSprintercond), NLSString(msg::CATSconnectlost)};
     c.write_mask |= ROUTE_IR_ADMIN;
     dispatch_message(n);
     if (!c.device_mode) {

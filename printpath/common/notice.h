@@ -48,9 +48,6 @@ NoticeConfig& notice_config();
 // and returns -1 for a bad argument.
 int parse_routing(const char* arg, int* mask);
 
-// A catalog message's text without conversions ("" when it has none).
-std::string message_text(int message);
-
 // Dispatches a notice of the given lines (type: intervention required).
 void notify_lines(std::vector<std::string> lines);
 

@@ -119,8 +119,8 @@ void choose_server()
             size_t n = std::fread(key, 1, 15, f);
             if (n != 15 || std::strcmp(key, kServerHostKey) != 0) {
                 std::fclose(f);
-                fail_notice({title_line(), message_text(msg::CATSincorrectformat),
-                             message_text(msg::CATShostnamefile)});
+                fail_notice({title_line(), NLSString(msg::CATSincorrectformat),
+                             NLSString(msg::CATShostnamefile)});
             }
             std::string name;
             int ch;
@@ -132,8 +132,8 @@ void choose_server()
     }
     std::string dotted = dotted_address(S.server);
     if (dotted.empty())
-        fail_notice({title_line(), message_text(msg::CATSunknownhost),
-                     message_text(msg::CATScantfindhostname)});
+        fail_notice({title_line(), NLSString(msg::CATSunknownhost),
+                     NLSString(msg::CATScantfindhostname)});
     S.server = dotted;
     struct in_addr a;
     inet_aton(dotted.c_str(), &a);
@@ -186,7 +186,7 @@ void write_start_packet(const Bytes& b)
             continue;
         }
         if (r < 0)
-            fail_notice({queue_title(), message_text(msg::CATSerrorsendadapter)});
+            fail_notice({queue_title(), NLSString(msg::CATSerrorsendadapter)});
         ssize_t n = write(data_fd, b.data() + off, b.size() - off);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
             check_signals();
@@ -194,7 +194,8 @@ void write_start_packet(const Bytes& b)
         }
         if (n < 0) {
             int err = errno;
-            fail_notice({queue_title(), message_text(msg::CATSerrorsendprinter) + std::to_string(err) + "\n"});
+            fail_notice({queue_title(),
+                         NLSString(msg::CATSerrorsendprinter) + std::to_string(err) + "\n"});
         }
         off += (size_t)n;
     }
@@ -248,9 +249,9 @@ void start_job()
     uint8_t reply[kNpaStartReplySize];
     StartReply verdict = read_start_reply(reply);
     if (verdict == StartReply::Refused)
-        fail_notice({queue_title(), message_text(msg::RESReject1)});
+        fail_notice({queue_title(), NLSString(msg::RESReject1)});
     if (verdict != StartReply::Accepted)
-        fail_notice({queue_title(), message_text(msg::CATSnoresponse), message_text(msg::CATSadapter)});
+        fail_notice({queue_title(), NLSString(msg::CATSnoresponse), NLSString(msg::CATSadapter)});
     job_id = npa_start_reply_job_id(reply);
     trace("Job id %u\n", job_id);
     write_start_packet(npa_name_job(job_id, S.server, S.user, S.job, S.printer));
@@ -301,7 +302,7 @@ void main_loop()
         if (poll(ps.p, ps.count, -1) < 0) {
             if (errno == EINTR)
                 continue;
-            fail_notice({queue_title(), message_text(msg::CATSerrorsendadapter)});
+            fail_notice({queue_title(), NLSString(msg::CATSerrorsendadapter)});
         }
         serve_ir_channel(ps, ir_fd, S.host);
         if (ps.readable(ps.data)) {
@@ -360,8 +361,8 @@ int main(int argc, char** argv)
     choose_server();
 
     if (!tracking_register(S.server))
-        notify_lines({message_text(msg::CATScantconnect), message_text(msg::CATScantconnect), S.server,
-                      "\n\n", message_text(msg::CATSprintanyway)});
+        notify_lines({NLSString(msg::CATScantconnect), NLSString(msg::CATScantconnect), S.server,
+                      "\n\n", NLSString(msg::CATSprintanyway)});
 
     install_sender_signals(signal_status);
     open_log();
@@ -372,8 +373,8 @@ int main(int argc, char** argv)
         S.ir_port = S.port == 1 ? 9200 : 9200 + S.port;
     struct in_addr a;
     if (resolve_host(S.host, &a) != 0)
-        fail_notice({title_line(), message_text(msg::CATSnofindadapter), message_text(msg::CATSnotfindadapter),
-                     S.host, "\n"});
+        fail_notice({title_line(), NLSString(msg::CATSnofindadapter),
+                     NLSString(msg::CATSnotfindadapter), S.host, "\n"});
     std::memcpy(printer.ip, &a.s_addr, 4);
     printer.port = S.port;
     printer.host = S.host;

@@ -49,15 +49,17 @@ void entry_reply(void* reply, intptr_t)
     if (r->type == QV_ERROR) {
         std::string text = error_text(r);
         if (text == "Printer not found") {
-            notify_lines({message_text(msg::CATSattemptaddprinter), message_text(msg::CATSerrorfromserver),
-                          text, "\n", message_text(msg::CATSserverattemptadd)});
+            notify_lines({NLSString(msg::CATSattemptaddprinter),
+                          NLSString(msg::CATSerrorfromserver), text, "\n",
+                          NLSString(msg::CATSserverattemptadd)});
             printer_to_add = true;
         } else {
-            notify_lines({message_text(msg::CATSprinterror), message_text(msg::CATSerrorfromserver), text});
+            notify_lines(
+                {NLSString(msg::CATSprinterror), NLSString(msg::CATSerrorfromserver), text});
             failed = true;
         }
     } else if (r->type == QV_PRINTER_ENTRY && r->printer_entry.general == nullptr) {
-        notify_lines({message_text(msg::CATSprinterror), message_text(msg::CATSprinternonpap)});
+        notify_lines({NLSString(msg::CATSprinterror), NLSString(msg::CATSprinternonpap)});
         failed = true;
     }
 }
@@ -67,8 +69,8 @@ void add_reply(void* reply, intptr_t)
     const ReturnInfo* r = (const ReturnInfo*)reply;
     reply_received = true;
     if (r != nullptr && r->type == QV_ERROR) {
-        notify_lines({message_text(msg::CATSfailaddprinter), message_text(msg::CATSerrorfromserver),
-                      error_text(r), "\n", message_text(msg::CATSservernotadd)});
+        notify_lines({NLSString(msg::CATSfailaddprinter), NLSString(msg::CATSerrorfromserver),
+                      error_text(r), "\n", NLSString(msg::CATSservernotadd)});
         failed = true;
     }
 }

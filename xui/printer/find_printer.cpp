@@ -63,14 +63,6 @@ struct Tagged {
     int n;
 };
 
-std::string text_of(int number)
-{
-    char* t = NLSFormat(number);
-    std::string s = t ? t : "";
-    NLSFree(t);
-    return s;
-}
-
 void set_label(Widget w, const std::string& text)
 {
     CompoundString s(text.c_str());
@@ -195,7 +187,7 @@ void mode_changed(Widget w, XtPointer data, XtPointer)
     s->ipMode = s->ipKey = t->n == 3;
     if (t->n == 3) {
         XtUnmanageChild(s->addressField);
-        set_label(s->prompt, text_of(msg::QVEnterPrinterIP));
+        set_label(s->prompt, NLSString(msg::QVEnterPrinterIP));
         if (!s->ipBuilt)
             build_ip_fields(s);
         show_ip_fields(s, true);
@@ -203,7 +195,7 @@ void mode_changed(Widget w, XtPointer data, XtPointer)
         return;
     }
     set_label(s->prompt,
-              text_of(t->n == 1 ? msg::QVEnterPrinterHostName : msg::QVEnterPrinterNickName));
+              NLSString(t->n == 1 ? msg::QVEnterPrinterHostName : msg::QVEnterPrinterNickName));
     show_ip_fields(s, false);
     XtManageChild(s->addressField);
     XmProcessTraversal(s->addressField, XmTRAVERSE_CURRENT);
@@ -246,7 +238,7 @@ void button_hover(Widget w, XtPointer data, XEvent* event, Boolean*)
         XtVaGetValues(w, XmNlabelPixmap, &s->remembered, nullptr);
         if (Pixmap p = picture(w, bright))
             XtVaSetValues(w, XmNlabelPixmap, p, nullptr);
-        show_hint(s, w, text_of(t->n == 1 ? msg::QVStartSearch : msg::QVCancelSearch),
+        show_hint(s, w, NLSString(t->n == 1 ? msg::QVStartSearch : msg::QVCancelSearch),
                   "yellow", 20, 75);
     } else if (event->type == LeaveNotify) {
         if (s->remembered)
@@ -263,7 +255,7 @@ void choose_port(Widget, XtPointer data, XtPointer)
     t->s->port = char('0' + t->n);
     int label = t->n == 1 ? msg::QVPrinterPortOne
                           : t->n == 2 ? msg::QVPrinterPortTwo : msg::QVPrinterPortNine;
-    set_label(t->s->portLabel, text_of(label));
+    set_label(t->s->portLabel, NLSString(label));
 }
 
 void port_event(Widget w, XtPointer data, XEvent* event, Boolean*)
@@ -272,7 +264,7 @@ void port_event(Widget w, XtPointer data, XEvent* event, Boolean*)
     if (event->type == EnterNotify) {
         if (Pixmap p = picture(w, "search_port_yellow"))
             XtVaSetValues(w, XmNlabelPixmap, p, nullptr);
-        show_hint(s, w, text_of(msg::QVRightClickPort), "Yellow", 40, 70);
+        show_hint(s, w, NLSString(msg::QVRightClickPort), "Yellow", 40, 70);
     } else if (event->type == LeaveNotify) {
         if (Pixmap p = picture(w, "search_port_gray"))
             XtVaSetValues(w, XmNlabelPixmap, p, nullptr);
@@ -339,8 +331,8 @@ void start_search(Widget, XtPointer data, XtPointer)
         return;
     }
     if (shown->last < 0) {
-        message_dialog(s, text_of(msg::QVNoPrinterOnServer), text_of(msg::QVPrinterNotFoundTitle),
-                       true);
+        message_dialog(s, NLSString(msg::QVNoPrinterOnServer),
+                       NLSString(msg::QVPrinterNotFoundTitle), true);
         return;
     }
     std::string key;
@@ -350,23 +342,23 @@ void start_search(Widget, XtPointer data, XtPointer)
             parts[size_t(i)] = field_text(s->ip[i]);
         int bad = ip_search_key(parts, &key);
         if (bad) {
-            message_dialog(s, text_of(bad == 1 ? msg::QVInvalidIPAddress : msg::QVGreaterIP) + key,
-                           text_of(msg::QVInvalidInput), true);
+            int text = bad == 1 ? msg::QVInvalidIPAddress : msg::QVGreaterIP;
+            message_dialog(s, NLSString(text) + key, NLSString(msg::QVInvalidInput), true);
             return;
         }
     } else {
         key = field_text(s->addressField);
     }
-    Widget wait = message_dialog(s, text_of(msg::GENWaiting), "Wait", false);
+    Widget wait = message_dialog(s, NLSString(msg::GENWaiting), "Wait", false);
     drainEvents();
     NodePtr* found = find_printer_match(shown, key.c_str(), s->port);
     TraceLine("find printer %s:%c: %s\n", key.c_str(), s->port, found ? found->name : "none");
     XtDestroyWidget(XtParent(wait));
     if (!found)
-        message_dialog(s, text_of(msg::QVPrinterNotFound), text_of(msg::QVPrinterNotFoundTitle),
+        message_dialog(s, NLSString(msg::QVPrinterNotFound), NLSString(msg::QVPrinterNotFoundTitle),
                        true, false);
     else if (get_port_mode(printer_of(found)) == 0)
-        message_dialog(s, text_of(msg::QVBidiOff), text_of(msg::QVBidiOffTitle), true, false);
+        message_dialog(s, NLSString(msg::QVBidiOff), NLSString(msg::QVBidiOffTitle), true, false);
     else
         open_match(s, found);
 }
@@ -383,7 +375,7 @@ Widget picture_button(Widget parent, const char* name, const char* pic, int fall
 {
     args.add(XmNtraversalOn, False);
     Pixmap p = picture(parent, pic);
-    CompoundString text(text_of(fallback).c_str());
+    CompoundString text(NLSString(fallback).c_str());
     if (p)
         args.add(XmNlabelType, XmPIXMAP).add(XmNlabelPixmap, p);
     else
@@ -405,7 +397,7 @@ Widget frame(Widget form, int top, int bottom, int left, int right)
 Widget toggle(Widget parent, int label, PrinterSearchState* s, int n, bool gadget,
               ResourceArgs args)
 {
-    std::string text = text_of(label);
+    std::string text = NLSString(label);
     CompoundString str(text.c_str());
     Pixel red = 0;
     XrmValue from{unsigned(sizeof "Red"), const_cast<XPointer>("Red")}, to{sizeof red,
@@ -431,7 +423,7 @@ void build(PrinterSearchState* s)
                                           XmNfractionBase, 40, XmNwidth, 450, XmNheight, 210,
                                           XmNautoUnmanage, False,
                                           nullptr);
-    std::string prompt = text_of(msg::QVEnterPrinterHostName);
+    std::string prompt = NLSString(msg::QVEnterPrinterHostName);
     ResourceArgs pa;
     CompoundString ps(prompt.c_str());
     at(pa, 1, 6, 1, 27)
@@ -440,7 +432,7 @@ void build(PrinterSearchState* s)
     s->prompt = XmCreateLabel(form, const_cast<char*>(prompt.c_str()), pa.data(), pa.size());
     XtManageChild(s->prompt);
 
-    std::string by = text_of(msg::QVSearchBy);
+    std::string by = NLSString(msg::QVSearchBy);
     ResourceArgs ba;
     CompoundString bs(by.c_str());
     at(ba, 1, 6, 28, 39).add(XmNlabelString, static_cast<XmString>(bs));

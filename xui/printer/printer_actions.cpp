@@ -33,16 +33,6 @@
 
 namespace {
 
-// The row of AllPrinters holding the printer with that number, or null.
-NodePtr* printer_row(uint32_t number)
-{
-    NodeList* all = allPrinters();
-    for (int i = 0; all && i <= all->last; ++i)
-        if (const PrinterNode* p = printer_of(all->items[i]); p && p->number == number)
-            return all->items[i];
-    return nullptr;
-}
-
 char port_of(const PrinterNode* p)
 {
     return p->info ? get_port_char(&p->info->address) : '1';
@@ -79,7 +69,7 @@ void question_ok(Widget dialog, XtPointer data, XtPointer)
     XtVaGetValues(dialog, XmNuserData, &user, nullptr);
     int id = static_cast<int>(reinterpret_cast<intptr_t>(user));
     destroy_dialog_callback(dialog, nullptr, nullptr);
-    NodePtr* row = printer_row(number);
+    NodePtr* row = find_printer_row(number, allPrinters());
     PrinterNode* p = printer_of(row);
     if (!p || !p->info)
         return;
@@ -166,7 +156,7 @@ void confirmPrinterAction(int id, uint32_t number)
 {
     if (number == 0)
         number = current_printer_id();
-    NodePtr* row = printer_row(number);
+    NodePtr* row = find_printer_row(number, allPrinters());
     PrinterNode* p = printer_of(row);
     if (!p || !p->info)
         NLSShow(msg::QVNoPrinterInfo, MESSAGE_INFO, "CAST", nullptr);
@@ -185,7 +175,7 @@ void removePrinterConfirmed(uint32_t number)
         return;
     Widget area = get_scrolled_window();
     define_cursor(area, CURSOR_WATCH);
-    NodePtr* row = printer_row(number);
+    NodePtr* row = find_printer_row(number, allPrinters());
     PrinterNode* p = printer_of(row);
     if (!p) {
         undefine_cursor(area);

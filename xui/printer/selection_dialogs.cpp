@@ -84,14 +84,6 @@ int id_of(XtPointer data)
     return static_cast<int>(reinterpret_cast<intptr_t>(data));
 }
 
-std::string message_text(int number)
-{
-    char* t = NLSFormat(number);
-    std::string s = t ? t : "";
-    NLSFree(t);
-    return s;
-}
-
 // ---- form fields ------------------------------------------------------------
 
 // A field's slot and whether it shows its text as asterisks.
@@ -146,7 +138,7 @@ void keep_value(Widget w, XtPointer, XtPointer)
 
 void add_field(Widget form, int label, std::string* slot, int max, bool checked, bool masked)
 {
-    std::string text = message_text(label);
+    std::string text = NLSString(label);
     CompoundString s(text.c_str());
     XtVaCreateManagedWidget("LabelField", xmLabelWidgetClass, form, XmNlabelString,
                             static_cast<XmString>(s), XmNalignment, XmALIGNMENT_BEGINNING,
@@ -201,15 +193,6 @@ void build_form(Widget dialog, SelectionForm form)
 
 // ---- the actions on OK --------------------------------------------------------
 
-NodePtr* managed_row(uint32_t number)
-{
-    NodeList* all = allPrinters();
-    for (int i = 0; all && i <= all->last; ++i)
-        if (const PrinterNode* p = printer_of(all->items[i]); p && p->number == number)
-            return all->items[i];
-    return nullptr;
-}
-
 void add_printer_ok()
 {
     if (!slots.hostPort.empty() && !slots.addRead.empty() && !slots.addWrite.empty()) {
@@ -231,7 +214,7 @@ void add_printer_ok()
 void change_printers(int id, const std::vector<unsigned>& chosen)
 {
     for (unsigned number : chosen) {
-        PrinterNode* p = printer_of(managed_row(number));
+        PrinterNode* p = find_printer_by_number(number, allPrinters());
         if (!p || !p->info) {
             std::printf("No PHNP. %d %s\n", __LINE__, "selection_dialogs");
             continue;
@@ -310,7 +293,7 @@ void browser_ok(Widget, XtPointer, XtPointer)
         NLSShow(msg::QVNoPrinterSelectionForBrowser, MESSAGE_INFO, "CAST", nullptr);
         return;
     }
-    PrinterNode* p = printer_of(managed_row(t.selection[1]));
+    PrinterNode* p = find_printer_by_number(t.selection[1], allPrinters());
     if (!p) {
         NLSShow(msg::QVNoPrinterInfo, MESSAGE_INFO, "CAST", nullptr);
         return;
@@ -328,7 +311,7 @@ void browser_ok(Widget, XtPointer, XtPointer)
 // Whether the printer's print server runs an HTTP server; says why not.
 bool printerHasWebServer(uint32_t number)
 {
-    int refusal = web_server_refusal(printer_of(managed_row(number)));
+    int refusal = web_server_refusal(find_printer_by_number(number, allPrinters()));
     if (refusal != 0)
         NLSShow(refusal, MESSAGE_INFO, "CAST", nullptr);
     return refusal == 0;
@@ -401,11 +384,11 @@ unsigned char policy_of(SelectionChoice choice)
 
 Widget create_dialog(const SelectionVariant& v)
 {
-    std::string title = message_text(v.title);
-    CompoundString ok(message_text(msg::GENOk).c_str());
-    CompoundString cancel(message_text(msg::GENCancel).c_str());
-    CompoundString help(message_text(msg::GENHelp).c_str());
-    CompoundString label(message_text(v.label).c_str());
+    std::string title = NLSString(v.title);
+    CompoundString ok(NLSString(msg::GENOk).c_str());
+    CompoundString cancel(NLSString(msg::GENCancel).c_str());
+    CompoundString help(NLSString(msg::GENHelp).c_str());
+    CompoundString label(NLSString(v.label).c_str());
     ResourceArgs args;
     args.add(XmNokLabelString, static_cast<XmString>(ok))
         .add(XmNcancelLabelString, static_cast<XmString>(cancel))

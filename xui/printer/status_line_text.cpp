@@ -7,14 +7,6 @@
 
 namespace {
 
-std::string message(int number)
-{
-    char* text = NLSFormat(number);
-    std::string s = text ? text : "";
-    NLSFree(text);
-    return s;
-}
-
 // A number in three columns below 1000 printers, else four.
 std::string number(int value, int total)
 {
@@ -28,7 +20,7 @@ std::string number(int value, int total)
 EnumerationTexts enumeration_texts(int count, int total)
 {
     EnumerationTexts t;
-    t.done = "% " + message(msg::QVStatusLineDone) + ")...";
+    t.done = "% " + NLSString(msg::QVStatusLineDone) + ")...";
     // The enumeration passes the row reached counted from 1: the share never
     // goes above 100.
     t.percent = number(total == 0 ? 100 : std::min(100, (count * 100 + 100) / total), 0);
@@ -41,20 +33,20 @@ EnumerationTexts enumeration_texts(int count, int total)
             from = count == 0 ? 1 : count + 1;
             to = count == 0 ? 51 : count + 51;
         }
-        t.range = number(from, total) + " " + message(msg::QVStatusLineto) + " " +
+        t.range = number(from, total) + " " + NLSString(msg::QVStatusLineto) + " " +
                   number(to, total);
     }
-    t.word = message(msg::QVStatusLineCreating);
+    t.word = NLSString(msg::QVStatusLineCreating);
     return t;
 }
 
 ReceivingTexts receiving_texts(int count, int total)
 {
     ReceivingTexts t;
-    t.word = message(msg::QVStatusLineReceiving);
+    t.word = NLSString(msg::QVStatusLineReceiving);
     t.count = number(count, total);
-    t.of_total = message(msg::QVStatusLineof) + " " + number(total, total) + " " +
-                 message(msg::QVStatusLinePrinters);
+    t.of_total = NLSString(msg::QVStatusLineof) + " " + number(total, total) + " " +
+                 NLSString(msg::QVStatusLinePrinters);
     return t;
 }
 
@@ -62,5 +54,5 @@ std::string total_text(int total)
 {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%4d", total);
-    return message(msg::QVStatusLineTotal) + " " + buffer;
+    return NLSString(msg::QVStatusLineTotal) + " " + buffer;
 }
