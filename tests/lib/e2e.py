@@ -7,6 +7,7 @@ closing line "N passed, M failed" and the exit status tell ctest the result.
 import os
 import subprocess
 import sys
+import time
 
 BIN = "/usr/corvane/bin"
 ETC = "/usr/corvane/etc"
@@ -20,6 +21,32 @@ class Result:
 
     def __repr__(self):
         return f"rc={self.rc} stdout={self.out!r} stderr={self.err!r}"
+
+
+# Where recording stubs write the argument vector they were started with.
+STARTED = "/tmp/started"
+
+
+def recording_stub(path, record=STARTED):
+    """Writes an executable stub at path that writes its argument vector
+    (argument 0 first, one a line) to record when it runs."""
+    with open(path, "w") as f:
+        f.write(f"#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > {record}.tmp && mv {record}.tmp {record}\n")
+    os.chmod(path, 0o755)
+
+
+def recorded_args(record=STARTED, timeout=10):
+    """The argument vector a recording stub wrote (the record is then
+    removed), or None when none came within timeout seconds."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if os.path.exists(record):
+            with open(record) as f:
+                got = f.read().splitlines()
+            os.unlink(record)
+            return got
+        time.sleep(0.1)
+    return None
 
 
 def run(argv, env=None, stdin=None, timeout=60, cwd=None, user=None):

@@ -6,10 +6,10 @@ once when it is the current printer, OK without effect); a printer of type
 ~/.corvane/.browser; OK with nothing chosen says so; each selection dialog's
 Help shows its topic of corvane.help."""
 import os
-import time
 
 from xprinters import (FULL, Checker, XServer, fixture, printers, row_texts, rows_traced,
                        start_corvane, start_server, wait_for)
+from e2e import recorded_args, recording_stub  # noqa: E402 (path set by xprinters)
 
 c = Checker()
 fix = fixture()
@@ -17,28 +17,12 @@ fix = fixture()
 fix["printers"].append(printers.printer("1:10.2.0.4:1", "delta", 9, features=FULL, model=8))
 server = start_server(fix, "--update-interval", "120")
 
-RECORD = "/tmp/started"
 BROWSER = "/tmp/browser-stub"
 HOME = os.path.expanduser("~root")
-with open(BROWSER, "w") as f:
-    f.write(f"#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > {RECORD}.tmp && mv {RECORD}.tmp {RECORD}\n")
-os.chmod(BROWSER, 0o755)
+recording_stub(BROWSER)
 os.makedirs(f"{HOME}/.corvane", mode=0o700, exist_ok=True)
 with open(f"{HOME}/.corvane/.browser", "w") as f:
     f.write(BROWSER + "\n")
-
-
-def recorded(timeout=10):
-    """The argument vector the browser stub was started with, or None."""
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if os.path.exists(RECORD):
-            with open(RECORD) as f:
-                got = f.read().splitlines()
-            os.unlink(RECORD)
-            return got
-        time.sleep(0.1)
-    return None
 
 
 def chooser(x, app, win):
@@ -59,7 +43,7 @@ with XServer() as x:
     x.key(d, "Return")
     c.check("nothing chosen: 2783", "No Printer Select for Browser" in
             x.wait_message(win, "No Printer Select"))
-    c.equal("nothing chosen: no browser", recorded(timeout=1), None)
+    c.equal("nothing chosen: no browser", recorded_args(timeout=1), None)
     x.wait_gone(d)
 
     # alpha (type 4) current: refused at once, OK does nothing.
@@ -69,7 +53,7 @@ with XServer() as x:
             "There is no HTTP server running on this printer." in x.wait_message(win, "HTTP"))
     x.screenshot(d, "web-chooser")
     x.key(d, "Return")
-    c.equal("type 4: OK does nothing", recorded(timeout=2), None)
+    c.equal("type 4: OK does nothing", recorded_args(timeout=2), None)
     c.check("type 4: the dialog stays", x.is_viewable(d))
     x.key(d, "Escape")
     x.wait_gone(d)
@@ -78,7 +62,7 @@ with XServer() as x:
     x.click(rows[2].window, 5, 5)
     d = chooser(x, app, win)
     x.key(d, "Return")
-    c.equal("type 9: the browser opens the address", recorded(), [BROWSER, "http://10.2.0.4/"])
+    c.equal("type 9: the browser opens the address", recorded_args(), [BROWSER, "http://10.2.0.4/"])
     c.check("Launching message", "Launching Web browser, please wait." in app.out)
     x.wait_gone(d)
 

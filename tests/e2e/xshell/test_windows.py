@@ -15,32 +15,13 @@ import time
 
 from xshell import BIN, MAIN, PROBE, SRC, Checker, XServer, check_dialog, spine
 from xharness import EDITRES_TOOL as EDITRES  # noqa: E402 (path set by xshell)
+from e2e import recorded_args, recording_stub  # noqa: E402
 
 c = Checker()
 spine.install_main_menu()
-RECORD = "/tmp/started"
 HOME = os.path.expanduser("~root")
 SETTING = f"{HOME}/.corvane/.browser"
 BROWSER = "/tmp/browser-stub"
-
-
-def recorder(path):
-    """A stub program that writes its argument vector to RECORD, one a line."""
-    with open(path, "w") as f:
-        f.write(f"#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > {RECORD}.tmp && mv {RECORD}.tmp {RECORD}\n")
-    os.chmod(path, 0o755)
-
-
-def recorded(timeout=10):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if os.path.exists(RECORD):
-            with open(RECORD) as f:
-                got = f.read().splitlines()
-            os.unlink(RECORD)
-            return got
-        time.sleep(0.1)
-    return None
 
 
 def read(path):
@@ -197,9 +178,9 @@ with XServer() as x:
     app.stop()
 
     # ---- programs from the menus -----------------------------------------------------
-    recorder(f"{BIN}/qv_pnp")
+    recording_stub(f"{BIN}/qv_pnp")
     app = x.start([PROBE, "corvane", "dispatch=56"])
-    c.equal("Plug & Print", recorded(), [f"{BIN}/qv_pnp", "-display", D])
+    c.equal("Plug & Print", recorded_args(), [f"{BIN}/qv_pnp", "-display", D])
     app.stop()
     os.unlink(f"{BIN}/qv_pnp")
     # A program that cannot be executed is reported; the manager goes on.
@@ -229,9 +210,9 @@ with XServer() as x:
     c.check("splash: gone once connected", x.wait_gone(splash))
     # vntprt is also the launcher of every command name: stubbed only now.
     os.rename(f"{BIN}/vntprt", f"{BIN}/vntprt.real")
-    recorder(f"{BIN}/vntprt")
+    recording_stub(f"{BIN}/vntprt")
     x.choose_menu(win, 5, 0)
-    c.equal("Utilities > Vntprt", recorded(), [f"{BIN}/vntprt", "-S", "localhost", "-display", D])
+    c.equal("Utilities > Vntprt", recorded_args(), [f"{BIN}/vntprt", "-S", "localhost", "-display", D])
     os.rename(f"{BIN}/vntprt.real", f"{BIN}/vntprt")
     # About in the full manager: the about text, one OK, modeless.
     x.choose_menu(win, 6, 0)
@@ -254,7 +235,7 @@ with XServer() as x:
     server.wait()
 
     # ---- web browser ---------------------------------------------------------------------
-    recorder(BROWSER)
+    recording_stub(BROWSER)
     os.makedirs("/tmp/adir", exist_ok=True)
     if os.path.exists(f"{HOME}/.corvane"):
         subprocess.run(["rm", "-rf", f"{HOME}/.corvane"], check=True)
@@ -272,7 +253,7 @@ with XServer() as x:
         c.check(f"browser path {path}: nothing saved", not os.path.exists(SETTING))
     enter_path(x, dialog, BROWSER)
     c.check("browser path saved: dialog closed", x.wait_gone(dialog))
-    c.equal("browser started with the address alone", recorded(), [BROWSER, "http://10.1.0.5/"])
+    c.equal("browser started with the address alone", recorded_args(), [BROWSER, "http://10.1.0.5/"])
     c.equal("setting file", read(SETTING), BROWSER + "\n")
     c.equal("~/.corvane private", os.path.isdir(f"{HOME}/.corvane")
             and stat.S_IMODE(os.stat(f"{HOME}/.corvane").st_mode), 0o700)
@@ -282,7 +263,7 @@ with XServer() as x:
     with open(SETTING, "w") as f:
         f.write(BROWSER + " -new-window\n")
     app = x.start([PROBE, "corvane", "vendor=2"])
-    got = recorded()
+    got = recorded_args()
     c.check("maker's page: the path alone, one address", got is not None and len(got) == 2
             and got[0] == BROWSER and got[1].startswith("http://"), got)
     app.stop()
@@ -294,7 +275,7 @@ with XServer() as x:
     x.click_widget(dialog, "*.Form.Ignore")
     c.check("Ignore closes the dialog", x.wait_gone(dialog))
     c.check("Ignore: No Browser Found", "No Browser Found" in x.wait_message(win, "No Browser"))
-    c.equal("Ignore: nothing started", recorded(timeout=1), None)
+    c.equal("Ignore: nothing started", recorded_args(timeout=1), None)
     c.check("Ignore: no file", not os.path.exists(SETTING))
     app.stop()
 
