@@ -264,13 +264,12 @@ void selection_ok(Widget, XtPointer data, XtPointer)
         for (unsigned n : chosen)
             confirmPrinterAction(23, n);
         break;
+    case 31: apply_printer_selection(t.selection.data()); break;
+    // The windows (26, 28, 30) and the questions (33 to 39): the popup
+    // menu's action of the id below, for each chosen printer.
     case 26:
     case 28:
     case 30:
-        for (unsigned n : chosen)
-            confirmPrinterAction(id - 1, n);
-        break;
-    case 31: apply_printer_selection(t.selection.data()); break;
     case 33:
     case 35:
     case 37:
