@@ -4,6 +4,7 @@
 A test module builds tables of cases and checks them with run_cases(); the
 closing line "N passed, M failed" and the exit status tell ctest the result.
 """
+import json
 import os
 import subprocess
 import sys
@@ -47,6 +48,17 @@ def recorded_args(record=STARTED, timeout=10):
             return got
         time.sleep(0.1)
     return None
+
+
+def json_lines(path):
+    """The objects of a JSON-lines log, one a line; a missing file gives [].
+    A last line without its newline is still being written and is left for
+    the next read."""
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        text = f.read()
+    return [json.loads(x) for x in text.split("\n")[:-1] if x.strip()]
 
 
 def run(argv, env=None, stdin=None, timeout=60, cwd=None, user=None):

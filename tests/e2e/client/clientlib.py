@@ -1,13 +1,12 @@
 """Helpers of the client end-to-end tests: the server stand-in and the test
 driver qvdriver (built, not installed: found under $CORVANE_BUILD)."""
-import json
 import os
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/lib"))
-from e2e import Checker, run  # noqa: E402,F401
+from e2e import Checker, json_lines, run  # noqa: E402,F401
 
 SRC = os.environ["CORVANE_SRC"]
 DRIVER = os.path.join(os.environ["CORVANE_BUILD"], "tests/e2e/client/qvdriver")
@@ -33,8 +32,7 @@ class Standin:
         self.proc.wait(10)
 
     def datagrams(self):
-        with open(self.log) as f:
-            return [json.loads(x) for x in f if x.strip()]
+        return json_lines(self.log)
 
     def __enter__(self):
         return self

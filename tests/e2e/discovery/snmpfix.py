@@ -161,11 +161,8 @@ class PrintServers:
         return self
 
     def entries(self):
-        import json
-        if not os.path.exists(self.log):
-            return []
-        with open(self.log) as f:
-            return [json.loads(line) for line in f if line.strip()]
+        from e2e import json_lines
+        return json_lines(self.log)
 
     def stop(self):
         if self.proc is not None:

@@ -11,7 +11,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/lib"))
-from e2e import BIN, ETC, Checker, run  # noqa: E402
+from e2e import BIN, ETC, Checker, json_lines, run  # noqa: E402
 
 SRC = os.environ["CORVANE_SRC"]
 LANSCOUT = f"{BIN}/lanscout"
@@ -42,18 +42,17 @@ class Standin:
     def add_requests(self):
         """(address, name, read, write) of every Add printer request taken."""
         out = []
-        with open(self.log) as f:
-            for entry in (json.loads(x) for x in f if x.strip()):
-                if entry.get("command") == 1 and entry.get("sub") == 3 and \
-                        entry.get("flags") == 0 and len(entry.get("data", "")) >= 12:
-                    d = bytes.fromhex(entry["data"])
-                    addr = "%d.%d.%d.%d" % tuple(d[1:5]) + ":" + chr(d[5])
-                    p, fields = 6, []
-                    for _ in range(3):
-                        n = d[p]
-                        fields.append(d[p + 1:p + 1 + n].decode("latin-1"))
-                        p += n + 2
-                    out.append((addr, *fields))
+        for entry in json_lines(self.log):
+            if entry.get("command") == 1 and entry.get("sub") == 3 and \
+                    entry.get("flags") == 0 and len(entry.get("data", "")) >= 12:
+                d = bytes.fromhex(entry["data"])
+                addr = "%d.%d.%d.%d" % tuple(d[1:5]) + ":" + chr(d[5])
+                p, fields = 6, []
+                for _ in range(3):
+                    n = d[p]
+                    fields.append(d[p + 1:p + 1 + n].decode("latin-1"))
+                    p += n + 2
+                out.append((addr, *fields))
         return sorted(set(out))
 
     def stop(self):

@@ -12,7 +12,7 @@ import time
 
 SRC = os.environ["CORVANE_SRC"]
 sys.path.insert(0, os.path.join(SRC, "tests/lib"))
-from e2e import BIN  # noqa: E402
+from e2e import BIN, json_lines  # noqa: E402
 
 STANDIN = os.path.join(SRC, "tests/standins/printserver_tcp.py")
 SPOOLER = os.path.join(SRC, "tests/lib/spooler.sh")
@@ -38,14 +38,10 @@ class ManagementServer:
     def requests(self, command, sub):
         """Data (bytes) of every first fragment of that request received."""
         out = []
-        if not os.path.exists(self.log):
-            return out
-        with open(self.log) as f:
-            for line in f:
-                d = json.loads(line)
-                if d.get("command") == command and d.get("sub") == sub and not d["flags"] & 0x43 \
-                        and d.get("seq", 0) == 0 and not d["flags"] & 0x04:
-                    out.append(bytes.fromhex(d["data"]))
+        for d in json_lines(self.log):
+            if d.get("command") == command and d.get("sub") == sub and not d["flags"] & 0x43 \
+                    and d.get("seq", 0) == 0 and not d["flags"] & 0x04:
+                out.append(bytes.fromhex(d["data"]))
         return out
 
     def stop(self):
@@ -79,10 +75,7 @@ class PrintServer:
 
     def events(self, kind=None):
         path = os.path.join(self.dir, "events.jsonl")
-        if not os.path.exists(path):
-            return []
-        with open(path) as f:
-            evs = [json.loads(line) for line in f]
+        evs = json_lines(path)
         return [e for e in evs if kind is None or e["ev"] == kind]
 
     def packets(self, kind=None):

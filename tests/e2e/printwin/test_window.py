@@ -7,7 +7,6 @@ reports (a tray's paper-out piece, the open cover, back to the plain printer);
 the tabs switching; the button bar's actions (settings program, quick set-up,
 reset, lock, close); a print server's three tabs and lock indicator; a model
 without toner levels with three tabs."""
-import json
 import os
 import subprocess
 import sys
@@ -15,7 +14,7 @@ import time
 
 SRC = os.environ["CORVANE_SRC"]
 sys.path.insert(0, os.path.join(SRC, "tests/lib"))
-from e2e import BIN, Checker  # noqa: E402
+from e2e import BIN, Checker, json_lines  # noqa: E402
 from xharness import XServer  # noqa: E402
 
 DRIVER = os.path.join(os.environ["CORVANE_BUILD"], "tests/e2e/printwin/printwin_driver")
@@ -50,11 +49,8 @@ def recorded(timeout=10):
 
 def requests(command, sub):
     """Datagrams of that request pair the stand-in logged so far."""
-    if not os.path.exists(LOG):
-        return 0
     n = 0
-    for line in open(LOG):
-        entry = json.loads(line)
+    for entry in json_lines(LOG):
         if entry.get("command") == command and entry.get("sub") == sub:
             n += 1
     return n

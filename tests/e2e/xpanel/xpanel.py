@@ -10,7 +10,7 @@ import time
 
 SRC = os.environ["CORVANE_SRC"]
 sys.path.insert(0, os.path.join(SRC, "tests/lib"))
-from e2e import BIN, Checker  # noqa: E402,F401
+from e2e import BIN, Checker, json_lines  # noqa: E402,F401
 from xharness import XServer  # noqa: E402,F401
 
 PROBE = os.path.join(os.environ["CORVANE_BUILD"], "tests/e2e/xpanel/xpanel_probe")
@@ -77,11 +77,9 @@ def start_standin(interval=3):
 def requests(log, command, sub):
     """The data (hex) of every request command/sub the stand-in received."""
     out = []
-    with open(log) as f:
-        for line in f:
-            d = json.loads(line)
-            if d.get("command") == command and d.get("sub") == sub and not d["flags"] & 0x67:
-                out.append(d["data"])
+    for d in json_lines(log):
+        if d.get("command") == command and d.get("sub") == sub and not d["flags"] & 0x67:
+            out.append(d["data"])
     return out
 
 
