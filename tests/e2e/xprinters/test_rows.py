@@ -5,7 +5,6 @@ port, model, status), the error colour for printers in error, a status
 change the stand-in sends updates the row (its picture and text change), and
 the status line counts the printers; with "-nocache" the first row prints
 the terms of the heading's offset."""
-import time
 
 from xprinters import (Checker, XServer, fixture, panel_buttons, row_texts, rows_traced,
                        start_corvane, start_server, status_line, wait_for)
@@ -40,12 +39,12 @@ with XServer() as x:
                                 if r[0] == "updated" and r[3].startswith("alpha")
                                 and r[2] == "error"], timeout=30)
     c.check("alpha's row updated to its error", changed, rows_traced(app))
-    time.sleep(0.5)
-    after = x.screenshot(row_texts(x, win)[0].window, "alpha-after")
-    c.check("alpha's row looks different", open(after, "rb").read() != before_bytes)
-    picture_after = open(x.screenshot(panel_buttons(x, win)[0].window, "alpha-picture-after"),
-                         "rb").read()
-    c.check("alpha's type picture changed", picture_after != picture_before)
+    # The redraw follows the trace line; a loaded machine may take a while.
+    c.check("alpha's row looks different", wait_for(lambda: open(x.screenshot(
+        row_texts(x, win)[0].window, "alpha-after"), "rb").read() != before_bytes, timeout=10))
+    c.check("alpha's type picture changed", wait_for(lambda: open(x.screenshot(
+        panel_buttons(x, win)[0].window, "alpha-picture-after"), "rb").read() != picture_before,
+        timeout=10))
     c.check("alpha's new status text", changed and "Feed" in changed[-1][3], changed)
     x.screenshot(win, "rows-changed")
     x.key(win, "ctrl+c")
