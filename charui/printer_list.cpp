@@ -134,6 +134,9 @@ void openPanelOf(PrinterNode* printer)
         }
         panel = node ? static_cast<PanelNode*>(node->data) : nullptr;
     }
+    // A panel kept from before the printer's model changed holds the old
+    // type's sizes; the layout drawn must be the one they were made for.
+    set_panel_type(panel, printer->info->model_class);
     openDefinition = get_oppanel_def(printer->info->model_class);
     panelNumber = printer->number;
     if (panel != nullptr) {

@@ -469,6 +469,20 @@ NodePtr* create_panel_node(uint16_t type)
     return node;
 }
 
+void set_panel_type(PanelNode* panel, uint16_t type)
+{
+    if (!panel || panel->printer_type == type)
+        return;
+    panel->printer_type = type;
+    free(panel->text);
+    free(panel->attributes);
+    panel->text = nullptr;
+    panel->attributes = nullptr;
+    panel->text_length = get_panel_text_length(type);
+    panel->attribute_length = get_panel_attribute_length(type);
+    panel->dirty = 1;
+}
+
 void update_panel_node(PanelNode* panel, const CurrentPanel* reply, PrinterNode* printer)
 {
     if (!panel || !reply || panel->printer_type == 0)

@@ -95,6 +95,9 @@ int get_panel_attribute_length(uint16_t printer_type);
 // ---- a printer's panel --------------------------------------------------------------
 // A new node "PANEL" (kind 11), not yet a child of any printer.
 NodePtr* create_panel_node(uint16_t printer_type);
+// Fits a panel made for another printer type to this one: its text and
+// attributes go (the next report brings them in the new type's sizes).
+void set_panel_type(PanelNode* panel, uint16_t printer_type);
 // Applies a Current panel reply: size, lock state, text and attributes.
 void update_panel_node(PanelNode* panel, const CurrentPanel* reply, PrinterNode* printer);
 // A new text of exactly the span's length: the slice of the panel text, or

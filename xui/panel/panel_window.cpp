@@ -3,7 +3,6 @@
 // a model change rebuilds the boards, a sensitivity change greys the
 // stand-alone board.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include <X11/Shell.h>
@@ -135,13 +134,7 @@ void panelModelChanged(NodePtr* row)
         return;
     uint16_t type = printer->info->model_class;
     if (panel->printer_type != type) {
-        panel->printer_type = type;
-        std::free(panel->text);
-        std::free(panel->attributes);
-        panel->text = nullptr;
-        panel->attributes = nullptr;
-        panel->text_length = get_panel_text_length(type);
-        panel->attribute_length = get_panel_attribute_length(type);
+        set_panel_type(panel, type);
         drop_panel_states(printer);
         FullGuiNode* gui = get_full_gui_node(printer);
         if (panel->in_graphical_window != nullptr && gui != nullptr && gui->board != nullptr) {

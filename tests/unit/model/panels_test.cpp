@@ -186,6 +186,36 @@ TEST_F(PanelTest, PanelReplies)
     free_node_ptr(node, 0);
 }
 
+// A panel made while the printer was of another type takes the new type's
+// sizes; its old text and attributes go, so nothing reads past them.
+TEST_F(PanelTest, PanelTakesANewType)
+{
+    NodePtr* node = create_panel_node(7);  // a type without a panel
+    ASSERT_NE(node, nullptr);
+    PanelNode* panel = static_cast<PanelNode*>(node->data);
+    EXPECT_EQ(panel->attribute_length, 0);
+    panel->text = strdup("old");
+    panel->attributes = static_cast<unsigned char*>(calloc(1, 1));
+    panel->dirty = 0;
+
+    set_panel_type(panel, 8);
+    EXPECT_EQ(panel->printer_type, 8);
+    EXPECT_EQ(panel->text_length, 40);
+    EXPECT_EQ(panel->attribute_length, get_panel_attribute_length(8));
+    EXPECT_GT(panel->attribute_length, 0);
+    EXPECT_EQ(panel->text, nullptr);
+    EXPECT_EQ(panel->attributes, nullptr);
+    EXPECT_EQ(panel->dirty, 1);
+
+    // The same type again changes nothing.
+    panel->text = strdup("kept");
+    panel->dirty = 0;
+    set_panel_type(panel, 8);
+    EXPECT_STREQ(panel->text, "kept");
+    EXPECT_EQ(panel->dirty, 0);
+    free_node_ptr(node, 0);
+}
+
 TEST_F(PanelTest, CodePageTable)
 {
     const unsigned char* map = get_panel_charmap();
