@@ -468,6 +468,48 @@ TEST_F(PrintersTest, TimeOutsAreRetriedAFewTimes)
     EXPECT_EQ(q->retries, 0);
 }
 
+TEST_F(PrintersTest, RefreshingAPrinter)
+{
+    PrinterNode* bare = listed("10.0.0.8");
+    capture->requests();
+    refreshPrinter(bare);  // no status node yet: nothing is asked
+    EXPECT_TRUE(capture->requests().empty());
+
+    PrinterNode* p = listed("10.0.0.7");
+    reply(entryReply("10.0.0.7", '1', 3, 1, REG_STATUS), p);
+    EXPECT_EQ(capture->requests(), std::vector<std::string>{"3/5"});
+    StatusNode* s = get_status_node(p);
+    ASSERT_NE(s, nullptr);
+    ReturnInfo r{};
+    r.type = QV_STATUS_CODE;
+    r.status.kind = STATUS_KIND_CODE;
+    r.status.code = 5;
+    const std::vector<std::string> refreshed = {
+        "Printer lab7.example.com Port 1 Was Refreshed Successfully.\n"};
+
+    // While a registration awaits its report, the status is registered anew.
+    refreshPrinter(p);
+    EXPECT_EQ(capture->requests(), std::vector<std::string>{"3/5"});
+    EXPECT_EQ(s->pending, 2);
+    EXPECT_EQ(s->registered, 1);
+    EXPECT_EQ(refreshAsked(), 0);
+    clearShownMessages();
+    reply(r, p);
+    EXPECT_EQ(messageTexts(), refreshed);
+    EXPECT_EQ(s->refresh_requested, 0);
+
+    // Otherwise the printer itself is refreshed; the next report tells so once.
+    refreshPrinter(p);
+    EXPECT_EQ(capture->requests(), std::vector<std::string>{"1/10"});
+    EXPECT_EQ(refreshAsked(), 1);
+    EXPECT_EQ(refreshedPrinter(), p->number);
+    clearShownMessages();
+    reply(r, p);
+    reply(r, p);
+    EXPECT_EQ(messageTexts(), refreshed);
+    EXPECT_STREQ(status_text(s), "Ready");
+}
+
 TEST_F(PrintersTest, RemovalWaitsForTheUnregistrations)
 {
     PrinterNode* p = listed("10.0.0.7");
