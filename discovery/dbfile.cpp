@@ -57,10 +57,13 @@ void database_remove_on_signals()
 int DatabaseWriter::open(const char* path)
 {
     path_ = path;
+    direct_ = false;
     struct stat st;
     existed_ = lstat(path, &st) == 0;
     if (existed_ && S_ISDIR(st.st_mode))
         return -1;
+    if (existed_ && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        return open_direct(path);
     std::string dir = ".", base = path_;
     size_t slash = path_.rfind('/');
     if (slash != std::string::npos) {
@@ -89,10 +92,34 @@ int DatabaseWriter::open(const char* path)
     return 0;
 }
 
+int DatabaseWriter::open_direct(const char* path)
+{
+    int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+        close(fd);
+        return -1;
+    }
+    if (fd < 0 || (stream_ = fdopen(fd, "w")) == nullptr) {
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    direct_ = true;
+    return 0;
+}
+
 int DatabaseWriter::commit(const std::string& content, bool secret)
 {
     if (stream_ == nullptr)
         return -1;
+    if (direct_) {
+        // A device or a pipe takes the final text after the progress lines.
+        bool ok = std::fwrite(content.data(), 1, content.size(), stream_) == content.size();
+        ok = std::fclose(stream_) == 0 && ok;
+        stream_ = nullptr;
+        return ok ? 0 : -1;
+    }
     int fd = fileno(stream_);
     std::fflush(stream_);
     bool ok = ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0;

@@ -12,6 +12,8 @@
 //
 // The file is replaced whole: a new file is written beside it and renamed
 // over it, so an existing file stays as it was until the new one is complete.
+// A device or a pipe at the name (such as /dev/null) is written to instead,
+// never replaced.
 #pragma once
 
 #include <cstdio>
@@ -36,10 +38,14 @@ public:
     ~DatabaseWriter() { abandon(); }
 
 private:
+    // Writes straight to the device or pipe at the path.
+    int open_direct(const char* path);
+
     std::string path_;
     std::string temp_;
     FILE* stream_ = nullptr;
     bool existed_ = false;
+    bool direct_ = false;   // stream_ is the device or pipe itself
 };
 
 // From now on SIGINT, SIGTERM, SIGHUP and SIGQUIT (unless ignored) remove

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -103,6 +104,34 @@ TEST(Database, Replacement)
     DatabaseWriter w;
     EXPECT_EQ(w.open((dir + "/missing/db").c_str()), -1);
     EXPECT_EQ(w.open(dir.c_str()), -1);
+    unlink(path.c_str());
+    rmdir(dir.c_str());
+}
+
+// A pipe (or a device such as /dev/null) at the name is written to, never
+// replaced by a file.
+TEST(Database, PipeIsWrittenNotReplaced)
+{
+    char tmpl[] = "/tmp/dbfile_test.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl, path = dir + "/fifo";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    {
+        DatabaseWriter w;
+        ASSERT_EQ(w.open(path.c_str()), 0);
+        std::fputs("0", w.stream());
+        ASSERT_EQ(w.commit("18\n", true), 0);
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    char buf[64] = {};
+    ssize_t n = read(reader, buf, sizeof buf - 1);
+    EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "018\n");
+    close(reader);
+    EXPECT_EQ(entries(dir), 1);
     unlink(path.c_str());
     rmdir(dir.c_str());
 }
