@@ -42,7 +42,7 @@ void set_pending(const std::string& temp)
 
 void database_remove_on_signals()
 {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
         struct sigaction old {};
         // A signal the caller ignores (nohup, a background job) stays ignored.
         if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)

@@ -48,9 +48,10 @@ private:
     bool direct_ = false;   // stream_ is the device or pipe itself
 };
 
-// From now on SIGINT, SIGTERM, SIGHUP and SIGQUIT (unless ignored) remove
-// the new file of an open writer before the program ends by the signal; the
-// old file stays as it was.
+// From now on SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE (the reader of
+// the standard output went away), unless ignored, remove the new file of an
+// open writer before the program ends by the signal; the old file stays as
+// it was.
 void database_remove_on_signals();
 
 // The text of the final file: one line per record in table order, or the

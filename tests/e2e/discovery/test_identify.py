@@ -4,6 +4,8 @@ type table from real SNMP agents (snmpd) and the NPA print-server stand-in,
 and writes the standard-output lines, the database file and the machine-mode
 result."""
 import os
+import signal
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/lib"))
@@ -253,6 +255,22 @@ with open("/etc/hosts", "a") as f:
 r = run([LANSCOUT, "-t", "1,0", "-h", "127.0.10.7", db])
 c.equal("host name field", r.out,
         out_line("127.0.10.7", 1, 14, "KYOCERA Printer I/F Ethernet", host="kyocera-one.example"))
+
+# Standard output whose reader went away: the run ends by SIGPIPE at its
+# first line, leaves the old database as it was and no new file beside it.
+pipe_dir = f"{WORK}/pipe"
+os.makedirs(pipe_dir, exist_ok=True)
+pipe_db = f"{pipe_dir}/db"
+with open(pipe_db, "w") as f:
+    f.write("old\n")
+read_end, write_end = os.pipe()
+os.close(read_end)
+p = subprocess.run([LANSCOUT, "-I", "-t", "1,0", "-h", "127.0.10.6", pipe_db], stdout=write_end,
+                   stderr=subprocess.DEVNULL, timeout=60)
+os.close(write_end)
+c.equal("reader gone: ends by SIGPIPE", p.returncode, -signal.SIGPIPE)
+c.equal("reader gone: no other file left", os.listdir(pipe_dir), ["db"])
+c.equal("reader gone: old database kept", open(pipe_db).read(), "old\n")
 
 servers.stop()
 snmp.stop()
