@@ -16,6 +16,7 @@
 #include "discovery/lanscout.h"
 #include "discovery/printer_table.h"
 #include "discovery/search_list.h"
+#include "discovery/trace.h"
 #include "discovery/type_table.h"
 #include "runtime/nls.h"
 #include "runtime/settings.h"
@@ -132,9 +133,9 @@ void add_reply(void* reply, intptr_t index)
             NLSPrint(msg::NPSPrinter_Exists, name);
         else if (code == 14)
             NLSPrint(msg::NPSUnknown_Adapter, name);
-        else
+        else   // the server's text, its control characters made visible
             NLSPrint(msg::NPSGeneric_QVP_Error, name,
-                     ri->error.text != nullptr ? ri->error.text : "");
+                     visible_text(ri->error.text != nullptr ? ri->error.text : "").c_str());
     } else {
         NLSPrint(msg::NPSPrinter_Added_to_Server, name);
     }
@@ -168,6 +169,7 @@ int run_update(const char* file, const char* server_arg)
     size_t nl = v.find('\n');
     if (nl != std::string::npos)
         v.resize(nl);
+    v = visible_text(v);
     NLSPrint(msg::NPSConnected, server.c_str(), v.c_str());
     NLSPrint(msg::NPSAdding_Printers, static_cast<int>(printer_table.count));
     std::fflush(stdout);

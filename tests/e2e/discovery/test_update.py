@@ -127,6 +127,20 @@ c.result("other server error", r, 0,
          "10.1.0.7: ERROR--Server busy\n", "")
 s.stop()
 
+# The server's texts reach the terminal with their control characters made
+# visible.
+rude = {"version": "rude\x1b[2Jserver\nsecond line\n", "printers": [], "print_servers": [],
+        "replies": {"1/3": {"command": 1, "sub": 3, "error": True,
+                            "data": (struct.pack(">H", 9) + bytes([10]) +
+                                     b"Busy\x1b[31m\r\0").hex()}}}
+s = Standin(rude)
+r = run([LANSCOUT, "-a", "-I", "-S", "127.0.0.1", f"{WORK}/one.db"], env=C, timeout=60)
+c.result("server texts made visible", r, 0,
+         "Connected to server 127.0.0.1: version: rude\\x1b[2Jserver\n"
+         "Adding 1 printer(s) to the server.\n"
+         "10.1.0.7: ERROR--Busy\\x1b[31m\\x0d\n", "")
+s.stop()
+
 # No server named and no server host file; a file that cannot be read.
 os.unlink(f"{ETC}/qv_server_hostname")
 r = run([LANSCOUT, "-a", f"{WORK}/one.db"], env=C)
