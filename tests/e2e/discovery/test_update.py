@@ -151,5 +151,7 @@ r = run([LANSCOUT, "-a", "-S", "127.0.0.1", f"{WORK}/missing.db"], env=C)
 c.result("missing file", r, 255, "", f"Could not open {WORK}/missing.db\n")
 r = run([LANSCOUT, "-a", "-S", "no-such-host.invalid", f"{WORK}/one.db"], env=C)
 c.result("server name that does not resolve", r, 255, "", "")
+r = run([LANSCOUT, "-a", "-S", "127.0.0.1", f"{WORK}/one.db"], env=C, timeout=60)
+c.result("no server listening", r, 255, "Could not connect to server.", "")
 
 c.report()
