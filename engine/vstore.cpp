@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "engine/printcap.h"
+#include "engine/server_link.h"
 #include "engine/spooler.h"
 #include "engine/vstore_files.h"
 #include "model/nodes.h"
@@ -384,8 +385,11 @@ int readKeyValue(const char* path, const char* tag, std::string& value)
         return true;
     });
     // Without a management server an unreadable file is no news.
-    if (!opened)
+    if (!opened) {
+        if (!RunsServerless())
+            NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "G_T_V", nullptr, path);
         return -1;
+    }
     return found ? 0 : -1;
 }
 

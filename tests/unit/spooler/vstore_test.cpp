@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "engine/printcap.h"
+#include "engine/server_link.h"
 #include "engine/vstore.h"
 #include "model/nodes.h"
 #include "runtime/param_list.h"
@@ -91,6 +92,32 @@ TEST_F(Store, DuplicateTagsReadersDiffer)
     EXPECT_EQ(showVirtualDevice("../../../etc/passwd"), -1);
     EXPECT_EQ(loadDefinitionFile("/var/spool/corvane/vir_devices/none"), -1);
     ParamListFree();
+}
+
+// A definition file that cannot be opened is reported (message 243) only
+// while the program works with a management server.
+TEST_F(Store, UnopenableFileReportedOnlyWithAServer)
+{
+    const char* path = "/var/spool/corvane/vir_queues/q9/.q9";
+    struct Case {
+        int serverless;
+        bool reported;
+    } cases[] = {{0, true}, {1, false}};
+    static int serverless = 0;
+    for (const Case& c : cases) {
+        serverless = c.serverless;
+        SetServerLinkHooks({nullptr, [] { return serverless; }});
+        shownMessages().clear();
+        std::string value = "unset";
+        EXPECT_EQ(readKeyValue(path, "device_name", value), -1);
+        EXPECT_EQ(value, "unset");
+        bool shown = false;
+        for (const Shown& m : shownMessages())
+            shown = shown || (m.text == std::string("ERROR: Could not open file: ") + path + "\n" &&
+                              m.kind == 1 && m.tag == "G_T_V");
+        EXPECT_EQ(shown, c.reported) << "serverless " << c.serverless;
+    }
+    SetServerLinkHooks({});
 }
 
 TEST_F(Store, OnlyValidDevicesAreListed)
