@@ -16,7 +16,7 @@ constexpr const char* PRINTCAP_LOCAL_FILE = "/etc/printcap.local";
 
 // ---- name and text checks (a message of kind 1 on refusal) ---------------------
 // A queue, device or alias name: not empty, no "/", no leading ".", none of
-// ":", "|", "\", "#", "=", ",", no control characters.
+// ":", "|", "\", "#", no control characters (C0, DEL, C1).
 bool checkStoreName(const char* name);
 // The same test without a message.
 bool isStoreName(const char* name);
