@@ -24,6 +24,7 @@
 #include "runtime/command_runner.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
+#include "runtime/whole_file.h"
 
 namespace {
 
@@ -34,6 +35,14 @@ bool lineHas(StringVector* lines, unsigned i, const char* text)
 {
     return lines != nullptr && i < lines->count && lines->items[i] != nullptr &&
            std::strstr(lines->items[i], text) != nullptr;
+}
+
+// True when /etc/printcap.local is a regular file holding the queue's block.
+bool printcapLocalHasBlock(const char* queue)
+{
+    std::string text;
+    return printcapLocalExists() && ReadWholeFile(hostPath(PRINTCAP_LOCAL_FILE), text) &&
+           removeBlockFromText(text, queue);
 }
 
 bool outputSaysUnreachable(StringVector* lines)
@@ -237,7 +246,9 @@ int replacePrintcapEntry(NodePtr* tree)
     // Each file is rewritten in one step, so a failure leaves its old block.
     int result = replacePrintcapBlock(queue.c_str(), device.c_str(), aliases.c_str(),
                                       description.c_str(), PRINTCAP_FILE);
-    if (result == 0 && printcapLocalExists())
+    // A printcap.local made after the queue holds no block of it and stays
+    // as it is, as the removal leaves it.
+    if (result == 0 && printcapLocalHasBlock(queue.c_str()))
         result = replacePrintcapBlock(queue.c_str(), device.c_str(), aliases.c_str(),
                                       description.c_str(), PRINTCAP_LOCAL_FILE);
     // The queue is started again whatever happened above.

@@ -292,6 +292,37 @@ TEST_F(Store, ChangeQueueReplacesEntryOnlyWhenNeeded)
         freeTree(t);
 }
 
+// A printcap.local made after the queue holds no block of it: the change
+// replaces the block where there is one and leaves printcap.local as it is,
+// so printcap and the definition file name the same device.
+TEST_F(Store, ChangeQueueWithALaterPrintcapLocal)
+{
+    spooler("q1");
+    mkdir(at("/var/spool/corvane/vir_queues/q1").c_str(), 0755);
+    std::string file = "/var/spool/corvane/vir_queues/q1/.q1";
+    writeFile(at(file), "queue_name=q1\ndevice_name=lp1\naliases_list=\n");
+    ASSERT_EQ(writePrintcapEntry("q1", "lp1", "", "", "/etc/printcap"), 0);
+    writeFile(at("/etc/printcap.local"), "# local entries\n");
+
+    NodePtr* moved = makeTree({{"queue_name", "q1"}, {"device_name", "lp2"}, {"aliases_list", ""}});
+    EXPECT_EQ(changeVirtualQueue(moved), 0);
+    EXPECT_NE(readFile(at("/etc/printcap")).find("\t:lp=/dev/.lp2:"), std::string::npos);
+    EXPECT_EQ(readFile(at("/etc/printcap.local")), "# local entries\n");
+    EXPECT_EQ(readFile(at(file)), "queue_name=q1\ndevice_name=lp2\naliases_list=\n");
+
+    // With its block in printcap.local too, both blocks follow.
+    ASSERT_EQ(writePrintcapEntry("q1", "lp2", "", "", "/etc/printcap.local"), 0);
+    NodePtr* back = makeTree({{"queue_name", "q1"}, {"device_name", "lp1"}, {"aliases_list", ""}});
+    EXPECT_EQ(changeVirtualQueue(back), 0);
+    for (const char* f : {"/etc/printcap", "/etc/printcap.local"}) {
+        EXPECT_NE(readFile(at(f)).find("\t:lp=/dev/.lp1:"), std::string::npos) << f;
+        EXPECT_EQ(readFile(at(f)).find("\t:lp=/dev/.lp2:"), std::string::npos) << f;
+    }
+    EXPECT_EQ(readFile(at(file)), "queue_name=q1\ndevice_name=lp1\naliases_list=\n");
+    freeTree(moved);
+    freeTree(back);
+}
+
 TEST_F(Store, RemoveQueue)
 {
     spooler("q1");
