@@ -495,15 +495,15 @@ void process_response(ActiveEntry* e)
     } else if (command == QV_PRINTER_STATUS && sub == QV_CURRENT_STATUS) {
         info.type = QV_STATUS_CODE;
         int result = decode_status_report(data, length, &info.status);
-        if (result != 0) {
-            failed = true;
-            if (result == -2 && qv_tracing(0xFFFFFFFFu)) {
-                std::fputs("| Ooops !! block size of zero - ignoring\n", qv_trace());
-                std::fputs("|\n", qv_trace());
-            }
-        } else if (qv_tracing(TRACE_STATUS)) {
+        // The status trace shows every report received, also one that is
+        // not delivered (it writes the empty-report notice itself).
+        if (qv_tracing(TRACE_STATUS)) {
             trace_current_status(data, length);
+        } else if (result == -2 && qv_tracing(0xFFFFFFFFu)) {
+            std::fputs("| Ooops !! block size of zero - ignoring\n", qv_trace());
+            std::fputs("|\n", qv_trace());
         }
+        failed = result != 0;
     } else if (command == QV_PRINTER_STATUS && sub == QV_OLD_CURRENT_STATUS) {
         info.type = QV_OLD_STATUS;
         WireReader r(data, length);

@@ -359,6 +359,20 @@ TEST(StatusReport, DeliveredAsTypeTwentyFourOrError)
     EXPECT_EQ(d.info.type, QV_STATUS_CODE);
     EXPECT_EQ(deliver(3, 4, Bytes{2, 0, 0, 0, 0}).info.type, QV_ERROR);
     EXPECT_EQ(deliver(3, 4, Bytes{2, 0, 0, 0, 1, 5}).info.type, QV_ERROR);
+
+    // A report without blocks is traced with its raw bytes before the
+    // empty-report notice; with another trace bit only the notice appears.
+    std::string out = traced(TRACE_STATUS, [] { deliver(3, 4, Bytes{3, 0, 0, 0, 0}); });
+    EXPECT_EQ(out.rfind("| process_response: CURRENT STATUS received:\n"
+                        "| Raw NPA informational status packet : \n|\n",
+                        0),
+              0u)
+        << out;
+    size_t notice = out.find("| Ooops !! block size of zero - ignoring\n|\n");
+    ASSERT_NE(notice, std::string::npos) << out;
+    EXPECT_EQ(out.find("| Ooops", notice + 1), std::string::npos) << out;
+    EXPECT_EQ(traced(TRACE_ENTRIES, [] { deliver(3, 4, Bytes{3, 0, 0, 0, 0}); }),
+              "| Ooops !! block size of zero - ignoring\n|\n");
 }
 
 }  // namespace
