@@ -219,8 +219,9 @@ class XServer:
             return False
         return True
 
-    def wait_window(self, name=None, classname=None, instance=None, timeout=20, app=None):
-        """The one matching window, once it is mapped; fails when app ends."""
+    def wait_window(self, name=None, classname=None, instance=None, timeout=45, app=None):
+        """The one matching window, once it is mapped; fails when app ends.
+        (A program's first window can take half a minute on a loaded machine.)"""
         deadline = time.time() + timeout
         while time.time() < deadline:
             found = self.windows(name, classname, instance)
