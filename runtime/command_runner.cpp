@@ -74,8 +74,16 @@ int RunArgv(const char* const* argv, StringVector** out)
         goto failed;
     }
     {
+        // While SIGCHLD is ignored (the full manager) the system reaps the
+        // child itself and its status is lost: the default action holds
+        // until the child has been waited for.
+        struct sigaction childDefault = {}, childSaved;
+        childDefault.sa_handler = SIG_DFL;
+        sigemptyset(&childDefault.sa_mask);
+        sigaction(SIGCHLD, &childDefault, &childSaved);
         pid_t pid = fork();
         if (pid < 0) {
+            sigaction(SIGCHLD, &childSaved, nullptr);
             close(data[0]);
             close(data[1]);
             close(report[0]);
@@ -126,6 +134,7 @@ int RunArgv(const char* const* argv, StringVector** out)
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        sigaction(SIGCHLD, &childSaved, nullptr);
         if (got == (ssize_t)sizeof exec_errno) {
             ComposeMessage("Could not execute %s", line.c_str());
             return -1;

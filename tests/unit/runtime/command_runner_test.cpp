@@ -1,5 +1,6 @@
 // Command runner (argument vectors, no shell, exit status counts), srun's
 // pattern expansion, ComposeMessage, IsFileType and string vectors.
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -44,6 +45,28 @@ TEST(Runner, OutputStatusAndStart)
         EXPECT_EQ(lines(out), c.out) << c.name;
         StringVectorFree(&out);
     }
+}
+
+// The full manager ignores SIGCHLD; a command's status still counts there.
+TEST(Runner, StatusCountsWhileChildSignalIgnored)
+{
+    struct sigaction ignore = {}, saved;
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGCHLD, &ignore, &saved);
+    struct Case {
+        const char* program;
+        int result;
+    } cases[] = {{"/bin/false", -1}, {"/bin/true", 0}};
+    for (auto& c : cases) {
+        const char* argv[] = {c.program, nullptr};
+        StringVector* out = nullptr;
+        EXPECT_EQ(RunArgv(argv, &out), c.result) << c.program;
+        StringVectorFree(&out);
+        struct sigaction now;
+        sigaction(SIGCHLD, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_IGN) << "the program's own action comes back";
+    }
+    sigaction(SIGCHLD, &saved, nullptr);
 }
 
 TEST(Runner, ProgramThatCannotStart)
