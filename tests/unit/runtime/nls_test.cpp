@@ -87,6 +87,21 @@ TEST_F(NlsTest, FormatWithArguments)
     EXPECT_EQ(take(NLSFormat(633, 8192)), "Corvane packet size must be >= 64 and <= 8192\n");
 }
 
+// In command mode messages go to standard error as they are: the errors
+// of the device and queue commands end their own line, so the next message
+// starts on a line of its own.
+TEST_F(NlsTest, CommandModeErrorsEndTheirLine)
+{
+    const int errors[] = {msg::VNTBadPointer,  msg::VNTCommandFailed, msg::VNTLpcFailed,
+                          msg::VNTModifyError, msg::VNTOwnership,     msg::VNTPasswdError,
+                          msg::VNTPathError,   msg::VNTPathExists,    msg::VNTQueueNotEmpty,
+                          msg::VNT_tag_value_error};
+    for (int n : errors) {
+        std::string text = NLSFallbackText(n);
+        EXPECT_EQ(text.back(), '\n') << n << " " << NLSSymbolicName(n);
+    }
+}
+
 TEST_F(NlsTest, PrintWritesFormattedTextLiterally)
 {
     char buffer[NLS_SPRINT_BUFFER];
