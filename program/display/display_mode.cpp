@@ -4,9 +4,11 @@
 // builds; the character build (no CORVANE_WITH_X) has no X branch.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 #include "charui/charui.h"
+#include "charui/visible.h"
 #include "engine/pending.h"
 #include "model/model_hooks.h"
 #include "model/nodes.h"
@@ -53,6 +55,26 @@ bool char_mode()
 {
     int m = GetDisplayMode();
     return m == DISPLAY_SCREEN || m == DISPLAY_LINE;
+}
+
+// A message for standard error: its own line ends and tabs kept, every
+// other control character (from a server reply, a printer's name, ...)
+// made visible.
+std::string stderr_text(const char* text)
+{
+    std::string out, piece;
+    for (const char* p = text ? text : "";; p++) {
+        if (*p == '\0' || *p == '\n' || *p == '\t') {
+            out += visibleText(piece.c_str());
+            piece.clear();
+            if (*p == '\0')
+                break;
+            out += *p;
+        } else {
+            piece += *p;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -382,6 +404,6 @@ void ShowNodeOnStderr(NodePtr* node)
         RequestStartupPause();
     else
         CountStderrMessage();
-    std::fprintf(stderr, "%s", m->text ? m->text : "");
+    std::fprintf(stderr, "%s", stderr_text(m->text).c_str());
     std::fflush(stderr);
 }

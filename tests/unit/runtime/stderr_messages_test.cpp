@@ -1,0 +1,49 @@
+// Messages written to standard error in command mode: the text as it is,
+// its own line ends and tabs kept, and control characters that came in
+// with outside texts (server replies, printer names) made visible.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/nodes.h"
+#include "runtime/display.h"
+#include "runtime/nls.h"
+
+namespace {
+
+std::string written(const char* text, int kind = MESSAGE_ERROR)
+{
+    NodePtr* node = create_message_node("T", kind, text, nullptr);
+    testing::internal::CaptureStderr();
+    ShowNodeOnStderr(node);
+    std::string out = testing::internal::GetCapturedStderr();
+    free_node_ptr(node, 0);
+    return out;
+}
+
+TEST(StderrMessages, OutsideControlCharactersMadeVisible)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* out;
+    } cases[] = {
+        {"plain", "ERROR(5): refused\n", "ERROR(5): refused\n"},
+        {"line ends and tabs kept", "a\n\tb\n", "a\n\tb\n"},
+        {"escape sequence", "ERROR(5): \x1b[2J\x1b]0;x\x07gone\n", "ERROR(5): ^[[2J^[]0;x^Ggone\n"},
+        {"carriage return", "host\rfake\n", "host^Mfake\n"},
+        {"C1 control", "a\xc2\x9b" "31mb\n", "a" "M-^[" "31mb\n"},
+        {"UTF-8 kept", "caf\xc3\xa9\n", "caf\xc3\xa9\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(written(c.text), c.out) << c.name;
+}
+
+TEST(StderrMessages, QuestionsWriteNothing)
+{
+    EXPECT_EQ(written("Remove queue: q1?\n", MESSAGE_QUESTION), "");
+    EXPECT_EQ(written("Restart?\n", MESSAGE_CONFIRM), "");
+    EXPECT_EQ(written("Connected.\n", MESSAGE_INFO), "Connected.\n");
+}
+
+}  // namespace
