@@ -125,7 +125,8 @@ void account(size_t n)
 // Connects the data port: with a print-server port, behind the port
 // header on the data port; without one, the data port when the print server
 // takes it (the port header from then on), else raw on 9100. -1 when the
-// print server could not be reached in the time allowed.
+// print server could not be reached in the time allowed; the device tries
+// until it is there, as what was written to it must not be lost.
 int open_data_port()
 {
     time_t give_up = time(nullptr) + kConnectRetryLimit;
@@ -155,7 +156,7 @@ int open_data_port()
             data_fd = fd;
             return 0;
         }
-        if (time(nullptr) >= give_up)
+        if (!device_mode && time(nullptr) >= give_up)
             return -1;
         pause_seconds(5);
     }
@@ -207,13 +208,8 @@ void main_loop()
         bool idle = device_idle;
         device_idle = false;
         bool have_pending = pending_off < pending.size();
-        if (have_pending && data_fd < 0 && open_data_port() != 0) {
-            if (!device_mode)
-                finish(-1);
-            pending.clear();  // the print server stayed away: this block is lost
-            pending_off = 0;
-            continue;
-        }
+        if (have_pending && data_fd < 0 && open_data_port() != 0)
+            finish(-1);
         SenderPoll ps = sender_poll_set(data_fd, ir_fd, in_fd, have_pending, input_done || idle);
         if (poll(ps.p, ps.count, idle ? 1000 : -1) < 0) {
             if (errno == EINTR)

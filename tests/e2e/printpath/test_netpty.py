@@ -203,4 +203,44 @@ for device, removed, group, mode in group_cases:
     if pid:
         os.kill(pid, signal.SIGTERM)
 os.unlink(MARKER)
+
+# --- A print server that stays away longer than a filter would wait for it
+# (its clock moved on past that time): the daemon goes on trying, and what
+# was written to the device arrives whole once the print server is back.
+SHIFT = "/tmp/clockshift"
+with open(SHIFT, "w") as f:
+    f.write("0")
+LOG = "/tmp/lp8.log"
+env = dict(os.environ, LANG="C", CLOCKSHIFT_FILE=SHIFT,
+           LD_PRELOAD=os.path.join(os.environ["CORVANE_BUILD"], "tests/e2e/printpath/clockshift.so"),
+           ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0")
+daemon = subprocess.Popen([NP, "-x", "-l", LOG, "-d", "lp8", "-p", "1", "-p", "l9420", "-p", "i9220",
+                           "127.0.0.1"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def refusals():
+    text = open(LOG, encoding="latin-1").read() if os.path.exists(LOG) else ""
+    return text.count("port 9420: Connection refused")
+
+
+first, second = b"first block\n" + os.urandom(3000), b"second block\n"
+ok = c.check("away: device link made", ps.wait_for(lambda: os.path.islink("/dev/lp8"), timeout=15))
+if ok:
+    dev = os.open("/dev/lp8", os.O_WRONLY | os.O_NOCTTY)
+    os.write(dev, first)
+    c.check("away: the print server refuses", ps.wait_for(lambda: refusals() >= 1, timeout=15))
+    with open(SHIFT, "w") as f:
+        f.write("3600")
+    # The next refusal comes after the time a filter would give up.
+    c.check("away: refused past the time limit", ps.wait_for(lambda: refusals() >= 2, timeout=40))
+    back = PrintServer("--data-port", "9420", "--ir-ports", "9220", "--no-raw")
+    os.write(dev, second)
+    want = port_header(1, 0x01, " ", " ", "", "", DEVTAIL) + first + second
+    ok = back.wait_for(lambda: len(back.conn_bytes(1)) >= len(want), timeout=40)
+    c.check("away: the data arrives whole", ok and back.conn_bytes(1) == want,
+            (len(back.conn_bytes(1)), len(want), back.conn_bytes(1)[:60]))
+    os.close(dev)
+    back.stop()
+daemon.terminate()
+daemon.wait(timeout=10)
 c.report()
