@@ -305,4 +305,60 @@ c.equal("no server: one job", len(ps.packets("eoj")), 1)
 c.check("no server: no wait for the server", took < 7 + 4, took)
 ps.stop()
 
+# --- Where a notice for "login@host" goes: this machine's node name is the
+# login's terminal, or mail when the login has no terminal line; another
+# host (also through "-c") is mail. A recording mailer stands in for the
+# real one.
+SENT = "/tmp/sent"
+os.makedirs(SENT, exist_ok=True)
+if os.path.lexists("/usr/lib/sendmail"):
+    os.unlink("/usr/lib/sendmail")
+with open("/usr/lib/sendmail", "w") as f:
+    f.write(f"#!/bin/sh\nf={SENT}/$$\n{{ printf '%s\\n' \"$@\"; cat; }} > $f.tmp && mv $f.tmp $f\n")
+os.chmod("/usr/lib/sendmail", 0o755)
+node = os.uname().nodename
+pane = Tmux("ann2", user="ann")
+os.unlink("/run/utmp")
+add_utmp("ann", pane.tty[len("/dev/"):])
+address_cases = [
+    # name, netsend's user options, IR code, condition, mailed to (None: the terminal)
+    ("this host, logged in", ["-u", f"ann@{node}"], 44, "Toner Low", None),
+    ("this host, no terminal line", ["-u", f"dan@{node}"], 16, "Paper Jam", f"dan@{node}"),
+    ("another host", ["-u", "ann@elsewhere.example"], 45, "Cover Open", "ann@elsewhere.example"),
+    ("mail host", ["-u", "ann@here", "-c", "mail.example"], 18, "Output Full", "ann@mail.example"),
+]
+address_status = {}
+
+
+def address_case(i, case):
+    name, uopts, code, _, _ = case
+    ps = PrintServer("--data-port", str(9410 + i), "--ir-ports", str(9210 + i), "--no-raw",
+                     "--ir-on-start", str(code))
+    address_status[name] = slow_job([NS, "-p", f"l{9410 + i}", "-p", f"i{9210 + i}", "-w", "iu"] + uopts
+                                    + ["127.0.0.1"], ps, lambda: ps.events("ir-ack"))
+    ps.stop()
+
+
+threads = [threading.Thread(target=address_case, args=(i, a)) for i, a in enumerate(address_cases)]
+for t in threads:
+    t.start()
+for t in threads:
+    t.join()
+sent = {}
+for rec in os.listdir(SENT):
+    if not rec.endswith(".tmp"):
+        to, _, text = open(os.path.join(SENT, rec), encoding="latin-1").read().partition("\n")
+        sent.setdefault(to, []).append(text)
+screen = pane.screen()
+for name, _, _, condition, mailed_to in address_cases:
+    c.equal(f"{name}: job", address_status[name], 0)
+    on_terminal = "Printer condition:             " + condition in screen
+    mails = [m for texts in sent.values() for m in texts if condition in m]
+    if mailed_to is None:
+        c.check(f"{name}: on the terminal, not mailed", on_terminal and not mails, (screen, sent))
+    else:
+        c.check(f"{name}: mailed to {mailed_to}, not on the terminal",
+                not on_terminal and any(condition in m for m in sent.get(mailed_to, [])), (screen, sent))
+pane.kill()
+
 c.report()
