@@ -346,7 +346,9 @@ void send_mail(const std::string& address, const Notice& notice)
             dup2(null, 2);
         }
         privilege_drop_for_good();
-        const char* argv[] = {"sendmail", address.c_str(), nullptr};
+        // -i: a line of a printer's response holding only "." does not end
+        // the message early; the message ends where the pipe closes.
+        const char* argv[] = {"sendmail", "-i", address.c_str(), nullptr};
         execv(c.sendmail_path.c_str(), (char* const*)argv);
         _exit(127);
     }
@@ -364,7 +366,7 @@ void send_mail(const std::string& address, const Notice& notice)
     text += "\n";
     for (const auto& l : notice.lines)
         text += visible(l);
-    text += "\n.\n";
+    text += "\n";
     write_all(fds[1], text);
     close(fds[1]);
     sigaction(SIGPIPE, &old, nullptr);

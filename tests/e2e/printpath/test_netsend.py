@@ -113,7 +113,7 @@ pane = Tmux("ann", user="ann")
 root_pane = Tmux("rootpane")
 add_utmp("ann", pane.tty[len("/dev/"):])
 os.environ.update({"printer": "office", "user": "ann", "title": "report\x1b[2J", "request_id": "41"})
-ps = PrintServer("--ir-on-start", "44", "--respond-on-start", "paper low\\r\\x1b[31m\\n")
+ps = PrintServer("--ir-on-start", "44", "--respond-on-start", "paper low\\r\\x1b[31m\\n.\\nafter a dot line\\n")
 res = slow_job([NS, "-u", "ann", "-S", "127.0.0.1", "-n", "office", "-w", "iu", "-m", "lu", "-l",
                 "/tmp/ns.log", "127.0.0.1"], ps, lambda: os.path.exists("/tmp/ns.log") and "paper low" in open("/tmp/ns.log").read())
 c.equal("notices: job", res, 0)
@@ -125,6 +125,7 @@ c.equal("IR acknowledged", [e["hex"] for e in ps.events("ir-ack")], ["042cff02"]
 mail = mailbox("ann")
 c.check("end report mailed", "subject: Message from queue: office [" in mail
         and "Printer responses:" in mail and "paper low^M^[[31m" in mail, mail)
+c.check("a response line of one dot does not end the mail", "after a dot line" in mail, mail)
 c.check("mail has no raw control characters", "\x1b" not in mail and "\r" not in mail, repr(mail))
 log = open("/tmp/ns.log", encoding="latin-1").read()
 for want in ["printer    :office\n", "user       :ann\n", "title      :report^[[2J\n",
@@ -344,11 +345,13 @@ for t in threads:
     t.start()
 for t in threads:
     t.join()
-sent = {}
+sent, options = {}, set()
 for rec in os.listdir(SENT):
     if not rec.endswith(".tmp"):
-        to, _, text = open(os.path.join(SENT, rec), encoding="latin-1").read().partition("\n")
+        option, to, text = open(os.path.join(SENT, rec), encoding="latin-1").read().split("\n", 2)
+        options.add(option)
         sent.setdefault(to, []).append(text)
+c.equal("mailer told not to end at a dot line", options, {"-i"})
 screen = pane.screen()
 for name, _, _, condition, mailed_to in address_cases:
     c.equal(f"{name}: job", address_status[name], 0)
