@@ -89,8 +89,10 @@ def names(x, win, pattern):
     return [w.path.rsplit(".", 1)[1] for w in x.find_widgets(win, pattern)]
 
 
+# Reports 4 s apart: each state of the laser's picture stays long enough to be
+# looked at on a loaded machine.
 server = subprocess.Popen([sys.executable, os.path.join(SRC, "tests/standins/corvaned.py"),
-                           "--fixture", FIXTURE, "--log", LOG, "--update-interval", "2"],
+                           "--fixture", FIXTURE, "--log", LOG, "--update-interval", "4"],
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 c.check("stand-in ready", server.stdout.readline().startswith(b"corvaned: ready"))
 install_stub("qv_qs")

@@ -40,6 +40,7 @@
 #include "runtime/nls.h"
 #include "runtime/program_mode.h"
 #include "xui/front_end.h"
+#include "xui/printwin/extended_status.h"
 #include "xui/printwin/printwin_pages.h"
 #include "xui/shell/app_state.h"
 #include "xui/shell/pictures.h"
@@ -123,13 +124,22 @@ std::string dump_status()
 }
 
 // Refills the lists when the status changed, as the printer list does,
-// and reports what they show when that differs from the last report.
+// and reports what they show when that differs from the last report; the
+// printer's first extended status text is reported as it changes
+// ("status now: TEXT"), whether a window shows it or not.
 void watch(XtPointer, XtIntervalId*)
 {
+    static std::string lastStatus = "?";
     StatusNode* s = get_status_node(printer_of(row));
     if (s && s->changed) {
         s->changed = 0;
         fillExtendedStatusLists(row);
+    }
+    ExtStatusTexts texts = extended_status_texts(printer_of(row));
+    std::string status = texts.errors.empty() ? "" : texts.errors[0];
+    if (status != lastStatus) {
+        std::printf("status now: %s\n", status.c_str());
+        lastStatus = status;
     }
     std::string now = dump_status();
     if (now != lastDump) {

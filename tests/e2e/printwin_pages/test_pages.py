@@ -194,8 +194,14 @@ with XServer() as x:
     c.check("ext status: refilled with the next reports",
             wait_out(app, "ext list [selected 0]: Short paper", timeout=4 * INTERVAL))
     seen = ext_lines(app)
-    # The first report carries only supply levels: no error entry.
-    c.equal("ext status: filled on opening", seen[:1], ["ext list [selected 0]: Down"])
+    # Filled with the status of the moment: the first report carries only
+    # supply levels, no error entry ("Down"); a loaded machine may open the
+    # window only after a later report.
+    out = app.out.splitlines()
+    first = next(i for i, line in enumerate(out) if line.startswith("ext list"))
+    now = [line[len("status now: "):] for line in out[:first] if line.startswith("status now: ")]
+    c.check("ext status: the first report's status known", "Down" in now, now)
+    c.equal("ext status: filled on opening", seen[:1], ["ext list [selected 0]: " + now[-1]])
     c.check("ext status: paper jam before short paper",
             "ext list [selected 0]: Paper jam" in seen and
             seen.index("ext list [selected 0]: Paper jam") <

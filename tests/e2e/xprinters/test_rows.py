@@ -10,7 +10,8 @@ from xprinters import (Checker, XServer, fixture, panel_buttons, row_texts, rows
                        start_corvane, start_server, status_line, wait_for)
 
 c = Checker()
-server = start_server(fixture(), "--update-interval", "4")
+# Reports 10 s apart: the pictures "before" are taken well before alpha's second.
+server = start_server(fixture(), "--update-interval", "10")
 
 with XServer() as x:
     app, win = start_corvane(x)
@@ -33,6 +34,8 @@ with XServer() as x:
     before_bytes = open(before, "rb").read()
     picture_before = open(x.screenshot(panel_buttons(x, win)[0].window, "alpha-picture-before"),
                           "rb").read()
+    c.check("pictures before taken before alpha's update", not [
+        r for r in rows_traced(app) if r[0] == "updated" and r[3].startswith("alpha")])
 
     # The second status of alpha (a feed failure) arrives a few seconds later.
     changed = wait_for(lambda: [r for r in rows_traced(app)
