@@ -98,7 +98,6 @@ int take_pair(const char*& p, char first, char second)
 
 }  // namespace
 
-
 void notify_lines(std::vector<std::string> lines)
 {
     Notice n;

@@ -65,6 +65,14 @@ def write(path, text):
         f.write(text)
 
 
+def refusing(version, error):
+    """A server of that version text that refuses every add with error 9."""
+    return {"version": version, "printers": [], "print_servers": [],
+            "replies": {"1/3": {"command": 1, "sub": 3, "error": True,
+                                "data": (struct.pack(">H", 9) + bytes([len(error)]) + error
+                                         + b"\0").hex()}}}
+
+
 DB = f"{WORK}/printers.db"
 write(DB, "# printers of the second floor\n"
           "\n"
@@ -115,31 +123,25 @@ c.equal("printer name from the host name", s.add_requests(),
         [("10.1.0.7:1", "laser-seven.example", "public", "private")])
 s.stop()
 
-# Any other error of the server: its code's text.
-busy = {"version": "busy server\n", "printers": [], "print_servers": [],
-        "replies": {"1/3": {"command": 1, "sub": 3, "error": True,
-                            "data": (struct.pack(">H", 9) + bytes([11]) + b"Server busy\0").hex()}}}
-s = Standin(busy)
-r = run([LANSCOUT, "-a", "-I", "-s", "localhost", f"{WORK}/one.db"], env=C, timeout=60)
-c.result("other server error", r, 0,
-         "Connected to server localhost: version: busy server\n"
-         "Adding 1 printer(s) to the server.\n"
-         "10.1.0.7: ERROR--Server busy\n", "")
-s.stop()
-
-# The server's texts reach the terminal with their control characters made
-# visible.
-rude = {"version": "rude\x1b[2Jserver\nsecond line\n", "printers": [], "print_servers": [],
-        "replies": {"1/3": {"command": 1, "sub": 3, "error": True,
-                            "data": (struct.pack(">H", 9) + bytes([10]) +
-                                     b"Busy\x1b[31m\r\0").hex()}}}
-s = Standin(rude)
-r = run([LANSCOUT, "-a", "-I", "-S", "127.0.0.1", f"{WORK}/one.db"], env=C, timeout=60)
-c.result("server texts made visible", r, 0,
-         "Connected to server 127.0.0.1: version: rude\\x1b[2Jserver\n"
-         "Adding 1 printer(s) to the server.\n"
-         "10.1.0.7: ERROR--Busy\\x1b[31m\\x0d\n", "")
-s.stop()
+server_error_cases = [
+    # Any other error of the server: its code's text.
+    ("other server error", refusing("busy server\n", b"Server busy"), ["-s", "localhost"],
+     "Connected to server localhost: version: busy server\n"
+     "Adding 1 printer(s) to the server.\n"
+     "10.1.0.7: ERROR--Server busy\n"),
+    # The server's texts reach the terminal with their control characters
+    # made visible.
+    ("server texts made visible", refusing("rude\x1b[2Jserver\nsecond line\n", b"Busy\x1b[31m\r"),
+     ["-S", "127.0.0.1"],
+     "Connected to server 127.0.0.1: version: rude\\x1b[2Jserver\n"
+     "Adding 1 printer(s) to the server.\n"
+     "10.1.0.7: ERROR--Busy\\x1b[31m\\x0d\n"),
+]
+for name, fixture, server_args, out in server_error_cases:
+    s = Standin(fixture)
+    r = run([LANSCOUT, "-a", "-I"] + server_args + [f"{WORK}/one.db"], env=C, timeout=60)
+    c.result(name, r, 0, out, "")
+    s.stop()
 
 # No server named and no server host file; a file that cannot be read.
 os.unlink(f"{ETC}/qv_server_hostname")
