@@ -13,6 +13,8 @@ namespace {
 
 PrinterNode* printer = nullptr;
 NodePtr* shownEntry = nullptr;
+// Keeps the places computed, so that their calls stay.
+volatile long long placeSink = 0;
 
 // A printer of type 7 with trays, bins, a duplex unit and print heads, and
 // a shown status entry that asks for the side view.
@@ -69,8 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)fullGuiItemRect(7, i);
         composePictureItems(printer, i);
         NodeList* items = get_full_gui_node(printer)->pictures;
+        // Each place is clamped to the int range on its own: added as ints
+        // two of them could overflow here, in the harness.
         for (int k = 0; k <= items->last; ++k)
-            (void)(pieceX(items->items[k]) + pieceY(items->items[k], items));
+            placeSink = (long long)pieceX(items->items[k]) + pieceY(items->items[k], items);
     }
     // The items refer to the pieces of the definition freed next.
     get_full_gui_node(printer)->pictures->last = -1;
