@@ -11,6 +11,7 @@
 #include <string>
 
 #include "runtime/trace_file.h"
+#include "runtime/visible.h"
 
 const char* const TRACE_SECRET = "********";
 
@@ -46,19 +47,10 @@ const char* qv_visible(const char* text)
 {
     static std::string ring[8];
     static unsigned next = 0;
-    std::string& out = ring[next++ % 8];
-    out.clear();
     if (text == nullptr)
         return "(null)";
-    for (const unsigned char* p = (const unsigned char*)text; *p; ++p) {
-        if (*p < 0x20 || *p == 0x7F || (*p >= 0x80 && *p < 0xA0)) {
-            char b[8];
-            std::snprintf(b, sizeof b, "\\x%02x", *p);
-            out += b;
-        } else {
-            out += (char)*p;
-        }
-    }
+    std::string& out = ring[next++ % 8];
+    out = MakeVisible(text, std::strlen(text), VisibleForm::Hex);
     return out.c_str();
 }
 

@@ -49,7 +49,7 @@ const char* command_name(unsigned command, unsigned sub_command);
 void printer_model_name(unsigned code);
 void adapter_model_name(unsigned type);
 void print_feature_flags(unsigned bits);
-// The text with its control characters (C0, DEL, C1) shown as \xHH, for
+// The text made visible by the rule of runtime/visible.h as \xHH, for
 // texts from the network written to the trace or standard output. The
 // result lives until the eighth call after it; null gives "(null)".
 const char* qv_visible(const char* text);

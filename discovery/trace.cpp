@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/trace_file.h"
+#include "runtime/visible.h"
 
 bool trace_on(unsigned bits)
 {
@@ -39,18 +40,7 @@ void trace_hex(const unsigned char* data, size_t length)
 
 std::string visible_text(const char* text, size_t length)
 {
-    std::string out;
-    for (size_t i = 0; i < length; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0)) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
+    return MakeVisible(text, length, VisibleForm::Hex);
 }
 
 std::string visible_text(const std::string& text)

@@ -23,6 +23,6 @@ bool trace_on(unsigned bits);
 void trace_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void trace_hex(const unsigned char* data, size_t length);
 
-// The text with control characters (C0, DEL, C1) made visible as "\xNN".
+// The text made visible by the rule of runtime/visible.h as "\xNN".
 std::string visible_text(const char* text, size_t length);
 std::string visible_text(const std::string& text);

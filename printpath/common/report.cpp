@@ -8,7 +8,7 @@ namespace printpath {
 namespace {
 
 // Where text may be cut at most at room bytes without splitting the visible
-// form of a control character ("^X", "M-^X").
+// form of a byte ("^X", "M-^X", "M-x").
 size_t cut_point(const std::string& text, size_t room)
 {
     size_t i = 0;
@@ -18,6 +18,8 @@ size_t cut_point(const std::string& text, size_t room)
             step = 2;
         else if (text.compare(i, 3, "M-^") == 0)
             step = 4;
+        else if (text.compare(i, 2, "M-") == 0)
+            step = 3;
         if (i + step > room)
             break;
         i += step;

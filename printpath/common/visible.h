@@ -8,9 +8,8 @@
 
 namespace printpath {
 
-// C0 controls except the newline become "^" and the byte + 64 (so a carriage
-// return is "^M"), DEL becomes "^?", C1 controls become "M-^" and the byte
-// - 128 + 64. Other bytes are kept.
+// The text made visible by the rule of runtime/visible.h in the caret form
+// ("^M", "^?", "M-^[", "M-i"); newlines stand.
 std::string visible(const char* data, size_t len);
 std::string visible(const std::string& text);
 

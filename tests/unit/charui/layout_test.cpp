@@ -6,6 +6,7 @@
 
 #include "charui/layout.h"
 #include "charui/visible.h"
+#include "tests/unit/character_set.h"
 
 namespace {
 
@@ -139,19 +140,27 @@ TEST(Visible, ControlCharacters)
 {
     struct Case {
         const char* name;
+        const char* locale;
         std::string in, out;
     } cases[] = {
-        {"plain", "abc", "abc"},
-        {"escape and carriage return", "a\x1b[2Jb\r", "a^[[2Jb^M"},
-        {"bell and DEL", "\a\x7f", "^G^?"},
-        {"tab to the next stop", "ab\tc", "ab      c"},
-        {"C1 as a lone byte", "x\x9by", "xM-^[y"},
-        {"C1 in UTF-8", "x\xc2\x9by", "xM-^[y"},
-        {"UTF-8 letters kept", "Gr\xc3\xbc\xc3\x9f" "e", "Gr\xc3\xbc\xc3\x9f" "e"},
-        {"Latin-1 letter kept", "caf\xe9", "caf\xe9"},
+        {"plain", "C", "abc", "abc"},
+        {"escape and carriage return", "C", "a\x1b[2Jb\r", "a^[[2Jb^M"},
+        {"bell and DEL", "C", "\a\x7f", "^G^?"},
+        {"tab to the next stop", "C", "ab\tc", "ab      c"},
+        {"C1 as a lone byte", "C.UTF-8", "x\x9by", "xM-^[y"},
+        {"C1 in UTF-8, byte by byte", "C.UTF-8", "x\xc2\x9by", "xM-BM-^[y"},
+        {"UTF-8 letters kept under UTF-8", "C.UTF-8", "Gr\xc3\xbc\xc3\x9f" "e",
+         "Gr\xc3\xbc\xc3\x9f" "e"},
+        {"UTF-8 letters shown under an 8-bit locale", "C", "Gr\xc3\xbc\xc3\x9f" "e",
+         "GrM-CM-<M-CM-^_e"},
+        {"Latin-1 letter shown", "C", "caf\xe9", "cafM-i"},
+        {"tab stops count the visible form", "C", "\x1b\tx", "^[      x"},
     };
-    for (const Case& k : cases)
+    for (const Case& k : cases) {
+        CharacterSet set(k.locale);
+        ASSERT_TRUE(set.ok()) << k.locale;
         EXPECT_EQ(visibleText(k.in.c_str()), k.out) << k.name;
+    }
     EXPECT_EQ(visibleText(nullptr), "");
 }
 

@@ -10,6 +10,7 @@
 #include "client/status_report.h"
 #include "client/trace.h"
 #include "runtime/trace_file.h"
+#include "tests/unit/character_set.h"
 
 namespace {
 
@@ -232,7 +233,19 @@ namespace {
 
 TEST(Trace, ControlCharactersMadeVisible)
 {
-    EXPECT_EQ(std::string(qv_visible("a\x1b[2Jb\x7f\xc2\x85\xe9")), "a\\x1b[2Jb\\x7f\xc2\\x85\xe9");
+    // Every byte of a C1 control in UTF-8, and any byte of no valid UTF-8
+    // sequence; under an 8-bit locale every byte of 0x80 and above.
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        CharacterSet set(locale);
+        ASSERT_TRUE(set.ok()) << locale;
+        EXPECT_EQ(std::string(qv_visible("a\x1b[2Jb\x7f\xc2\x85\xe9")),
+                  "a\\x1b[2Jb\\x7f\\xc2\\x85\\xe9");
+    }
+    {
+        CharacterSet set("C.UTF-8");
+        EXPECT_EQ(std::string(qv_visible("caf\xc3\xa9")), "caf\xc3\xa9");
+    }
+    EXPECT_EQ(std::string(qv_visible("caf\xc3\xa9")), "caf\\xc3\\xa9");
     EXPECT_EQ(std::string(qv_visible(nullptr)), "(null)");
     Bytes entry = {1, 10, 0, 0, 5, '1', 3, 'l', 0x1b, '1', 0,   // address, name
                    0, 0, 0, 0,                                 // desc, community

@@ -11,6 +11,7 @@
 #include "printpath/common/notice.h"
 #include "printpath/common/visible.h"
 #include "runtime/nls.h"
+#include "tests/unit/character_set.h"
 
 using namespace printpath;
 
@@ -53,18 +54,27 @@ TEST(Routing, Arguments)
 TEST(Visible, ControlCharacters)
 {
     struct Case {
+        const char* locale;
         std::string in, out;
     } cases[] = {
-        {"ready\r\n", "ready^M\n"},
-        {"a\tb", "a^Ib"},
-        {std::string("\x1b[2J", 4), "^[[2J"},
-        {"del\x7f", "del^?"},
-        {"\x9b" "1m", "M-^[1m"},
-        {"caf\xe9", "caf\xe9"},
-        {std::string("a\0b", 3), "a^@b"},
+        {"C", "ready\r\n", "ready^M\n"},
+        {"C", "a\tb", "a^Ib"},
+        {"C", std::string("\x1b[2J", 4), "^[[2J"},
+        {"C", "del\x7f", "del^?"},
+        {"C", "\x9b" "1m", "M-^[1m"},
+        {"C", std::string("a\0b", 3), "a^@b"},
+        // Bytes of 0x80 and above under an 8-bit locale, valid UTF-8 under
+        // a UTF-8 one unless it is a C1 control or a bidirectional override.
+        {"C", "caf\xe9", "cafM-i"},
+        {"C", "caf\xc3\xa9", "cafM-CM-)"},
+        {"C.UTF-8", "caf\xc3\xa9", "caf\xc3\xa9"},
+        {"C.UTF-8", "\xe2\x80\xae" "x", "M-bM-^@M-.x"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        CharacterSet set(c.locale);
+        ASSERT_TRUE(set.ok()) << c.locale;
         EXPECT_EQ(visible(c.in), c.out);
+    }
 }
 
 namespace {

@@ -37,6 +37,7 @@ TEST(Report, KeepsABoundedAmountThenTellsHowMuchMore)
         // A control character's visible form is never cut in two.
         {{"012345678^M"}, 10, "012345678\n2" + more},
         {{"0123456M-^[x"}, 10, "0123456\n5" + more},
+        {{"01234567M-i"}, 10, "01234567\n3" + more},
         // After the bound nothing more is kept, short or not.
         {{std::string(12, 'a'), "b"}, 10, std::string(10, 'a') + "\n3" + more},
     };

@@ -8,6 +8,7 @@
 #include "model/nodes.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
+#include "tests/unit/character_set.h"
 
 namespace {
 
@@ -25,18 +26,24 @@ TEST(StderrMessages, OutsideControlCharactersMadeVisible)
 {
     struct Case {
         const char* name;
+        const char* locale;
         const char* text;
         const char* out;
     } cases[] = {
-        {"plain", "ERROR(5): refused\n", "ERROR(5): refused\n"},
-        {"line ends and tabs kept", "a\n\tb\n", "a\n\tb\n"},
-        {"escape sequence", "ERROR(5): \x1b[2J\x1b]0;x\x07gone\n", "ERROR(5): ^[[2J^[]0;x^Ggone\n"},
-        {"carriage return", "host\rfake\n", "host^Mfake\n"},
-        {"C1 control", "a\xc2\x9b" "31mb\n", "a" "M-^[" "31mb\n"},
-        {"UTF-8 kept", "caf\xc3\xa9\n", "caf\xc3\xa9\n"},
+        {"plain", "C", "ERROR(5): refused\n", "ERROR(5): refused\n"},
+        {"line ends and tabs kept", "C", "a\n\tb\n", "a\n\tb\n"},
+        {"escape sequence", "C", "ERROR(5): \x1b[2J\x1b]0;x\x07gone\n",
+         "ERROR(5): ^[[2J^[]0;x^Ggone\n"},
+        {"carriage return", "C", "host\rfake\n", "host^Mfake\n"},
+        {"C1 control", "C.UTF-8", "a\xc2\x9b" "31mb\n", "a" "M-BM-^[" "31mb\n"},
+        {"UTF-8 kept under UTF-8", "C.UTF-8", "caf\xc3\xa9\n", "caf\xc3\xa9\n"},
+        {"UTF-8 shown under an 8-bit locale", "C", "caf\xc3\xa9\n", "cafM-CM-)\n"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        CharacterSet set(c.locale);
+        ASSERT_TRUE(set.ok()) << c.locale;
         EXPECT_EQ(written(c.text), c.out) << c.name;
+    }
 }
 
 TEST(StderrMessages, QuestionsWriteNothing)

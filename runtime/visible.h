@@ -1,0 +1,36 @@
+// The one rule by which text from printers, the server and the network is
+// made visible before it reaches a terminal, the console, a mail or a log:
+// control characters, and bytes a terminal of the user's locale could take
+// for one, are written out.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// How a character that is made visible is written, byte by byte.
+enum class VisibleForm {
+    // "^" and the byte + 64 for C0 controls ("^M"), "^?" for DEL; bytes of
+    // 0x80 and above "M-" and the form of the byte - 128 ("M-^[" for 0x9B,
+    // "M-i" for 0xE9), as cat -v writes them.
+    Caret,
+    // "\xNN" for every byte.
+    Hex,
+};
+
+// The length of the character at p (1 to 4 bytes, never beyond left) and
+// whether it may stand as it is. C0 controls and DEL never stand. Under a
+// UTF-8 locale a valid UTF-8 sequence stands unless it is a C1 control
+// (U+0080..U+009F) or a bidirectional embedding, override or isolate
+// (U+202A..U+202E, U+2066..U+2069); a byte of no valid sequence does not.
+// Under any other locale no byte of 0x80 and above stands.
+size_t VisibleCharacter(const unsigned char* p, size_t left, bool* stands);
+
+// The text with every character that may not stand written in the form;
+// the bytes listed in keep (such as "\n") stand as well.
+std::string MakeVisible(const char* data, size_t len, VisibleForm form, const char* keep = "");
+std::string MakeVisible(const std::string& text, VisibleForm form, const char* keep = "");
+// One byte in the form (for callers that lay text out themselves).
+void AppendVisibleByte(std::string& out, unsigned char byte, VisibleForm form);
+
+// Whether the character set of the locale (LC_CTYPE) is UTF-8.
+bool LocaleIsUtf8();
