@@ -14,6 +14,7 @@
 #include "model/status.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
+#include "runtime/visible.h"
 
 namespace {
 
@@ -399,9 +400,13 @@ char* printerLineText(PrinterNode* printer)
             *end = '\0';
         state = printer->error_text;
     }
+    // The columns are laid out with the texts as they will be shown.
+    std::string label = MakeVisible(get_printer_label(printer), VisibleForm::Caret);
+    std::string model = MakeVisible(get_printer_model(printer), VisibleForm::Caret);
+    std::string shown = MakeVisible(state, VisibleForm::Caret);
     char line[1024];
-    std::snprintf(line, sizeof line, "%-21.21s      %c   %-22.22s %s", get_printer_label(printer),
-                  port, get_printer_model(printer), state);
+    std::snprintf(line, sizeof line, "%-21.21s      %c   %-22.22s %s", label.c_str(), port,
+                  model.c_str(), shown.c_str());
     if (status)
         status->changed = 0;
     return strdup(line);

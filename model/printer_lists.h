@@ -75,7 +75,8 @@ bool addDirectHostPorts(PrinterNode* printer);
 
 // ---- the printer list's lines -------------------------------------------------------
 // A new text: label, port, model and status (or the first line of the error
-// text of a printer that is down); clears the status node's changed byte.
+// text of a printer that is down), each made visible before the columns are
+// laid out; clears the status node's changed byte.
 char* printerLineText(PrinterNode* printer);
 bool printerListChanged(NodeList* list);
 void setPrinterListDirty(unsigned char dirty);

@@ -28,10 +28,10 @@ PANEL = {"format": 0, "rows": 2, "cols": 16, "text": PANEL_TEXT,
 
 
 def line_text(text):
-    """The list text of a printer: label, port, model and status."""
-    label, port, model, status = text
-    line = "%-21.21s      %c   %-22.22s %s" % (label, port, model, status)
-    return line.replace("\x1b", "^[")
+    """The list text of a printer: label, port, model and status, each with
+    its escapes made visible before the columns are laid out."""
+    label, port, model, status = (t.replace("\x1b", "^[") for t in text)
+    return "%-21.21s      %c   %-22.22s %s" % (label, port, model, status)
 
 
 def list_line(marker, number, text):

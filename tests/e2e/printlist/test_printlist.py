@@ -32,7 +32,8 @@ FIXTURE = {"printers": [
 ]}
 ALPHA = ("alpha", "1", "Laser alpha", "Short paper")
 BETA = ("beta", "1", "Laser beta", "Ready")
-# The escape is made visible after the columns were laid out.
+# The escape is made visible before the columns are laid out: the row
+# stays in line with the others.
 GAMMA = ("gam\x1b[2Jma", "1", "Laser gam\x1b[2Jma", "Ready")
 DELTA = ("delta", "1", "Laser delta", "Ready")
 
