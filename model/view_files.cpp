@@ -7,10 +7,10 @@
 //   line 5.. printer addresses "a.b.c.d[:p]", read as blank-separated tokens
 //
 // A name without "/" is a file in "<home>/.corvane", the home directory of
-// the user who started the program (from the password database). Files are
-// never followed through a symbolic link, a new file never replaces an old
-// one, and while the program holds root's rights no view file is looked for
-// in the working directory.
+// the user who started the program (from the password database), or, when
+// there is none of that name there, in the working directory. Files are
+// never followed through a symbolic link and a new file never replaces an
+// old one.
 #include "model/view_files.h"
 
 #include <fcntl.h>
@@ -84,11 +84,10 @@ FILE* open_view_file(const char* name)
     if (!hasSlash(path.c_str()) && !home.empty()) {
         std::string inHome = home + "/.corvane/" + path;
         struct stat st;
-        bool there = lstat(inHome.c_str(), &st) == 0;
-        // The working directory only serves a user who does not hold root.
-        if (there || geteuid() == 0)
+        if (lstat(inHome.c_str(), &st) == 0)
             path = inHome;
     }
+    // The message names the path tried last.
     FILE* f = openForReading(path);
     if (!f)
         NLSShow(msg::GENCouldNotOpenFile, MESSAGE_INFO, "ANF", nullptr, path.c_str());

@@ -20,7 +20,9 @@ int read_view_file(const char* name, std::vector<std::string>* addresses, std::s
 // A stream for writing on a new view file, or null (an existing file is
 // never replaced).
 FILE* create_view_file(const char* name);
-// A stream for reading the view file, or null after message 243.
+// A stream for reading the view file (a name without "/" in .corvane of the
+// home directory, else in the working directory), or null after message
+// 243 naming the path tried last.
 FILE* open_view_file(const char* name);
 // The home directory of the starting user, "" when unknown.
 std::string view_home_directory();

@@ -179,15 +179,24 @@ void TakeDirectHost(int* argc, char** argv)
 
 int ReadViewFileOption(int* argc, char** argv, int header_only, char** server_name)
 {
+    // The server choice and the printer selection both read the view file;
+    // one that could not be used has had its message once.
+    static std::string unusable;
     char* value = PeekFlagValue(argc, argv, "-v");
     if (value == nullptr) {
         NLSPrint(msg::QVPrtViewListFlagNoArg);
         std::fflush(stdout);
         return 1;
     }
+    if (!unusable.empty() && unusable == value) {
+        std::free(value);
+        return 1;
+    }
     std::vector<std::string> addresses;
     std::string server;
     int ok = read_view_file(value, &addresses, &server, header_only);
+    if (!ok)
+        unusable = value;
     std::free(value);
     if (!ok)
         return 1;

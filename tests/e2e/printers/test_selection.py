@@ -2,13 +2,14 @@
 """Printer selection: "-h" (host specifications with communities and name,
 a host given twice, whole host names), "-F" (a file of hosts), "-G" (one
 print server, with or without its port), "-v" (a printer view file saved
-and read back, never overwritten, looked for in the working directory only
-without root) and the "-D" preselection of the interactive list and change
+and read back, never overwritten, looked for in the working directory when
+the home directory has none of that name, one message for one that cannot
+be used) and the "-D" preselection of the interactive list and change
 commands."""
 import os
 
-from printers import (WORK, Checker, Standin, after_connect, command, driver, name_hosts, printer,
-                      tag)
+from printers import (BIN, ENV, WORK, Checker, Standin, after_connect, command, driver, name_hosts,
+                      printer, run, tag)
 
 c = Checker()
 name_hosts()
@@ -105,7 +106,8 @@ with Standin(FIXTURE) as s:
     c.check("existing view not overwritten", "already exists" in r.out and
             "has not been created" in r.err, r)
     c.check("existing view unchanged", "10.2.0.2" not in open(office).read(), office)
-    # A view in the working directory serves its owner only without root.
+    # A view the home directory does not hold is looked for in the working
+    # directory, for root as for any user.
     cwd = os.path.join(WORK, "cwd")
     os.makedirs(cwd, exist_ok=True)
     with open(os.path.join(cwd, "local"), "w") as f:
@@ -113,8 +115,21 @@ with Standin(FIXTURE) as s:
     r = driver("select", "corvane", "-v", "local", user=UID, cwd=cwd)
     c.equal("-v from the working directory", lines_of(r, "shown"), ["beta.lab:2"])
     r = driver("select", "corvane", "-v", "local", cwd=cwd)
-    c.check("-v from the working directory refused to root",
-            "Could not open file: /root/.corvane/local\n" in r.err, r)
+    c.equal("-v from the working directory for root", lines_of(r, "shown"), ["beta.lab:2"])
+    # The installed full manager on a line terminal: a view file that cannot
+    # be used is reported once (the server choice and the printer selection
+    # both read it), naming the path tried last; every printer is then shown.
+    with open(os.path.join(cwd, "broken"), "w") as f:
+        f.write("QVprtView\nVER 1.0\nSERVER=x\n")
+    for what, name, message in (
+            ("missing", "nowhere", "ERROR: Could not open file: nowhere\n"),
+            ("invalid", "broken", "The printer view file, broken, is invalid.\n")):
+        r = run([os.path.join(BIN, "corvane"), "-S", "127.0.0.1", "-v", name], env=ENV,
+                stdin=b"e\n", cwd=cwd, user=UID)
+        c.result(f"corvane -v {what}", r, rc=0)
+        c.equal(f"corvane -v {what}: one message", r.err.count(message), 1)
+        c.check(f"corvane -v {what}: every printer shown",
+                all(n in r.out for n in ("alpha", "beta", "gamma")), r)
     r = driver("select", "corvane", "-v", user=UID)
     c.check("-v without a value", "The -v flag requires an arguement." in r.out, r)
 

@@ -109,20 +109,42 @@ TEST_F(ViewTest, ReadingViewFiles)
               "ERROR: Could not open file: " + home + "/.corvane/linked\n");
 }
 
-TEST_F(ViewTest, NoViewFileFromTheWorkingDirectoryWithRoot)
+TEST_F(ViewTest, HomeDirectoryFirstThenTheWorkingDirectory)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root";
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    std::string dir = makeTempDir();
-    writeFile(dir + "/here", "QVprtView\nVER 1.00\nSERVER=s\nNICKNAME=\n10.0.0.1\n");
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-    std::vector<std::string> addresses;
-    EXPECT_EQ(read_view_file("here", &addresses, nullptr, 0), 0);
-    EXPECT_EQ(shownMessages()[0].text, "ERROR: Could not open file: " + home + "/.corvane/here\n");
+    std::string work = makeTempDir();
+    ASSERT_EQ(chdir(work.c_str()), 0);
+    mkdir((home + "/.corvane").c_str(), 0700);
+    struct {
+        const char* name;
+        bool inHome, inWork;
+        int ok;
+        const char* server;
+        const char* message;  // null: none
+    } cases[] = {
+        {"home", true, false, 1, "home-server", nullptr},
+        {"work", false, true, 1, "work-server", nullptr},
+        {"both", true, true, 1, "home-server", nullptr},
+        // Tried in the home directory, then here: the message names the
+        // path tried last, once.
+        {"none", false, false, 0, "", "ERROR: Could not open file: none\n"},
+    };
+    for (auto& c : cases) {
+        if (c.inHome)
+            writeFile(home + "/.corvane/" + c.name, "QVprtView\nVER 1.00\nSERVER=home-server\n");
+        if (c.inWork)
+            writeFile(work + "/" + c.name, "QVprtView\nVER 1.00\nSERVER=work-server\n");
+        clearShownMessages();
+        std::string server;
+        EXPECT_EQ(read_view_file(c.name, nullptr, &server, 1), c.ok) << c.name;
+        EXPECT_EQ(server, c.server) << c.name;
+        ASSERT_EQ(shownMessages().size(), c.message ? 1u : 0u) << c.name;
+        if (c.message)
+            EXPECT_EQ(shownMessages()[0].text, c.message);
+    }
     ASSERT_EQ(chdir(cwd), 0);
-    removeTree(dir);
+    removeTree(work);
 }
 
 TEST_F(ViewTest, SavingAView)
