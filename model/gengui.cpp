@@ -194,6 +194,7 @@ bool scanTypeLine(const char* line, PrinterType& row, const char* pixmap)
     row.picture[1] = strdup(p1);
     row.picture[2] = strdup(p2);
     row.panel = nullptr;
+    row.panel_unreadable = false;
     row.picture_def = nullptr;
     return row.directory && row.picture[0] && row.picture[1] && row.picture[2];
 }

@@ -29,6 +29,7 @@ struct PrinterType {
     char* directory;
     char* picture[3];
     OpPanelDef* panel;         // cached, null until first loaded
+    bool panel_unreadable;     // its oppanel.def could not be used (reported once)
     FullGuiDef* picture_def;   // cached, null until first loaded
 };
 

@@ -342,6 +342,10 @@ OpPanelDef* load_oppanel_def(uint16_t type)
     bool nocache = IsNoCache() != 0;
     if (row->panel && !nocache)
         return row->panel;
+    // A file that could not be used has had its message: the panel's sizes,
+    // screens and lights read no definition without another one.
+    if (row->panel_unreadable && !nocache)
+        return nullptr;
     OpPanelDef* def = static_cast<OpPanelDef*>(alloc_memory(sizeof(OpPanelDef)));
     if (def) {
         read_oppanel_def(def, type);
@@ -355,6 +359,7 @@ OpPanelDef* load_oppanel_def(uint16_t type)
             uncached.push_back(def);
     } else {
         row->panel = def;
+        row->panel_unreadable = def == nullptr;
     }
     return def;
 }
@@ -363,6 +368,18 @@ OpPanelDef* get_oppanel_def(uint16_t type)
 {
     return load_oppanel_def(type);
 }
+
+namespace {
+
+// The definition the accessors read: none, without a message, for a type
+// printers.def does not list; opening the panel (get_oppanel_def) reports
+// that type once.
+OpPanelDef* listedDefinition(uint16_t type)
+{
+    return typeRow(type) ? load_oppanel_def(type) : nullptr;
+}
+
+}  // namespace
 
 void reset_oppanel_defs()
 {
@@ -375,57 +392,57 @@ void reset_oppanel_defs()
 
 int get_screen_count(uint16_t type)
 {
-    OpPanelDef* def = load_oppanel_def(type);
+    OpPanelDef* def = listedDefinition(type);
     return def && def->screens ? def->screens->count : 0;
 }
 
 int get_led_count(uint16_t type)
 {
-    OpPanelDef* def = load_oppanel_def(type);
+    OpPanelDef* def = listedDefinition(type);
     return def && def->leds ? def->leds->count : 0;
 }
 
 int get_key_count(uint16_t type)
 {
-    OpPanelDef* def = load_oppanel_def(type);
+    OpPanelDef* def = listedDefinition(type);
     return def && def->keys ? def->keys->count : 0;
 }
 
 int get_sound_count(uint16_t type)
 {
-    OpPanelDef* def = load_oppanel_def(type);
+    OpPanelDef* def = listedDefinition(type);
     return def && def->sounds ? def->sounds->count : 0;
 }
 
 const ScreenDef* get_screen_def(uint16_t type, int i)
 {
-    OpPanelDef* def = load_oppanel_def(type);
+    OpPanelDef* def = listedDefinition(type);
     return def && def->screens && i >= 0 && i < def->screens->count ? &def->screens->items[i]
                                                                     : nullptr;
 }
 
 const LedDef* get_led_def(uint16_t type, int i)
 {
-    OpPanelDef* def = load_oppanel_def(type);
+    OpPanelDef* def = listedDefinition(type);
     return def && def->leds && i >= 0 && i < def->leds->count ? &def->leds->items[i] : nullptr;
 }
 
 const KeyDef* get_key_def(uint16_t type, int i)
 {
-    OpPanelDef* def = load_oppanel_def(type);
+    OpPanelDef* def = listedDefinition(type);
     return def && def->keys && i >= 0 && i < def->keys->count ? &def->keys->items[i] : nullptr;
 }
 
 const PanelSpan* get_sound_def(uint16_t type, int i)
 {
-    OpPanelDef* def = load_oppanel_def(type);
+    OpPanelDef* def = listedDefinition(type);
     return def && def->sounds && i >= 0 && i < def->sounds->count ? &def->sounds->items[i]
                                                                   : nullptr;
 }
 
 int get_panel_text_length(uint16_t type)
 {
-    OpPanelDef* def = load_oppanel_def(type);
+    OpPanelDef* def = listedDefinition(type);
     int length = 0;
     for (int i = 0; def && def->screens && i < def->screens->count; ++i) {
         const PanelSpan& s = def->screens->items[i].text;
@@ -437,7 +454,7 @@ int get_panel_text_length(uint16_t type)
 
 int get_panel_attribute_length(uint16_t type)
 {
-    OpPanelDef* def = load_oppanel_def(type);
+    OpPanelDef* def = listedDefinition(type);
     int length = 0;
     for (int i = 0; def && def->screens && i < def->screens->count; ++i) {
         const PanelSpan& s = def->screens->items[i].attributes;

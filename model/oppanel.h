@@ -70,7 +70,8 @@ struct OpPanelDef {
 // ---- definitions --------------------------------------------------------------------
 // The type's definition (read on first use and kept, every time with
 // "-nocache"); null after message 440 (type not in printers.def), 777
-// (no file) or 779 (corrupt file).
+// (no file) or 779 (corrupt file). A file that could not be used is
+// reported once: later calls answer null without a message.
 OpPanelDef* load_oppanel_def(uint16_t printer_type);
 OpPanelDef* get_oppanel_def(uint16_t printer_type);
 void read_oppanel_def(OpPanelDef* definition, uint16_t printer_type);
@@ -79,6 +80,8 @@ void read_oppanel_def(OpPanelDef* definition, uint16_t printer_type);
 bool parse_oppanel_lines(OpPanelDef* definition, char** lines);
 void free_oppanel_def(OpPanelDef* definition);
 
+// The accessors below answer 0 or null for a type that printers.def does
+// not list, without a message.
 int get_screen_count(uint16_t printer_type);
 int get_led_count(uint16_t printer_type);
 int get_key_count(uint16_t printer_type);

@@ -23,15 +23,19 @@ FIXTURE = {
 }
 
 
-def answer_messages(s, until, seconds=10.0):
-    """Presses Return on information messages until the screen shows until."""
+def answer_messages(s, until, seconds=10.0, answered=None):
+    """Presses Return on information messages until the screen shows until;
+    the screens of the messages answered go to the list answered."""
     end = time.time() + seconds
     while time.time() < end:
         screen = s.wait_until(lambda x: until in x or "Press Return to Continue." in x,
                               seconds=max(end - time.time(), 0.1))
         if "Press Return to Continue." in screen and until not in screen:
+            if answered is not None:
+                answered.append(screen)
             s.enter()
-            time.sleep(0.2)
+            # The answered message leaves the screen as it was.
+            s.wait_until(lambda x: x != screen, seconds=5)
             continue
         return screen
     return s.screen()
@@ -92,11 +96,18 @@ with Standin(FIXTURE) as server:
     c.check("removed printer gone, the list drawn again after the message",
             "eps.lab" not in screen and "Corvane Printer Manager" in screen, screen)
 
-    # A printer type without panel definition: the page says so.
+    # A printer type without panel definition: the page says so, after one
+    # message naming the file that could not be read.
     s.line("2")
-    screen = answer_messages(s, "Error occurred while building the operator panel.")
+    answered = []
+    screen = answer_messages(s, "Error occurred while building the operator panel.",
+                             answered=answered)
     c.check("no panel definition line",
             "Error occurred while building the operator panel." in screen, screen)
+    c.equal("one message for the missing file", len(answered), 1)
+    c.check("the message names the file", answered and
+            "Unable to read .def File: /usr/corvane/etc/pixmap/generic/oppanel.def"
+            in answered[0], answered)
     s.line("c")
     s.wait_for("zeta", gone="operator panel")
     s.line("e")

@@ -107,15 +107,23 @@ TEST_F(PanelTest, CorruptAndMissingFiles)
         clearShownMessages();
         EXPECT_EQ(get_oppanel_def(8), nullptr) << c.name;
         EXPECT_EQ(get_screen_count(8), 0) << c.name;
-        ASSERT_FALSE(shownMessages().empty()) << c.name;
+        EXPECT_EQ(get_oppanel_def(8), nullptr) << c.name;
+        // One message for the file, however often it is asked for.
+        ASSERT_EQ(shownMessages().size(), 1u) << c.name;
         EXPECT_EQ(shownMessages()[0].text.substr(0, 10),
                   std::string(NLSText(c.message)).substr(0, 10))
             << c.name;
     }
+    // A type printers.def does not list: opening its panel (the node with
+    // its sizes, the definition, then its screens and lights) reports it once.
     clearShownMessages();
+    NodePtr* unlisted = create_panel_node(99);
     EXPECT_EQ(get_oppanel_def(99), nullptr);
+    EXPECT_EQ(get_screen_count(99), 0);
+    EXPECT_EQ(get_led_def(99, 0), nullptr);
     ASSERT_EQ(shownMessages().size(), 1u);
     EXPECT_EQ(shownMessages()[0].text, "Printer type 99 is unknown.\n");
+    free_node_ptr(unlisted, 0);
 }
 
 TEST_F(PanelTest, DefinitionsAreCached)
