@@ -120,6 +120,19 @@ void take_packet_option(int* argc, char** argv)
     SetPacketSize((int)size);
 }
 
+// The privilege is decided from the command's name before any file the
+// user names, the catalog of the user's language or a front end is touched:
+// from here on a user who is not to run as root holds no root at all.
+void decide_privilege(const char* argument0)
+{
+    FillProgramNames();
+    char* base = BaseName(argument0);
+    char* name = ArgumentText(base);
+    std::free(base);
+    findProgramIndex(&name);
+    IsPrivileged();
+}
+
 void free_tree(NodePtr* tree)
 {
     if (tree == nullptr)
@@ -146,6 +159,7 @@ void StartMain(int argc, char** argv)
     // The table first, so that the messages of the global options have texts.
     NLSFillTable();
     argv = PoolArguments(argc, argv);
+    decide_privilege(argv[0]);
 
     if (FindFlag(&argc, argv, "-W") >= 0)
         NoSplash = 1;
@@ -205,7 +219,7 @@ void InitProgram(int* argc, char** argv)
     argv[0] = ArgumentText(base);
     std::free(base);
     ServerlessMode = 1;
-    IsPrivileged();
+    RaisePrivilegedUser();
     if (WantsServer(argc, argv)) {
         ConnectToServer(argc, argv);
         ServerlessMode = ServerHost(nullptr, nullptr) == nullptr ? 1 : 0;

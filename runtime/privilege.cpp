@@ -91,16 +91,19 @@ unsigned char IsPrivileged()
                 privileged = in_file_group(groups, st.st_gid) ? 1 : 0;
         }
     }
-    if (privileged && programIndex() != MODE_CORVANE) {
-        if (uid != 0) {
-            (void)!seteuid(0);
-            RaisePrivileges();
-            (void)!setresuid(0, 0, 0);
-        }
-    } else if (uid != 0) {
+    // The saved root stays only for a user who is to run as root.
+    if (uid != 0 && !(privileged && programIndex() != MODE_CORVANE))
         drop_root_for_good();
-    }
     return privileged;
+}
+
+void RaisePrivilegedUser()
+{
+    if (!IsPrivileged() || programIndex() == MODE_CORVANE || getuid() == 0)
+        return;
+    (void)!seteuid(0);
+    RaisePrivileges();
+    (void)!setresuid(0, 0, 0);
 }
 
 void ResetPrivilegeDecision()

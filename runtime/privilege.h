@@ -12,11 +12,15 @@ void DropRootAtEntry();
 // holds the printer view files.
 uid_t StartingUserId();
 
-// Decided on the first call: root, or a member of the group of the
-// command's program file in /usr/corvane/bin. Adjusts the user ids then: a
-// privileged user of every command but the full manager runs as root (real
-// and effective); everyone else gives up root for good.
+// Decided on the first call (at the start of the run, once the command's
+// name is known): root, or a member of the group of the command's program
+// file in /usr/corvane/bin. Everyone but root who is not to run as root (a
+// user without privilege, or any user of the full manager) gives up root
+// for good at the decision: real, effective and saved user ids.
 unsigned char IsPrivileged();
+// After the front end has started: a privileged user of a command other
+// than the full manager becomes root, real and effective.
+void RaisePrivilegedUser();
 // Test seam: forget the decision.
 void ResetPrivilegeDecision();
 
