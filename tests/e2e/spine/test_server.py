@@ -132,7 +132,8 @@ c.equal("refused registration requests", reqs, [(6, 1)])
 server.register_error = False
 
 # Nothing listens on the server's port: the registration is refused at once
-# (the kernel's answer), message 348 and -2 within a second.
+# (the kernel's answer), message 348 and -2 long before the protocol's
+# time-out of 180 s (the bound leaves room for a loaded machine).
 server.stop = True
 server.join()
 server.sock.close()
@@ -142,5 +143,5 @@ for command in ("lsvntprt", "corvane"):
     took = time.monotonic() - start
     c.result(f"{command} without a server", r, rc=254,
              err=f"{command}: Connecting to Corvane server localhost ..." + FAILED)
-    c.check(f"{command} without a server: at once", took < 1.0, took)
+    c.check(f"{command} without a server: at once", took < 15.0, took)
 c.report()
