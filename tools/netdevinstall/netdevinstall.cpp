@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "tools/netdevinstall/boot_scripts.h"
+#include "tools/netdevinstall/device_entry.h"
 #include "tools/netdevinstall/terminal.h"
 
 namespace {
@@ -221,6 +222,8 @@ void refuseDeviceSetUp(const std::string& device)
 }
 
 // Makes sure nothing is left at the device's path: the daemon makes it at boot.
+// An entry there that no network device left (a device node, a file with
+// data, a link elsewhere) is never removed.
 void clearDevicePath(const Answers& a)
 {
     std::string path = "/dev/" + a.device;
@@ -229,6 +232,11 @@ void clearDevicePath(const Answers& a)
         close(fd);
     } else if (errno != EEXIST) {
         failOn(path.c_str());
+    } else if (!isNetworkDeviceEntry(path)) {
+        wprintf("\nERROR\n   %s is not a network printer device: only the link or the empty\n"
+                "   file that netpty makes for one is replaced. It is kept.\n",
+                path.c_str());
+        abortInstall();
     } else if (!a.replace &&
                !askYes("%s already exists.  Do you want to remove the old one? [No] ",
                        a.device.c_str())) {

@@ -3,12 +3,16 @@
 /etc/rc.local once and the device's netpty line into /etc/rc.corvane (mode
 0744 whatever the umask); a device already set up is reported and keeps its
 node; the search is by whole word; an existing node is removed only after a
-yes or with -r; unsafe names are refused with nothing written; an ordinary
-user is refused; warnings for an rc.local that would never run the hook;
-usage errors. Through pipes nothing is paged and no terminal mode changes."""
+yes or with -r, and only when a network device left it (netpty's link, an
+empty file), never a device node, a file with data or another link; unsafe
+names are refused with nothing written; an ordinary user is refused;
+warnings for an rc.local that would never run the hook; usage errors.
+Through pipes nothing is paged and no terminal mode changes."""
 import os
 import stat
+import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.environ.get("CORVANE_SRC", ""), "tests/lib"))
 from e2e import BIN, Checker, run  # noqa: E402
@@ -129,6 +133,64 @@ r = nd(["-r", "-n", "p6", "-h", "h6", "-d", "lp6"], "1\n")
 c.result("existing node, -r", r, rc=0,
          out=BANNER + PORT_Q + "1\nport = 1\n\n\nremoving /dev/lp6\ndone ...\n")
 c.check("node removed with -r", not os.path.lexists("/dev/lp6"))
+
+# ---- only what a network device left in /dev is replaced --------------------------------
+# The link a netpty daemon made (to its pseudo-terminal) stays when the
+# daemon is killed; -r replaces it. Anything else is kept, with or without
+# -r, and nothing is written.
+fresh(RC_LOCAL_START + "/etc/rc.corvane\n")
+daemon = subprocess.Popen([f"{BIN}/netpty", "-x", "-d", "lpn", "-p", "1", "127.0.0.1"],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+end = time.monotonic() + 60
+while not os.path.islink("/dev/lpn") and time.monotonic() < end and daemon.poll() is None:
+    time.sleep(0.1)
+link = os.readlink("/dev/lpn") if os.path.islink("/dev/lpn") else None
+c.check("netpty made its link", link is not None and link.startswith("/dev/pts/"), link)
+daemon.kill()
+daemon.wait()
+r = nd(["-r", "-n", "pn", "-h", "10.2.0.1", "-d", "lpn"], "1\n")
+c.result("link of a killed netpty, -r", r, rc=0, err="",
+         out=BANNER + PORT_Q + "1\nport = 1\n\n\nremoving /dev/lpn\ndone ...\n")
+c.check("netpty's link removed", not os.path.lexists("/dev/lpn"))
+
+NOT_OURS = ("\nERROR\n   {0} is not a network printer device: only the link or the empty\n"
+            "   file that netpty makes for one is replaced. It is kept.\n")
+
+
+def entry(path):
+    """What the test compares to see an entry untouched."""
+    st = os.lstat(path)
+    if stat.S_ISLNK(st.st_mode):
+        return ("link", os.readlink(path))
+    if stat.S_ISREG(st.st_mode):
+        return ("file", read(path))
+    return (stat.S_IFMT(st.st_mode), st.st_rdev, stat.S_IMODE(st.st_mode))
+
+
+os.mknod("/dev/mychar", stat.S_IFCHR | 0o666, os.makedev(1, 3))
+write("/dev/lpdata", "a file with data\n", 0o644)
+os.symlink("/etc/passwd", "/dev/lplink")
+os.symlink("/dev/null", "/dev/lpnull")
+os.mkdir("/dev/lpdir")
+foreign = [
+    # name, device, options, answers
+    ("character device, -r", "mychar", ["-r"], "1\n"),
+    ("character device, asked", "mychar", [], "1\nyes\n"),
+    ("/dev/null, -r", "null", ["-r"], "1\n"),
+    ("file with data, -r", "lpdata", ["-r"], "1\n"),
+    ("link elsewhere, -r", "lplink", ["-r"], "1\n"),
+    ("link to a device node, -r", "lpnull", ["-r"], "1\n"),
+    ("directory, -r", "lpdir", ["-r"], "1\n"),
+]
+before = (read(RC_LOCAL), read(RC_CORVANE))
+for name, device, opts, answers in foreign:
+    path = f"/dev/{device}"
+    was = entry(path)
+    r = nd(opts + ["-n", "p9", "-h", "10.2.0.1", "-d", device], answers)
+    c.result(name, r, rc=255, err="",
+             out=BANNER + PORT_Q + "1\nport = 1\n" + NOT_OURS.format(path) + ABORT)
+    c.equal(f"{name}: kept as it was", entry(path), was)
+    unchanged(name, before)
 
 # ---- names that could reach another path, the script or a shell -----------------------
 BAD = ("\nERROR\n   \"{0}\" is not a valid {1} name: use up to 255 letters, digits,\n"
