@@ -5,8 +5,10 @@
 //                           unknown queue: line 2 "... spool queue for '<q>' does not exist ..."
 //                           daemon not running: "Printer '<q>@host' - cannot open connection ..."
 //                    BSD:   "<q>:", "\tqueuing is enabled", "\tprinting is enabled",
-//                           "\tno entries" (or "\t<n> entries"), "\tprinter idle"
+//                           "\tno entries" (or "\t<n> entries ..."), "\tprinter idle"
 //                           unknown queue: line 1 "unknown printer <q>"
+//                    Any other answer (cut short, empty, something else) cannot
+//                    be read: the queue is neither known nor unknown, idle nor busy.
 //   lpd -V           LPRng: its version line, which names "LPRng"; BSD lpd refuses -V
 //   lpc down <q> ... BSD takes a status text after the queue; LPRng reads every
 //                    further word as another queue, so it gets the queue alone
@@ -16,6 +18,8 @@
 #include "engine/spooler.h"
 
 #include <cstring>
+#include <sstream>
+#include <vector>
 
 #include "engine/printcap.h"
 #include "engine/vstore.h"
@@ -53,6 +57,61 @@ bool outputSaysUnreachable(StringVector* lines)
         if (std::strstr(lines->items[i], "cannot open connection") != nullptr)
             return true;
     return false;
+}
+
+// The status says the spooler does not know the queue.
+bool saysUnknownQueue(StringVector* lines)
+{
+    return lineHas(lines, 0, "unknown printer") || lineHas(lines, 1, "not in printcap") ||
+           lineHas(lines, 1, "no spool directory") || lineHas(lines, 1, "does not exist");
+}
+
+// The whitespace-separated words of a line.
+std::vector<std::string> words(const char* line)
+{
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
+
+// LPRng's line of a known queue: "<q>@host", printing, spooling and the
+// number of jobs; -1 when the status has no such line.
+long lprngJobCount(StringVector* lines, const char* queue)
+{
+    if (lines == nullptr || lines->count < 2 || lines->items[1] == nullptr)
+        return -1;
+    std::vector<std::string> w = words(lines->items[1]);
+    std::string name = std::string(queue) + "@";
+    if (w.size() < 4 || w[0].compare(0, name.size(), name) != 0 || w[0].size() == name.size() ||
+        w[3].find_first_not_of("0123456789") != std::string::npos || w[3].size() > 9)
+        return -1;
+    return std::stol(w[3]);
+}
+
+// BSD's status of a known queue: "<q>:" and, on the fourth line, "no
+// entries" or "<n> entr..." in the spool area.
+bool bsdStatusReadable(StringVector* lines, const char* queue)
+{
+    if (lines == nullptr || lines->count < 4 || lines->items[0] == nullptr || lines->items[3] == nullptr)
+        return false;
+    std::string first = lines->items[0];
+    if (!first.empty() && first.back() == '\n')
+        first.pop_back();
+    if (first != std::string(queue) + ":")
+        return false;
+    std::vector<std::string> w = words(lines->items[3]);
+    return w.size() >= 2 && w[1].compare(0, 4, "entr") == 0 &&
+           (w[0] == "no" || w[0].find_first_not_of("0123456789") == std::string::npos);
+}
+
+// Reports a status the spooler gave that says nothing readable of the queue.
+void reportUnreadable(StringVector* lines, const char* queue)
+{
+    std::string command = std::string(LPC_PROGRAM) + " status " + (queue ? queue : "");
+    showCommandOutput(lines);
+    NLSShow(msg::VNTLpcUnreadable, MESSAGE_ERROR, "LF", nullptr, command.c_str());
 }
 
 int countTexts(const char* pattern)
@@ -139,17 +198,19 @@ int spoolerKnowsQueue(const char* name)
         showCommandOutput(lines);
         NLSShow(msg::VNTLpcFailed, MESSAGE_ERROR, "LF", nullptr, command.c_str());
         known = -1;
-    } else if (lineHas(lines, 0, "unknown printer") || lineHas(lines, 1, "not in printcap") ||
-               lineHas(lines, 1, "no spool directory") || lineHas(lines, 1, "does not exist")) {
+    } else if (saysUnknownQueue(lines)) {
         known = 0;
-    } else {
+    } else if (lprngJobCount(lines, name) >= 0 || bsdStatusReadable(lines, name)) {
         known = 1;
+    } else {
+        reportUnreadable(lines, name);
+        known = -2;
     }
     StringVectorFree(&lines);
     return known;
 }
 
-bool queueNameIsFree(const char* name)
+int queueNameState(const char* name)
 {
     int known = spoolerKnowsQueue(name);
     // A removal killed between its printcap rewrite and the reread leaves
@@ -158,8 +219,15 @@ bool queueNameIsFree(const char* name)
         spoolerReread();
         known = spoolerKnowsQueue(name);
     }
+    if (known == -2)
+        return -1;
     // A spooler that cannot be asked does not hold the name either.
-    return known != 1;
+    return known == 1 ? 0 : 1;
+}
+
+bool queueNameIsFree(const char* name)
+{
+    return queueNameState(name) == 1;
 }
 
 int queueIsIdle(const char* queue)
@@ -172,12 +240,19 @@ int queueIsIdle(const char* queue)
         StringVectorFree(&status);
         return -1;
     }
-    if (lineHas(status, 0, "unknown printer")) {
+    if (saysUnknownQueue(status)) {
         NLSShow(msg::VNTModifyError, MESSAGE_ERROR, "R_P", nullptr, PRINTCAP_FILE);
         StringVectorFree(&status);
         return -1;
     }
-    bool idle = spoolerIsLPRng() ? lineHas(status, 1, " 0 ") : lineHas(status, 3, "no entries");
+    bool lprng = spoolerIsLPRng();
+    long count = lprng ? lprngJobCount(status, queue) : -1;
+    if (lprng ? count < 0 : !bsdStatusReadable(status, queue)) {
+        reportUnreadable(status, queue);
+        StringVectorFree(&status);
+        return -1;
+    }
+    bool idle = lprng ? count == 0 : lineHas(status, 3, "no entries");
     StringVectorFree(&status);
     if (idle)
         return 0;

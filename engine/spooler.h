@@ -30,11 +30,18 @@ bool spoolerIsLPRng();
 void showCommandOutput(StringVector* lines);
 
 // 1 when the spooler knows the queue, 0 when it does not, -1 when it could
-// not be asked (after message 533 and the command's output).
+// not be asked (after message 533 and the command's output), -2 when its
+// answer cannot be read (after its message and the command's output).
 int spoolerKnowsQueue(const char* name);
-// True unless the spooler knows the name; a name of an orphan queue
-// directory is asked again after the spooler reread its printcap.
+// 1 when the name is free (the spooler does not know it, or could not be
+// asked), 0 when the spooler holds it, -1 when its answer could not be read
+// (reported). A name of an orphan queue directory is asked again after the
+// spooler reread its printcap.
+int queueNameState(const char* name);
+// True when queueNameState says free.
 bool queueNameIsFree(const char* name);
+// 0 when the queue holds no jobs; -1 after a message when it does, or when
+// the spooler does not know it or its status cannot be read.
 int queueIsIdle(const char* queue);
 // Checks that the queue is idle, downs it and removes its printcap blocks;
 // when the blocks cannot be removed the queue is brought up again.

@@ -96,11 +96,10 @@ int valid_queue_name(const char* text)
         return 1;
     if (empty(text))
         return 0;
-    if (!queueNameIsFree(text)) {
+    int state = queueNameState(text);
+    if (state == 0)
         show(msg::VNTQueueInUse, "QIU", text);
-        return 0;
-    }
-    return 1;
+    return state == 1 ? 1 : 0;
 }
 
 int valid_device_name(const char* text)
@@ -138,8 +137,10 @@ int valid_alias_list(const char* text)
     }
     bool ok = true;
     for (size_t i = 0; ok && i < aliases.size(); ++i) {
-        if (!queueNameIsFree(aliases[i].c_str())) {
-            show(msg::VNTQueueInUse, "QIU", aliases[i].c_str());
+        int state = queueNameState(aliases[i].c_str());
+        if (state != 1) {
+            if (state == 0)
+                show(msg::VNTQueueInUse, "QIU", aliases[i].c_str());
             ok = false;
             break;
         }

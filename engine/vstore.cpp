@@ -606,10 +606,11 @@ int createVirtualQueue(NodePtr* tree)
         return -1;
     }
     // A block whose queue directory is gone is cleared by rmvntque.
-    if (block || !queueNameIsFree(queue.c_str())) {
+    int state = block ? 0 : queueNameState(queue.c_str());
+    if (state == 0)
         NLSShow(msg::VNTQueueInUse, MESSAGE_ERROR, "CR_V_Que", nullptr, queue.c_str());
+    if (state != 1)
         return -1;
-    }
     // A directory without a block was left by a creation or removal that
     // was killed; no spooler entry leads to it, so it goes.
     if (orphan && deleteQueueDirectory(queue.c_str()) != 0)

@@ -27,6 +27,18 @@ const char* const kBsdIdle =
 const char* const kBsdBusy =
     "q1:\n\tqueuing is enabled\n\tprinting is enabled\n\t2 entries in spool area\n\tprinter idle\n";
 const char* const kBsdUnknown = "unknown printer q1\n";
+// Answers that say nothing readable of q1: cut short, empty, other text.
+const char* const kLprngCut =
+    " Printer           Printing Spooling Jobs  Server Subserver Redirect Status/(Debug)\n";
+const char* const kLprngCutInLine =
+    " Printer           Printing Spooling Jobs  Server Subserver Redirect Status/(Debug)\n"
+    "q1@localhost        enabled  enab\n";
+const char* const kLprngOtherQueue =
+    " Printer           Printing Spooling Jobs  Server Subserver Redirect Status/(Debug)\n"
+    "q10@localhost       enabled  enabled    0    none    none\n";
+const char* const kBsdCut = "q1:\n\tqueuing is enabled\n";
+const char* const kGarbage = "lpc: status: unexpected reply from lpd\n";
+const char* const kUnreadable = "The output of the system command \"/usr/sbin/lpc status q1\" cannot be read.";
 
 class Spooler : public StoreTest {
 protected:
@@ -40,26 +52,41 @@ protected:
 
 TEST_F(Spooler, QueueNameIsFree)
 {
+    const char* failed = "The system command \"/usr/sbin/lpc status q1\" failed.";
     struct Case {
         const char* what;
         const char* status;
         int rc;
-        bool free;
-        bool reported;
+        int state;             // of queueNameState
+        const char* message;   // shown, or null for none
     } cases[] = {
-        {"LPRng knows it", kLprngKnown, 0, false, false},
-        {"LPRng does not", kLprngUnknown, 0, true, false},
-        {"LPRng daemon down", kLprngDown, 0, true, true},
-        {"BSD knows it", kBsdIdle, 0, false, false},
-        {"BSD does not", kBsdUnknown, 0, true, false},
-        {"lpc fails", "?Invalid command\n", 1, true, true},
+        {"LPRng knows it", kLprngKnown, 0, 0, nullptr},
+        {"LPRng does not", kLprngUnknown, 0, 1, nullptr},
+        {"LPRng daemon down", kLprngDown, 0, 1, failed},
+        {"BSD knows it", kBsdIdle, 0, 0, nullptr},
+        {"BSD does not", kBsdUnknown, 0, 1, nullptr},
+        {"lpc fails", "?Invalid command\n", 1, 1, failed},
+        // Neither known nor free: the name is not taken, and not said to exist.
+        {"LPRng cut after its header", kLprngCut, 0, -1, kUnreadable},
+        {"LPRng cut in the queue's line", kLprngCutInLine, 0, -1, kUnreadable},
+        {"LPRng line of another queue", kLprngOtherQueue, 0, -1, kUnreadable},
+        {"BSD cut", kBsdCut, 0, -1, kUnreadable},
+        {"empty", "", 0, -1, kUnreadable},
+        {"other text", kGarbage, 0, -1, kUnreadable},
     };
     for (const Case& c : cases) {
         lpc(c.status, c.rc);
         shownMessages().clear();
-        EXPECT_EQ(queueNameIsFree("q1"), c.free) << c.what;
-        EXPECT_EQ(messageShown("The system command \"/usr/sbin/lpc status q1\" failed."), c.reported)
-            << c.what;
+        shownOutputs().clear();
+        EXPECT_EQ(queueNameState("q1"), c.state) << c.what;
+        EXPECT_EQ(queueNameIsFree("q1"), c.state == 1) << c.what;
+        if (c.message != nullptr)
+            EXPECT_TRUE(messageShown(c.message)) << c.what;
+        else
+            EXPECT_TRUE(shownMessages().empty()) << c.what;
+        // What the spooler said is shown with the message.
+        if (c.state == -1)
+            EXPECT_EQ(shownOutputs().front(), c.status) << c.what;
     }
     // No lpc at all: reported too.
     unlink(at("/usr/sbin/lpc").c_str());
@@ -84,6 +111,16 @@ TEST_F(Spooler, QueueIsIdle)
         {"BSD idle", false, kBsdIdle, 0, nullptr},
         {"BSD busy", false, kBsdBusy, -1, "Queue is not empty: q1"},
         {"BSD unknown", false, kBsdUnknown, -1, "Error during modification of: /etc/printcap"},
+        {"LPRng unknown", true, kLprngUnknown, -1, "Error during modification of: /etc/printcap"},
+        // Not read as busy: lpq is not asked and the queue is not said to hold jobs.
+        {"LPRng cut after its header", true, kLprngCut, -1, kUnreadable},
+        {"LPRng cut in the queue's line", true, kLprngCutInLine, -1, kUnreadable},
+        {"LPRng empty", true, "", -1, kUnreadable},
+        {"LPRng other text", true, kGarbage, -1, kUnreadable},
+        {"LPRng answer from BSD", true, kBsdIdle, -1, kUnreadable},
+        {"BSD cut", false, kBsdCut, -1, kUnreadable},
+        {"BSD empty", false, "", -1, kUnreadable},
+        {"BSD other text", false, kGarbage, -1, kUnreadable},
     };
     for (const Case& c : cases) {
         if (c.lprng)
@@ -91,12 +128,15 @@ TEST_F(Spooler, QueueIsIdle)
         else
             bsd();
         lpc(c.status);
+        unlink(at("/calls").c_str());
         shownMessages().clear();
         EXPECT_EQ(queueIsIdle("q1"), c.idle) << c.what;
         if (c.message != nullptr)
             EXPECT_TRUE(messageShown(c.message)) << c.what;
         else
             EXPECT_TRUE(shownMessages().empty()) << c.what;
+        bool busy = c.message != nullptr && std::string(c.message) == "Queue is not empty: q1";
+        EXPECT_EQ(calls().find("lpq") != std::string::npos, busy) << c.what;
     }
 }
 
