@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include "printpath/common/job_log.h"
 #include "printpath/common/privilege.h"
 #include "printpath/common/program.h"
 #include "printpath/common/report.h"
@@ -30,7 +31,6 @@ namespace printpath {
 
 namespace {
 
-FILE* log_stream = nullptr;
 std::unique_ptr<ResponseReport> report;
 
 // Writes all of data, waiting at most a few seconds for a terminal that
@@ -53,15 +53,6 @@ void write_all(int fd, const std::string& data)
         }
         return;
     }
-}
-
-void log_write(const std::string& text)
-{
-    if (log_stream == nullptr)
-        return;
-    std::string v = visible(text);
-    std::fwrite(v.data(), 1, v.size(), log_stream);
-    std::fflush(log_stream);
 }
 
 std::string node_name()
@@ -178,31 +169,22 @@ void open_log()
         report = std::make_unique<ResponseReport>(
             std::vector<std::string>{title_line(), NLSString(msg::CATSprinterresp)}, kReportKeep);
     }
-    if (c.log_path.empty())
+    if (c.log_path.empty() || !job_log_open(c.log_path))
         return;
-    // Opened as the invoking user; a link is never followed.
-    int fd = open(c.log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    log_stream = fdopen(fd, "a");
-    if (log_stream == nullptr) {
-        close(fd);
-        return;
-    }
-    log_write("--- " + now_text() + " ---\n");
+    job_log_text("--- " + now_text() + " ---\n");
     for (const char* name : {"printer", "user", "title", "request_id"}) {
         const char* v = getenv(name);
         if (v == nullptr)
             continue;
         char line[64];
         std::snprintf(line, sizeof line, "%-11s:", name);
-        log_write(std::string(line) + v + "\n");
+        job_log_text(std::string(line) + v + "\n");
     }
 }
 
 bool log_open()
 {
-    return log_stream != nullptr;
+    return job_log_is_open();
 }
 
 void trace(const char* format, ...)
@@ -214,8 +196,8 @@ void trace(const char* format, ...)
     va_start(ap, format);
     std::vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
-    if (log_stream != nullptr) {
-        log_write(buf);
+    if (job_log_is_open()) {
+        job_log_text(buf);
     } else {
         std::string v = visible(buf);
         std::fputs(v.c_str(), stderr);
@@ -225,12 +207,11 @@ void trace(const char* format, ...)
 void dispatch_message(const Notice& notice)
 {
     const NoticeConfig& c = notice_config();
-    if (log_stream != nullptr) {
-        log_write(NLSString(msg::CATSprinterresp));
+    if (notice.type == NOTICE_RESPONSE)
         for (const auto& l : notice.lines)
-            log_write(l);
-        log_write("\n");
-    }
+            job_log_response(l);
+    else
+        job_log_notice(notice.lines);
     if (c.echo && notice.type == NOTICE_IR) {
         for (const auto& l : notice.lines)
             std::fputs(visible(l).c_str(), stderr);
@@ -255,11 +236,7 @@ void dispatch_message(const Notice& notice)
 void end_report()
 {
     const NoticeConfig& c = notice_config();
-    if (log_stream != nullptr) {
-        log_write("--- " + now_text() + " ---\n");
-        std::fclose(log_stream);
-        log_stream = nullptr;
-    }
+    job_log_close();
     if (report && report->has_responses()) {
         Notice n;
         n.type = NOTICE_RESPONSE;

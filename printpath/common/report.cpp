@@ -29,8 +29,37 @@ size_t cut_point(const std::string& text, size_t room)
 
 }  // namespace
 
+size_t ResponseBound::take(const std::string& text)
+{
+    size_t room = keep_ - kept_;
+    if (left_out_ == 0 && text.size() <= room) {
+        kept_ += text.size();
+        return text.size();
+    }
+    size_t cut = left_out_ == 0 ? cut_point(text, room) : 0;
+    kept_ += cut;
+    left_out_ += text.size() - cut;
+    return cut;
+}
+
+std::string ResponseBound::closing_line() const
+{
+    if (left_out_ == 0)
+        return "";
+    char line[128];
+    std::snprintf(line, sizeof line, "%llu more bytes of printer responses arrived and are not shown.\n",
+                  left_out_);
+    return line;
+}
+
+void ResponseBound::restart()
+{
+    kept_ = 0;
+    left_out_ = 0;
+}
+
 ResponseReport::ResponseReport(std::vector<std::string> opening, size_t keep)
-    : lines_(std::move(opening)), keep_(keep)
+    : lines_(std::move(opening)), bound_(keep)
 {
 }
 
@@ -39,18 +68,9 @@ void ResponseReport::add(const std::string& text)
     if (text.empty())
         return;
     any_ = true;
-    size_t room = keep_ - kept_;
-    if (left_out_ == 0 && text.size() <= room) {
-        lines_.push_back(text);
-        kept_ += text.size();
-        return;
-    }
-    size_t cut = left_out_ == 0 ? cut_point(text, room) : 0;
-    if (cut > 0) {
-        lines_.push_back(text.substr(0, cut));
-        kept_ += cut;
-    }
-    left_out_ += text.size() - cut;
+    size_t n = bound_.take(text);
+    if (n > 0)
+        lines_.push_back(text.substr(0, n));
 }
 
 bool ResponseReport::has_responses() const
@@ -61,13 +81,11 @@ bool ResponseReport::has_responses() const
 std::vector<std::string> ResponseReport::lines() const
 {
     std::vector<std::string> out = lines_;
-    if (left_out_ > 0) {
+    std::string closing = bound_.closing_line();
+    if (!closing.empty()) {
         if (!out.empty() && !out.back().empty() && out.back().back() != '\n')
             out.back() += "\n";
-        char line[128];
-        std::snprintf(line, sizeof line, "%llu more bytes of printer responses arrived and are not shown.\n",
-                      left_out_);
-        out.push_back(line);
+        out.push_back(closing);
     }
     return out;
 }

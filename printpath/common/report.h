@@ -1,7 +1,8 @@
 // The end report of a job's printer responses: its opening lines, then the
 // text of the responses up to a bound (a printer may talk for as long as it
 // likes); of what comes after the bound only the size is kept, and the
-// report ends with a line saying how much that was.
+// report ends with a line saying how much that was. The job's log is
+// bounded the same way.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,26 @@
 #include <vector>
 
 namespace printpath {
+
+// How much of a job's response text is kept: the first keep bytes, never
+// cutting the visible form of a control character in two; of the rest,
+// once anything was left out, only the size.
+class ResponseBound {
+public:
+    explicit ResponseBound(size_t keep) : keep_(keep) {}
+
+    // The length of the front of text to keep; the rest is counted.
+    size_t take(const std::string& text);
+    // The line telling how much was left out; empty when nothing was.
+    std::string closing_line() const;
+    // Starts again for the next job.
+    void restart();
+
+private:
+    size_t keep_;
+    size_t kept_ = 0;
+    unsigned long long left_out_ = 0;
+};
 
 class ResponseReport {
 public:
@@ -24,9 +45,7 @@ public:
 
 private:
     std::vector<std::string> lines_;
-    size_t keep_;
-    size_t kept_ = 0;
-    unsigned long long left_out_ = 0;
+    ResponseBound bound_;
     bool any_ = false;
 };
 

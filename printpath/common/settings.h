@@ -1,8 +1,8 @@
 // Fixed paths and defaults of the print-path programs: where the mailer, the
 // login records, the console and the filter script live, the spooler's
-// accounts, and the bounds on waiting for a print server and on what an end
-// report keeps. The built-in community is the suite's one, in
-// runtime/settings.h.
+// accounts, the bounds on waiting for a print server, and what an end report
+// and a log keep of printer responses. The built-in community is the suite's
+// one, in runtime/settings.h.
 #pragma once
 
 #include <cstddef>
@@ -33,5 +33,8 @@ constexpr int kStartReplyWait = 80;
 // Bytes of printer response text an end report keeps; of the rest only the
 // size is told.
 constexpr size_t kReportKeep = 4096;
+// Bytes of printer response text the log keeps of one job; of the rest
+// only the size is told.
+constexpr size_t kLogKeep = 64 * 1024;
 
 }  // namespace printpath

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "printpath/common/connect.h"
+#include "printpath/common/job_log.h"
 #include "printpath/common/notice.h"
 #include "printpath/common/privilege.h"
 #include "printpath/common/program.h"
@@ -203,6 +204,8 @@ void main_loop()
     // No writer on the device: its master side is looked at again a second
     // later, while the connections are still served.
     bool device_idle = false;
+    // Data of a job came through the device since the last job ended.
+    bool device_job = false;
     for (;;) {
         check_signals();
         bool idle = device_idle;
@@ -247,8 +250,12 @@ void main_loop()
                 continue;
             if (n < 0 && device_mode) {
                 // No writer on the device: the job is over. The next one
-                // gets raw modes whatever this one's writer left behind.
+                // gets raw modes whatever this one's writer left behind,
+                // and its own bound in the log.
                 pty_keep_raw(in_fd);
+                if (device_job)
+                    job_log_job_end();
+                device_job = false;
                 device_idle = true;
                 continue;
             }
@@ -258,6 +265,9 @@ void main_loop()
             }
             if (n == 0) {
                 if (device_mode) {
+                    if (device_job)
+                        job_log_job_end();
+                    device_job = false;
                     device_idle = true;
                     continue;
                 }
@@ -273,8 +283,10 @@ void main_loop()
                     break;
                 got += (size_t)more;
             }
-            if (device_mode)
+            if (device_mode) {
                 pty_keep_raw(in_fd);  // what the writer sends next passes unchanged
+                device_job = true;
+            }
             pending.assign(buf.data(), buf.data() + got);
             pending_off = 0;
             account(got);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A printer that keeps sending responses while a job runs: netsend and
-netpty keep a bounded amount of it for the end report, which ends with a
-line saying how much more arrived, and their memory stays flat."""
+netpty keep a bounded amount of it for the end report and for the log
+("-l"), each ending with a line saying how much more arrived; the log's
+header stands on a line of its own, and their memory stays flat."""
 import os
 import re
 import subprocess
@@ -14,9 +15,12 @@ from e2e import Checker
 CHATTER_SECONDS = 30          # one honest run of a printer that talks on and on
 CHATTER_RATE = 2 << 20        # bytes a second
 KEEP = 4096                   # bytes of response text a report keeps
+LOG_KEEP = 64 << 10           # bytes of response text a log keeps of a job
+LOG_LIMIT = 1 << 20           # what a log may grow to meanwhile
 GROWTH_LIMIT = 2 << 20        # resident memory the programs may gain meanwhile
 RSS_LIMIT = 64 << 20
 MORE = re.compile(r"\n(\d+) more bytes of printer responses arrived and are not shown\.\n*$")
+MORE_ANYWHERE = re.compile(r"\n(\d+) more bytes of printer responses arrived and are not shown\.\n")
 c = Checker()
 
 # ASan keeps freed memory in quarantine for a while (256 MiB by default):
@@ -40,10 +44,11 @@ def memory(pid, field):
 programs = [
     # name, stand-in options, command line, mailbox
     ("netsend", [],
-     [f"{BIN}/netsend", "-u", "ann", "-S", "127.0.0.1", "-n", "office", "-m", "lu", "127.0.0.1"], "ann"),
+     [f"{BIN}/netsend", "-u", "ann", "-S", "127.0.0.1", "-n", "office", "-m", "lu", "-l",
+      "/tmp/netsend.log", "127.0.0.1"], "ann"),
     ("netpty", ["--data-port", "9410", "--raw-port", "9110", "--ir-ports", "9210"],
-     [f"{BIN}/netpty", "-p", "1", "-p", "l9410", "-p", "i9210", "-u", "bob", "-m", "lu", "127.0.0.1"],
-     "bob"),
+     [f"{BIN}/netpty", "-p", "1", "-p", "l9410", "-p", "i9210", "-u", "bob", "-m", "lu", "-l",
+      "/tmp/netpty.log", "127.0.0.1"], "bob"),
 ]
 results = {}
 
@@ -60,10 +65,13 @@ def chatty_job(name, sopts, argv, user):
     ended = ps.wait_for(lambda: ps.events("chatter-end"), timeout=CHATTER_SECONDS + 30)
     time.sleep(1)   # the last responses read
     hwm = memory(p.pid, "VmHWM")
+    log = argv[argv.index("-l") + 1]
+    log_size = os.path.getsize(log)
     p.stdin.close()
     rc = p.wait(timeout=60)
     sent = ps.events("chatter-end")[0]["bytes"] if ended else 0
-    results[name] = (started and ended, rc, rss0, hwm, sent, mailbox(user, wait=10))
+    results[name] = (started and ended, rc, rss0, hwm, sent, mailbox(user, wait=10), log_size,
+                     open(log, encoding="latin-1").read())
     ps.stop()
 
 
@@ -74,7 +82,7 @@ for t in threads:
     t.join()
 
 for name, _, _, _ in programs:
-    talked, rc, rss0, hwm, sent, mail = results[name]
+    talked, rc, rss0, hwm, sent, mail, log_size, log = results[name]
     print(f"{name}: {sent} bytes of responses in {CHATTER_SECONDS} s; resident {rss0 >> 10} KiB "
           f"after 2 s, at most {hwm >> 10} KiB")
     c.check(f"{name}: the printer talked for the whole time", talked and sent > CHATTER_RATE * CHATTER_SECONDS // 2,
@@ -88,5 +96,70 @@ for name, _, _, _ in programs:
     c.check(f"{name}: the report keeps the first {KEEP} bytes",
             kept.startswith('@PJL USTATUS DEVICE CODE=10001 DISPLAY="READY" ONLINE=TRUE  #00000000\n')
             and len(kept) == KEEP, len(kept))
+    c.check(f"{name}: log stays small while the printer talks", log_size < LOG_LIMIT, log_size)
+    c.check(f"{name}: log stays small", len(log) < LOG_LIMIT, len(log))
+    lines = log.splitlines(keepends=True)
+    c.equal(f"{name}: one header, on a line of its own",
+            [i for i, line in enumerate(lines) if "Printer responses:" in line],
+            [i for i, line in enumerate(lines) if line == "Printer responses:\n"][:1])
+    m = MORE.search(log[:log.rfind("--- ")])
+    c.check(f"{name}: log ends with the line of what was left out", m is not None, log[-300:])
+    c.equal(f"{name}: that line of the log counts the rest", int(m.group(1)) if m else None,
+            sent - LOG_KEEP)
+    start = log.find("Printer responses:\n") + len("Printer responses:\n")
+    kept = log[start:m.start() if m else 0]
+    c.check(f"{name}: the log keeps the first {LOG_KEEP} bytes",
+            kept.startswith('@PJL USTATUS DEVICE CODE=10001 DISPLAY="READY" ONLINE=TRUE  #00000000\n')
+            and len(kept) == LOG_KEEP, len(kept))
 qv.stop()
+
+# --- A netpty device: each job's responses have their own bound in the log.
+# The printer talks past the bound in the first job; what it answers in the
+# second is still logged, after the first job's closing line.
+DEV_LOG = "/tmp/lp9.log"
+ps = PrintServer("--chatter", "3", "--chatter-rate", "200000", "--data-port", "9430",
+                 "--raw-port", "9130", "--ir-ports", "9230")
+daemon = subprocess.Popen([f"{BIN}/netpty", "-x", "-l", DEV_LOG, "-d", "lp9", "-p", "1", "-p", "l9430",
+                           "-p", "i9230", "127.0.0.1"], env=ENV,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def dev_log():
+    return open(DEV_LOG, encoding="latin-1").read() if os.path.exists(DEV_LOG) else ""
+
+
+def all_read(port):
+    """True when no byte waits in either socket of the data connection."""
+    out = subprocess.run(["ss", "-tnH", "state", "established", f"( sport = :{port} or dport = :{port} )"],
+                         capture_output=True, text=True).stdout.split("\n")
+    queues = [line.split()[0:2] for line in out if line.strip()]
+    return bool(queues) and all(q == ["0", "0"] for q in queues)
+
+
+if c.check("device: link made", ps.wait_for(lambda: os.path.islink("/dev/lp9"), timeout=30)):
+    dev = os.open("/dev/lp9", os.O_WRONLY | os.O_NOCTTY)
+    os.write(dev, b"first job\n")
+    c.check("device: the printer talked", ps.wait_for(lambda: ps.events("chatter-end"), timeout=30))
+    sent = ps.events("chatter-end")[0]["bytes"] if ps.events("chatter-end") else 0
+    c.check("device: the daemon read it all", ps.wait_for(lambda: all_read(9430), timeout=30))
+    os.close(dev)   # the first job ends
+    c.check("device: first job's closing line",
+            ps.wait_for(lambda: MORE_ANYWHERE.search(dev_log()), timeout=20), dev_log()[-300:])
+    dev = os.open("/dev/lp9", os.O_WRONLY | os.O_NOCTTY)
+    os.write(dev, b"second job\n")
+    ps.wait_for(lambda: ps.conn_bytes(1).endswith(b"second job\n"), timeout=20)
+    ps.control(cmd="respond", text="second job answer\\n")
+    c.check("device: second job's answer logged",
+            ps.wait_for(lambda: "second job answer" in dev_log(), timeout=20), dev_log()[-300:])
+    os.close(dev)
+    log = dev_log()
+    m = MORE_ANYWHERE.search(log)
+    c.equal("device: the first job's rest counted", int(m.group(1)) if m else None, sent - LOG_KEEP)
+    c.check("device: counted before the second job", m is not None and m.end() < log.find("second job"))
+    c.check("device: log stays small", len(log) < LOG_LIMIT, len(log))
+    c.check("device: the answer under a header of its own",
+            "\nPrinter responses:\nsecond job answer\n" in log, log[-300:])
+daemon.terminate()
+daemon.wait(timeout=30)
+ps.stop()
 c.report()

@@ -1,0 +1,105 @@
+// The job's log: notices and trace lines on lines of their own, the
+// printer's responses as one run of text under a header, bounded per job.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "printpath/common/job_log.h"
+#include "printpath/common/settings.h"
+#include "runtime/nls.h"
+
+using namespace printpath;
+
+namespace {
+
+// One thing written to the log: 'r' a response, 'n' a notice of one line,
+// 't' a trace line, 'e' the end of a job.
+struct Step {
+    char kind;
+    std::string text;
+};
+
+// What the log holds after the steps, without its closing time line.
+std::string logged(const std::vector<Step>& steps)
+{
+    char path[] = "/tmp/job_log_test_XXXXXX";
+    int fd = mkstemp(path);
+    close(fd);
+    EXPECT_TRUE(job_log_open(path));
+    for (const Step& s : steps) {
+        switch (s.kind) {
+        case 'r': job_log_response(s.text); break;
+        case 'n': job_log_notice({s.text}); break;
+        case 't': job_log_text(s.text); break;
+        case 'e': job_log_job_end(); break;
+        }
+    }
+    job_log_close();
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    unlink(path);
+    std::string all = text.str();
+    size_t last = all.rfind("--- ");
+    EXPECT_NE(last, std::string::npos);
+    EXPECT_EQ(all.back(), '\n');
+    return all.substr(0, last);
+}
+
+const std::string kHeader = "Printer responses:\n";
+const std::string kMore = " more bytes of printer responses arrived and are not shown.\n";
+
+}  // namespace
+
+TEST(JobLog, HeadersStandOnLinesOfTheirOwn)
+{
+    NLSFillTable();
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::string want;
+    } cases[] = {
+        {"responses in pieces make one run", {{'r', "READY ONL"}, {'r', "INE\n"}, {'r', "BUSY\n"}},
+         kHeader + "READY ONLINE\nBUSY\n"},
+        {"a notice in the middle of a response line",
+         {{'r', "READY ONL"}, {'n', "Toner Low\n"}, {'r', "INE\n"}},
+         kHeader + "READY ONL\n" + kHeader + "Toner Low\n\n" + kHeader + "INE\n"},
+        {"a trace line ends the run", {{'r', "abc"}, {'t', "Job id 7\n"}, {'r', "def\n"}},
+         kHeader + "abc\nJob id 7\n" + kHeader + "def\n"},
+        {"notices alone", {{'n', "first\n"}, {'n', "second\n"}},
+         kHeader + "first\n\n" + kHeader + "second\n\n"},
+        {"control characters made visible", {{'r', "a\rb\x1b[2J\n"}}, kHeader + "a^Mb^[[2J\n"},
+        {"a last line without its end", {{'r', "no end"}}, kHeader + "no end\n"},
+        {"nothing", {}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(logged(c.steps), c.want) << c.what;
+}
+
+TEST(JobLog, ResponsesAreBoundedPerJob)
+{
+    NLSFillTable();
+    const std::string piece(1000, 'x');
+    std::vector<Step> job;
+    for (int i = 0; i < 70; i++)
+        job.push_back({'r', piece});
+    std::string first = kHeader + std::string(kLogKeep, 'x') + "\n" +
+                        std::to_string(70000 - kLogKeep) + kMore;
+    EXPECT_EQ(logged(job), first);
+
+    // A notice after the bound still gets in; the next job is bounded anew.
+    std::vector<Step> two = job;
+    two.push_back({'n', "Toner Low\n"});
+    two.push_back({'e', ""});
+    two.push_back({'r', "next job\n"});
+    EXPECT_EQ(logged(two), kHeader + std::string(kLogKeep, 'x') + "\n" + kHeader + "Toner Low\n\n" +
+                               std::to_string(70000 - kLogKeep) + kMore + kHeader + "next job\n");
+
+    // A control character's visible form is not cut in two at the bound.
+    std::vector<Step> cut = {{'r', std::string(kLogKeep - 1, 'x') + "^My"}};
+    EXPECT_EQ(logged(cut), kHeader + std::string(kLogKeep - 1, 'x') + "\n3" + kMore);
+}
