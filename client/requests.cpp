@@ -12,6 +12,7 @@
 //   4/1 (no address)                      12 bytes
 //   4/2 (no address)                      12 bytes, 16-bit length, data
 // List of printers reply data: 16-bit count N, then N AdapterAddresses.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -137,6 +138,45 @@ void wait_for(const int* state, long seconds)
         qv_process_events(-1, seconds, 0);
 }
 
+// Pumps until *state is no longer 0 or limit seconds of real time passed;
+// false when the time ran out first.
+bool wait_within(const int* state, long seconds, long limit)
+{
+    using namespace std::chrono;
+    auto end = steady_clock::now() + std::chrono::seconds(limit);
+    while (*state == 0) {
+        long long left = duration_cast<microseconds>(end - steady_clock::now()).count();
+        if (left <= 0)
+            return false;
+        if (left > seconds * 1000000LL)
+            left = seconds * 1000000LL;
+        qv_process_events(-1, (long)(left / 1000000), (long)(left % 1000000));
+    }
+    return true;
+}
+
+// Takes back every request of that command still waiting: its entries go,
+// nothing is sent for it again and no callback runs for it.
+void withdraw_requests(uint8_t command, uint8_t sub_command)
+{
+    for (int i = 0; session_key_at(i) >= 0;) {
+        uint16_t cli = (uint16_t)session_key_at(i);
+        SessionEntry* s = find_session(cli);
+        if (s == nullptr || s->command != command || s->sub_command != sub_command) {
+            ++i;
+            continue;
+        }
+        for (int j = 0; ActiveEntry* a = active_at(j);) {
+            if (a->cli_ident == cli)
+                free_active_entry(detach_active(a->srv_ident));
+            else
+                ++j;
+        }
+        remove_sentq(cli);
+        remove_session(cli, 1);
+    }
+}
+
 // Sends a body laid out in qv_body_buffer: the address first, then extra
 // bytes that fill() writes (returning their count, or -1 when they do not
 // fit or cannot be encoded).
@@ -195,6 +235,12 @@ int tag_request_head(unsigned char* p, int group, const uint16_t* index)
 
 int qv_register_client(const char* server, uint8_t client_kind, char** version)
 {
+    return qv_register_client_within(server, client_kind, version, 0);
+}
+
+int qv_register_client_within(const char* server, uint8_t client_kind, char** version,
+                              long seconds)
+{
     qv_time_scale_from_environment();
     // The text of an earlier registration is valid until this one.
     std::free(server_version);
@@ -207,7 +253,10 @@ int qv_register_client(const char* server, uint8_t client_kind, char** version)
     unsigned char body[1] = {client_kind};
     qv_send_packet(QV_SERVER_INFO, QV_REGISTER_CLIENT, 0, body, 1, register_client_reply,
                    DECODED_MARK);
-    wait_for(&registration_state, 5);
+    if (seconds <= 0)
+        wait_for(&registration_state, 5);
+    else if (!wait_within(&registration_state, 5, seconds))
+        withdraw_requests(QV_SERVER_INFO, QV_REGISTER_CLIENT);
     server_version = reply_version;
     reply_version = nullptr;
     if (registration_state == 1) {

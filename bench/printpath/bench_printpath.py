@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """netsend and a netpty device against a plain TCP copy of the same file to
 the same loopback sink, in the same run; and netsend with no management
-server running (the job prints without tracking, in netsend's fixed waits).
+server running (the job prints without tracking, in netsend's fixed waits),
+and with a server host that is silent (its address routed to nowhere: the
+job waits a few seconds for the registration, then prints untracked).
 Prints figures; never fails."""
 import json
 import os
@@ -57,16 +59,24 @@ def netsend():
     return r
 
 
-def netsend_without_server():
+SILENT_SERVER = "192.0.2.10"
+
+
+def netsend_without_server(server=None):
     """A small job with nothing on the management server's port (the default
-    server, this host): the job prints without tracking; the wall time holds
-    netsend's fixed 2 s and 5 s waits."""
+    server, this host), or with a server host that does not answer at all:
+    the job prints without tracking; the wall time holds netsend's fixed 2 s
+    and 5 s waits (and, for the silent host, its wait for the registration)."""
     small = "/tmp/bench-small.job"
     with open(small, "wb") as f:
         f.write(b"x" * 4096)
+    server_args = []
+    if server is not None:
+        subprocess.run(["ip", "route", "replace", f"{server}/32", "dev", "lo"], check=False)
+        server_args = ["-S", server]
     sink = start_sink()
     t0 = time.perf_counter()
-    p = subprocess.run([f"{BIN}/netsend", "-u", "bench", "-r", "-f", small, "127.0.0.1"],
+    p = subprocess.run([f"{BIN}/netsend", "-u", "bench", "-r", *server_args, "-f", small, "127.0.0.1"],
                        check=False, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     wall = time.perf_counter() - t0
     r = result(sink)
@@ -153,6 +163,7 @@ def main():
         sends.append(netsend())
     plain, ns = best(plains), best(sends)
     alone_server = netsend_without_server()
+    silent_server = netsend_without_server(SILENT_SERVER)
     pty = netpty_device()
     alone = pty_alone()
     base = rate(plain)
@@ -165,6 +176,11 @@ def main():
           f"{alone_server['bytes']} bytes printed, "
           f"{'without tracking (notice given)' if alone_server['untracked'] else 'notice missing'}, "
           f"wall {alone_server['wall']:.2f} s = fixed 2 s + 5 s waits + {alone_server['wall'] - 7:.2f} s")
+    print(f"netsend, silent server host: status {silent_server['status']}, "
+          f"{silent_server['bytes']} bytes printed, "
+          f"{'without tracking (notice given)' if silent_server['untracked'] else 'notice missing'}, "
+          f"wall {silent_server['wall']:.2f} s = {silent_server['wall'] - alone_server['wall']:.2f} s "
+          f"more than with no server running")
     print(f"netpty device:   {pty['bytes'] / (1 << 20):.1f} MiB  {rate(pty):8.1f} MiB/s  "
           f"ratio {rate(pty) / base:.2f}")
     print(f"pty pair alone:  {rate(alone):8.1f} MiB/s  (netpty device at {rate(pty) / rate(alone):.2f} "

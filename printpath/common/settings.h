@@ -1,8 +1,8 @@
 // Fixed paths and defaults of the print-path programs: where the mailer, the
 // login records, the console and the filter script live, the spooler's
-// accounts, the bounds on waiting for a print server, and what an end report
-// and a log keep of printer responses. The built-in community is the suite's
-// one, in runtime/settings.h.
+// accounts, the bounds on waiting for a print server or the Corvane server,
+// and what an end report and a log keep of printer responses. The built-in
+// community is the suite's one, in runtime/settings.h.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +30,10 @@ constexpr int kLingerSeconds = 30;
 constexpr int kConnectRetryLimit = 600;
 // Longest wait, in seconds, for the whole reply to a start-job packet.
 constexpr int kStartReplyWait = 80;
+// Longest wait, in seconds, for the Corvane server to answer netsend's
+// registration: a live server answers in milliseconds, and a job is printed
+// untracked rather than held by a server host that is down.
+constexpr int kServerAnswerWait = 5;
 // Bytes of printer response text an end report keeps; of the rest only the
 // size is told.
 constexpr size_t kReportKeep = 4096;

@@ -14,6 +14,7 @@
 #include "client/qvapi.h"
 #include "printpath/common/notice.h"
 #include "printpath/common/program.h"
+#include "printpath/common/settings.h"
 #include "runtime/nls.h"
 #include "runtime/settings.h"
 
@@ -96,7 +97,7 @@ void wait_reply()
 bool tracking_register(const std::string& server)
 {
     char* version = nullptr;
-    registered = qv_register_client(server.c_str(), 0, &version) != 0;
+    registered = qv_register_client_within(server.c_str(), 0, &version, kServerAnswerWait) != 0;
     trace("Corvane server %s: %s\n", server.c_str(), registered ? (version ? version : "") : "no answer");
     return registered;
 }

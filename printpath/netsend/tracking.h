@@ -12,7 +12,8 @@ struct TrackedPrinter {
     std::string host;    // as given
 };
 
-// Registers with the server at the dotted address; true when it answered.
+// Registers with the server at the dotted address; true when it answered
+// within a few seconds.
 bool tracking_register(const std::string& server);
 bool tracking_registered();
 // Makes sure the server knows the printer; ends the program on an error reply.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "client_fixture.h"
@@ -199,6 +200,61 @@ TEST_F(RequestsTest, UnregistrationWaitsAtMostTheProtocolTimeOut)
     EXPECT_LT(seconds, 2.8);
     EXPECT_EQ(qv_registration_state(), -1);
     qv_set_time_scale(1);
+}
+
+TEST_F(RequestsTest, RegistrationWithinALimit)
+{
+    // The server answers, or takes the datagrams and never answers: then
+    // the registration ends at its limit of real time, or at the protocol's
+    // time-out when that comes first (a fast clock), and takes its request
+    // back, so that nothing of it is sent again and a late reply is dropped.
+    struct Case {
+        const char* what;
+        bool answers;
+        unsigned scale;
+        long limit;
+        int result;
+        double at_least, below;   // seconds the call takes
+    } cases[] = {
+        {"server answers", true, 1, 5, 1, 0.0, 1.0},
+        {"silent server", false, 1, 1, 0, 0.9, 2.5},
+        {"silent server, protocol time-out first", false, 100, 5, 0, 1.7, 2.8},
+    };
+    for (const Case& c : cases) {
+        qv_close();
+        server->drain(0);
+        std::unique_ptr<Responder> responder;
+        if (c.answers)
+            responder = std::make_unique<Responder>(server, std::map<std::pair<int, int>, Reply>{
+                                                                {{6, 1}, {6, 3, {'v', 0}}}});
+        qv_set_clock(nullptr);
+        qv_set_time_scale(c.scale);
+        char* text = nullptr;
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(qv_register_client_within("127.0.0.1", 0, &text, c.limit), c.result) << c.what;
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(seconds, c.at_least) << c.what;
+        EXPECT_LT(seconds, c.below) << c.what;
+        EXPECT_EQ(qv_registration_state(), c.answers ? 1 : -1) << c.what;
+        qv_set_time_scale(1);
+        responder.reset();
+        if (c.answers)
+            continue;
+        EXPECT_EQ(session_count(), 0) << c.what;
+        EXPECT_EQ(sentq_count(), 0) << c.what;
+        EXPECT_EQ(active_count(), 0) << c.what;
+        std::vector<Datagram> sent = server->drain(50);
+        ASSERT_FALSE(sent.empty()) << c.what;
+        // A reply that comes after all, and a clock long past every deadline.
+        server->send(packet(0, 0, sent[0].cli(), 300, 6, 3, {'v', 0}));
+        qv_set_clock(fake_clock);
+        fake_now = std::time(nullptr) + 400;
+        pump();
+        EXPECT_EQ(qv_registration_state(), -1) << c.what;
+        for (const Datagram& d : server->drain(50))
+            EXPECT_TRUE(d.flags() & (QV_FLAG_ACK | QV_FLAG_FIN)) << c.what;
+    }
 }
 
 TEST_F(RequestsTest, WindowBoundsTheRequestsInFlight)
