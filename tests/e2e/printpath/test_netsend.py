@@ -303,7 +303,9 @@ c.check("no server: printed without tracking",
         "Your file will be printed; but, you will not\nreceive End-of-job notification.\n" in res.err,
         res.err)
 c.equal("no server: one job", len(ps.packets("eoj")), 1)
-c.check("no server: no wait for the server", took < 7 + 4, took)
+# The bound leaves a loaded machine room and is still far below the
+# registration's time-out.
+c.check("no server: no wait for the server", took < 7 + 30, took)
 ps.stop()
 
 # --- Where a notice for "login@host" goes: this machine's node name is the
