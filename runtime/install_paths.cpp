@@ -7,7 +7,7 @@
 
 const char* InstallRootPrefix()
 {
-    return "";
+    return CORVANE_INSTALL_ROOT;
 }
 
 std::string InstalledPath(const char* subdir, const char* name)

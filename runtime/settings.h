@@ -3,6 +3,8 @@
 // server host file and the BOOTP table.
 #pragma once
 
+#include "runtime/install_root.h"
+
 namespace runtime_defaults {
 
 // Community used when a host specification names none.
@@ -10,7 +12,7 @@ constexpr const char* kDefaultCommunity = "vamble";
 // Longest community or printer name kept from a host specification.
 constexpr int kHostFieldMax = 80;
 
-constexpr const char* kProductDir = "/usr/corvane";
+constexpr const char* kProductDir = CORVANE_PRODUCT_DIR;
 constexpr const char* kServerHostFile = "qv_server_hostname";  // in /usr/corvane/etc
 constexpr const char* kServerHostKey = "qv_server_host";
 constexpr const char* kBootptab = "/etc/bootptab";
