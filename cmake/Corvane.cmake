@@ -33,6 +33,12 @@ function(corvane_program name)
   cmake_parse_arguments(P "SETUID" "INSTALL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${P_SOURCES})
   target_link_libraries(${name} PRIVATE ${P_LIBS})
+  if(NOT CORVANE_SANITIZE)
+    # Binding the symbols of a shared libstdc++ is most of what a short
+    # command pays at start: the C++ run time is linked into each program.
+    # (The sanitizer builds keep it shared, as their run time expects.)
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
   if(NOT P_INSTALL)
     set(P_INSTALL ${CORVANE_BINDIR})
   endif()

@@ -4,8 +4,9 @@
 status display), against "lpc help" of the installed LPRng, in the sandbox
 with a real LPRng running. A set-uid program is measured as an unprivileged
 copy (valgrind does not run set-uid programs as such); the launcher's share
-before it executes the main program is shown apart. Says whether the status
-tables were read. Prints figures; never fails."""
+before it executes the main program is shown apart, and the failing command
+as the user starts it (launcher and main program together) is set against
+lpc. Says whether the status tables were read. Prints figures; never fails."""
 import os
 import re
 import shutil
@@ -53,7 +54,8 @@ def launcher_share(argv):
                     f"--callgrind-out-file={out}"] + argv, env=ENV, capture_output=True)
     text = open(out, encoding="latin-1").read() if os.path.exists(out) else ""
     m = re.search(r"^(?:summary|totals):\s*(\d+)", text, re.M)
-    return int(m.group(1)) if m and "tools/vntprt/" in text else 0
+    ran = re.search(r"^c?ob=\(\d+\) .*/bin/vntprt$", text, re.M)
+    return int(m.group(1)) if m and ran else 0
 
 
 def main():
@@ -78,13 +80,19 @@ def main():
                                      "-p", "hlaser.b", "-s", "pcl"]),
     ]
     print(f"{'lpc help (LPRng)':36s} {base:>12,d} instructions")
+    counts = []
     for i, (label, argv) in enumerate(runs):
         n, status, tables = callgrind(f"run{i}", argv)
+        counts.append(n)
         ratio = n / base if base else 0
         print(f"{label:36s} {n:>12,d} instructions  {ratio:5.2f} x lpc  status {status}  "
               f"status tables {'read' if tables else 'not read'}")
     launcher = launcher_share([f"{BIN}/mkvntque", "-NS", "-c", "-q", "office"])
     print(f"{'launcher vntprt before its exec':36s} {launcher:>12,d} instructions")
+    # What the user's failing command costs: the launcher, then the main program.
+    whole = launcher + counts[0]
+    ratio = whole / base if base else 0
+    print(f"{'mkvntque -c failing, as started':36s} {whole:>12,d} instructions  {ratio:5.2f} x lpc")
 
 
 if __name__ == "__main__":
