@@ -50,6 +50,17 @@ def recorded_args(record=STARTED, timeout=10):
     return None
 
 
+def wait_until(predicate, timeout=10, step=0.1):
+    """Polls predicate until it gives a true value, which is returned; the
+    last value (false) when timeout seconds pass first."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value or time.monotonic() >= deadline:
+            return value
+        time.sleep(step)
+
+
 def json_lines(path):
     """The objects of a JSON-lines log, one a line; a missing file gives [].
     A last line without its newline is still being written and is left for

@@ -152,6 +152,10 @@ KNOBS
   --seed N              random seed (default 1)
   --ping-interval S     send a PING to every registered client every S seconds
   --update-interval S   seconds between updates of registrations (default 1)
+  --update-on-signal    updates of registrations wait for SIGUSR1 instead of
+                        the interval: each signal lets every registration
+                        made before it send its next update, so a test
+                        moves a printer's status on once it has seen the last
   --resend S            reply resend interval (default 1); --give-up S: stop
                         resending a reply after that many seconds (60, not
                         scaled)
@@ -441,6 +445,7 @@ class Server:
         self.defs = fixture.get("tag_definitions", [])
         self.def_index = {d["name"]: i for i, d in enumerate(self.defs)}
         self.random = random.Random(args.seed)
+        self.steps = 0            # SIGUSR1s seen (--update-on-signal)
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         # Room for bursts of requests (a client loading a long printer list).
@@ -840,7 +845,7 @@ class Server:
         command, sub, data = updates[0]
         self.reply(addr, cli, command, sub, data)
         self.registrations.append({"addr": addr, "cli": cli, "kind": kind, "printer": address,
-                                   "updates": updates, "next": 1,
+                                   "updates": updates, "next": 1, "step": self.steps,
                                    "due": time.monotonic() + self.interval(self.args.update_interval)})
 
     def unregister(self, addr, cli, kind, address, command, sub):
@@ -968,11 +973,18 @@ class Server:
                         self.stats["resent"] += 1
                         self.sendto(bytes(f), msg.addr)
         for g in list(self.registrations):
-            if now >= g["due"] and g["next"] < len(g["updates"]):
-                command, sub, data = g["updates"][g["next"]]
-                g["next"] += 1
-                g["due"] = now + self.interval(self.args.update_interval)
-                self.reply(g["addr"], g["cli"], command, sub, data, unsolicited=True)
+            if g["next"] >= len(g["updates"]):
+                continue
+            if self.args.update_on_signal:
+                if g["step"] >= self.steps:
+                    continue
+                g["step"] += 1
+            elif now < g["due"]:
+                continue
+            command, sub, data = g["updates"][g["next"]]
+            g["next"] += 1
+            g["due"] = now + self.interval(self.args.update_interval)
+            self.reply(g["addr"], g["cli"], command, sub, data, unsolicited=True)
         if self.next_ping is not None and now >= self.next_ping:
             self.next_ping = now + self.interval(self.args.ping_interval)
             for addr in list(self.clients):
@@ -1022,6 +1034,7 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--ping-interval", type=float, default=0)
     ap.add_argument("--update-interval", type=float, default=1)
+    ap.add_argument("--update-on-signal", action="store_true")
     ap.add_argument("--resend", type=float, default=1)
     ap.add_argument("--give-up", type=float, default=60)
     ap.add_argument("--remember", type=float, default=300)
@@ -1049,6 +1062,7 @@ def main():
             "features": 0x0080 | (1 << (i % 13)), "general": None})
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     server = Server(args, fixture)
+    signal.signal(signal.SIGUSR1, lambda *_: setattr(server, "steps", server.steps + 1))
     try:
         server.run()
     except KeyboardInterrupt:

@@ -78,7 +78,7 @@ int load(const char* wanted)
     pumpUntil([] {
         StatusNode* s = get_status_node(printer_of(row));
         return !row || (s && s->pending == 0);
-    }, 10);
+    }, 30);
     return row ? 0 : -1;
 }
 

@@ -9,20 +9,20 @@ printer event 7, with one list or two by model class."""
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import time
 
 SRC = os.environ["CORVANE_SRC"]
 sys.path.insert(0, os.path.join(SRC, "tests/lib"))
-from e2e import BIN, ETC, Checker  # noqa: E402
+from e2e import BIN, ETC, Checker, wait_until  # noqa: E402
 from xharness import XServer  # noqa: E402
 
 PROBE = os.path.join(os.environ["CORVANE_BUILD"], "tests/e2e/printwin_pages/pages_probe")
 PIX = f"{ETC}/pixmap"
 UTILITY = f"{BIN}/qv_ht.X"
 UTILITY_LOG = "/tmp/qv_ht.args"
-INTERVAL = 4  # seconds between the stand-in's status reports
 
 
 def supply_blocks(texts):
@@ -153,12 +153,17 @@ def ext_lines(app, prefix="ext list"):
     return [line for line in app.out.splitlines() if line.startswith(prefix)]
 
 
+def next_report():
+    """The stand-in sends every registration its next status report."""
+    server.send_signal(signal.SIGUSR1)
+
+
 install_types()
 fixture = "/tmp/pages.json"
 with open(fixture, "w") as f:
     json.dump({"version": "test\ntest", "printers": PRINTERS}, f)
 server = subprocess.Popen([sys.executable, os.path.join(SRC, "tests/standins/corvaned.py"),
-                           "--fixture", fixture, "--update-interval", str(INTERVAL)],
+                           "--fixture", fixture, "--update-on-signal"],
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 c.check("stand-in ready", server.stdout.readline().startswith(b"corvaned: ready"))
 
@@ -186,17 +191,19 @@ with XServer() as x:
 
     # ---- the ink printer: cartridges, tree, extended status ----------------------------
     app, win = start(x, "10.2.0.13:1")
-    # The extended status window, opened before the next reports come: filled
-    # when opened, refilled on each report.
+    # The extended status window, opened before the next reports come (the
+    # stand-in sends each when told): filled when opened, refilled on each.
     x.click_widget(win, "*.ExtStatus")
     ext = x.wait_window(name="^ink13:1$", app=app)
     c.check("ext status: filled", wait_out(app, "ext list"), repr(app))
-    c.check("ext status: refilled with the next reports",
-            wait_out(app, "ext list [selected 0]: Short paper", timeout=4 * INTERVAL))
+    refilled = []
+    for status in ("Paper jam", "Short paper"):
+        next_report()
+        refilled.append(wait_out(app, "ext list [selected 0]: " + status, timeout=30))
+    c.check("ext status: refilled with the next reports", all(refilled), repr(app.out))
     seen = ext_lines(app)
     # Filled with the status of the moment: the first report carries only
-    # supply levels, no error entry ("Down"); a loaded machine may open the
-    # window only after a later report.
+    # supply levels, no error entry ("Down").
     out = app.out.splitlines()
     first = next(i for i, line in enumerate(out) if line.startswith("ext list"))
     now = [line[len("status now: "):] for line in out[:first] if line.startswith("status now: ")]
@@ -243,14 +250,12 @@ with XServer() as x:
 
     # The cartridge button starts the utility with its arguments.
     x.click_widget(win, "*.TonerHead")
-    deadline = time.time() + 10
-    while not os.path.exists(UTILITY_LOG) and time.time() < deadline:
-        time.sleep(0.1)
-    time.sleep(0.2)
-    args = open(UTILITY_LOG).read().split("\n")[:-1] if os.path.exists(UTILITY_LOG) else []
-    c.equal("cartridge utility: arguments", args,
-            [UTILITY, "-display", x.display, "-h", "10.2.0.13", "-p", "1", "-t",
-             "TESRA_COLOR_40"])
+    want = [UTILITY, "-display", x.display, "-h", "10.2.0.13", "-p", "1", "-t", "TESRA_COLOR_40"]
+
+    def utility_args():
+        return open(UTILITY_LOG).read().split("\n")[:-1] if os.path.exists(UTILITY_LOG) else []
+    wait_until(lambda: len(utility_args()) >= len(want))
+    c.equal("cartridge utility: arguments", utility_args(), want)
 
     # The options tree: top-level rows only, folders closed.
     top = ["Print Server: Halvern JQe 3 port", "Color", "Serial No: INK-7", "Inputs", "Outputs",
@@ -265,7 +270,7 @@ with XServer() as x:
     c.check("tree: Inputs has a closed folder", button and button.path.endswith(".C"))
     if button:
         x.click(button.window, 10, 10)
-        time.sleep(0.3)
+        wait_until(lambda: label_y(x, win, "Outputs") == outputs_y + 50)
         c.equal("tree: open Inputs shows its trays",
                 (label_y(x, win, "Tray 1"), label_y(x, win, "Manual Paper 2")),
                 (label_y(x, win, "Inputs") + 25, label_y(x, win, "Inputs") + 50))
@@ -276,7 +281,7 @@ with XServer() as x:
         tray = folder_button(x, win, "Tray 1")
         if tray:
             x.click(tray.window, 10, 10)
-            time.sleep(0.3)
+            wait_until(lambda: label_y(x, win, "Outputs") == outputs_y + 100)
             c.check("tree: a tray opens its capacity and size",
                     label_y(x, win, "Capacity 250") is not None and
                     label_y(x, win, "Size: B") is not None)
@@ -284,7 +289,7 @@ with XServer() as x:
                     outputs_y + 100)
         if opened:
             x.click(opened.window, 10, 10)
-            time.sleep(0.3)
+            wait_until(lambda: label_y(x, win, "Outputs") == outputs_y)
             c.equal("tree: closing moves them back", label_y(x, win, "Outputs"), outputs_y)
             c.equal("tree: closed items gone", label_y(x, win, "Tray 1"), None)
 
@@ -294,8 +299,9 @@ with XServer() as x:
     app, win = start(x, "10.2.0.251:1")
     x.click_widget(win, "*.ExtStatus")
     ext = x.wait_window(name="^two251:1$", app=app)
+    next_report()
     c.check("two lists: information listed",
-            wait_out(app, "info list [selected 0]: Tray 1 paper level 100", timeout=4 * INTERVAL),
+            wait_out(app, "info list [selected 0]: Tray 1 paper level 100", timeout=30),
             repr(app.out))
     c.check("two lists: errors listed", "ext list [selected 0]: Paper jam" in app.out)
     c.equal("two lists: 670 x 430", x.geometry(ext)[2:], (670, 430))
