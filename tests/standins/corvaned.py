@@ -155,7 +155,10 @@ KNOBS
   --update-on-signal    updates of registrations wait for SIGUSR1 instead of
                         the interval: each signal lets every registration
                         made before it send its next update, so a test
-                        moves a printer's status on once it has seen the last
+                        moves a printer's status on once it has seen the
+                        last; each is answered with "corvaned: step N" on
+                        standard output (signals sent at once would merge:
+                        wait for the answer before the next)
   --resend S            reply resend interval (default 1); --give-up S: stop
                         resending a reply after that many seconds (60, not
                         scaled)
@@ -1062,7 +1065,11 @@ def main():
             "features": 0x0080 | (1 << (i % 13)), "general": None})
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     server = Server(args, fixture)
-    signal.signal(signal.SIGUSR1, lambda *_: setattr(server, "steps", server.steps + 1))
+
+    def step(*_):
+        server.steps += 1
+        print("corvaned: step %d" % server.steps, flush=True)
+    signal.signal(signal.SIGUSR1, step)
     try:
         server.run()
     except KeyboardInterrupt:

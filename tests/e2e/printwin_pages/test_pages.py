@@ -156,6 +156,7 @@ def ext_lines(app, prefix="ext list"):
 def next_report():
     """The stand-in sends every registration its next status report."""
     server.send_signal(signal.SIGUSR1)
+    server.stdout.readline()
 
 
 install_types()
