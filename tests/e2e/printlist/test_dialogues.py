@@ -9,6 +9,7 @@ import time
 
 from printlist import (BIN, REG_OPPANEL, REG_STATUS, Checker, Standin, Terminal, list_line,
                        name_hosts, printer, requests_since, start, wait_request)
+from e2e import wait_until
 
 c = Checker()
 name_hosts()
@@ -120,8 +121,7 @@ with Standin(FIXTURE) as server:
             and "Remove Printer" not in screen, screen)
     s.bell()
     s.line("a")
-    time.sleep(0.3)
-    c.check("Add printer refused", s.bell())
+    c.check("Add printer refused", wait_until(s.bell))
     s.keys("BSpace")
     s.line("e")
     c.equal("user exit", s.status(seconds=30), 0)

@@ -13,6 +13,7 @@ from printlist import (ALL_PANEL, PANEL, PANEL_TEXT, READY, REG_OPPANEL, REG_STA
                        W, Checker,
                        Standin, Terminal, attributed, list_line, name_hosts, printer,
                        requests_since, start, wait_request)
+from e2e import wait_until
 
 c = Checker()
 name_hosts()
@@ -65,8 +66,7 @@ with Standin(FIXTURE) as server:
     # the bell and keeps the list.
     s.bell()
     s.line("3")
-    time.sleep(0.3)
-    c.check("number of no printer rings the bell", s.bell())
+    c.check("number of no printer rings the bell", wait_until(s.bell))
     c.check("list kept", "delta" in s.screen() and "Choice: 3" in s.screen())
     s.keys("BSpace")
 

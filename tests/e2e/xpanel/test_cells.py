@@ -7,10 +7,12 @@ button request, lock and unlock, sensitivity, a model change, closing
 unregisters once, and a type without a panel gives message 773."""
 import time
 
-from xpanel import (BIN, Checker, Probe, XServer, diff_box, grab, requests, start_standin)
+from xpanel import (BIN, Checker, Probe, XServer, diff_box, grab, next_report, requests,
+                    start_standin, wait_until)
 
 c = Checker()
-server, log = start_standin()
+# Each report after the first is sent once the test has looked at the last.
+server, log = start_standin(on_signal=True)
 GREEN, ORANGE = "#00ff00", "#ffa500"
 
 with XServer() as x:
@@ -35,6 +37,7 @@ with XServer() as x:
     x.screenshot(win, "cells-ready")
 
     # Report 2: line 1 blinks; the lights are steady.
+    next_report(server)
     got = probe.wait_answer("screen lz1 0", lambda s: "Load Tray 2" in s)
     c.check("blinking report shown", "Load Tray 2" in got)
     c.check("blinking: timer armed", probe.answer("state lz1").endswith("timer=armed"))
@@ -42,14 +45,19 @@ with XServer() as x:
     c.equal("Data lit", probe.answer("led lz1 1"), f"set=1 blink=0 colour={GREEN}")
     c.equal("Attention lit orange", probe.answer("led lz1 2"), f"set=1 blink=0 colour={ORANGE}")
     sx, sy, sw, sh = (int(v) for v in probe.answer("where lz1 screen 0").split())
-    # Grabs about 400 ms apart (a grab itself takes a while): the blink steps
-    # change the screen's area and nothing else.
-    shots = []
-    for _ in range(6):
-        start = time.monotonic()
+    # Grabs about 400 ms apart (a grab itself takes a while) until two blink
+    # steps were seen: they change the screen's area and nothing else.
+    taken = time.monotonic()
+    shots = [grab(x, win)]
+    changed = []
+    end = taken + 20
+    while len(changed) < 2 and time.monotonic() < end:
+        time.sleep(max(0, 0.4 - (time.monotonic() - taken)))
+        taken = time.monotonic()
         shots.append(grab(x, win))
-        time.sleep(max(0, 0.4 - (time.monotonic() - start)))
-    changed = [b for b in (diff_box(a, b) for a, b in zip(shots, shots[1:])) if b]
+        box = diff_box(shots[-2], shots[-1])
+        if box:
+            changed.append(box)
     c.check("blinking: grabs differ", len(changed) >= 2, f"{changed}")
     c.check("blinking: only the screen changes",
             all(sx <= b[0] and b[2] < sx + sw and sy <= b[1] and b[3] < sy + sh for b in changed),
@@ -65,10 +73,13 @@ with XServer() as x:
     presses = requests(log, 2, 6)
     c.equal("key click: one Press button with key 2", [p[-4:] for p in presses], ["0002"])
 
-    # Report 3: the Ready light blinks between clear and lit.
+    # Report 3 (after report 2 again): the Ready light blinks between clear
+    # and lit.
+    next_report(server, 2)
     probe.wait_answer("led lz1 0", lambda s: "blink=1" in s)
     seen = set()
-    for _ in range(8):
+    end = time.monotonic() + 10
+    while len(seen) < 2 and time.monotonic() < end:
         seen.add(probe.answer("led lz1 0").split()[0])
         time.sleep(0.15)
     c.equal("Ready blinks", seen, {"set=0", "set=1"})
@@ -100,7 +111,7 @@ with XServer() as x:
     c.check("closed: light still blinking", "blink=1" in probe.answer("led lz1 0"))
     c.check("closed: timer stops", probe.wait_answer(
         "state lz1", lambda s: s.endswith("timer=idle"), 5).endswith("timer=idle"))
-    time.sleep(0.5)
+    wait_until(lambda: requests(log, 2, 5))
     c.equal("unregistered once", len(requests(log, 2, 5)), 1)
 
     # Opened again: a model change rebuilds the board for the new type with
@@ -115,7 +126,7 @@ with XServer() as x:
     x.screenshot(win, "cells-dotmatrix")
     probe("close lz1")
     c.check("event 9 closes", x.wait_gone(win))
-    time.sleep(0.5)
+    wait_until(lambda: len(requests(log, 2, 5)) >= 2)
     c.equal("event 9: unregistered", len(requests(log, 2, 5)), 2)
 
     # A type without an operator panel: message 773, no window.

@@ -4,13 +4,14 @@ xpanel_probe (built, not installed) with its command FIFO, and the window
 grabs compared pixel by pixel."""
 import json
 import os
+import signal
 import subprocess
 import sys
 import time
 
 SRC = os.environ["CORVANE_SRC"]
 sys.path.insert(0, os.path.join(SRC, "tests/lib"))
-from e2e import BIN, Checker, json_lines  # noqa: E402,F401
+from e2e import BIN, Checker, json_lines, wait_until  # noqa: E402,F401
 from xharness import XServer  # noqa: E402,F401
 
 PROBE = os.path.join(os.environ["CORVANE_BUILD"], "tests/e2e/xpanel/xpanel_probe")
@@ -61,17 +62,27 @@ FIXTURE = {
 }
 
 
-def start_standin(interval=3):
-    """The stand-in with the panel printers; (process, log path)."""
+def start_standin(interval=3, on_signal=False):
+    """The stand-in with the panel printers; (process, log path). With
+    on_signal, its reports after the first come only through next_report."""
     with open("/tmp/panels.json", "w") as f:
         json.dump(FIXTURE, f)
     log = "/tmp/corvaned.log"
+    pace = ["--update-on-signal"] if on_signal else ["--update-interval", str(interval)]
     server = subprocess.Popen([sys.executable, STANDIN, "--fixture", "/tmp/panels.json",
-                               "--log", log, "--update-interval", str(interval)],
+                               "--log", log] + pace,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if not server.stdout.readline().startswith(b"corvaned: ready"):
         raise RuntimeError("stand-in did not start")
     return server, log
+
+
+def next_report(server, count=1):
+    """The stand-in (started with on_signal) sends every registration its
+    next report, count times."""
+    for _ in range(count):
+        server.send_signal(signal.SIGUSR1)
+        server.stdout.readline()
 
 
 def requests(log, command, sub):

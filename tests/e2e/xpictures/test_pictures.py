@@ -14,7 +14,7 @@ import time
 
 SRC = os.environ["CORVANE_SRC"]
 sys.path.insert(0, os.path.join(SRC, "tests/lib"))
-from e2e import BIN, ETC, Checker  # noqa: E402
+from e2e import BIN, ETC, Checker, wait_until  # noqa: E402
 from xharness import XServer  # noqa: E402
 
 PROBE = os.path.join(os.environ["CORVANE_BUILD"], "tests/e2e/xpictures/picture_probe")
@@ -67,9 +67,10 @@ with XServer() as x:
     # Stacked IconLabels.
     app = x.start([PROBE, "stack", DIR])
     win = x.wait_window(name="Pictures", app=app)
-    time.sleep(0.5)
+    widgets = ("widget plain 24x22", "widget lower 44x42", "widget upper 44x42")
+    wait_until(lambda: all(line in app.out.splitlines() for line in widgets))
     out = app.out.splitlines()
-    for line in ("widget plain 24x22", "widget lower 44x42", "widget upper 44x42"):
+    for line in widgets:
         c.check(line, line in out, repr(app))
     ox, oy, _, _ = x.geometry(win)
     board_colour = x.pixel("root", ox + 5, oy + 5)
@@ -91,7 +92,7 @@ with XServer() as x:
     for wx, wy, name in ((12 + 5, 11 + 20, "lower"), (12 + 30, 11 + 20, "upper")):
         before = app.out.count(f"press {name}\n")
         x.click(win, wx, wy)
-        time.sleep(0.3)
+        wait_until(lambda: app.out.count(f"press {name}\n") > before)
         c.equal(f"click at ({wx}, {wy}) reaches {name}", app.out.count(f"press {name}\n"),
                 before + 1)
     app.stop()

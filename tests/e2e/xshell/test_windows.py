@@ -15,7 +15,7 @@ import time
 
 from xshell import BIN, MAIN, PROBE, SRC, Checker, XServer, check_dialog, spine
 from xharness import EDITRES_TOOL as EDITRES  # noqa: E402 (path set by xshell)
-from e2e import recorded_args, recording_stub  # noqa: E402
+from e2e import recorded_args, recording_stub, wait_until  # noqa: E402
 
 c = Checker()
 spine.install_main_menu()
@@ -188,7 +188,7 @@ with XServer() as x:
         f.write("#!/bin/sh\n")
     app = x.start([PROBE, "corvane", "dispatch=50"])
     x.wait_window(name="Corvane", app=app)
-    time.sleep(1)
+    wait_until(lambda: f"execl failed for program {BIN}/qv_res.\n" in app.out)
     c.check("exec failure reported",
             f"execl failed for program {BIN}/qv_res.\n" in app.out, repr(app))
     c.check("exec failure: program goes on", app.running())
