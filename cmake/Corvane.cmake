@@ -55,8 +55,11 @@ function(corvane_unit_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
-  # EXPECT_* inside an unbraced if is the usual test idiom.
-  target_compile_options(${name} PRIVATE -Wno-dangling-else)
+  # EXPECT_* inside an unbraced if is the usual test idiom. The test code
+  # itself is built with -O1: the code under test comes optimised from its
+  # libraries, and GoogleTest's expanded macros take most of the build's
+  # time at -O2.
+  target_compile_options(${name} PRIVATE -Wno-dangling-else -O1)
   add_test(NAME unit.${name} COMMAND ${name})
   set_tests_properties(unit.${name} PROPERTIES LABELS unit TIMEOUT 300)
 endfunction()
