@@ -10,6 +10,7 @@ inside the sandbox (tests/sandbox/run).
         x.geometry(win)        -> (x, y, width, height)
         x.motif_hints(win)     -> (flags, functions, decorations) or None
         x.icon_window(win)     -> the icon window of its WM_HINTS, or None
+        x.wm_close(win)        # WM_DELETE_WINDOW, as a window manager sends
         x.key(win, "ctrl+a")   # focus the window, then real key events
         x.type(win, "text")
         x.click(win, x, y)     # relative to the window; button=3 for menus
@@ -49,6 +50,7 @@ import time
 
 SELECTION_TOOL = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests/lib/xselection")
 EDITRES_TOOL = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests/lib/xeditres")
+WMCLOSE_TOOL = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests/lib/xwmclose")
 
 # One widget of a program: its path of names from the application shell,
 # its class and its X window (0 unrealized, 2 a gadget without a window).
@@ -239,6 +241,13 @@ class XServer:
                 return True
             time.sleep(0.1)
         return False
+
+    def wm_close(self, win):
+        """Asks win to close as a window manager's close item does (there
+        is no window manager: tests/lib/xwmclose sends WM_DELETE_WINDOW);
+        False when the window does not take that protocol."""
+        return subprocess.run([WMCLOSE_TOOL, str(win)], env=self.env(),
+                              capture_output=True, timeout=20).returncode == 0
 
     def is_viewable(self, win):
         out = self.tool("xwininfo", "-id", str(win), check=False)

@@ -7,11 +7,13 @@
 
 #include <Xm/ToggleBG.h>
 
+#include "client/trace.h"
 #include "model/nodes.h"
 #include "model/oppanel.h"
 #include "model/printer_callbacks.h"
 #include "model/printer_lists.h"
 #include "model/printer_records.h"
+#include "runtime/trace_file.h"
 #include "xui/front_end.h"
 #include "xui/panel/panel_board.h"
 #include "xui/panel/panel_colors.h"
@@ -91,6 +93,18 @@ XtIntervalId timer_of(const NodePtr* node)
 void set_timer(NodePtr* node, XtIntervalId id)
 {
     node->data = reinterpret_cast<void*>(uintptr_t(id));
+}
+
+// With "-debug": the text that a board now shows on the screen, one line
+// (its rows joined), as the tests read it.
+void trace_screen(const PrinterNode* printer, const PanelNode* panel, const ScreenDef* def,
+                  int index)
+{
+    if (DebugLevel == 0 || !shown_on_a_board(panel))
+        return;
+    char* text = get_screen_text(panel->text, &def->text);
+    TraceLine("panel screen %d of %u: %s\n", index, unsigned(printer->number), qv_visible(text));
+    std::free(text);
 }
 
 void blinkTick(XtPointer number, XtIntervalId*);
@@ -270,6 +284,7 @@ void refreshPanel(NodePtr* row)
         }
         state->def = def;
         updateScreen(panel, state, i);
+        trace_screen(printer, panel, def, i);
     }
     for (int i = 0; i < get_led_count(type); ++i) {
         const LedDef* def = get_led_def(type, i);

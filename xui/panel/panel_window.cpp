@@ -20,6 +20,7 @@
 #include "xui/panel/panel_board.h"
 #include "xui/panel/panel_picture.h"
 #include "xui/panel/panel_window.h"
+#include "xui/printer/printer_rows.h"
 #include "xui/shell/icon_window.h"
 #include "xui/shell/main_window.h"
 #include "xui/shell/widgets.h"
@@ -96,7 +97,9 @@ Widget openPanelWindow(NodePtr* row)
 }
 
 // Destroys the stand-alone window whose shell is given and forgets it;
-// the last board gone, the panel's updates are unregistered (once).
+// the last board gone, the panel's updates are unregistered (once). Every
+// way of closing comes here: the row's panel button, the window manager,
+// the printer's removal.
 static void close_panel_window(PrinterNode* printer, PanelNode* panel, Widget shell)
 {
     Widget icon = static_cast<Widget>(panel->window_word);
@@ -109,13 +112,13 @@ static void close_panel_window(PrinterNode* printer, PanelNode* panel, Widget sh
         panel->registered = 0;
         qv_unregister_panel(&printer->info->address, qvCallback, intptr_t(printer->number));
     }
-    if (printer->panel_button != nullptr)
-        set_pressed_look(static_cast<Widget>(printer->panel_button), 0);
+    // The row's button as it is now: rows are made anew after a rename.
+    set_pressed_look(printer_panel_button(printer), 0);
     if (StatusNode* status = get_status_node(printer))
         status->changed = 1;
 }
 
-void panelDestroyed(void*, NodePtr* row, void*)
+void closePanelWindow(NodePtr* row)
 {
     PrinterNode* printer = printer_of(row);
     PanelNode* panel = printer ? get_panel_node(printer) : nullptr;
@@ -124,6 +127,11 @@ void panelDestroyed(void*, NodePtr* row, void*)
     if (panel == nullptr || panel->open_on_screen == nullptr)
         return;
     close_panel_window(printer, panel, XtParent(static_cast<Widget>(panel->open_on_screen)));
+}
+
+void panelDestroyed(void*, NodePtr* row, void*)
+{
+    closePanelWindow(row);
 }
 
 void panelModelChanged(NodePtr* row)

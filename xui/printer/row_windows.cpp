@@ -22,7 +22,6 @@
 
 namespace {
 
-
 Widget shell_of(Widget w)
 {
     while (w && !XtIsShell(w))
@@ -43,14 +42,6 @@ void raise_shell(Widget w)
 char port_of(const PrinterNode* p)
 {
     return p->info ? get_port_char(&p->info->address) : '1';
-}
-
-void unregister_panel(PrinterNode* p, PanelNode* panel)
-{
-    if (!panel->registered)
-        return;
-    panel->registered = 0;
-    qv_unregister_panel(&p->info->address, qvCallback, intptr_t(p->number));
 }
 
 }  // namespace
@@ -109,12 +100,7 @@ void toggle_panel_window_with(Widget button, NodePtr* node, int clicks)
         return;
     }
     if (panel->open_on_screen) {
-        Widget shell = shell_of(static_cast<Widget>(panel->open_on_screen));
-        panel->open_on_screen = nullptr;
-        if (shell)
-            XtDestroyWidget(shell);
-        if (!panel->in_graphical_window)
-            unregister_panel(p, panel);
+        closePanelWindow(node);
         set_pressed_look(button, 0);
         return;
     }
@@ -127,6 +113,9 @@ void toggle_panel_window_with(Widget button, NodePtr* node, int clicks)
         set_pressed_look(button, 0);
         return;
     }
+    // The board is the open window: the panel's reports are drawn on it,
+    // and the next click closes it.
+    panel->open_on_screen = board;
     p->panel_button = button;
     set_pressed_look(button, 1);
     if (!panel->in_graphical_window && !panel->registered) {

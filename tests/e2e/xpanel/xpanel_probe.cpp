@@ -8,9 +8,10 @@
 //
 // Commands, one a line, each answered on standard output and ended with
 // "ok N" (N counts the commands):
-//   open NAME          the panel button: openPanelWindow, registration,
-//                      refreshPanel, the window popped up ("open none" when
-//                      no board could be built)
+//   open NAME          the panel button's action on a closed window
+//                      (toggle_panel_window): the window opens and its
+//                      panel is registered ("open none" when no board
+//                      could be built)
 //   close NAME         printer-window event 9 (panelDestroyed)
 //   destroy NAME       destroys the window's shell, as its close box does
 //   event NAME N       printer-window event N through the display-mode layer
@@ -54,6 +55,7 @@
 #include "xui/panel/panel_board.h"
 #include "xui/panel/panel_picture.h"
 #include "xui/panel/panel_window.h"
+#include "xui/printer/printer_rows.h"
 #include "xui/shell/app_state.h"
 
 namespace {
@@ -85,32 +87,17 @@ Widget board_of(NodePtr* row)
     return panel ? static_cast<Widget>(panel->open_on_screen) : nullptr;
 }
 
-// What the printer row's panel button does when the window is closed.
+// Opens the window the way the printer row's panel button does (the
+// button's own code, the window being closed).
 void open_panel(NodePtr* row)
 {
-    PrinterNode* printer = printer_of(row);
-    if (!get_panel_node(printer) && (printer->info->features & REG_OPPANEL)) {
-        NodePtr* node = create_panel_node(printer->info->model_class);
-        if (node)
-            append_node_list(printer->children, node);
-    }
-    PanelNode* panel = get_panel_node(printer);
-    Widget board = panel ? openPanelWindow(row) : nullptr;
+    toggle_panel_window_with(printer_panel_button(printer_of(row)), row, 1);
+    Widget board = board_of(row);
     if (board == nullptr) {
         say("open none");
         return;
     }
-    panel->open_on_screen = board;
-    if (!panel->in_graphical_window && !panel->registered) {
-        panel->registered = 1;
-        qv_register_panel(&printer->info->address, qvCallback, intptr_t(printer->number));
-    }
-    panel->dirty = 1;
-    refreshPanel(row);
-    Widget shell = XtParent(board);
-    XtManageChild(board);
-    XtPopup(shell, XtGrabNone);
-    say("open " + std::string(XtName(shell)));
+    say("open " + std::string(XtName(XtParent(board))));
 }
 
 std::string label_text(Widget label)
