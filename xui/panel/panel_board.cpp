@@ -196,10 +196,19 @@ void createLed(Widget board, int layout, NodePtr*, const LedDef* def)
         }
     } else {
         int size = def->picture[0];
+        int width = cell_percent(cw, size), height = cell_percent(ch, size);
+        // A square indicator as tall as the light's cells, as on the panel
+        // picture: a light sized by its font outgrows its widget, and each
+        // new colour then clears the keys and labels beside it.
+        if (height > 0)
+            args.add(XmNindicatorSize, height)
+                .add(XmNmarginWidth, 0)
+                .add(XmNmarginHeight, 0)
+                .add(XmNspacing, 0);
         args.add(XmNx, cw * def->grid_column)
             .add(XmNy, ch * def->grid_row)
-            .add(XmNwidth, cell_percent(cw, size))
-            .add(XmNheight, cell_percent(ch, size))
+            .add(XmNwidth, width > height ? width : height)
+            .add(XmNheight, height)
             .add(XmNrecomputeSize, False);
     }
     Widget led = XmCreateToggleButtonGadget(board, const_cast<char*>(name), args.data(), args.size());
@@ -219,11 +228,32 @@ void createLed(Widget board, int layout, NodePtr*, const LedDef* def)
         .add(XmNborderWidth, 0)
         .add(XmNhighlightThickness, 0)
         .add(XmNshadowThickness, 0)
+        .add(XmNmarginWidth, 0)  // the name fills its cells, uncut
+        .add(XmNmarginHeight, 0)
         .add(XmNuserData, const_cast<LedDef*>(def));
     Widget label = XmCreateLabelGadget(board, const_cast<char*>("FrontPanel"), labelArgs.data(),
                                        labelArgs.size());
     XmStringFree(text);
     XtManageChild(label);
+}
+
+// In character cells a key is at least as tall as its label needs: the
+// text, the shadow and the focus highlight (its margin height is 0, so that
+// keys on every other row keep apart).
+void fit_key_height(Widget key, const char* label)
+{
+    Dimension height = 0, shadow = 0, highlight = 0, top = 0, bottom = 0;
+    XmFontList fonts = nullptr;
+    XtVaGetValues(key, XmNheight, &height, XmNshadowThickness, &shadow, XmNhighlightThickness,
+                  &highlight, XmNmarginTop, &top, XmNmarginBottom, &bottom, XmNfontList, &fonts,
+                  nullptr);
+    if (fonts == nullptr)
+        return;
+    XmString text = XmStringCreateLocalized(const_cast<char*>(*label ? label : " "));
+    Dimension needed = XmStringHeight(fonts, text) + 2 * (shadow + highlight) + top + bottom;
+    XmStringFree(text);
+    if (height < needed)
+        XtVaSetValues(key, XmNheight, needed, nullptr);
 }
 
 void createPanelKey(Widget board, int layout, NodePtr* printer, const KeyDef* def)
@@ -244,6 +274,7 @@ void createPanelKey(Widget board, int layout, NodePtr* printer, const KeyDef* de
             .add(XmNy, cell_middle(ch, def->grid_row))
             .add(XmNheight, cell_percent(ch, def->picture[0]))
             .add(XmNwidth, cell_percent(cw, def->picture[1]))
+            .add(XmNmarginHeight, 0)
             .add(XmNrecomputeSize, False);
         if (def->label != nullptr && std::strcmp(def->label, "*") != 0)
             label = def->label;
@@ -253,6 +284,8 @@ void createPanelKey(Widget board, int layout, NodePtr* printer, const KeyDef* de
     Widget key = XmCreatePushButtonGadget(board, const_cast<char*>("FrontPanel"), args.data(),
                                           args.size());
     XmStringFree(text);
+    if (layout == PANEL_CELL_LAYOUT)
+        fit_key_height(key, label);
     XtAddCallback(key, XmNactivateCallback, sendPanelKey,
                   reinterpret_cast<XtPointer>(intptr_t(def->code)));
     XtManageChild(key);

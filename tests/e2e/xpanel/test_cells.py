@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The operator-panel window in character cells ("-FP") against the
 stand-in: title and window-manager hints, "Please Wait..." until the first
-report, screen text and lights as the reports give them, blinking cells
+report, screen text and lights as the reports give them, keys tall enough
+for their labels and still drawn after the lights change, blinking cells
 change the screen area only, a key click reaches the stand-in as a Press
 button request, lock and unlock, sensitivity, a model change, closing
 unregisters once, and a type without a panel gives message 773."""
@@ -63,6 +64,17 @@ with XServer() as x:
             all(sx <= b[0] and b[2] < sx + sw and sy <= b[1] and b[3] < sy + sh for b in changed),
             f"{changed} outside {(sx, sy, sw, sh)}")
     x.screenshot(win, "cells-blink")
+
+    # The keys are tall enough for their labels (the 10-pixel font within
+    # 2-pixel shadows and highlight), and the lights' new colours left every
+    # key drawn (more than the board's one colour in its area).
+    width, _, pixels = grab(x, win)
+    for key in range(6):
+        kx, ky, kw, kh = (int(v) for v in probe.answer(f"where lz1 key {key}").split())
+        c.check(f"key {key}: tall enough for its label", kh >= 10 + 2 * (2 + 2), kh)
+        colours = {pixels[(y * width + xx) * 3:(y * width + xx) * 3 + 3]
+                   for y in range(ky, ky + kh) for xx in range(kx, kx + kw)}
+        c.check(f"key {key}: drawn after the lights changed", len(colours) > 2, colours)
 
     # A key click presses that key on the printer.
     kx, ky, kw, kh = (int(v) for v in probe.answer("where lz1 key 1").split())
