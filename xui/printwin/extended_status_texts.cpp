@@ -42,7 +42,11 @@ ExtStatusTexts extended_status_texts(const PrinterNode* printer)
     if (!status)
         return texts;
     add_entries(status->primary, texts.errors);
-    if (texts.errors.empty()) {
+    if (texts.errors.empty() && !status->down && status->shown) {
+        // The printer's entry changed (a rename): its lists wait for the next
+        // report, and its row still shows the condition last reported.
+        texts.errors.push_back(status->shown->text2 ? status->shown->text2 : "");
+    } else if (texts.errors.empty()) {
         // A print server without a known printer model says why it is down.
         bool server = printer->info && printer->info->model_class > 1000;
         texts.errors.push_back(server && printer->error_text ? printer->error_text : down_text());

@@ -376,6 +376,21 @@ TEST(ExtendedStatus, ItemsOfBothLists)
     }
     p->error_text = nullptr;
 
+    // The printer's entry changed (a rename): the lists are emptied, but the
+    // printer is up and its row shows the condition last reported.
+    StatusEntry last{};
+    last.text2 = const_cast<char*>("Plotter ready");
+    for (int model : {5, 1005}) {
+        info.model_class = uint16_t(model);
+        status->down = 0;
+        status->shown = &last;
+        EXPECT_EQ(extended_status_texts(p).errors, std::vector<std::string>{"Plotter ready"})
+            << model;
+        status->down = 1;  // a printer that is down is listed "Down" all the same
+        EXPECT_EQ(extended_status_texts(p).errors, std::vector<std::string>{"Down"}) << model;
+    }
+    status->shown = nullptr;
+
     StatusEntry paper{}, door{}, ready{};
     paper.text2 = const_cast<char*>("Tray 1 is out of paper");
     door.text2 = const_cast<char*>("Front door open");
