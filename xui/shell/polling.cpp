@@ -89,6 +89,11 @@ void pollServer(int data, unsigned long)
     qv_next_timeout_ms(&ms);
     if (ms == 0) {
         trace("%d:Time out turned off\n", pollCount);
+        // A send calls in before its request is in the library's tables:
+        // look again once it is, or a request to a silent server would
+        // never be resent nor time out.
+        if (data != 0)
+            timeoutId = add_timeout(0, poll_timer, nullptr);
     } else {
         trace("%d,1:Time out changed to: %u Proc: %d\n", pollCount, ms, (int)timeoutId);
         timeoutId = add_timeout(ms, poll_timer, nullptr);
