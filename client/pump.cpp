@@ -448,6 +448,12 @@ int qv_process_events(int fd, long seconds, long microseconds)
     return qv_select_events(fd, seconds, microseconds);
 }
 
+uint32_t qv_real_ms(unsigned seconds)
+{
+    long long us = custom_clock ? (long long)seconds * 1000000LL : real_microseconds(seconds);
+    return (uint32_t)(us / 1000);
+}
+
 int qv_next_timeout_ms(uint32_t* ms)
 {
     long seconds = run_timers();

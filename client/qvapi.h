@@ -366,6 +366,9 @@ int qv_unregister_client();
 int qv_get_printer_list(AdapterAddress*** list, uint16_t* count);
 int qv_get_tag_definitions();
 int qv_get_printers_and_adapters(int* printers, int* adapters);
+// The same request without waiting: its reply (type 22) or its failure
+// reaches cb with user.
+int qv_request_printers_and_adapters(RequestCallback cb, intptr_t user);
 // Sets the packet size; returns the new max_data, or -1 (after message 633
 // on standard output) for a size outside 64..8192. The caller then ends.
 int qv_set_packet_size(int size);
@@ -439,6 +442,9 @@ int qv_select_events(int fd, long seconds, long microseconds);
 // Runs the due timers; *ms (may be null) = milliseconds of real time to the
 // next deadline, 0 when none. Always 1.
 int qv_next_timeout_ms(uint32_t* ms);
+// Milliseconds of real time that seconds of the library's clock take
+// (fewer while the clock runs fast for tests).
+uint32_t qv_real_ms(unsigned seconds);
 
 // Window of requests in flight for a burst of requests, such as the load of
 // every printer's entry. While a window is set (limit above 0), sending a

@@ -355,10 +355,14 @@ int qv_get_printers_and_adapters(int* printers, int* adapters)
     printers_and_adapters_state = 0;
     *printers = 0;
     *adapters = 0;
-    qv_send_packet(QV_SERVER_INFO, QV_GET_PRINTERS_AND_ADAPTERS, 0, nullptr, 0,
-                   printers_and_adapters_reply, 0);
+    qv_request_printers_and_adapters(printers_and_adapters_reply, 0);
     wait_for(&printers_and_adapters_state, 0);
     return printers_and_adapters_state == -1 ? 0 : 1;
+}
+
+int qv_request_printers_and_adapters(RequestCallback cb, intptr_t user)
+{
+    return qv_send_packet(QV_SERVER_INFO, QV_GET_PRINTERS_AND_ADAPTERS, 0, nullptr, 0, cb, user);
 }
 
 int qv_set_packet_size(int size)

@@ -176,6 +176,10 @@ KNOBS
   --delay-for C/S:S     answer that request pair S seconds late; repeatable
   --drop-reply-once C/S lose the first transmission of the first reply of
                         that pair (the resend timer sends it again)
+  --require-registration  answer every request of a client that has not
+                        registered (6/1) since this server started with
+                        ERROR 2 "Client not registered": a server restarted
+                        under its clients
   --stats FILE          at the end, {"received": datagrams, "resent": reply
                         fragments sent again} as JSON
   --log FILE            one JSON object per line for every datagram received:
@@ -636,6 +640,9 @@ class Server:
 
     def dispatch(self, addr, cli, command, sub, body):
         pair = "%d/%d" % (command, sub)
+        if self.args.require_registration and pair != "6/1" and addr not in self.clients:
+            self.error(addr, cli, command, sub, 2, "Client not registered")
+            return
         code = self.forced_error(pair, body)
         if code is not None:
             self.error(addr, cli, command, sub, code, "Forced error %d" % code)
@@ -1049,6 +1056,7 @@ def main():
     ap.add_argument("--error-for", action="append", default=[])
     ap.add_argument("--delay-for", action="append", default=[])
     ap.add_argument("--drop-reply-once", action="append", default=[])
+    ap.add_argument("--require-registration", action="store_true")
     ap.add_argument("--lifetime", type=float, default=0)
     ap.add_argument("--stats")
     args = ap.parse_args()

@@ -22,6 +22,8 @@ namespace {
 
 Widget form = nullptr;
 XmFontList statusFont = nullptr;
+// The server does not answer: its notice stands in place of the count.
+bool serverSilent = false;
 std::map<std::string, Widget> labels;
 
 const char* const kEntryLabels[] = {"entryLab0", "entryLab1", "entryLab2", "entryLab3",
@@ -152,6 +154,16 @@ void show_receiving(int count, int total)
     set_text("statusLab1", t.count);
 }
 
+void show_server_silent()
+{
+    drop_all(kEntryLabels);
+    drop_all(kStatusLabels);
+    drop("sorintgLabel");
+    drop("zeroLabel");
+    drop("totalLabel");
+    label("serverLabel", nullptr, 25, server_silent_text());
+}
+
 }  // namespace
 
 void update_status_line(int count, int phase)
@@ -161,10 +173,22 @@ void update_status_line(int count, int phase)
     ensure_form();
     NodeList* all = allPrinters();
     int total = all ? all->last + 1 : 0;
+    if (serverSilent && (phase == STATUS_TOTAL || phase == STATUS_NO_PRINTERS))
+        return;
     switch (phase) {
     case STATUS_NO_PRINTERS:
         label("zeroLabel", nullptr, 25, total_text(0));
         return;
+    case STATUS_SERVER_SILENT:
+        serverSilent = true;
+        show_server_silent();
+        break;
+    case STATUS_SERVER_BACK:
+        serverSilent = false;
+        drop("serverLabel");
+        label("totalLabel", nullptr, 25, total_text(total));
+        set_text("totalLabel", total_text(total));
+        break;
     case STATUS_RECEIVING: show_receiving(count, total); break;
     case STATUS_TOTAL:
         if (!find("totalLabel")) {

@@ -1,10 +1,13 @@
 // The status line of the full manager at the right of the action bar: the
 // progress of enumerating the rows (phases 0 to 2), the printer count (3),
-// receiving status while the list loads (4), sorting (5) and an empty list
-// (10). The texts of each phase are computed apart from the widgets.
+// receiving status while the list loads (4), sorting (5), an empty list
+// (10), and that the server no longer answers (11) until it does again (12).
+// The texts of each phase are computed apart from the widgets.
 #pragma once
 
 #include <string>
+
+#include "model/server_watch.h"
 
 enum StatusLinePhase : int {
     STATUS_ENUMERATING = 0,  // 0, 1, 2 all enumerate
@@ -12,6 +15,9 @@ enum StatusLinePhase : int {
     STATUS_RECEIVING = 4,
     STATUS_SORTING = 5,
     STATUS_NO_PRINTERS = 10,
+    // While the server is silent the count (3, 10) gives way to its notice.
+    STATUS_SERVER_SILENT = kStatusLineServerSilent,
+    STATUS_SERVER_BACK = kStatusLineServerBack,
 };
 
 // Shows the phase with count (the row reached, the printers counted); total
@@ -31,3 +37,5 @@ struct ReceivingTexts {
 ReceivingTexts receiving_texts(int count, int total);
 // "Total printers: N".
 std::string total_text(int total);
+// That the server no longer answers: the rows' statuses are not current.
+std::string server_silent_text();

@@ -56,3 +56,8 @@ std::string total_text(int total)
     std::snprintf(buffer, sizeof buffer, "%4d", total);
     return NLSString(msg::QVStatusLineTotal) + " " + buffer;
 }
+
+std::string server_silent_text()
+{
+    return NLSString(msg::QVStatusLineNoServer);
+}

@@ -11,6 +11,7 @@
 #include "xui/printer/printer_rows.h"
 #include "xui/shell/app_state.h"
 #include "xui/shell/event_loop.h"
+#include "xui/shell/server_probe.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ void start_polling()
                                 nullptr);
     else
         trace("No client socket: replies are not watched\n");
+    start_server_probe();
 }
 
 void pollServer(int data, unsigned long)

@@ -1,0 +1,19 @@
+// Whether the Corvane server still answers the full manager. A small
+// request now and then (one at a time) asks; when it fails (time-out, or
+// the server's host refuses) the status line says that the printer list
+// is no longer live, and the first answer after that makes the printers'
+// status and panel registrations again. A server that no longer knows this
+// client answers with error 2, which asks whether to restart.
+#pragma once
+
+// Seconds of the client library's clock between two probes.
+constexpr unsigned kServerProbeInterval = 30;
+
+// The status-line kinds (UpdateStatusLine) this module shows: the list is
+// no longer live, and live again (the printer count comes back).
+constexpr int kStatusLineServerSilent = 11;
+constexpr int kStatusLineServerBack = 12;
+
+// Sends the probe unless one waits for its answer, the server was found
+// restarted (probes stop then) or the program is ending.
+void probeServer();

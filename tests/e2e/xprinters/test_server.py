@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""The full manager when its server goes away, against the stand-in. With
+the settings a user has: the stand-in killed, the status line says within
+the protocol's time-out that the statuses are not current; started again
+with other statuses, the manager registers its printers' status and the
+open panel anew, the rows follow the new reports and the status line counts
+the printers again. With the protocol's clock sped up: a stand-in that stops
+answering (stopped, not killed) is noticed by the time-out of the probe and
+answers again once it goes on; a stand-in restarted that no longer knows the
+client answers with error 2, which asks whether to restart, and OK starts
+the manager anew."""
+import os
+import signal
+import time
+
+from xprinters import (Checker, XServer, fixture, panel_buttons, rows_traced, start_corvane,
+                       start_server, status_line, wait_for)
+import printers
+
+# Protocol time of the client library: probes every 30 s, requests given up
+# after 180 s.
+PROBE, TIMEOUT = 30, 180
+SCALE = 10
+SILENT = "No answer from the Corvane server: statuses are not current"
+FEED_FAILURE = 16
+
+c = Checker()
+
+
+def silent(app):
+    return status_line(app).get("serverLabel") == SILENT
+
+
+def traced_since(app, mark):
+    return app.out.splitlines()[mark:]
+
+
+def live_again(app, mark):
+    """The printer count shown again after mark (a status line of its own)."""
+    return any(line.startswith("status line totalLabel: ")
+               for line in traced_since(app, mark))
+
+
+def restarted(fix, name, *knobs):
+    return printers.Standin(fix, *knobs, name=name)
+
+
+with XServer() as x:
+    # ---- the user's settings: killed, then started again ----
+    server = start_server(fixture(), "--update-interval", "1")
+    app, win = start_corvane(x)
+    c.check("rows", wait_for(lambda: len(rows_traced(app)) >= 3), rows_traced(app))
+    b = panel_buttons(x, win)[0]
+    x.click(b.window, 5, 5)
+    x.wait_window(name="^alpha-1$", app=app, timeout=20)
+    c.check("live: the printer count", wait_for(
+        lambda: status_line(app).get("totalLabel", "").split() == ["Total", "printers:", "3"]))
+
+    server.proc.kill()
+    server.proc.wait()
+    killed = time.monotonic()
+    c.check("killed: the status line says so", wait_for(lambda: silent(app), PROBE + TIMEOUT + 20),
+            status_line(app))
+    c.check("killed: within the protocol's time-out",
+            time.monotonic() - killed < PROBE + TIMEOUT, time.monotonic() - killed)
+    x.screenshot(win, "server-silent")
+
+    # Started again; alpha now reports a feed failure.
+    fix = fixture(statuses_a=[{"kind": 1, "code": FEED_FAILURE}])
+    mark = len(app.out.splitlines())
+    again = restarted(fix, "corvaned-again", "--update-interval", "1")
+    c.check("back: the printer count again", wait_for(lambda: live_again(app, mark),
+                                                      PROBE + 30), traced_since(app, mark))
+    c.check("back: the rows follow the new reports", wait_for(lambda: [
+        line for line in traced_since(app, mark)
+        if line.startswith("printer row updated 1: error|alpha") and "Feed" in line]),
+        traced_since(app, mark))
+    pairs = again.pairs()
+    c.equal("back: status registered again for every printer", pairs.count((3, 5)), 3)
+    c.equal("back: the open panel registered again", pairs.count((2, 4)), 1)
+    x.screenshot(win, "server-back")
+    x.key(win, "ctrl+c")
+    c.equal("Ctrl+C", app.wait(), 0)
+    again.stop()
+
+    # ---- the protocol's clock sped up ----
+    server = restarted(fixture(), "corvaned-fast", "--update-interval", "1")
+    app, win = start_corvane(x, env={"QV_CLIENT_TIME_SCALE": str(SCALE)})
+    wait_for(lambda: len(rows_traced(app)) >= 3)
+
+    # Stopped: nothing refuses, the probe's request times out.
+    os.kill(server.proc.pid, signal.SIGSTOP)
+    stopped = time.monotonic()
+    c.check("stopped: the status line says so",
+            wait_for(lambda: silent(app), (PROBE + TIMEOUT) / SCALE + 20), status_line(app))
+    c.check("stopped: within the protocol's time-out",
+            time.monotonic() - stopped < (PROBE + TIMEOUT) / SCALE + 5,
+            time.monotonic() - stopped)
+    mark = len(app.out.splitlines())
+    os.kill(server.proc.pid, signal.SIGCONT)
+    c.check("going on: the printer count again",
+            wait_for(lambda: live_again(app, mark), PROBE / SCALE + 20), traced_since(app, mark))
+
+    # Restarted without its clients: error 2 asks whether to restart.
+    server.proc.kill()
+    server.proc.wait()
+    forgot = restarted(fixture(), "corvaned-forgot", "--require-registration")
+    q = x.wait_window(instance="Question_popup", app=app, timeout=PROBE / SCALE + 30)
+    x.screenshot(None, "server-restarted")
+    c.check("error 2: no client registered yet", (6, 1) not in forgot.pairs(), forgot.pairs())
+    x.key(q, "Return")
+    c.equal("OK: this manager ends (-2)", app.wait(), 254)
+    c.check("OK: the new manager registers", wait_for(lambda: (6, 1) in forgot.pairs(), 30),
+            forgot.pairs())
+    c.check("OK: its main window", x.wait_window(name="Corvane", instance="shellWindow",
+                                                 timeout=30))
+    forgot.stop()
+
+c.report()
