@@ -20,7 +20,8 @@ void init_char_application(int* argc, char** argv);
 void startCharInterface(int argc, char** argv);
 // Restores the terminal and ends the line.
 void endCharInterface();
-// One key (raw for the read, the mode as before afterwards).
+// One key (raw for the read, the mode as before afterwards); a negative
+// value for a key's escape sequence (terminal.h).
 int readKey();
 
 // ---- pages ------------------------------------------------------------------------

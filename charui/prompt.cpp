@@ -218,6 +218,10 @@ bool takePromptKey(PromptEntry& entry, int c, bool printerPrompt, NodePtr* (*pag
         writeText(entry.buffer, true);
         return false;
     }
+    if (c == INPUT_SEQUENCE) {
+        ringBell();
+        return false;
+    }
     if (c == '\r' || c == '\n') {
         if (!printerPrompt)
             newLine();

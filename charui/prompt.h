@@ -38,10 +38,11 @@ struct PromptEntry {
     int width;
     int erase;
 };
-// One character typed at a prompt (or INPUT_RESIZED): echoed, erased,
-// refused with the bell, or Enter handled. On a refused Enter the page of
-// pageNode() is drawn again with the entry. The printer prompt ends the line
-// after Enter only when the entry is refused. True when the prompt is done.
+// One character typed at a prompt (or INPUT_RESIZED, INPUT_SEQUENCE):
+// echoed, erased, refused with the bell (a key's escape sequence too), or
+// Enter handled. On a refused Enter the page of pageNode() is drawn again
+// with the entry. The printer prompt ends the line after Enter only when
+// the entry is refused. True when the prompt is done.
 bool takePromptKey(PromptEntry& entry, int character, bool printerPrompt,
                    NodePtr* (*pageNode)());
 // Whether the page's prompt reads an entry now (not while a field put on

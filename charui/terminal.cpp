@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "charui/key_sequence.h"
 #include "charui/screen.h"
 #include "charui/terminfo.h"
 #include "runtime/display.h"
@@ -60,6 +61,21 @@ bool takeWindowChange()
     windowChanged = 0;
     drainChangePipe();
     return true;
+}
+
+// The next byte of standard input when one comes within the sequence wait;
+// -1 otherwise.
+int sequenceByte()
+{
+    struct pollfd p = {0, POLLIN, 0};
+    int n;
+    do
+        n = poll(&p, 1, SEQUENCE_WAIT_MS);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0 || !(p.revents & (POLLIN | POLLHUP)))
+        return -1;
+    unsigned char c = 0;
+    return read(0, &c, 1) == 1 ? c : -1;
 }
 
 // A recorded signal ends the program here, with the terminal in its own
@@ -277,8 +293,11 @@ int nextInputCharacter(bool reportResize)
             continue;
         unsigned char c = 0;
         ssize_t n = read(0, &c, 1);
-        if (n == 1)
+        if (n == 1) {
+            if (c == 27 && readEscapeSequence(sequenceByte))
+                return INPUT_SEQUENCE;
             return c;
+        }
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         // End of input: the user has left, as with Exit; a failed read is
