@@ -21,7 +21,7 @@ void startCharInterface(int argc, char** argv);
 // Restores the terminal and ends the line.
 void endCharInterface();
 // One key (raw for the read, the mode as before afterwards); a negative
-// value for a key's escape sequence (terminal.h).
+// value for a key's escape sequence or the end of input (terminal.h).
 int readKey();
 
 // ---- pages ------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "charui/terminal.h"
+#include "runtime/program_exit.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ void readLine(std::string& text, const ReaderRule& rule)
     int erase = setRawMode();
     for (;;) {
         int c = nextInputCharacter(false);
+        if (c == INPUT_ENDED)
+            ProgramExit(0);  // the user has left, as with Exit
         if (c == '\r' || c == '\n') {
             if (!rule.needsText || !text.empty())
                 break;

@@ -222,6 +222,8 @@ bool takePromptKey(PromptEntry& entry, int c, bool printerPrompt, NodePtr* (*pag
         ringBell();
         return false;
     }
+    if (c == INPUT_ENDED)
+        ProgramExit(endOfInputStatus());
     if (c == '\r' || c == '\n') {
         if (!printerPrompt)
             newLine();

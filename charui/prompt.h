@@ -38,13 +38,17 @@ struct PromptEntry {
     int width;
     int erase;
 };
-// One character typed at a prompt (or INPUT_RESIZED, INPUT_SEQUENCE):
-// echoed, erased, refused with the bell (a key's escape sequence too), or
-// Enter handled. On a refused Enter the page of pageNode() is drawn again
+// One character typed at a prompt (or INPUT_RESIZED, INPUT_SEQUENCE,
+// INPUT_ENDED): echoed, erased, refused with the bell (a key's escape
+// sequence too), or Enter handled; the end of input ends the program with
+// endOfInputStatus. On a refused Enter the page of pageNode() is drawn again
 // with the entry. The printer prompt ends the line after Enter only when
 // the entry is refused. True when the prompt is done.
 bool takePromptKey(PromptEntry& entry, int character, bool printerPrompt,
                    NodePtr* (*pageNode)());
+// The exit status when the input ends at a prompt: 0 where the user may
+// leave as with Exit, -1 where a task is left half done.
+int endOfInputStatus();
 // Whether the page's prompt reads an entry now (not while a field put on
 // the pending list waits to be shown).
 bool promptReadsInput(const NodePtr* node);

@@ -300,9 +300,10 @@ int nextInputCharacter(bool reportResize)
         }
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
-        // End of input: the user has left, as with Exit; a failed read is
-        // a failure. Either way the terminal is restored on the way out.
-        ProgramExit(n == 0 ? 0 : -1);
+        if (n == 0)
+            return INPUT_ENDED;
+        break;
     }
+    // A failed read: the terminal is restored on the way out.
     ProgramExit(-1);
 }

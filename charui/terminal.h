@@ -38,10 +38,12 @@ constexpr int INPUT_RESIZED = -2;
 // What it gives for a key that sends an escape sequence (arrow, Home, End,
 // Page, function key), read whole: no key of the pages.
 constexpr int INPUT_SEQUENCE = -3;
-// The next character typed, or INPUT_SEQUENCE. A recorded signal ends the
-// program (terminal restored first); end of input ends it with status 0 and
-// a read error with -1, through the exit routine. A window change is
-// handled here and, when reportResize is set, answered with INPUT_RESIZED.
+// What it gives when the input ended.
+constexpr int INPUT_ENDED = -4;
+// The next character typed, INPUT_SEQUENCE or INPUT_ENDED. A recorded
+// signal ends the program (terminal restored first), and so does a read
+// error (status -1, through the exit routine). A window change is handled
+// here and, when reportResize is set, answered with INPUT_RESIZED.
 int nextInputCharacter(bool reportResize);
 
 // What waitForKeyOrDescriptor found.

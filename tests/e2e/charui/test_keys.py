@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Keys that mean nothing on the character pages, through the installed
-main program: the keys that send escape sequences (arrows, Home, End, Page,
-function keys) are refused whole on a menu and on the "Create a queue"
-form, a lone Escape too."""
+"""Keys that mean nothing on the character pages, pauses, and the end of
+input, through the installed main program: piped input that ends in the
+middle of a task ends with a failure status and makes nothing; the keys
+that send escape sequences (arrows, Home, End, Page, function keys) are
+refused whole on a menu and on the "Create a queue" form, a lone Escape
+too."""
 import os
 import subprocess
 import sys
@@ -16,7 +18,12 @@ c = Checker()
 ENV = {"LANG": "C", "ASAN_OPTIONS": "detect_leaks=0"}
 LINE_ENV = dict(ENV, DISPLAY=None)
 VNTPRT = f"{BIN}/vntprt -C -NS"
+DEVICES = "/var/spool/corvane/vir_devices"
 HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def device_made(name):
+    return os.path.exists(f"{DEVICES}/{name}") or os.path.exists(f"/dev/.{name}")
 
 
 def prompt_line(screen):
@@ -39,7 +46,27 @@ def wait_bell(s, seconds=10.0):
     return False
 
 
-# ---- piped: the sequences refused in line mode too ---------------------------------
+# ---- piped input that ends ------------------------------------------------------------
+# (name, command, input, status, device that must not exist or must exist)
+PIPED = [
+    ("input ends on the transport page", VNTPRT, "1\nlp9\n", 255, ("lp9", False)),
+    ("input ends on the device name", VNTPRT, "1\n", 255, None),
+    ("input ends in a typed name", VNTPRT, "1\nlp9", 255, ("lp9", False)),
+    ("input ends one answer before the device", VNTPRT, "1\nlp9\n2\n1\n", 255, ("lp9", False)),
+    ("input ends at an error not answered", VNTPRT, "9\n", 255, None),
+    ("the command form: input ends on its form", f"{BIN}/mkvntdev -C -NS", "lp7\n2\n", 255,
+     ("lp7", False)),
+    ("Exit after the queue status", VNTPRT, "9\ne\n", 0, None),
+    ("nothing typed on the main menu", VNTPRT, "", 0, None),
+    ("input ends on a listing", VNTPRT, "7\n", 0, None),
+    ("input ends after the device was made", VNTPRT, "1\nlp8\n2\n1\n1\n", 0, ("lp8", True)),
+    ("an arrow and F1 refused, then Exit", VNTPRT, "\033[A\n\033OP\n\033[15~\ne\n", 0, None),
+]
+for name, command, text, status, device in PIPED:
+    r = run(command.split(), env=LINE_ENV, stdin=text.encode())
+    c.equal(f"{name}: status", r.rc, status) or print(r.out[-600:])
+    if device is not None:
+        c.equal(f"{name}: device {device[0]} made", device_made(device[0]), device[1])
 r = run(VNTPRT.split(), env=LINE_ENV, stdin=b"\033[A\n\033[1~\ne\n")
 c.check("piped arrow and Home: the main menu stays",
         r.out.count("[ Main Menu ]") == 3 and "Enter the device name" not in r.out, r.out)

@@ -39,8 +39,9 @@ cases = [
     ("mkvntdev -display then -d: GUI", "mkvntdev", ["-NS", "-display", ":99", "-d", "dev1"], 1,
      X_NOT_YET),
     # Without the GUI and without "-c" the forms open in characters (here
-    # in line mode, and the end of input ends them).
-    ("mkvntdev -net: no GUI", "mkvntdev", ["-NS", "-net"], 0, None),
+    # in line mode; the end of input in the middle of the form ends them
+    # with a failure status).
+    ("mkvntdev -net: no GUI", "mkvntdev", ["-NS", "-net"], 255, None),
     ("mkvntdev alone: GUI", "mkvntdev", ["-NS"], 1, X_NOT_YET),
     ("vntprt: GUI", "vntprt", ["-NS"], 1, X_NOT_YET),
     ("corvane: GUI", "corvane", SERVER, 1, X_NOT_YET),
