@@ -108,8 +108,8 @@ void waitForPrinterChoice()
         if (timers.moved())
             redrawEntryPage(entry);
         int ready = waitForKeyOrDescriptor(qv_client_socket(), ms == 0 ? -1 : int(ms));
-        if (ready == INPUT_RESIZED) {
-            takePromptKey(entry, INPUT_RESIZED, true, printerPageNode);
+        if (ready == INPUT_REDRAW) {
+            takePromptKey(entry, INPUT_REDRAW, true, printerPageNode);
             continue;
         }
         if (ready == DESCRIPTOR_READY) {

@@ -212,7 +212,7 @@ bool acceptEntry(std::string& buffer, NodePtr* node)
 
 bool takePromptKey(PromptEntry& entry, int c, bool printerPrompt, NodePtr* (*pageNode)())
 {
-    if (c == INPUT_RESIZED) {
+    if (c == INPUT_REDRAW) {
         entry.node = pageNode();
         redrawCurrentPage(entry.node, true);
         writeText(entry.buffer, true);

@@ -38,7 +38,7 @@ struct PromptEntry {
     int width;
     int erase;
 };
-// One character typed at a prompt (or INPUT_RESIZED, INPUT_SEQUENCE,
+// One character typed at a prompt (or INPUT_REDRAW, INPUT_SEQUENCE,
 // INPUT_ENDED): echoed, erased, refused with the bell (a key's escape
 // sequence too), or Enter handled; the end of input ends the program with
 // endOfInputStatus. On a refused Enter the page of pageNode() is drawn again

@@ -1,6 +1,7 @@
 // The terminal of the character front end: size check through the terminal
-// description, the window-change record and its handling in the input
-// reader, raw and cooked modes, bell and erase, and the character reader.
+// description, the window-change and stop records and their handling in the
+// input reader, raw and cooked modes, bell and erase, and the character
+// reader.
 #include "charui/terminal.h"
 
 #include <cerrno>
@@ -30,26 +31,53 @@ struct termios savedSettings;
 int columnsNow = -1;
 int linesNow = -1;
 
-// The window-change record: a flag and a pipe that wakes the reader.
+// The records of a window change and of a stop (Ctrl-Z while raw): flags,
+// and a pipe that wakes the reader.
 volatile sig_atomic_t windowChanged = 0;
-int changePipe[2] = {-1, -1};
+volatile sig_atomic_t stopRequested = 0;
+int eventPipe[2] = {-1, -1};
+// SIGTSTP is caught only while a reader waits with the terminal raw, there
+// to be taken in order; anywhere else it stops the program at once (so that
+// a command the program waits for stops with it). Never when it was ignored
+// at start.
+bool stopsCaught = false;
+int stopsIgnored = -1;
+
+void wakeReader()
+{
+    if (eventPipe[1] >= 0) {
+        char c = 1;
+        (void)!write(eventPipe[1], &c, 1);
+    }
+}
 
 extern "C" void noteWindowChange(int)
 {
     int saved = errno;
     windowChanged = 1;
-    if (changePipe[1] >= 0) {
-        char c = 1;
-        (void)!write(changePipe[1], &c, 1);
-    }
+    wakeReader();
     errno = saved;
 }
 
-void drainChangePipe()
+extern "C" void noteStop(int)
+{
+    int saved = errno;
+    stopRequested = 1;
+    wakeReader();
+    errno = saved;
+}
+
+void openEventPipe()
+{
+    if (eventPipe[0] < 0 && pipe2(eventPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        eventPipe[0] = eventPipe[1] = -1;
+}
+
+void drainEventPipe()
 {
     char buffer[64];
-    if (changePipe[0] >= 0)
-        while (read(changePipe[0], buffer, sizeof buffer) > 0) {
+    if (eventPipe[0] >= 0)
+        while (read(eventPipe[0], buffer, sizeof buffer) > 0) {
         }
 }
 
@@ -59,7 +87,61 @@ bool takeWindowChange()
     if (!windowChanged)
         return false;
     windowChanged = 0;
-    drainChangePipe();
+    drainEventPipe();
+    return true;
+}
+
+void catchStops(bool on)
+{
+    if (stopsIgnored < 0) {
+        struct sigaction old;
+        stopsIgnored = sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+    }
+    if (stopsIgnored || on == stopsCaught)
+        return;
+    if (on)
+        openEventPipe();
+    struct sigaction sa = {};
+    sa.sa_handler = on ? noteStop : SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    if (sigaction(SIGTSTP, &sa, nullptr) == 0)
+        stopsCaught = on;
+}
+
+// The stop key caught for one reader's wait: armed before each wait while
+// the terminal is raw, left to its default when the reader returns.
+struct StopCatch {
+    void arm() { catchStops(!cooked); }
+    ~StopCatch() { catchStops(false); }
+};
+
+// Stops the program as the stop key asked (the terminal is the user's by
+// now); returns once it is resumed.
+void stopNow()
+{
+    stopRequested = 0;
+    catchStops(false);
+    raise(SIGTSTP);
+}
+
+// A stop recorded while raw: the terminal goes back to the user's settings,
+// the program stops, and once resumed it takes raw mode again. True when it
+// stopped: the screen is the shell's now and needs drawing (after the size
+// check, which may have changed meanwhile).
+bool handleStop()
+{
+    if (!stopRequested)
+        return false;
+    drainEventPipe();
+    if (cooked) {
+        stopNow();
+    } else {
+        restoreTerminalMode();  // stops there
+        setRawMode();
+    }
+    if (GetDisplayMode() == DISPLAY_SCREEN)
+        windowChanged = 1;
     return true;
 }
 
@@ -123,8 +205,7 @@ int terminalLines()
 
 void installWindowChangeHandler()
 {
-    if (changePipe[0] < 0 && pipe2(changePipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        changePipe[0] = changePipe[1] = -1;
+    openEventPipe();
     if (signal(SIGWINCH, SIG_DFL) == SIG_ERR)
         std::fputs("unable to restore default to winch\n", stdout);
     struct sigaction sa = {};
@@ -159,9 +240,15 @@ void waitForScreenSize()
     bool wasRaw = !cooked;
     if (wasRaw)
         restoreTerminalMode();
+    // Cooked: the stop key stops the program at once.
+    catchStops(false);
     while (!sizeOk) {
         leaveOnSignal();
-        struct pollfd p[2] = {{changePipe[0], POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+        if (stopRequested) {
+            drainEventPipe();
+            stopNow();
+        }
+        struct pollfd p[2] = {{eventPipe[0], POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
         int n = p[1].fd >= 0 ? 2 : 1;
         if (poll(p, nfds_t(n), -1) < 0 && errno != EINTR)
             break;
@@ -198,9 +285,10 @@ int restoreTerminalMode()
 {
     cooked = 1;
     std::fflush(stdout);
-    if (!haveSaved)
-        return 0;
-    return tcsetattr(1, TCSANOW, &savedSettings) == 0 ? 1 : 0;
+    int done = haveSaved && tcsetattr(1, TCSANOW, &savedSettings) == 0 ? 1 : 0;
+    if (stopRequested)
+        stopNow();
+    return done;
 }
 
 int terminalIsCooked()
@@ -251,11 +339,14 @@ int readKey()
 int waitForKeyOrDescriptor(int fd, int timeoutMs)
 {
     std::fflush(stdout);
+    StopCatch stops;
     for (;;) {
         leaveOnSignal();
-        if (handleWindowChange())
-            return INPUT_RESIZED;
-        struct pollfd p[4] = {{0, POLLIN, 0}, {changePipe[0], POLLIN, 0},
+        bool stopped = handleStop();
+        if (handleWindowChange() || stopped)
+            return INPUT_REDRAW;
+        stops.arm();
+        struct pollfd p[4] = {{0, POLLIN, 0}, {eventPipe[0], POLLIN, 0},
                               {SignalWakeFd(), POLLIN, 0}, {fd, POLLIN, 0}};
         int n = poll(p, fd >= 0 ? 4 : 3, timeoutMs);
         if (n < 0) {
@@ -272,17 +363,20 @@ int waitForKeyOrDescriptor(int fd, int timeoutMs)
     }
 }
 
-int nextInputCharacter(bool reportResize)
+int nextInputCharacter(bool reportRedraw)
 {
     std::fflush(stdout);
+    StopCatch stops;
     for (;;) {
         leaveOnSignal();
-        if (handleWindowChange()) {
-            if (reportResize)
-                return INPUT_RESIZED;
+        bool stopped = handleStop();
+        if (handleWindowChange() || stopped) {
+            if (reportRedraw)
+                return INPUT_REDRAW;
             continue;
         }
-        struct pollfd p[3] = {{0, POLLIN, 0}, {changePipe[0], POLLIN, 0},
+        stops.arm();
+        struct pollfd p[3] = {{0, POLLIN, 0}, {eventPipe[0], POLLIN, 0},
                               {SignalWakeFd(), POLLIN, 0}};
         if (poll(p, 3, -1) < 0) {
             if (errno == EINTR)

@@ -22,9 +22,13 @@ bool handleWindowChange();
 void waitForScreenSize();
 
 // Raw mode for single keys; returns the erase character, 0 when the
-// terminal cannot be switched. Every entry saves the settings anew.
+// terminal cannot be switched. Every entry saves the settings anew. A stop
+// (Ctrl-Z) that comes while a reader waits in raw mode is taken by the
+// reader: the terminal goes back to its saved settings before the program
+// stops, and raw mode comes back when it resumes.
 int setRawMode();
-// Back to the saved settings: 1 on success, 0 when the request fails.
+// Back to the saved settings: 1 on success, 0 when the request fails. A
+// stop recorded and not yet taken stops the program here.
 int restoreTerminalMode();
 int terminalIsCooked();
 
@@ -33,24 +37,28 @@ void clearTerminal();
 // Erases the character left of the cursor.
 void eraseLastCharacter();
 
-// What nextInputCharacter gives after it handled a window change.
-constexpr int INPUT_RESIZED = -2;
-// What it gives for a key that sends an escape sequence (arrow, Home, End,
-// Page, function key), read whole: no key of the pages.
+// What the reader gives besides a typed character.
+// A window change or a resume after a stop was handled: the page needs
+// drawing.
+constexpr int INPUT_REDRAW = -2;
+// A key that sends an escape sequence (arrow, Home, End, Page, function
+// key), read whole: no key of the pages.
 constexpr int INPUT_SEQUENCE = -3;
-// What it gives when the input ended.
+// The input ended.
 constexpr int INPUT_ENDED = -4;
+
 // The next character typed, INPUT_SEQUENCE or INPUT_ENDED. A recorded
 // signal ends the program (terminal restored first), and so does a read
-// error (status -1, through the exit routine). A window change is handled
-// here and, when reportResize is set, answered with INPUT_RESIZED.
-int nextInputCharacter(bool reportResize);
+// error (status -1, through the exit routine). A window change, or a stop
+// (Ctrl-Z) taken while the terminal is raw, is handled here and, when
+// reportRedraw is set, answered with INPUT_REDRAW.
+int nextInputCharacter(bool reportRedraw);
 
 // What waitForKeyOrDescriptor found.
 constexpr int DESCRIPTOR_READY = 1;
 constexpr int KEY_READY = 2;
 // Waits until a key is typed (KEY_READY), fd (-1: none) is readable
 // (DESCRIPTOR_READY) or timeoutMs (-1: no limit) has passed (0). A window
-// change is handled here and answered with INPUT_RESIZED; a recorded signal
-// ends the program as in nextInputCharacter.
+// change or a stop is handled here and answered with INPUT_REDRAW; a
+// recorded signal ends the program as in nextInputCharacter.
 int waitForKeyOrDescriptor(int fd, int timeoutMs);

@@ -4,8 +4,9 @@ input, through the installed main program: piped input that ends in the
 middle of a task ends with a failure status and makes nothing; the keys
 that send escape sequences (arrows, Home, End, Page, function keys) are
 refused whole on a menu and on the "Create a queue" form, a lone Escape
-too."""
+too; Ctrl-Z then fg gives the page back in raw mode."""
 import os
+import re
 import subprocess
 import sys
 import time
@@ -115,6 +116,50 @@ try:
     s.wait_for("[ Main Menu ]")
     s.line("e")
     c.equal("keys: Exit", s.status(), 0)
+
+    # ---- Ctrl-Z, then fg, in a shell with job control ---------------------------------------
+    # The shell (dash) leaves the terminal's modes to its jobs.
+    s = term.start("stop", "sh -i", env=dict(ENV, PS1="$ "))
+    s.wait_for("$")
+    s.line(VNTPRT)
+    s.wait_for("[ Main Menu ]")
+    s.keys("C-z")
+    s.wait_for("Stopped")
+    settings = s.terminal_settings().split()
+    c.check("stopped: the terminal in its own settings", "icanon" in settings and
+            "echo" in settings, " ".join(settings))
+    s.line("fg")
+    screen = s.wait_for("[ Main Menu ]", gone="Stopped")
+    c.equal("resumed: the page drawn again", prompt_line(screen), "Choice:")
+    # Raw again: a refused key is not echoed, Backspace takes back a digit.
+    s.bell()
+    s.type("x")
+    c.check("resumed: x refused with the bell", wait_bell(s))
+    s.type("5")
+    s.wait_for("Choice: 5")
+    c.equal("resumed: x not echoed", prompt_line(s.screen()), "Choice: 5")
+    s.line("")
+    s.wait_for("Enter the queue name:")
+    # On a field: the entry survives the pause and Backspace still edits it.
+    s.type("q1")
+    s.wait_for("name: q1")
+    s.keys("C-z")
+    s.wait_for("Stopped")
+    s.line("fg")
+    s.wait_for("Enter the queue name: q1", gone="Stopped")
+    s.keys("BSpace", "BSpace")
+    screen = s.wait_until(lambda x: any(line.rstrip() == "Enter the queue name:"
+                                        for line in x.split("\n")))
+    c.check("resumed field: Backspace removes the entry",
+            any(line.rstrip() == "Enter the queue name:" for line in screen.split("\n")), screen)
+    s.line("c")
+    s.wait_for("[ Main Menu ]")
+    s.line("e")
+    s.wait_until(lambda x: x.rstrip().endswith("\n$"))
+    s.line("echo status=$?")
+    screen = s.wait_until(lambda x: re.search(r"^status=\d+", x, re.M) is not None)
+    c.check("after Ctrl-Z and fg, e Enter exits with status 0",
+            re.search(r"^status=0$", screen, re.M) is not None, screen)
 
 finally:
     term.close()
