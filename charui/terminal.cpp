@@ -255,6 +255,9 @@ void waitForScreenSize()
         if (takeWindowChange())
             checkTerminal();
     }
+    // Keys typed at the size message are not answers to the page.
+    if (isatty(0))
+        tcflush(0, TCIFLUSH);
     if (wasRaw)
         setRawMode();
     sizeWaitActive = 0;

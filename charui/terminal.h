@@ -18,7 +18,8 @@ void installWindowChangeHandler();
 // screen became too small, shows message 397 and waits (cooked) for a
 // usable size. True when a change was handled: the screen needs drawing.
 bool handleWindowChange();
-// Waits in cooked mode until a window change brings a usable size.
+// Waits in cooked mode until a window change brings a usable size; what
+// was typed meanwhile is dropped.
 void waitForScreenSize();
 
 // Raw mode for single keys; returns the erase character, 0 when the

@@ -4,7 +4,8 @@ input, through the installed main program: piped input that ends in the
 middle of a task ends with a failure status and makes nothing; the keys
 that send escape sequences (arrows, Home, End, Page, function keys) are
 refused whole on a menu and on the "Create a queue" form, a lone Escape
-too; Ctrl-Z then fg gives the page back in raw mode."""
+too; Ctrl-Z then fg gives the page back in raw mode; keys typed while the
+window is too small are dropped."""
 import os
 import re
 import subprocess
@@ -161,6 +162,25 @@ try:
     c.check("after Ctrl-Z and fg, e Enter exits with status 0",
             re.search(r"^status=0$", screen, re.M) is not None, screen)
 
+    # ---- keys typed while the window is too small -------------------------------------------
+    s = term.start("size", VNTPRT, env=ENV)
+    s.wait_for("Choice:")
+    s.resize(70, 24)
+    s.wait_for("Screen Size Error")
+    s.type("12x")
+    s.wait_for("12x")
+    s.enter()
+    s.type("34")
+    s.wait_for("34")
+    s.resize(80, 24)
+    screen = s.wait_for("[ Main Menu ]")
+    c.equal("grown back: the entry is empty", prompt_line(screen), "Choice:")
+    s.type("7")
+    screen = s.wait_for("Choice: 7")
+    c.equal("grown back: what was typed is dropped", prompt_line(screen), "Choice: 7")
+    s.keys("BSpace")
+    s.line("e")
+    c.equal("size: Exit", s.status(), 0)
 finally:
     term.close()
 
