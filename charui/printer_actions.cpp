@@ -64,9 +64,9 @@ void resetAfterQuestion(int action, PrinterNode* printer)
     if (!yes || printer == nullptr || printer->number != number)
         return;
     if (action == ACTION_RESET_PRINT_SERVER)
-        qv_reset_adapter(&printer->info->address, qvCallback, intptr_t(number));
+        qv_reset_adapter(&printer->info->address, resetAdapterCallback, intptr_t(number));
     else
-        qv_reset_printer(&printer->info->address, qvCallback, intptr_t(number));
+        qv_reset_printer(&printer->info->address, resetPrinterCallback, intptr_t(number));
 }
 
 // The selection list of Remove Printer and Refresh Printer over all the
@@ -164,11 +164,12 @@ void runPrinterAction(int action)
     switch (action) {
     case ACTION_LOCK_PANEL:
         if (printer != nullptr)
-            qv_lock_panel(&printer->info->address, qvCallback, intptr_t(printer->number));
+            qv_lock_panel(&printer->info->address, lockPanelCallback, intptr_t(printer->number));
         break;
     case ACTION_UNLOCK_PANEL:
         if (printer != nullptr)
-            qv_unlock_panel(&printer->info->address, qvCallback, intptr_t(printer->number));
+            qv_unlock_panel(&printer->info->address, lockPanelCallback,
+                            intptr_t(printer->number));
         break;
     case ACTION_RESET_PRINT_SERVER:
     case ACTION_RESET_PRINTER:

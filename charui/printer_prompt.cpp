@@ -125,6 +125,12 @@ void waitForPrinterChoice()
         if (takePromptKey(entry, nextInputCharacter(true), true, printerPageNode))
             break;
     }
+    // The printer list and the panel page stay up after a number (a panel
+    // key is pressed, a panel waits for its first report): the number leaves
+    // the entry, so that the next one is typed into an empty entry.
+    if (entry.node == placeholderNode())
+        for (size_t i = 0; i < entry.buffer.size(); ++i)
+            eraseLastCharacter();
     restoreTerminalMode();
     node = entry.node;
     if (openHelpLines() == nullptr && currentNode() == nullptr)

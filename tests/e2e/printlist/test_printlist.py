@@ -4,9 +4,10 @@ the printer list (printers in error first and in standout, a printer without
 the panel feature without number, control characters made visible), a
 status change that redraws it, a printer's operator panel ("Please Wait..."
 until the first report, then the screen text, lights and keys), key presses,
-lock, unlock and both resets (after their question) reaching the server,
-Cancel back to the list, help, Exit with the terminal restored, and the
-server stopping while the panel waits."""
+lock, unlock and both resets (after their question) reaching the server
+and their answers shown, each key typed into an empty entry, Cancel back to
+the list, help, Exit with the terminal restored, and the server stopping
+while the panel waits."""
 import time
 
 from printlist import (ALL_PANEL, PANEL, PANEL_TEXT, READY, REG_OPPANEL, REG_STATUS, SHORT_PAPER,
@@ -41,6 +42,10 @@ DELTA = ("delta", "1", "Laser delta", "Ready")
 
 def lines(screen):
     return [x.rstrip() for x in screen.split("\n")]
+
+
+def prompt(screen):
+    return next((x for x in lines(screen) if x.startswith("Choice:")), None)
 
 
 with Standin(FIXTURE) as server:
@@ -110,15 +115,31 @@ with Standin(FIXTURE) as server:
     c.check("blinking light and underlined cells", "\x1b[5m" in raw and "\x1b[4m" in raw,
             repr(raw))
 
-    # Keys, locks and resets reach the stand-in.
+    # Keys, locks and resets reach the stand-in; the answers to the locks
+    # and resets are shown over the page until a key is pressed.
     mark = len(server.requests())
     s.line("3")
     got = wait_request(server, mark, (2, 6))
     c.check("key 3 pressed with its code", got and got[0][2][-2:] == b"\x00\x03", repr(got))
+
+    def answered(mark, request, text):
+        """The action's request (sent after mark) reaches the stand-in and
+        its answer is shown until a key is pressed; the panel page comes
+        back."""
+        c.check(f"{text}: request", wait_request(server, mark, request) != [])
+        screen = s.wait_for("Press Return to Continue.")
+        c.check(f"{text}: shown", text in screen, screen)
+        s.keys("x")
+        screen = s.wait_for("[6] Cancel Job", gone="Press Return")
+        c.equal(f"{text}: panel page back", prompt(screen), "Choice:")
+
+    mark = len(server.requests())
     s.line("l")
-    c.check("lock", wait_request(server, mark, (2, 2)) != [])
+    answered(mark, (2, 2), "beta.lab:1 Operator panel successfully locked.")
+    mark = len(server.requests())
     s.line("u")
-    c.check("unlock", wait_request(server, mark, (2, 3)) != [])
+    answered(mark, (2, 3), "beta.lab:1 Operator panel successfully unlocked.")
+    mark = len(server.requests())
     s.line("a")
     screen = s.wait_for("Reset print server?")
     c.check("reset question names the printer", "beta" in screen, screen)
@@ -130,15 +151,13 @@ with Standin(FIXTURE) as server:
     s.line("a")
     s.wait_for("Reset print server?")
     s.line("y")
-    c.check("print server reset after Yes", wait_request(server, mark, (5, 1)) != [])
-    s.wait_for("READY")
+    answered(mark, (5, 1), "beta.lab Print server successfully reset.")
     s.line("p")
     screen = s.wait_for("Reset printer?")
     c.check("printer question with its port", "Port 1" in screen, screen)
+    mark = len(server.requests())
     s.line("y")
-    c.check("printer reset after Yes", wait_request(server, mark, (4, 4)) != [])
-    screen = s.wait_for("READY")
-    c.check("panel page back after the question", "[6] Cancel Job" in screen, screen)
+    answered(mark, (4, 4), "beta.lab:1 Printer successfully reset.")
 
     # Redraw, then Cancel: back to the list, the panel unregistered.
     s.line("r")
@@ -186,6 +205,26 @@ with Standin(FIXTURE) as server:
     c.equal("exit status", s.status(seconds=60), 0) or print(s.screen())
     settings = s.terminal_settings().split()
     c.check("terminal restored", "icanon" in settings and "echo" in settings, " ".join(settings))
+
+# A panel that reports once: nothing draws the page again after a key, and
+# the entry is empty for the next one, so that 3 then 4 are two keys.
+QUIET = {"printers": [printer("1:10.2.0.2:1", "beta", 4, features=ALL_PANEL, model=8,
+                              panel=PANEL, panels=[], statuses=[READY])]}
+with Standin(QUIET, name="quiet") as server:
+    s = start(term, "keys")
+    s.wait_for("beta")
+    s.line("1")
+    s.wait_for("READY")
+    for key in ("3", "4"):
+        mark = len(server.requests())
+        s.type(key)
+        screen = s.wait_for("Choice: " + key)
+        c.equal(f"key {key} typed into an empty entry", prompt(screen), "Choice: " + key)
+        s.enter()
+        got = wait_request(server, mark, (2, 6))
+        c.check(f"key {key} pressed", got and got[0][2][-2:] == bytes([0, int(key)]), repr(got))
+    s.line("e")
+    c.equal("quiet panel: exit status", s.status(seconds=60), 0)
 
 term.close()
 c.report()
