@@ -118,9 +118,12 @@ void TakeHostList(int* argc, char** argv, int from_list)
     // A host joined to the flag ("-hlab7") is the first host of the list.
     if (argv[at][2] != '\0')
         takeHost(argv[at] + 2);
-    for (int i = at + 1; i < *argc; ++i)
-        takeHost(argv[i]);
-    RemoveArgs(argc, argv, at, *argc - at);
+    // No host name begins with "-": the list ends at the next option, which
+    // is left for the option interpreter.
+    int end = at + 1;
+    while (end < *argc && argv[end][0] != '-')
+        takeHost(argv[end++]);
+    RemoveArgs(argc, argv, at, end - at);
 }
 
 void TakeDirectHost(int* argc, char** argv)

@@ -205,6 +205,15 @@ TEST(Interpreter, StoresValuesUnderTheRowTags)
     r = interpret(MODE_LSVNTPRT, {"lsvntprt", "-s", "-L"}, lsvntprtOptions);
     EXPECT_EQ(r.result, -1);  // "-s" ends the walk; "-L" is left over
     EXPECT_STREQ(ParamListGet("lsvntprt_display_type"), "short_list");
+
+    // The host list ends at the next option: what follows it is read.
+    r = interpret(MODE_LSVNTPRT, {"lsvntprt", "-h", "-a", "-q", "-s"}, lsvntprtOptions);
+    EXPECT_EQ(r.result, 0) << r.messages;
+    EXPECT_STREQ(ParamListGet("lsvntprt_output_type"), "colon");
+    EXPECT_STREQ(ParamListGet("lsvntprt_display_type"), "short_list");
+    r = interpret(MODE_CHVNTPRT, {"chvntprt", "-h", "-a", "-R"}, chvntprtOptions);
+    EXPECT_EQ(r.result, 0) << r.messages;
+    EXPECT_STREQ(ParamListGet("reset_adapter"), "reset");
 }
 
 TEST(ParamList, NewestFirstTakeAndGet)
