@@ -343,8 +343,7 @@ int applyToShownPrinters()
 
 int changePrintServers()
 {
-    pumpUntil([] { return pendingPrinters() == nullptr || pendingPrinters()->last < 0; },
-              loadTimeoutSeconds());
+    waitForShownPrinters();
     std::free(ParamListTake("adpt_or_pri_tag"));
     char* reset = ParamListTake("reset_adapter");
     resetRequested = reset && std::strcmp(reset, "reset") == 0;

@@ -429,8 +429,7 @@ int listVerbose()
 
 int listPrintServers()
 {
-    pumpUntil([] { return pendingPrinters() == nullptr || pendingPrinters()->last < 0; },
-              loadTimeoutSeconds());
+    waitForShownPrinters();
     char* output = ParamListTake("lsvntprt_output_type");
     colon = output && std::strcmp(output, "colon") == 0 ? 1 : 0;
     std::free(output);

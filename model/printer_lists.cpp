@@ -10,6 +10,7 @@
 
 #include "model/printer_callbacks.h"
 #include "model/printer_records.h"
+#include "model/server_list.h"
 #include "model/printer_selection.h"
 #include "model/status.h"
 #include "runtime/display.h"
@@ -134,6 +135,7 @@ void reset_printer_lists()
     directHost = nullptr;
     directPort = 0;
     directHostText.clear();
+    reset_server_list();
 }
 
 // ---- printers ----------------------------------------------------------------------

@@ -187,7 +187,11 @@ void getPrinterEntries()
     qv_set_request_window(qv_load_window());
     // The last row is read afresh at every step: replies may add printers.
     for (int i = 0; allPrinters() && i <= allPrinters()->last; ++i) {
-        request_printer_entry(printer_of(allPrinters()->items[i]), qvCallback);
+        PrinterNode* printer = printer_of(allPrinters()->items[i]);
+        // A printer the selection took from the server is asked for already.
+        if (!printer || printer->request_state != 0)
+            continue;
+        request_printer_entry(printer, qvCallback);
         if (fullManager()) {
             pumpServerEvents(0);
             continue;
@@ -208,6 +212,16 @@ void getPrinterEntries()
                 UpdateStatusLine(0, 10);
         }
     }
+}
+
+void waitForShownPrinters()
+{
+    pumpUntil(
+        [] {
+            return (pendingPrinters() == nullptr || pendingPrinters()->last < 0) &&
+                   get_pending_requests() == 0;
+        },
+        loadTimeoutSeconds());
 }
 
 // ---- the count of answering printers ---------------------------------------------------

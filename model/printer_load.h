@@ -11,9 +11,13 @@ struct PrinterNode;
 // Fills the list of all printers from the server's printer list (nothing
 // with "-G" or "-h"); 0, or -1 after message 400.
 int loadPrinterList();
-// Asks for the entry of every printer of the list of all printers and
-// waits for them as the program needs (bounded by the loading time-out).
+// Asks for the entry of every printer of the list of all printers (not
+// again for one asked for already) and waits for them as the program needs
+// (bounded by the loading time-out).
 void getPrinterEntries();
+// Waits, bounded by the loading time-out, until no printer chosen on the
+// command line is still being added and no entry is still asked for.
+void waitForShownPrinters();
 // Runs passes of the event pump without waiting, up to pumpPassLimit of
 // them, and fewer once a pass finds no datagram. The passes run.
 int pumpServerEvents(int passes);

@@ -17,10 +17,12 @@
 #include "model/node_values.h"
 #include "model/printer_lists.h"
 #include "model/printer_records.h"
+#include "model/server_list.h"
 #include "model/server_wait.h"
 #include "model/view_files.h"
 #include "runtime/nls.h"
 #include "runtime/options.h"
+#include "runtime/privilege.h"
 #include "runtime/program_exit.h"
 #include "runtime/program_mode.h"
 #include "runtime/startup_state.h"
@@ -59,18 +61,49 @@ char hostAndPort(const std::string& host, std::string* bare)
     return port;
 }
 
-// One host of a host list: added to the server when it is new, shown when
-// it is known already (message 230 when it is shown twice).
+// A host the server does not have: message 302 for a user who may not add
+// printers.
+void unknownHost(const std::string& host, char port)
+{
+    NLSShow(msg::GENInvalidAdapter, MESSAGE_INFO, "", "", host.c_str(), port);
+}
+
+// The row of the printer of a host specification: one known already, or
+// the server's own. A printer the server does not have is added to it,
+// by a privileged user only. Null while a printer is being added and after
+// a message.
+NodePtr* selectPrinter(const HostSpec& spec)
+{
+    std::string bare;
+    char port = hostAndPort(spec.host, &bare);
+    if (port == 0)
+        return nullptr;
+    HostRecord* host = nullptr;
+    NodePtr* row = findPrinterByHost(bare.c_str(), port, &host, allPrinters(), true);
+    if (row == nullptr && host != nullptr)
+        row = serverPrinterRow(host, port);
+    bool resolved = host != nullptr;
+    free_host_record(host);
+    // An unknown host name has had its message.
+    if (row != nullptr || !resolved)
+        return row;
+    if (!IsPrivileged()) {
+        unknownHost(bare, port);
+        return nullptr;
+    }
+    return addPrinter(spec.host.c_str(), spec.read, spec.write, spec.name);
+}
+
+// One host of a host list: shown when the server has it (message 230 when
+// it is shown twice), or added to the server first.
 void takeHost(const std::string& text)
 {
     HostSpec spec(text);
-    NodePtr* row = addPrinter(spec.host.c_str(), spec.read, spec.write, spec.name);
+    NodePtr* row = selectPrinter(spec);
     if (row == nullptr)
         return;
     std::string bare;
     char port = hostAndPort(spec.host, &bare);
-    if (port == 0)
-        return;
     if (findPrinterByHost(bare.c_str(), port, nullptr, shownPrinters(), true) != nullptr)
         NLSShow(msg::GENCantAddSecondTime, MESSAGE_INFO, "CAST", nullptr, bare.c_str(), port);
     else
@@ -93,6 +126,31 @@ bool setField(const char* tag, const char* value)
 PrinterNode* knownPrinter(const std::string& host, char port)
 {
     return printer_of(findPrinterByHost(host.c_str(), port, nullptr, allPrinters(), true));
+}
+
+// Asks for the printer of the host at the first of the ports the server
+// has, or (privileged users) adds it to the server at the first port. The
+// port asked for; 0 after a message.
+char requestPrinter(const HostSpec& spec, const std::string& bare, const std::string& ports)
+{
+    HostRecord* host = create_host_record(bare.c_str());
+    if (host == nullptr) {
+        NLSShow(msg::GENInvalidAdapter, MESSAGE_INFO, "", "", bare.c_str(), ports[0]);
+        return 0;
+    }
+    char found = 0;
+    for (char port : ports)
+        if (!found && serverPrinterRow(host, port) != nullptr)
+            found = port;
+    free_host_record(host);
+    if (found)
+        return found;
+    if (!IsPrivileged()) {
+        unknownHost(bare, ports[0]);
+        return 0;
+    }
+    addPrinter(spec.host.c_str(), spec.read, spec.write, spec.name);
+    return ports[0];
 }
 
 // Writes the printer's number into the list field and goes on when taken.
@@ -150,10 +208,18 @@ void TakeDirectHost(int* argc, char** argv)
     NodeList* own = create_node_list(10);
     if (!pending) {
         NodePtr* row = findPrinterByHost(bare.c_str(), port, nullptr, allPrinters(), true);
+        if (row == nullptr)
+            row = serverPrinterRow(resolved, port);
         if (row != nullptr) {
             if (!list_holds(shownPrinters(), printer_of(row)))
                 append_node_list(shownPrinters(), row);
             append_node_list(own, row);
+        } else if (!IsPrivileged()) {
+            // Adding a print server to the server is privileged.
+            unknownHost(bare, port);
+            free_host_record(resolved);
+            free_node_list(own);
+            ProgramExit(-1);
         } else if ((row = addPrinter(spec.host.c_str(), spec.read, spec.write, spec.name))) {
             if (findPrinterByHost(bare.c_str(), port, nullptr, shownPrinters(), true)) {
                 NLSShow(msg::GENCantAddSecondTime, MESSAGE_INFO, "CAST", nullptr, bare.c_str(),
@@ -336,13 +402,16 @@ void TakeInteractiveSelection(int* argc, char** argv)
         if (!printer)
             printer = knownPrinter(bare, port);
     if (printer == nullptr) {
-        // Not known yet: added to the server, and the list built again.
-        addPrinter(spec.host.c_str(), spec.read, spec.write, spec.name);
+        // Not known yet: the server's printer, or one added to the server;
+        // the list is built again once its entry is in.
+        char port = requestPrinter(spec, bare, ports);
+        if (port == 0)
+            return;
         waitForAnswer();
         goBack();
         setField("adpt_or_pri_tag", kind);
         doNext();
-        printer = knownPrinter(bare, ports[0]);
+        printer = knownPrinter(bare, port);
         if (printer == nullptr)
             return;
     }

@@ -186,7 +186,8 @@ int select(int argc, char** argv)
     loadPrinterList();
     getPrinterEntries();
     TakePrinterSelection(&argc, argv);
-    pumpUntil([] { return pendingPrinters()->last < 0; }, 30);
+    // Added printers and the entries of those the server has are in.
+    waitForShownPrinters();
     printList("shown", shownPrinters());
     printList("all", allPrinters());
     for (int i = 1; i < argc; ++i)
