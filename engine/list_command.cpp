@@ -430,6 +430,11 @@ int listVerbose()
 int listPrintServers()
 {
     waitForShownPrinters();
+    // Printers on view of which not one could be loaded: nothing to list.
+    if (!shownPrintersLoaded()) {
+        reportLoadFailure();
+        return -1;
+    }
     char* output = ParamListTake("lsvntprt_output_type");
     colon = output && std::strcmp(output, "colon") == 0 ? 1 : 0;
     std::free(output);

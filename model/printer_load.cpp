@@ -14,6 +14,7 @@
 #include "model/printer_lists.h"
 #include "model/printer_records.h"
 #include "model/server_wait.h"
+#include "model/status.h"
 #include "model/trace.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
@@ -72,12 +73,14 @@ void flag(int i)
     loadFlags[size_t(i)] = 1;
 }
 
+const char kLoadFailed[] =
+    "Loading printers failed, please try again\n or check if the server is running! \n";
+
 // Ends the program when loading has taken too long.
 [[noreturn]] void loadTimedOut()
 {
-    std::fputs("(Timeout) Loading printers failed, please try again\n"
-               " or check if the server is running! \n",
-               stderr);
+    std::fputs("(Timeout) ", stderr);
+    std::fputs(kLoadFailed, stderr);
     ProgramExit(-1);
 }
 
@@ -222,6 +225,23 @@ void waitForShownPrinters()
                    get_pending_requests() == 0;
         },
         loadTimeoutSeconds());
+}
+
+bool shownPrintersLoaded()
+{
+    NodeList* shown = shownPrinters();
+    if (shown == nullptr || shown->last < 0)
+        return true;
+    for (int i = 0; i <= shown->last; ++i)
+        if (get_status_node(printer_of(shown->items[i])) != nullptr)
+            return true;
+    return false;
+}
+
+void reportLoadFailure()
+{
+    std::fflush(stdout);
+    std::fputs(kLoadFailed, stderr);
 }
 
 // ---- the count of answering printers ---------------------------------------------------

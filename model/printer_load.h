@@ -18,6 +18,11 @@ void getPrinterEntries();
 // Waits, bounded by the loading time-out, until no printer chosen on the
 // command line is still being added and no entry is still asked for.
 void waitForShownPrinters();
+// False when printers are on view and not one of them got its entry: the
+// load failed (every request given up).
+bool shownPrintersLoaded();
+// "Loading printers failed, ..." on standard error.
+void reportLoadFailure();
 // Runs passes of the event pump without waiting, up to pumpPassLimit of
 // them, and fewer once a pass finds no datagram. The passes run.
 int pumpServerEvents(int passes);
