@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "client/tags.h"
+#include "engine/option_tables.h"
 #include "engine/print_servers.h"
 #include "engine/validators.h"
 #include "model/printer_callbacks.h"
@@ -341,6 +343,41 @@ int applyToShownPrinters()
     return checkHostsGiven(handled);
 }
 
+namespace {
+
+// The flag of the option row that stores under tag, searched through the
+// table and its sub-lists; null for none.
+const char* flagOfTag(OptionList rows, const char* tag)
+{
+    for (int i = 0; rows && rows[i]; ++i) {
+        if (rows[i]->tag && std::strcmp(rows[i]->tag, tag) == 0)
+            return rows[i]->flag;
+        if (const char* flag = flagOfTag(rows[i]->sub, tag))
+            return flag;
+    }
+    return nullptr;
+}
+
+// Names the options whose tag the server does not define, in the order
+// they were given (message 426, then one line each); setting them fails.
+void reportUnknownTags()
+{
+    std::vector<std::string> unknown;
+    for (ParamEntry* e = ParamListHead(); e; e = e->next) {
+        if (find_tag_by_name(e->name) >= 0)
+            continue;
+        const char* flag = flagOfTag(chvntprtOptions, e->name);
+        unknown.insert(unknown.begin(), flag ? std::string(flag) + " (" + e->name + ")" : e->name);
+    }
+    if (unknown.empty())
+        return;
+    NLSPrint(msg::GENUnknownTags);
+    for (const std::string& line : unknown)
+        NLSPrint(msg::GENNextFlag, line.c_str());
+}
+
+}  // namespace
+
 int changePrintServers()
 {
     waitForShownPrinters();
@@ -348,6 +385,7 @@ int changePrintServers()
     char* reset = ParamListTake("reset_adapter");
     resetRequested = reset && std::strcmp(reset, "reset") == 0;
     std::free(reset);
+    reportUnknownTags();
     int result = applyToShownPrinters();
     std::fflush(stdout);
     return result;

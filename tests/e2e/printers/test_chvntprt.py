@@ -200,7 +200,8 @@ with Standin(fixture(DEFS_B, TAGS_B), name="b") as s:
              "for tag adpt_contact_loc " + host),
             (["-N", "On"], "The tag adpt_ipx_active is not setable on print server alpha.lab.\n"),
             (["-A", "x"], "The tag adpt_apple_active is not setable on print server alpha.lab.\n"),
-            (["-u", "x"], "")]:  # no definition: fails without a message
+            # No definition: the option is named, nothing is sent.
+            (["-u", "x"], "ERROR: The following tags are not known:\n\t-u (adpt_LAA)\n")]:
         r = chvntprt(s, *args, "-h", "10.2.0.1")
         c.result("refused %s" % args, r, rc=255, out=message)
         c.equal("refused %s: nothing set" % args, decode_sets(s.new, DEFS_B), [])
