@@ -1,15 +1,19 @@
 // The list command of print servers and printers (lsvntprt without "-D"):
 // one line or block per printer of the host list, in six forms. The long,
-// short and verbose lists register for each printer's status, wait for its
-// report (a bounded wait: a printer that does not answer is listed as
-// offline), print, and unregister again; the verbose list also prints the
-// print server's tag groups.
+// short and verbose lists register for the status of every printer they
+// list, a request window of them at a time, wait for the reports (a bounded
+// wait: a printer that does not answer is listed as offline), print, and
+// unregister again; the verbose list also prints the print server's tag
+// groups.
 #include <arpa/inet.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "client/tags.h"
 #include "client/trace.h"
@@ -30,8 +34,10 @@
 namespace {
 
 unsigned char colon = 0;
-uint32_t listed = 0;
-bool listedAnswered = false;
+// The printers of the status exchange under way, by number, and those of
+// them whose answer has come.
+std::set<uint32_t> exchanging;
+std::set<uint32_t> answered;
 // The answer to the verbose list's tag request has come (the reports of the
 // other printers on view also mark the request-done flag).
 bool tagsArrived = false;
@@ -87,49 +93,94 @@ std::string lineStatus(const StatusNode* s, const char* offline)
     return s && s->pending ? offline : visible(status_text(s));
 }
 
+// The printer's report has come: to this exchange, or before it. A printer
+// without a status (no entry) has nothing to wait for.
 bool reportArrived(const PrinterNode* p)
 {
     const StatusNode* s = get_status_node(p);
-    return listedAnswered || (s && s->pending == 0 && s->changed);
+    return !s || answered.count(p->number) || (s->pending == 0 && s->changed);
 }
 
-void waitForReport(PrinterNode* p)
+// Registers for the status of the printers and waits for their reports, the
+// registrations going out while fewer than a request window of them wait
+// for their first report. A printer whose report has not come
+// kStatusWaitSeconds after its registration is listed as offline. With
+// second (one printer listed), a second report is waited for as well.
+void startExchange(const std::vector<PrinterNode*>& printers, bool second)
 {
-    pumpUntil([p] { return reportArrived(p); }, kStatusWaitSeconds);
-}
-
-// Registers for the printer's status and waits for its report (a second one
-// when asked); a report that came before the listing counts.
-void startExchange(PrinterNode* p, bool second)
-{
-    listed = p->number;
-    listedAnswered = false;
-    StatusNode* s = get_status_node(p);
-    bool reported = s && s->registered && s->pending == 0;
-    start_status_monitor(p, listStatusCallback);
+    using Clock = std::chrono::steady_clock;
+    const auto giveUp = std::chrono::seconds(kStatusWaitSeconds);
+    exchanging.clear();
+    answered.clear();
+    for (PrinterNode* p : printers)
+        exchanging.insert(p->number);
+    const size_t window = size_t(qv_load_window());
+    std::vector<Clock::time_point> sent(printers.size());
+    size_t next = 0, oldest = 0;
+    // Registrations that still wait for their report and are not given up.
+    auto waiting = [&] {
+        const auto now = Clock::now();
+        auto open = [&](size_t i) { return !reportArrived(printers[i]) && now - sent[i] < giveUp; };
+        while (oldest < next && !open(oldest))
+            ++oldest;
+        size_t n = 0;
+        for (size_t i = oldest; i < next; ++i)
+            n += open(i) ? 1 : 0;
+        return n;
+    };
+    while (next < printers.size()) {
+        if (waiting() >= window) {
+            pumpUntil([&] { return waiting() < window; }, kStatusWaitSeconds);
+            continue;
+        }
+        PrinterNode* p = printers[next];
+        StatusNode* s = get_status_node(p);
+        sent[next++] = Clock::now();
+        // A report that came before the listing counts.
+        if (s && s->registered && s->pending == 0)
+            answered.insert(p->number);
+        else
+            start_status_monitor(p, listStatusCallback);
+    }
     setRequestDone(0);
-    if (!reported)
-        waitForReport(p);
-    if (second) {
-        listedAnswered = false;
-        if (s)
+    pumpUntil([&] { return waiting() == 0; }, kStatusWaitSeconds);
+    for (size_t i = 0; second && i < printers.size(); ++i) {
+        PrinterNode* p = printers[i];
+        answered.erase(p->number);
+        if (StatusNode* s = get_status_node(p))
             s->changed = 0;
         setRequestDone(0);
-        waitForReport(p);
+        pumpUntil([p] { return reportArrived(p); }, kStatusWaitSeconds);
     }
     refreshPrinterScreen(0);
 }
 
-void endExchange(PrinterNode* p)
+// Ends the status registrations of the printers, through the request
+// window, and waits for the answers while they keep coming.
+void endExchange(const std::vector<PrinterNode*>& printers)
 {
-    StatusNode* s = get_status_node(p);
-    if (s && s->registered) {
-        listedAnswered = false;
+    const int saved = qv_request_window();
+    qv_set_request_window(qv_load_window());
+    for (PrinterNode* p : printers)
         stop_status_monitor(p, listStatusCallback);
-        setRequestDone(0);
-        pumpUntil([] { return listedAnswered || requestDone() != 0; }, kStatusWaitSeconds);
-    }
+    qv_set_request_window(saved);
+    for (int before = qv_unanswered_requests(); before > 0; before = qv_unanswered_requests())
+        if (!pumpUntil([before] { return qv_unanswered_requests() < before; }, kStatusWaitSeconds))
+            break;
+    exchanging.clear();
     refreshPrinterScreen(0);
+}
+
+// The shown printers, those with the status feature alone when asked.
+std::vector<PrinterNode*> shownWithStatus(bool featureOnly)
+{
+    std::vector<PrinterNode*> out;
+    for (int i = 0; i < shownCount(); ++i) {
+        PrinterNode* p = shownAt(i);
+        if (p && (featureOnly ? hasStatusFeature(p) : p->info != nullptr))
+            out.push_back(p);
+    }
+    return out;
 }
 
 std::string resolved(const char* description)
@@ -229,7 +280,7 @@ void listStatusCallback(void* reply, intptr_t number)
     qvCallback(reply, number);
     setRequestDone(0);
     const ReturnInfo* info = static_cast<const ReturnInfo*>(reply);
-    if (!info || uint32_t(number) != listed)
+    if (!info || !exchanging.count(uint32_t(number)))
         return;
     bool done = false;
     if (info->type == QV_ERROR)
@@ -243,7 +294,7 @@ void listStatusCallback(void* reply, intptr_t number)
     }
     if (done) {
         setRequestDone(1);
-        listedAnswered = true;
+        answered.insert(uint32_t(number));
     }
 }
 
@@ -276,6 +327,8 @@ int listLong()
         std::printf("%16.16s  %15.15s  %4.4s %14.14s  %26.26s\n", kDashes, kDashes, kDashes,
                     kDashes, kDashes);
     }
+    std::vector<PrinterNode*> watched = shownWithStatus(true);
+    startExchange(watched, n == 1 && !watched.empty() && watched[0]->info->server_type != 2);
     for (int i = 0; i < n; ++i) {
         PrinterNode* p = shownAt(i);
         if (!p)
@@ -284,7 +337,6 @@ int listLong()
             std::printf("Unable to register with server for status!\n");
             continue;
         }
-        startExchange(p, n == 1 && p->info->server_type != 2);
         StatusNode* s = get_status_node(p);
         if (s) {
             std::string type = printServerTypeName(p->info->server_type);
@@ -298,9 +350,9 @@ int listLong()
         } else {
             std::printf("NO STATUS: %s\n", get_printer_host(p));
         }
-        std::fflush(stdout);
-        endExchange(p);
     }
+    std::fflush(stdout);
+    endExchange(watched);
     return checkHostsGiven(n);
 }
 
@@ -313,11 +365,9 @@ int listShort()
         std::printf("%-16.16s  %-4.4s  %-56.56s\n", printer.c_str(), port.c_str(), status.c_str());
         std::printf("%-16.16s  %-4.4s %56.56s\n", kDashes, kDashes, kDashes);
     }
-    for (int i = 0; i < n; ++i) {
-        PrinterNode* p = shownAt(i);
-        if (!p || !hasStatusFeature(p))
-            continue;
-        startExchange(p, false);
+    std::vector<PrinterNode*> watched = shownWithStatus(true);
+    startExchange(watched, false);
+    for (PrinterNode* p : watched)
         if (StatusNode* s = get_status_node(p)) {
             std::string st = lineStatus(s, "offline");
             if (colon)
@@ -325,9 +375,8 @@ int listShort()
             else
                 std::printf("%-16.16s    %c   %s\n", get_printer_host(p), portOf(p), st.c_str());
         }
-        std::fflush(stdout);
-        endExchange(p);
-    }
+    std::fflush(stdout);
+    endExchange(watched);
     return checkHostsGiven(n);
 }
 
@@ -393,16 +442,14 @@ int listVerbose()
     int n = shownCount();
     std::string printer = NLSString(msg::LDDPrinter), port = NLSString(msg::QVPort),
                 status = NLSString(msg::GENStatus), unknown = NLSString(msg::STAUnknownStatus);
-    for (int i = 0; i < n; ++i) {
-        PrinterNode* p = shownAt(i);
-        if (!p || !p->info)
-            continue;
+    std::vector<PrinterNode*> watched = shownWithStatus(false);
+    startExchange(watched, n == 1);
+    for (PrinterNode* p : watched) {
         std::printf("%s\n", kRule);
         std::printf("%-45.45s%s\n", printer.c_str(), get_printer_host(p));
         std::printf("%-45.45s%c\n", port.c_str(), portOf(p));
         std::fflush(stdout);
         std::fprintf(stderr, "ADAPTER is %d\n", int(p->info->server_type));
-        startExchange(p, n == 1);
         bool down = true;
         if (StatusNode* s = get_status_node(p)) {
             std::string st = lineStatus(s, "Offline");
@@ -422,8 +469,8 @@ int listVerbose()
         }
         std::printf("%s\n\n", kRule);
         std::fflush(stdout);
-        endExchange(p);
     }
+    endExchange(watched);
     return checkHostsGiven(n);
 }
 

@@ -178,14 +178,32 @@ int loadPrinterList()
     return 0;
 }
 
-void getPrinterEntries()
+namespace {
+
+// Seconds of the loading time-out left since begin.
+long secondsLeft(std::chrono::steady_clock::time_point begin)
 {
     using namespace std::chrono;
+    return loadTimeoutSeconds() - long(duration_cast<seconds>(steady_clock::now() - begin).count());
+}
+
+// Waits (within the loading time-out) until the request window has room.
+bool windowSlot(std::chrono::steady_clock::time_point begin)
+{
+    long left = secondsLeft(begin);
+    return left > 0 &&
+           pumpUntil([] { return qv_unanswered_requests() < qv_request_window(); }, left);
+}
+
+}  // namespace
+
+void getPrinterEntries()
+{
     setSortSuspended(1);
-    const auto begin = steady_clock::now();
-    const int limit = loadTimeoutSeconds();
+    const auto begin = std::chrono::steady_clock::now();
     // The requests go out through the client's window, so a long list never
-    // overruns the socket's receive buffer.
+    // overruns the socket's receive buffer, and the replies of a window's
+    // requests come in while the next ones go out.
     const int savedWindow = qv_request_window();
     qv_set_request_window(qv_load_window());
     // The last row is read afresh at every step: replies may add printers.
@@ -194,16 +212,20 @@ void getPrinterEntries()
         // A printer the selection took from the server is asked for already.
         if (!printer || printer->request_state != 0)
             continue;
+        if (!fullManager() && !windowSlot(begin))
+            loadTimedOut();
         request_printer_entry(printer, qvCallback);
-        if (fullManager()) {
+        if (fullManager())
             pumpServerEvents(0);
-            continue;
-        }
-        long left = limit - long(duration_cast<seconds>(steady_clock::now() - begin).count());
+    }
+    qv_set_request_window(savedWindow);
+    // The commands wait for every entry; the full manager goes on while
+    // they come.
+    if (!fullManager()) {
+        long left = secondsLeft(begin);
         if (left <= 0 || !pumpUntil([] { return get_pending_requests() == 0; }, left))
             loadTimedOut();
     }
-    qv_set_request_window(savedWindow);
     pumpServerEvents(500);
     setSortSuspended(0);
     if (rows(allPrinters()) <= 1) {

@@ -12,8 +12,10 @@ struct PrinterNode;
 // with "-G" or "-h"); 0, or -1 after message 400.
 int loadPrinterList();
 // Asks for the entry of every printer of the list of all printers (not
-// again for one asked for already) and waits for them as the program needs
-// (bounded by the loading time-out).
+// again for one asked for already), through the client's request window,
+// and waits for them as the program needs: the commands until every entry
+// is in or given up, bounded by the loading time-out (which ends the
+// program); the full manager not.
 void getPrinterEntries();
 // Waits, bounded by the loading time-out, until no printer chosen on the
 // command line is still being added and no entry is still asked for.
