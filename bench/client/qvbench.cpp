@@ -5,6 +5,10 @@
 //   qvbench floor                the printer list, then every printer's
 //                                entry one after the other (the floor of a
 //                                load: one request/reply at a time)
+//   qvbench listfloor            the printer list, then for every printer its
+//                                entry, a status registration (until its
+//                                first report) and its undoing, one request
+//                                at a time (the floor of a list with status)
 //   qvbench load [WINDOW]        the printer list and every printer's entry
 //                                through the request window (the load
 //                                window when none is given; 0: all at once)
@@ -39,6 +43,14 @@ void entry_reply(void* reply, intptr_t)
     ++answered;
     if (r == nullptr || r->type != QV_PRINTER_ENTRY)
         ++errors;
+}
+
+// Replies of the status registrations and their undoing.
+int reported = 0;
+
+void status_reply(void*, intptr_t)
+{
+    ++reported;
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start)
@@ -182,6 +194,25 @@ int main(int argc, char** argv)
                 qv_process_events(-1, 0, 0);
         }
         print_load("floor", count, seconds_since(start), 1);
+        free_list(list, count);
+    } else if (mode == "listfloor") {
+        uint16_t count;
+        AdapterAddress** list = printer_list(&count);
+        answered = errors = 0;
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < count; ++i) {
+            qv_get_printer_entry(list[i], entry_reply, i);
+            while (answered == i)
+                qv_process_events(-1, 0, 0);
+            reported = 0;
+            qv_register_status(list[i], status_reply, i);
+            while (reported == 0)
+                qv_process_events(-1, 0, 0);
+            qv_unregister_status(list[i], status_reply, i);
+            while (qv_unanswered_requests() > 0)
+                qv_process_events(-1, 0, 0);
+        }
+        print_load("listfloor", count, seconds_since(start), 1);
         free_list(list, count);
     } else if (mode == "load") {
         uint16_t count;

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Printers through the server stand-in on loopback, in the sandbox:
-lsvntprt listing 1,000 printers with their status (the long list) against
-the floor of 1,000 plain UDP request/reply round trips to a server written
-the same way (one Python process answering each datagram), as a ratio; and
+lsvntprt listing 1,000 printers with their status (the long and the short
+list) as ratios against two floors: 1,000 plain UDP request/reply round
+trips, one after another, to a server written the same way (one Python
+process answering each datagram), and the sequential floor of the list,
+its own requests to the same stand-in one after another (the list, then
+per printer its entry, a status registration and its undoing); and
 the full manager's load of 1,000 printers (list, entries, status reports).
 Prints figures; never fails."""
 import json
@@ -72,23 +75,40 @@ def main():
     plain = figures(out)
     print("floor:    %s" % out.strip())
 
+    # The sequential floor of a list with status: lsvntprt's own requests
+    # against the same stand-in, one after another.
     s = standin()
     try:
-        start = time.monotonic()
-        r = subprocess.run(["/usr/corvane/bin/lsvntprt", "-S", "127.0.0.1"], capture_output=True,
-                           text=True, env=ENV, timeout=1800)
-        took = time.monotonic() - start
-        rows = [x for x in r.stdout.splitlines()[2:] if x.strip()]
+        out = subprocess.run([QVBENCH, "listfloor"], capture_output=True, text=True, env=ENV,
+                             timeout=1800).stdout
         total, resent = datagrams()
-        print("lsvntprt: printers=%d rows=%d status=%d seconds=%.3f datagrams=%d resent=%d"
-              % (N, len(rows), r.returncode, took, total, resent))
-        if plain.get("seconds"):
-            print("ratio lsvntprt/floor: %.1f (lsvntprt: per printer an entry, a status "
-                  "registration and its undoing, each a request and a reply)"
-                  % (took / float(plain["seconds"])))
+        sequential = figures(out)
+        print("sequential floor: %s datagrams=%d resent=%d" % (out.strip(), total, resent))
     finally:
         s.terminate()
         s.wait()
+
+    for form, args in (("long", ["-l"]), ("short", ["-s"])):
+        s = standin()
+        try:
+            start = time.monotonic()
+            r = subprocess.run(["/usr/corvane/bin/lsvntprt", "-S", "127.0.0.1"] + args,
+                               capture_output=True, text=True, env=ENV, timeout=1800)
+            took = time.monotonic() - start
+            rows = [x for x in r.stdout.splitlines()[2:] if x.strip()]
+            total, resent = datagrams()
+            print("lsvntprt %s: printers=%d rows=%d status=%d seconds=%.3f datagrams=%d resent=%d"
+                  % (args[0], N, len(rows), r.returncode, took, total, resent))
+            if plain.get("seconds"):
+                print("ratio lsvntprt %s/plain floor: %.1f (one plain round trip per printer)"
+                      % (args[0], took / float(plain["seconds"])))
+            if sequential.get("seconds"):
+                print("ratio lsvntprt %s/sequential floor: %.2f (the %s list against its "
+                      "requests one after another: per printer an entry, a status registration "
+                      "and its undoing)" % (args[0], took / float(sequential["seconds"]), form))
+        finally:
+            s.terminate()
+            s.wait()
 
     s = standin()
     try:
