@@ -5,7 +5,7 @@ print server, with or without its port), "-v" (a printer view file saved
 and read back, never overwritten, looked for in the working directory when
 the home directory has none of that name, one message for one that cannot
 be used) and the "-D" preselection of the interactive list and change
-commands."""
+commands (a printer the server lacks is added for root only)."""
 import os
 
 from printers import (BIN, ENV, WORK, Checker, Standin, after_connect, command, driver, name_hosts,
@@ -140,5 +140,17 @@ with Standin(FIXTURE) as s:
     c.check("-D: print-server area", "area alpha.lab\n" in r.out, r)
     r = driver("interactive", "lsvntprt", "-h", "10.2.0.6")
     c.check("-D: unknown print server added first", "area zeta.lab\n" in r.out, r)
+    # An ordinary user reaches the server's printers and adds none.
+    for args, area in [(["-p", "-h", "10.2.0.2:2"], "area beta.lab\n"),
+                       (["-h", "delta.lab"], None)]:
+        before = len(s.requests())
+        r = driver("interactive", "lsvntprt", *args, user=UID)
+        if area:
+            c.check("-D %s, ordinary user: area" % args, area in r.out, r)
+        else:
+            c.check("-D %s, ordinary user: unknown host" % args, "area" not in r.out and
+                    "ERROR: Unknown hostname delta.lab:1.\n" in r.err, r)
+        c.equal("-D %s, ordinary user: nothing added" % args,
+                [x for x in s.pairs()[before:] if x == (1, 3)], [])
 
 c.report()
