@@ -164,8 +164,8 @@ KNOBS
                         scaled)
   --remember S          seconds a processed request is remembered, so that
                         its late copies are not processed again (300, not
-                        scaled); an Unregister client forgets the requests of
-                        its address
+                        scaled); an Unregister client and a Register client
+                        forget the requests of their address
   --time-scale K        divide every interval by K
   --generate-printers N add N printers 1:10.(i/65536).(i/256%256).(i%256):1, of
                         model classes and print-server types 1..20 in turn,
@@ -744,6 +744,11 @@ class Server:
     def server_info(self, addr, cli, sub, r):
         if sub == 1:
             self.clients.add(addr)
+            # A new client at this address (a program that got the port of
+            # one that ended): the requests remembered of the earlier one,
+            # its unregistration among them, would swallow the new one's.
+            for key in [k for k in self.completed if k[0] == addr and k[1] != cli]:
+                del self.completed[key]
             version = self.fixture.get("version", "Corvane stand-in\nstand-in")
             self.reply(addr, cli, 6, 1, version.encode("latin-1") + b"\0")
         elif sub == 2:
