@@ -15,6 +15,7 @@
 #include "model/status.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
+#include "runtime/privilege.h"
 #include "runtime/visible.h"
 
 namespace {
@@ -370,6 +371,9 @@ bool addDirectHostPorts(PrinterNode* printer)
             request_printer_entry(printer_of(row), qvCallback);
             continue;
         }
+        // Only a privileged user adds to the server a port it lacks.
+        if (!IsPrivileged())
+            continue;
         char spec[300];
         std::snprintf(spec, sizeof spec, "%s:%c", host.c_str(), port);
         row = addPrinter(spec, get_read_community(printer), get_write_community(printer),

@@ -79,7 +79,13 @@ with Standin(FIXTURE) as s:
     c.equal("-F: printers", ip_list(r), ["gamma.lab", "beta.lab"])
 
     # "-G": the print server alone (every port of a multi-port one), or one
-    # of its ports.
+    # of its ports. A user without privilege sees the ports the server has
+    # and adds none.
+    adds_before = [d for cmd, sub, d in s.requests() if (cmd, sub) == (1, 3)]
+    r = driver("select", "corvane", "-G", "alpha.lab", user=UID)
+    c.equal("-G by a user: shown", lines_of(r, "shown"), ["alpha.lab:1"])
+    c.equal("-G by a user: nothing added",
+            [d for cmd, sub, d in s.requests() if (cmd, sub) == (1, 3)], adds_before)
     r = driver("select", "corvane", "-G", "alpha.lab")
     c.equal("-G: shown", lines_of(r, "shown"), ["alpha.lab:1", "alpha.lab:2", "alpha.lab:9"])
     # The further ports were added to the server and are known from then on.
