@@ -37,7 +37,9 @@
 #include "runtime/display.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
+#include "runtime/param_list.h"
 #include "runtime/program_exit.h"
+#include "runtime/program_mode.h"
 #include "runtime/settings.h"
 
 extern char** environ;
@@ -344,6 +346,22 @@ bool withServer()
     return DecidedServerHost() != nullptr && !RunsServerless();
 }
 
+// True while the forms of a saved device are replayed to list or change it:
+// the walk runs as the make operation, its checks as the real one.
+bool replayingSavedDevice()
+{
+    int op = validatorOperation();
+    return op == MODE_LSVNTDEV || op == MODE_CHVNTDEV;
+}
+
+// A saved device that names a port of its print server: its replay needs
+// the port choice even when the server does not say what it is.
+bool savedDeviceHasPort()
+{
+    const ParamEntry* port = ParamListFind("veltor_ports");
+    return port != nullptr && port->value != nullptr && port->value[0] != '\0';
+}
+
 }  // namespace
 
 void process_ip()
@@ -365,9 +383,16 @@ void process_ip()
     if (own != nullptr)
         free_host_record(own);
 
-    switch (kindOfType(type)) {
+    ServerKind kind = kindOfType(type);
+    // A print server that is off (or unknown) must not cost a saved device
+    // its port when the device is listed or changed.
+    if (kind == ServerKind::Unusable && replayingSavedDevice() && savedDeviceHasPort())
+        kind = ServerKind::MultiPort;
+    switch (kind) {
     case ServerKind::Unusable:
-        if (GetDisplayMode() == DISPLAY_STDERR) {
+        // The replay of a saved device takes the hidden question as Yes, so
+        // a print server that is off does not hide the device.
+        if (GetDisplayMode() == DISPLAY_STDERR && !replayingSavedDevice()) {
             // A command cannot answer the question: it says why and fails.
             NLSFPrint(stderr, msg::VNTUnknownAdapter, name.c_str());
             ProgramExit(-1);
