@@ -35,6 +35,9 @@ void showTextPage(TextRow* row);
 void showOutputPage(NodePtr* node);
 void showPanelPage();
 void showPrinterListPage(NodeList* printers);
+// A message under the page on view while a long step runs; the next page
+// replaces it.
+void showWorkingMessage(const char* text);
 
 // ---- actions -------------------------------------------------------------------------
 void enableForwardKey();

@@ -1,5 +1,7 @@
-// Message pages by kind (information, questions, errors) and the output page
-// of a failed command.
+// Message pages by kind (information, questions, errors), the output page
+// of a failed command and the message shown while a long step runs.
+#include <string>
+
 #include "charui/charui.h"
 #include "charui/keys.h"
 #include "charui/pages.h"
@@ -98,4 +100,17 @@ void showOutputPage(NodePtr* node)
     if (cursorColumn() != 0)
         newLine();
     pressReturn();
+}
+
+// The line is left open: a line end on the screen's last line would
+// scroll the page.
+void showWorkingMessage(const char* text)
+{
+    std::string line = text != nullptr ? text : "";
+    while (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    if (cursorColumn() != 0)
+        newLine();
+    printLine(line.c_str(), LINE_PLAIN);
+    writeText("", true);
 }

@@ -41,8 +41,8 @@ void SchedulePollServer();
 // without X.
 void ShowSplash();
 void CloseSplash();
-// The X "Contacting" dialog while a print server is looked up; nothing
-// without X.
+// "Contacting" while a print server is looked up: the X dialog, or a line
+// under the character page; nothing on standard error.
 void ShowContacting();
 void CloseContacting();
 void NotifyPrinterWindows(NodePtr* printer, int event);

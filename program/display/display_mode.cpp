@@ -57,6 +57,14 @@ bool char_mode()
     return m == DISPLAY_SCREEN || m == DISPLAY_LINE;
 }
 
+// The mode of the page on view: while saved forms are replayed without
+// pages (display mode 4), the mode the replay was started from.
+int page_mode()
+{
+    int m = GetDisplayMode();
+    return m == DISPLAY_STDERR ? GetSavedDisplayMode() : m;
+}
+
 // A message for standard error: its own line ends and tabs kept, every
 // other control character (from a server reply, a printer's name, ...)
 // made visible.
@@ -217,16 +225,22 @@ void CloseSplash()
 
 void ShowContacting()
 {
+    int m = page_mode();
 #ifdef CORVANE_WITH_X
-    if (x_mode())
+    if (m == DISPLAY_X)
         show_contacting_dialog();
 #endif
+    if (m == DISPLAY_SCREEN || m == DISPLAY_LINE) {
+        char* text = NLSFormat(msg::VNTCreatingDevice);
+        showWorkingMessage(text);
+        NLSFree(text);
+    }
 }
 
 void CloseContacting()
 {
 #ifdef CORVANE_WITH_X
-    if (x_mode())
+    if (page_mode() == DISPLAY_X)
         close_contacting_dialog();
 #endif
 }
