@@ -4,14 +4,14 @@ type lookup against a real snmpd agent (lanscout in machine mode, behind the
 "Contacting" dialog), the network options page; the device file is the one
 the command form writes. A host where no print server answers keeps the
 "Contacting" dialog up for the whole lookup, then asks about the unknown
-server."""
+server; Yes makes the device, and lsvntdev lists it after the same lookup."""
 import os
 import sys
 import time
 
-from xpages import (SRC, Checker, XServer, accept, choose, device_command_form,
+from xpages import (BIN, MAIN, SRC, Checker, XServer, accept, choose, device_command_form,
                     device_form, device_lines, fields, leave_field, option_menus, set_field,
-                    start_spooler, wait_page)
+                    start_spooler, wait_new_page, wait_page, work_area)
 
 sys.path.insert(0, os.path.join(SRC, "tests/e2e/discovery"))
 import snmpfix as sf  # noqa: E402
@@ -63,7 +63,30 @@ with XServer() as x:
     c.check("nobody: Contacting up for the time-outs (3 s, 4 retries)", time.time() - start > 10,
             time.time() - start)
     c.check("nobody: the unknown-server question", x.is_viewable(question))
-    app.stop()
+    # Yes goes on with the network options page.
+    x.key(question, "Return")
+    deadline = time.time() + 30
+    while len(option_menus(x, win)) != 2 and time.time() < deadline:
+        time.sleep(0.3)
+    accept(x, win)
+    c.equal("nobody: status", app.wait(30), 0)
+    c.check("nobody: the device", f"network_host={NOBODY}\n" in (device_lines("net2") or ""),
+            device_lines("net2"))
+
+    # ---- listing that device: "Contacting" again, then its page -----------------------------
+    app = x.start([f"{BIN}/lsvntdev", "-NS"])
+    win = x.wait_window(name=MAIN, app=app)
+    old = work_area(x, win)
+    choose(x, win, 2, rows_wanted=3, leaves=False)   # c3, net1, net2
+    contacting = x.wait_window(name="^Contacting$", app=app)
+    c.check("list nobody: Contacting while the lookup runs", x.is_viewable(contacting))
+    c.check("list nobody: Contacting closes", x.wait_gone(contacting, timeout=60))
+    wait_new_page(x, win, old)
+    c.check("list nobody: the program goes on with the device's page", app.running()
+            and fields(x, win) == [] and option_menus(x, win) == [], repr(app))
+    x.screenshot(win, "list-nobody")
+    x.key(win, "ctrl+c")
+    c.equal("list nobody: Exit", app.wait(), 0)
 
 snmp.stop()
 sf.cleanup(WORK)
