@@ -124,7 +124,10 @@ void lost_primary(Widget, XtPointer, XtPointer)
 Widget make_field_row(Widget parent, Arg* args, Cardinal n, Widget* marker)
 {
     ResourceArgs all;
-    all.add(XmNrowColumnType, XmWORK_AREA).add(XmNorientation, XmHORIZONTAL);
+    // The marker keeps its own margins (align_marker).
+    all.add(XmNrowColumnType, XmWORK_AREA)
+        .add(XmNorientation, XmHORIZONTAL)
+        .add(XmNadjustMargin, False);
     ResourceArgs rowArgs(all.data(), all.size());
     for (Cardinal i = 0; i < n; i++)
         rowArgs.add(args[i].name, args[i].value);
@@ -134,6 +137,20 @@ Widget make_field_row(Widget parent, Arg* args, Cardinal n, Widget* marker)
     markerArgs.add(XmNforeground, get_normal_background());
     *marker = createLabel(row, "X", 0, XmALIGNMENT_CENTER, markerArgs.data(), markerArgs.size());
     return row;
+}
+
+// The row stretches its marker to the height of the scrolled field, text
+// and scroll bar: a bottom margin as high as the scroll bar keeps the
+// marker's "X" on the text's line.
+void align_marker(Widget marker, Widget text)
+{
+    Widget box = XtParent(text);
+    XtWidgetGeometry preferred{};
+    XtQueryGeometry(box, nullptr, &preferred);
+    Dimension textHeight = 0;
+    XtVaGetValues(text, XmNheight, &textHeight, nullptr);
+    if ((preferred.request_mode & CWHeight) && preferred.height > textHeight)
+        XtVaSetValues(marker, XmNmarginBottom, Dimension(preferred.height - textHeight), nullptr);
 }
 
 // The value a field shows first.
@@ -215,6 +232,8 @@ Widget create_text_field(Widget parent, const char* name, bool scrolled, int row
     XtAddCallback(text, XmNlosePrimaryCallback, lost_primary, nullptr);
     XtAddCallback(text, XmNgainPrimaryCallback, gained_primary, nullptr);
     XtManageChild(text);
+    if (marker != nullptr && scrolled)
+        align_marker(marker, text);
     return text;
 }
 

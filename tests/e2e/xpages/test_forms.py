@@ -9,7 +9,7 @@ import re
 import time
 
 from xpages import (BIN, LINE_ENV, MAIN, Checker, XServer, accept, fields, is_red, leave_field,
-                    markers, read, run, set_field, wait_page)
+                    markers, read, red_rows, run, set_field, wait_page, window_state)
 
 PROBE = os.path.join(os.environ["CORVANE_BUILD"], "tests/e2e/xshell/xshell_probe")
 BOOTPTAB = "/etc/bootptab"
@@ -28,6 +28,13 @@ with XServer() as x:
     host, hardware, gateway, subnet = wait_page(x, win, fields_wanted=4)
     c.equal("bootp: empty fields marked", [is_red(x, m) for m in markers(x, win)],
             [True, True, True, False])
+    # The "X" stands on its field's text line, also beside a field with a
+    # scroll bar (the host name).
+    for n, (marker, field) in enumerate(zip(markers(x, win), [host, hardware, gateway])):
+        top, bottom = red_rows(x, marker)
+        _, (_, y, _, height) = window_state(x, field.window)
+        c.check(f"bootp: marker {n} on its field's line", abs((top + bottom) - (2 * y + height))
+                <= 4, (top, bottom, y, height))
     # (field, text, markers after it)
     steps = [(host, "10.0.0.5", [False, True, True, False]),
              (hardware, "00a0c9123456", [False, False, True, False])]

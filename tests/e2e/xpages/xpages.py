@@ -136,6 +136,18 @@ def is_red(x, widget):
     return "#FF0000" in out.upper()
 
 
+def red_rows(x, widget):
+    """The first and last screen rows on which the widget shows the error
+    colour (red), or None."""
+    out = subprocess.run(["import", "-window", str(widget.window), "-depth", "8", "txt:-"],
+                         env=x.env(), capture_output=True, check=True).stdout.decode()
+    rows = [int(m.group(1)) for m in re.finditer(r"^\d+,(\d+):.*#FF0000", out, re.M | re.I)]
+    if not rows:
+        return None
+    _, (_, top, _, _) = window_state(x, widget.window)
+    return top + min(rows), top + max(rows)
+
+
 def work_area(x, win):
     """The X window of the page on view (its work area), or None."""
     for w in x.widgets(win):
