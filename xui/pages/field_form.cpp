@@ -91,6 +91,9 @@ Widget build_open_row(NodePtr* item)
     Widget blank =
         createLabel(get_work_area(), " ", 0, XmALIGNMENT_BEGINNING, blankArgs.data(), blankArgs.size());
     ResourceArgs args = value_place(blank, 5);
+    // Every row's value is a tab group of its own, as the text fields' rows
+    // are: Tab goes from row to row.
+    args.add(XmNnavigationType, XmTAB_GROUP);
     return create_push_button(get_work_area(), "", "...", args.data(), args.size(),
                               submenu_row_activated, item);
 }
@@ -137,7 +140,9 @@ Widget build_item_row(NodePtr* item, bool* field)
         build_row_label(list->description);
         *field = true;
         ResourceArgs args = value_place(anchor, 10);
-        return buildOptionMenu(get_work_area(), list, args.data(), args.size());
+        Widget option = buildOptionMenu(get_work_area(), list, args.data(), args.size());
+        XtVaSetValues(option, XmNnavigationType, XmTAB_GROUP, nullptr);  // see build_open_row
+        return option;
     }
     case STRING: {
         auto* text = static_cast<StringNode*>(item->data);

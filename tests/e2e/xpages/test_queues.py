@@ -3,13 +3,15 @@
 mkvntque's form refuses a character that is not allowed (message 517), marks
 a queue name the spooler knows until it is fixed, puts the typed "12a4" into
 a number field as "124", replaces a number below its minimum by the
-minimum, opens the banner sub-page through its "..." button, and installs
-the queue exactly as the command form does."""
+minimum, takes Tab from row to row on the options page, opens the banner
+sub-page through its "..." button, and installs the queue exactly as the
+command form does."""
+import time
 
 from xpages import (BIN, LINE_ENV, MAIN, PRINTCAP, QUEUES, Checker, XServer, accept, choose,
-                    click, field_text, fields, is_red, leave_field, markers, page_items, read,
-                    run, set_field, start_spooler, unstamped, wait_new_page, wait_page,
-                    work_area)
+                    click, field_text, fields, focus_ring, is_red, leave_field, markers,
+                    page_items, read, row_values, run, set_field, start_spooler, unstamped,
+                    wait_new_page, wait_page, work_area)
 
 c = Checker()
 start_spooler(c)
@@ -65,6 +67,22 @@ with XServer() as x:
     choose(x, win, 1)                                # Halvern LaserPrinter 1200
     choose(x, win, 1, rows_wanted=3)                 # PCL 5e
     copies, lines = wait_page(x, win, fields_wanted=2)
+
+    # Tab goes from row to row: from the copies field to each option menu
+    # below it, the lines field and the banner page's "..." button.
+    values = row_values(x, win)
+    click(x, copies)
+    after = values[values.index(copies) + 1:]
+    c.check("tab order: the rows after the copies", len(after) == 7, values)
+    for n, want in enumerate(after):
+        x.tool("xdotool", "key", "--clearmodifiers", "Tab")
+        deadline = time.time() + 10
+        while True:
+            ringed = [values.index(w) for w in values if focus_ring(x, w)]
+            if ringed == [values.index(want)] or time.time() > deadline:
+                break
+            time.sleep(0.1)
+        c.equal(f"tab order: Tab {n + 1} from the copies", ringed, [values.index(want)])
 
     # "12a4" typed into the copies field leaves "124" and reports "a".
     set_field(x, copies, "12a4")

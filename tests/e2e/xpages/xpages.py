@@ -148,6 +148,28 @@ def red_rows(x, widget):
     return top + min(rows), top + max(rows)
 
 
+def focus_ring(x, widget):
+    """Whether the widget draws the keyboard-focus highlight: a black line
+    across most of its window."""
+    out = subprocess.run(["import", "-window", str(widget.window), "-depth", "8", "txt:-"],
+                         env=x.env(), capture_output=True, check=True).stdout.decode()
+    black, width = {}, 0
+    for m in re.finditer(r"^(\d+),(\d+):.*?#([0-9A-F]{6})", out, re.M | re.I):
+        width = max(width, int(m.group(1)) + 1)
+        if m.group(3) == "000000":
+            black[m.group(2)] = black.get(m.group(2), 0) + 1
+    return any(n >= 0.6 * width for n in black.values())
+
+
+def row_values(x, win):
+    """The value widgets of a field form's rows (option menus, text fields,
+    "..." buttons), top down."""
+    found = [item for cls in ("XmRowColumn", "XmText", "XmPushButton")
+             for item in page_items(x, win, cls)
+             if cls != "XmRowColumn" or item[0].path.endswith("workArea.optionMenu")]
+    return [w for w, _ in sorted(found, key=lambda item: item[1][1])]
+
+
 def work_area(x, win):
     """The X window of the page on view (its work area), or None."""
     for w in x.widgets(win):
