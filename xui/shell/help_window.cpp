@@ -1,6 +1,10 @@
 // The help window: a dialog shell "Corvane_Help" under the main window
 // with a read-only text of 80 columns and an OK button, built on first use
-// and then refilled and popped up for each help page; never destroyed.
+// and then refilled and popped up for each help page; never destroyed. Help
+// shows the page's topic, or the X page's own one where the file has it.
+#include <cstdlib>
+#include <string>
+
 #include <Xm/DialogS.h>
 #include <Xm/Form.h>
 #include <Xm/MwmUtil.h>
@@ -96,6 +100,33 @@ void show_help_window(StringVector* lines)
         XMapWindow(XtDisplay(helpText), XtWindow(helpText));
 }
 
+namespace {
+
+// Whether the default help file holds lines for the topic.
+bool has_help_topic(const std::string& topic)
+{
+    StringVector* lines = nullptr;
+    if (!StringVectorCreate(&lines))
+        return false;
+    std::string path = help_file_path(DEFAULT_HELP_FILE);
+    bool found = read_help_topic(path.c_str(), topic.c_str(), lines) == 0 && lines->count > 0;
+    StringVectorFree(&lines);
+    return found;
+}
+
+}  // namespace
+
 // The topic of the current page from the default help file, shown through
-// the display-mode layer, which calls show_help_window.
-void show_current_help() { show_help_topic(nullptr, nullptr); }
+// the display-mode layer, which calls show_help_window. Where the character
+// page's text does not fit the X page (it speaks of numbers), the help file
+// has the X page's own topic, the same name followed by "_X".
+void show_current_help()
+{
+    char* topic = current_help_topic();
+    std::string own = topic != nullptr && topic[0] != '\0' ? std::string(topic) + "_X" : "";
+    std::free(topic);
+    if (!own.empty() && has_help_topic(own))
+        show_help_topic(nullptr, own.c_str());
+    else
+        show_help_topic(nullptr, nullptr);
+}

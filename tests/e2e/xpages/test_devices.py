@@ -2,7 +2,8 @@
 """Print devices under X, answered page by page with xdotool: mkvntdev for a
 serial and a parallel device writes the device file the command form
 writes; lsvntdev shows a device through its list page; rmvntdev removes one
-through its list page and the removal question (whose Cancel keeps it)."""
+through its list page and the removal question (whose Cancel keeps it);
+Help on vntprt's Main Menu shows the X page's own text."""
 import os
 import time
 
@@ -73,5 +74,16 @@ with XServer() as x:
     c.check("rmvntdev: the others stay", os.path.exists(f"{DEVICES}/lp1"))
     x.key(win, "ctrl+c")
     c.equal("rmvntdev: Exit", app.wait(), 0)
+
+    # ---- Help on vntprt's Main Menu: the X page's own text, without numbers ------------
+    app = x.start([f"{BIN}/vntprt", "-NS"])
+    win = x.wait_window(name=MAIN, app=app)
+    wait_page(x, win, rows_wanted=11)
+    x.choose_menu(win, 2, 1)               # Help > Help
+    help_win = x.wait_window(instance="Corvane_Help", app=app)
+    text = x.text_of(help_win, "*.Corvane_Help.pane.scrollSW.scroll")
+    c.check("main menu help: the X page's text", text.startswith("Main Menu\n") and
+            "Entries shown greyed" in text and "without a number" not in text, text)
+    app.stop()
 
 c.report()
