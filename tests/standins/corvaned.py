@@ -159,6 +159,12 @@ KNOBS
                         last; each is answered with "corvaned: step N" on
                         standard output (signals sent at once would merge:
                         wait for the answer before the next)
+  --stream              status registrations never run out: a printer's
+                        statuses start again from the first once all were
+                        sent, and a printer whose statuses are all alike
+                        alternates them with a feed failure (code 16), so
+                        every update is a change (with --update-interval 1
+                        and N printers registered: N changes a second)
   --resend S            reply resend interval (default 1); --give-up S: stop
                         resending a reply after that many seconds (60, not
                         scaled)
@@ -857,6 +863,8 @@ class Server:
                        4, "Printer not found")
             return
         updates = self.updates_of(kind, p)
+        if self.args.stream and kind == "status" and len(set(updates)) == 1:
+            updates = updates[:1] + [encode_status({"kind": 1, "code": 16})]
         command, sub, data = updates[0]
         self.reply(addr, cli, command, sub, data)
         self.registrations.append({"addr": addr, "cli": cli, "kind": kind, "printer": address,
@@ -988,6 +996,8 @@ class Server:
                         self.stats["resent"] += 1
                         self.sendto(bytes(f), msg.addr)
         for g in list(self.registrations):
+            if self.args.stream and g["kind"] == "status" and g["next"] >= len(g["updates"]):
+                g["next"] = 0
             if g["next"] >= len(g["updates"]):
                 continue
             if self.args.update_on_signal:
@@ -1050,6 +1060,7 @@ def main():
     ap.add_argument("--ping-interval", type=float, default=0)
     ap.add_argument("--update-interval", type=float, default=1)
     ap.add_argument("--update-on-signal", action="store_true")
+    ap.add_argument("--stream", action="store_true")
     ap.add_argument("--resend", type=float, default=1)
     ap.add_argument("--give-up", type=float, default=60)
     ap.add_argument("--remember", type=float, default=300)
