@@ -37,6 +37,11 @@ void run_main_loop()
     CheckPendingSignal();
     for (;;) {
         XtAppProcessEvent(app, XtIMAll);
+        // The toolkit serves due timers and ready inputs before X events: a
+        // server socket that never runs dry would hold the window, so an X
+        // event that is waiting goes next.
+        if (XtAppPending(app) & XtIMXEvent)
+            XtAppProcessEvent(app, XtIMXEvent);
         flush_error_reports();
     }
 }
