@@ -1,13 +1,14 @@
 // The printer rows of the full manager: the row container, creating and
 // updating one printer's row, selection colours, the first build with its
-// progress on the status line, and the later updates of changed printers.
+// progress on the status line, and the later updates of changed printers,
+// gathered by one redraw timer so that a stream of reports stays cheap.
 #include "xui/printer/printer_rows.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include <Xm/Form.h>
@@ -47,6 +48,17 @@ struct Row {
     NodePtr* node;
     uint32_t number;
     Widget row, pictureForm, panelButton, portLabel, textButton;
+    // What the widgets show now: a change of state touches only what differs.
+    Pixmap typePicture, portPicture;
+    int pressed;
+    int selected, error;
+};
+
+// The cell of the type pictures: the largest picture of the printer types,
+// so that rows with and without a picture line up under the heading.
+struct PictureCell {
+    int known = 0;
+    int width = 0, height = 0;
 };
 
 struct ListState {
@@ -61,11 +73,25 @@ struct ListState {
 };
 
 ListState st;
+PictureCell cell;
 Widget container = nullptr;
-std::vector<Row> rows;  // in creation order
-// The numbers of the printers that have a row: the insert position of a new
-// row counts them for every printer before it.
-std::unordered_set<uint32_t> rowNumbers;
+// The rows made during the first build, managed together at its end.
+std::vector<Widget> unmanagedRows;
+// The pass over changed printers waits for this timer: reports that arrive
+// together are drawn together.
+XtIntervalId redrawTimer = 0;
+constexpr unsigned long kRedrawDelayMs = 250;
+// A pass updates at most this many rows; the rest follow after the X events
+// that came meanwhile.
+constexpr int kRowsPerPass = 200;
+constexpr unsigned long kNextPassMs = 10;
+int passUnfinished = 0;
+// The rows by printer number: the insert position of a new row counts the
+// printers before it that have one.
+std::unordered_map<uint32_t, Row> rows;
+// Set while the first build makes rows in the order of the list: each new
+// row goes after the others.
+int appendingRows = 0;
 
 // Requests of the selection dialogs.
 struct RenameRequest {
@@ -84,18 +110,13 @@ bool full_manager()
 
 Row* find_row(uint32_t number)
 {
-    for (Row& r : rows)
-        if (r.number == number)
-            return &r;
-    return nullptr;
+    auto it = rows.find(number);
+    return it == rows.end() ? nullptr : &it->second;
 }
 
 void drop_row(uint32_t number)
 {
-    rowNumbers.erase(number);
-    rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [number](const Row& r) { return r.number == number; }),
-               rows.end());
+    rows.erase(number);
 }
 
 // A printer down with an error text shows that text as its status and
@@ -122,11 +143,13 @@ Cardinal row_insert_position(Widget row)
     const NodePtr* node = static_cast<const NodePtr*>(data);
     Cardinal children = 0;
     XtVaGetValues(XtParent(row), XmNnumChildren, &children, nullptr);
+    if (appendingRows)
+        return children;
     NodeList* shown = shownPrinters();
     Cardinal before = 0;
     for (int i = 0; shown && i <= shown->last && shown->items[i] != node; ++i) {
         const PrinterNode* p = printer_of(shown->items[i]);
-        if (p && rowNumbers.count(p->number))
+        if (p && rows.count(p->number))
             ++before;
     }
     return std::min(before, children);
@@ -141,8 +164,12 @@ void ensure_container()
                                  XmNspacing, 0, XmNshadowThickness, 0, nullptr);
 }
 
-void paint(const Row& r, bool selected, bool error)
+void paint(Row& r, bool selected, bool error)
 {
+    if (r.selected == int(selected) && r.error == int(error))
+        return;
+    r.selected = selected;
+    r.error = error;
     Pixel fg = get_normal_foreground(), bg = get_normal_background();
     Pixel text = error ? get_error_colour() : (selected ? bg : fg);
     Pixel back = selected ? fg : bg;
@@ -184,54 +211,95 @@ Pixmap type_picture(Widget w, const PrinterNode* p, bool error, int* height, int
     const char* name = get_printer_type_picture(type, level);
     if (!dir || !name)
         return 0;
-    return picture_pixmap(w, dir, name, height, width);
+    Pixmap picture = picture_pixmap(w, dir, name, height, width);
+    return picture == XmUNSPECIFIED_PIXMAP ? 0 : picture;
 }
 
-// The panel button and the port label of a row, in its picture form.
+// The size of the type-picture cell, measured once over the pictures of
+// every printer type.
+const PictureCell& picture_cell(Widget w)
+{
+    if (cell.known)
+        return cell;
+    cell.known = 1;
+    PrinterTypeTable* types = get_printer_types();
+    for (int i = 0; types && i < types->count; ++i) {
+        uint16_t type = types->rows[i].id;
+        for (unsigned char level = 0; level < 3; ++level) {
+            const char* dir = get_printer_type_dir(type);
+            const char* name = get_printer_type_picture(type, level);
+            int h = 0, wd = 0;
+            if (dir && name && picture_pixmap(w, dir, name, &h, &wd) != 0) {
+                cell.width = std::max(cell.width, wd);
+                cell.height = std::max(cell.height, h);
+            }
+        }
+    }
+    return cell;
+}
+
+Pixmap port_picture(Widget w, const PrinterNode* p, int* height, int* width)
+{
+    return picture_pixmap(w, get_icon_dir(), port_mode_name(get_port_mode(p)), height, width);
+}
+
+bool panel_open(const PrinterNode* p)
+{
+    PanelNode* panel = get_panel_node(p);
+    return panel && panel->open_on_screen;
+}
+
+// The panel button and the port label of a row, in its picture form: the
+// button has the size of the picture cell whether the printer's type has a
+// picture or not, and neither widget asks for another size when its
+// picture changes.
 void make_picture_widgets(Row& r, bool error)
 {
     PrinterNode* p = printer_of(r.node);
     int h = 0, w = 0;
-    Pixmap picture = type_picture(r.pictureForm, p, error, &h, &w);
+    r.typePicture = type_picture(r.pictureForm, p, error, &h, &w);
+    const PictureCell& c = picture_cell(r.pictureForm);
     ResourceArgs args;
     args.add(XmNtopAttachment, XmATTACH_FORM)
         .add(XmNbottomAttachment, XmATTACH_FORM)
-        .add(XmNleftAttachment, XmATTACH_FORM);
+        .add(XmNleftAttachment, XmATTACH_FORM)
+        .add(XmNrecomputeSize, False);
     CompoundString blank(" ");
-    if (picture != 0 && picture != XmUNSPECIFIED_PIXMAP)
-        args.add(XmNlabelType, XmPIXMAP)
-            .add(XmNlabelPixmap, picture)
-            .add(XmNwidth, w + 8)
-            .add(XmNheight, h + 4);
+    if (r.typePicture != 0)
+        args.add(XmNlabelType, XmPIXMAP).add(XmNlabelPixmap, r.typePicture);
     else
         args.add(XmNlabelString, static_cast<XmString>(blank));
+    int cellWidth = std::max(c.width, r.typePicture ? w : 0);
+    int cellHeight = std::max(c.height, r.typePicture ? h : 0);
+    if (cellWidth > 0 && cellHeight > 0)
+        args.add(XmNwidth, cellWidth + 8).add(XmNheight, cellHeight + 4);
     r.panelButton = XmCreatePushButton(r.pictureForm, const_cast<char*>("workArea"), args.data(),
                                        args.size());
-    XtManageChild(r.panelButton);
     XtAddCallback(r.panelButton, XmNactivateCallback, toggle_panel_window, r.node);
-    PanelNode* panel = get_panel_node(p);
-    if (panel && panel->open_on_screen)
+    r.pressed = panel_open(p) ? 1 : 0;
+    if (r.pressed)
         set_pressed_look(r.panelButton, 1);
 
     int ph = 0, pw = 0;
-    Pixmap port = picture_pixmap(r.pictureForm, get_icon_dir(), port_mode_name(get_port_mode(p)),
-                                 &ph, &pw);
+    r.portPicture = port_picture(r.pictureForm, p, &ph, &pw);
     ResourceArgs pargs;
     pargs.add(XmNtopAttachment, XmATTACH_FORM)
         .add(XmNbottomAttachment, XmATTACH_FORM)
         .add(XmNrightAttachment, XmATTACH_FORM)
         .add(XmNleftAttachment, XmATTACH_WIDGET)
-        .add(XmNleftWidget, r.panelButton);
-    if (port != 0)
+        .add(XmNleftWidget, r.panelButton)
+        .add(XmNrecomputeSize, False);
+    if (r.portPicture != 0)
         pargs.add(XmNlabelType, XmPIXMAP)
-            .add(XmNlabelPixmap, port)
+            .add(XmNlabelPixmap, r.portPicture)
             .add(XmNwidth, pw)
             .add(XmNheight, ph);
     else
         pargs.add(XmNlabelString, static_cast<XmString>(blank));
     r.portLabel = XmCreateLabel(r.pictureForm, const_cast<char*>("workArea"), pargs.data(),
                                 pargs.size());
-    XtManageChild(r.portLabel);
+    Widget both[] = {r.panelButton, r.portLabel};
+    XtManageChildren(both, 2);
 }
 
 // The heading in the title line stands over the row texts: its left offset
@@ -266,6 +334,9 @@ void align_heading(const Row& r)
         XtVaSetValues(title, XmNleftOffset, offset, nullptr);
 }
 
+// The text button keeps the width it was made with and grows only when a
+// longer line needs it: a new status text then asks nothing of the rows
+// around it, and the line stays centred in the row's height.
 void make_text_button(Row& r, const char* line)
 {
     CompoundString text(line);
@@ -285,9 +356,25 @@ void make_text_button(Row& r, const char* line)
         .add(XmNleftOffset, 5);
     r.textButton =
         XmCreatePushButton(r.row, const_cast<char*>("workArea"), args.data(), args.size());
-    XtManageChild(r.textButton);
+    XtVaSetValues(r.textButton, XmNrecomputeSize, False, nullptr);
     XtAddCallback(r.textButton, XmNactivateCallback, text_activated, r.node);
     XtSetMultiClickTime(XtDisplay(r.textButton), 500);
+}
+
+// A new line in the row's text button (see make_text_button).
+void set_row_text(Row& r, const char* line)
+{
+    CompoundString text(line);
+    XmRenderTable fonts = nullptr;
+    Dimension width = 0, marginLeft = 0, marginRight = 0;
+    XtVaGetValues(r.textButton, XmNrenderTable, &fonts, XmNwidth, &width, XmNmarginLeft,
+                  &marginLeft, XmNmarginRight, &marginRight, nullptr);
+    Dimension needed = XmStringWidth(fonts, text) + marginLeft + marginRight;
+    if (needed > width)
+        XtVaSetValues(r.textButton, XmNlabelString, static_cast<XmString>(text), XmNwidth,
+                      needed, nullptr);
+    else
+        XtVaSetValues(r.textButton, XmNlabelString, static_cast<XmString>(text), nullptr);
 }
 
 void trace_row(const char* what, const Row& r, const char* line, bool error)
@@ -309,6 +396,9 @@ char* printer_line(PrinterNode* p)
     return line;
 }
 
+// Makes the printer's row: every widget is made before any is managed, so
+// that the row is laid out once, with its children at their sizes. Before
+// the first build is done the row waits to be managed with all the others.
 Row* create_printer_row(NodePtr* node, bool error)
 {
     PrinterNode* p = printer_of(node);
@@ -318,11 +408,11 @@ Row* create_printer_row(NodePtr* node, bool error)
     if (!line)
         return nullptr;
     error = error && !down_with_error_text(p);
-    Row r{node, p->number, nullptr, nullptr, nullptr, nullptr, nullptr};
+    Row r{node, p->number, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, -1, -1};
     r.row = XtVaCreateWidget("workArea", xmFormWidgetClass, container, XmNuserData, node,
                              XmNfractionBase, 100, XmNshadowThickness, 0, XmNhorizontalSpacing, 0,
                              XmNverticalSpacing, 2, XmNallowOverlap, False, nullptr);
-    r.pictureForm = XtVaCreateManagedWidget(
+    r.pictureForm = XtVaCreateWidget(
         "workArea", xmFormWidgetClass, r.row, XmNtopAttachment, XmATTACH_FORM,
         XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 2,
         XmNshadowThickness, 0, nullptr);
@@ -332,38 +422,56 @@ Row* create_printer_row(NodePtr* node, bool error)
         align_heading(r);
     }
     make_text_button(r, line);
-    rowNumbers.insert(r.number);
-    rows.push_back(r);
-    Row& kept = rows.back();
+    Widget parts[] = {r.pictureForm, r.textButton};
+    XtManageChildren(parts, 2);
+    Row& kept = rows[r.number] = r;
     paint(kept, p->number == current_printer_id(), error);
     for (Widget w : {kept.row, kept.panelButton, kept.textButton, kept.portLabel, kept.pictureForm})
         add_press_handler(w, node);
     if (StatusNode* status = get_status_node(p))
         status->words[0] = kept.row;
-    XtManageChild(kept.row);
+    if (st.built) {
+        // Realized first, the row's forms lay their children out before the
+        // list places the row; managed unrealized into the standing list,
+        // the picture form would keep the size it had before its children.
+        XtRealizeWidget(kept.row);
+        XtManageChild(kept.row);
+    } else {
+        unmanagedRows.push_back(kept.row);
+    }
     trace_row("made", kept, line, error);
     std::free(line);
     return &kept;
 }
 
 // The row's pictures for the printer's state: the type picture on the
-// panel button and the port picture.
+// panel button and the port picture, each set only when it changed.
 void set_row_pictures(Row& r, bool error)
 {
     PrinterNode* p = printer_of(r.node);
     int h = 0, w = 0;
     Pixmap picture = type_picture(r.pictureForm, p, error, &h, &w);
-    if (picture != 0 && picture != XmUNSPECIFIED_PIXMAP)
-        XtVaSetValues(r.panelButton, XmNlabelType, XmPIXMAP, XmNlabelPixmap, picture, XmNwidth,
-                      Dimension(w + 8), XmNheight, Dimension(h + 4), nullptr);
+    if (picture != r.typePicture) {
+        r.typePicture = picture;
+        if (picture != 0) {
+            XtVaSetValues(r.panelButton, XmNlabelType, XmPIXMAP, XmNlabelPixmap, picture, nullptr);
+        } else {
+            CompoundString blank(" ");
+            XtVaSetValues(r.panelButton, XmNlabelType, XmSTRING, XmNlabelString,
+                          static_cast<XmString>(blank), nullptr);
+        }
+    }
     int ph = 0, pw = 0;
-    Pixmap port = picture_pixmap(r.pictureForm, get_icon_dir(), port_mode_name(get_port_mode(p)),
-                                 &ph, &pw);
-    if (port != 0)
-        XtVaSetValues(r.portLabel, XmNlabelType, XmPIXMAP, XmNlabelPixmap, port, XmNwidth,
-                      Dimension(pw), XmNheight, Dimension(ph), nullptr);
-    PanelNode* panel = get_panel_node(p);
-    set_pressed_look(r.panelButton, panel && panel->open_on_screen ? 1 : 0);
+    Pixmap port = port_picture(r.pictureForm, p, &ph, &pw);
+    if (port != r.portPicture && port != 0) {
+        r.portPicture = port;
+        XtVaSetValues(r.portLabel, XmNlabelType, XmPIXMAP, XmNlabelPixmap, port, nullptr);
+    }
+    int pressed = panel_open(p) ? 1 : 0;
+    if (pressed != r.pressed) {
+        r.pressed = pressed;
+        set_pressed_look(r.panelButton, pressed);
+    }
 }
 
 // Shows the printer's new state in its row (its pictures and its line, in
@@ -383,13 +491,25 @@ void update_printer_row(NodePtr* node, bool error)
     set_row_pictures(*r, error);
     char* line = printer_line(p);
     if (line) {
-        CompoundString text(line);
-        XtVaSetValues(r->textButton, XmNlabelString, static_cast<XmString>(text), nullptr);
+        set_row_text(*r, line);
         trace_row("updated", *r, line, error);
     }
     std::free(line);
     paint(*r, p->number == current_printer_id(), error);
-    drainEvents();
+}
+
+// A renamed printer keeps its row: the row shows the new line and moves to
+// the printer's place in the sorted list.
+void move_printer_row(NodePtr* node, bool error)
+{
+    PrinterNode* p = printer_of(node);
+    Row* r = p ? find_row(p->number) : nullptr;
+    if (!r) {
+        create_printer_row(node, error);
+        return;
+    }
+    update_printer_row(node, error);
+    XtVaSetValues(r->row, XmNpositionIndex, short(row_insert_position(r->row)), nullptr);
 }
 
 void destroy_row(const PrinterNode* p)
@@ -421,10 +541,24 @@ void refresh_windows(NodePtr* node, PrinterNode* p, bool error)
     }
 }
 
-bool new_row_request(const PrinterNode* p)
+// The printer added by the user whose row is due, or 0. While the added
+// flag is set every reply names its printer; a printer that has its row
+// already is only reporting.
+uint32_t new_row_due()
 {
-    return printerAdded() && !HostListGiven && lastReplyPrinter() != 0 &&
-           lastReplyPrinter() == p->number;
+    uint32_t number = lastReplyPrinter();
+    if (!printerAdded() || HostListGiven || number == 0)
+        return 0;
+    if (find_row(number)) {
+        setLastReplyPrinter(0);
+        return 0;
+    }
+    return number;
+}
+
+bool requests_pending()
+{
+    return new_row_due() != 0 || renameReq.flag || refreshAsked() || refreshSet.active;
 }
 
 void progress(int i, int n)
@@ -437,8 +571,9 @@ void progress(int i, int n)
         update_status_line(i, 1);
 }
 
-// One printer of the pass; true when the pass stops there.
-bool refresh_one(NodePtr* node, int n)
+// One printer of the pass; true when the pass stops there. updated counts
+// the rows updated in place.
+bool refresh_one(NodePtr* node, int n, int* updated)
 {
     PrinterNode* p = printer_of(node);
     if (!p)
@@ -451,13 +586,13 @@ bool refresh_one(NodePtr* node, int n)
             update_status_line(0, 1);
     }
     bool renamed = renameReq.flag && renameReq.number == p->number;
-    if (new_row_request(p) || renamed) {
+    uint32_t due = new_row_due();
+    if (renamed || (due != 0 && due == p->number)) {
         if (renamed)
             renameReq = RenameRequest{};
         else
             setLastReplyPrinter(0);
-        destroy_row(p);
-        create_printer_row(node, error);
+        move_printer_row(node, error);
         if (full_manager())
             update_status_line(0, 3);
         return true;
@@ -474,6 +609,7 @@ bool refresh_one(NodePtr* node, int n)
         if (set.empty())
             refreshSet = RefreshSet{};
         update_printer_row(node, error);
+        ++*updated;
     } else if (rowUpdate) {
         if (refreshedPrinter() == p->number)
             update_printer_row(node, error);
@@ -483,11 +619,93 @@ bool refresh_one(NodePtr* node, int n)
         return true;
     } else if (st.built) {
         update_printer_row(node, error);
+        ++*updated;
     } else {
         destroy_row(p);
+        appendingRows = 1;
         create_printer_row(node, error);
+        appendingRows = 0;
     }
     return false;
+}
+
+void schedule_pass(unsigned long milliseconds);
+
+// One pass over the printers on view: the first build, a request that names
+// one printer, or the updates of the printers whose status changed (at most
+// kRowsPerPass rows; a pass cut short goes on from a short timer).
+void refresh_pass(NodeList* list)
+{
+    int n = list->last + 1;
+    if (!st.built) {
+        if (st.building)
+            return;
+        st.building = 1;
+    }
+    time_t now = std::time(nullptr);
+    if (st.clockResetPending) {
+        st.clockResetPending = 0;
+        st.lastRefresh = now;
+    }
+    bool requests = requests_pending();
+    if (n > 3000 && st.built && !requests && !passUnfinished && now - st.lastRefresh < 30)
+        return;
+    passUnfinished = 0;
+    ensure_container();
+    if (st.watchPending) {
+        st.watchPending = 0;
+        set_busy_cursor(0, get_main_shell());
+    }
+    if (!st.built && n >= 700 && full_manager())
+        update_status_line(0, 5);
+    if (!st.built || new_row_due() != 0 || renameReq.flag) {
+        sortPrinters(allPrinters(), false);
+        sortPrinters(shownPrinters(), false);
+    }
+    if (!st.built && full_manager())
+        update_status_line(0, 2);
+    int updated = 0;
+    bool stopped = false;
+    for (int i = 0; i <= list->last; ++i) {
+        stopped = refresh_one(list->items[i], n, &updated);
+        if (stopped)
+            break;
+        progress(i, n);
+        if (st.built && !ForceRedraw() && updated >= kRowsPerPass && i < list->last) {
+            passUnfinished = 1;
+            schedule_pass(kNextPassMs);
+            break;
+        }
+    }
+    // A reply of a printer that is not on view makes no row.
+    if (!stopped && !passUnfinished && new_row_due() != 0)
+        setLastReplyPrinter(0);
+    st.lastRefresh = std::time(nullptr);
+    if (!st.built) {
+        // The rows go on the screen together: one layout of the list.
+        if (!unmanagedRows.empty())
+            XtManageChildren(unmanagedRows.data(), Cardinal(unmanagedRows.size()));
+        unmanagedRows.clear();
+        XtManageChild(container);
+        if (full_manager())
+            update_status_line(0, 3);
+        st.built = 1;
+        st.building = 0;
+        setPrinterListDrawn(1);
+    }
+}
+
+void pass_due(XtPointer, XtIntervalId*)
+{
+    redrawTimer = 0;
+    if (NodeList* list = shownPrinters())
+        refresh_pass(list);
+}
+
+void schedule_pass(unsigned long milliseconds)
+{
+    if (redrawTimer == 0)
+        redrawTimer = add_timeout(milliseconds, pass_due, nullptr);
 }
 
 }  // namespace
@@ -514,48 +732,13 @@ void refresh_printer_list(NodeList* list)
         list = shownPrinters();
     if (!list || get_scrolled_window() == nullptr)
         return;
-    int n = list->last + 1;
-    if (!st.built) {
-        if (st.building)
-            return;
-        st.building = 1;
-    }
-    time_t now = std::time(nullptr);
-    if (st.clockResetPending) {
-        st.clockResetPending = 0;
-        st.lastRefresh = now;
-    }
-    bool requests = (printerAdded() && lastReplyPrinter() != 0) || renameReq.flag ||
-                    refreshAsked() || refreshSet.active;
-    if (n > 3000 && st.built && !requests && now - st.lastRefresh < 30)
+    // Once the list stands, changed printers wait for the redraw timer;
+    // what a request names, and a forced redraw, are drawn at once.
+    if (st.built && !requests_pending() && !ForceRedraw()) {
+        schedule_pass(kRedrawDelayMs);
         return;
-    ensure_container();
-    if (st.watchPending) {
-        st.watchPending = 0;
-        set_busy_cursor(0, get_main_shell());
     }
-    if (!st.built && n >= 700 && full_manager())
-        update_status_line(0, 5);
-    if (!st.built || (printerAdded() && lastReplyPrinter() != 0) || renameReq.flag) {
-        sortPrinters(allPrinters(), false);
-        sortPrinters(shownPrinters(), false);
-    }
-    if (!st.built && full_manager())
-        update_status_line(0, 2);
-    for (int i = 0; i <= list->last; ++i) {
-        if (refresh_one(list->items[i], n))
-            break;
-        progress(i, n);
-    }
-    st.lastRefresh = std::time(nullptr);
-    if (!st.built) {
-        XtManageChild(container);
-        if (full_manager())
-            update_status_line(0, 3);
-        st.built = 1;
-        st.building = 0;
-        setPrinterListDrawn(1);
-    }
+    refresh_pass(list);
 }
 
 void close_printer_status(NodePtr* node)

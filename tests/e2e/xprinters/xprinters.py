@@ -91,3 +91,41 @@ def panel_buttons(x, win):
     found = [w for w in x.widgets(win) if w.cls == "XmPushButton"
              and w.path.endswith("workArea.workArea.workArea.workArea") and w.window > 2]
     return sorted(found, key=lambda w: x.geometry(w.window)[1])
+
+
+def picture_forms(x, win):
+    """The rows' picture forms (forms directly in a row form), in screen
+    order."""
+    found = [w for w in x.widgets(win) if w.cls == "XmForm"
+             and w.path.endswith("ClipWindow.workArea.workArea.workArea") and w.window > 2]
+    return sorted(found, key=lambda w: x.geometry(w.window)[1])
+
+
+def list_clip(x, win):
+    """The X window of the printer list's clip window (ask while the widget
+    tree is small: the editres tree of thousands of rows is slow)."""
+    clips = [w for w in x.widgets(win) if w.cls == "XmClipWindow"
+             and w.path.endswith("formPane.ScrolledWindow.ClipWindow")]
+    return clips[0].window if clips else None
+
+
+def children(x, window):
+    """The child windows of an X window, in stacking order."""
+    out = x.tool("xwininfo", "-children", "-id", str(window), check=False)
+    return [int(m, 16) for m in re.findall(r"^\s+(0x[0-9a-f]+)", out, re.M)]
+
+
+def rows_drawn(x, clip):
+    """The number of row windows of the printer list once it is on the
+    screen (its row container mapped), else 0."""
+    container = children(x, clip)
+    if not container or not x.is_viewable(container[0]):
+        return 0
+    return len(children(x, container[0]))
+
+
+def menu_shell(x, win):
+    """The X window of the menu shell that the menu bar's pulldowns share."""
+    shells = [w for w in x.widgets(win) if w.cls == "XmMenuShell"
+              and w.path.endswith("menuBar.popup_pulldown")]
+    return shells[0].window if shells else None

@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""The full manager, started as a user starts it, stays responsive under a
+stream of status reports: 1,000 printers each change their status once a
+second; F10 then Down opens the File menu within a bound, ten times in a
+row, and the rows keep changing on the screen meanwhile."""
+import json
+import os
+import subprocess
+import sys
+import time
+
+from xprinters import (BIN, Checker, XServer, list_clip, menu_shell, rows_drawn, spine,
+                       wait_for)
+
+STANDIN = os.path.join(os.environ["CORVANE_SRC"], "tests/standins/corvaned.py")
+N = 1000
+# What a user calls at once is well under a second; a loaded two-core
+# machine running the sanitizer build gets room above that.
+MEDIAN_BOUND, WORST_BOUND = 1.0, 3.0
+
+c = Checker()
+# The stand-in without its datagram log: a thousand reports a second.
+with open("/tmp/stream.json", "w") as f:
+    json.dump({"printers": [], "tag_definitions": []}, f)
+server = subprocess.Popen([sys.executable, STANDIN, "--fixture", "/tmp/stream.json",
+                           "--generate-printers", str(N), "--stream", "--update-interval", "1"],
+                          stdout=subprocess.PIPE, text=True)
+server.stdout.readline()
+
+
+def until(predicate, timeout):
+    """Polls predicate without pause; the seconds it took, or None."""
+    start = time.monotonic()
+    while time.monotonic() - start < timeout:
+        if predicate():
+            return time.monotonic() - start
+    return None
+
+
+with XServer() as x:
+    spine.install_main_menu()
+    app = x.start([f"{BIN}/corvane", "-S", "127.0.0.1"])
+    win = x.wait_window(name="Corvane", instance="shellWindow", app=app, timeout=60)
+    clip, shell = list_clip(x, win), menu_shell(x, win)
+    c.check("the list and the menu shell found", clip and shell, (clip, shell))
+    c.check("the list drawn", wait_for(lambda: rows_drawn(x, clip) >= N, timeout=300),
+            rows_drawn(x, clip))
+
+    # The rows on the screen change while the reports come.
+    shots = set()
+    for i in range(8):
+        shots.add(open(x.screenshot(clip, "stream-list"), "rb").read())
+        time.sleep(0.5)
+    c.check("the rows change on the screen", len(shots) >= 3, len(shots))
+
+    times = []
+    x.focus(win)
+    for i in range(10):
+        start = time.monotonic()
+        x.tool("xdotool", "key", "F10", "Down")
+        took = until(lambda: x.is_viewable(shell), 30)
+        times.append(took if took is None else time.monotonic() - start)
+        x.tool("xdotool", "key", "Escape", "Escape")
+        c.check(f"try {i}: the menu closes", until(lambda: not x.is_viewable(shell), 30)
+                is not None)
+    print("File menu opened after (s):", " ".join("-" if t is None else "%.3f" % t
+                                                  for t in times))
+    opened = sorted(t for t in times if t is not None)
+    c.equal("the menu opens every time", len(opened), 10)
+    c.check("the menu opens at once (median)", opened and opened[len(opened) // 2] <= MEDIAN_BOUND,
+            times)
+    c.check("the menu opens in time every time", opened and opened[-1] <= WORST_BOUND, times)
+    x.screenshot(win, "stream")
+    x.key(win, "ctrl+c")
+    c.equal("Ctrl+C", app.wait(60), 0)
+
+server.terminate()
+server.wait()
+c.report()
