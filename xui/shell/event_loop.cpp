@@ -12,6 +12,9 @@
 
 namespace {
 
+// The most X events served in a row before timers and inputs get their turn.
+constexpr int kXEventBatch = 64;
+
 // A handled signal was recorded (its handler wrote to the wake pipe): the
 // exit routine runs here, outside the handler.
 void signal_arrived(XtPointer, int* fd, XtInputId*)
@@ -38,9 +41,9 @@ void run_main_loop()
     for (;;) {
         XtAppProcessEvent(app, XtIMAll);
         // The toolkit serves due timers and ready inputs before X events: a
-        // server socket that never runs dry would hold the window, so an X
-        // event that is waiting goes next.
-        if (XtAppPending(app) & XtIMXEvent)
+        // server socket that never runs dry, or work that keeps a timer due,
+        // would hold the window, so the X events waiting now go next.
+        for (int i = 0; i < kXEventBatch && (XtAppPending(app) & XtIMXEvent); ++i)
             XtAppProcessEvent(app, XtIMXEvent);
         flush_error_reports();
     }
