@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <Xm/Form.h>
@@ -52,6 +54,7 @@ struct Row {
     Pixmap typePicture, portPicture;
     int pressed;
     int selected, error;
+    std::string label;  // the label the row's place in the list was chosen by
 };
 
 // The cell of the type pictures: the largest picture of the printer types,
@@ -92,6 +95,9 @@ std::unordered_map<uint32_t, Row> rows;
 // Set while the first build makes rows in the order of the list: each new
 // row goes after the others.
 int appendingRows = 0;
+// The printers whose label changed since their row was placed: their rows
+// move to their new places at the end of the pass.
+std::vector<uint32_t> relabelled;
 
 // Requests of the selection dialogs.
 struct RenameRequest {
@@ -408,7 +414,8 @@ Row* create_printer_row(NodePtr* node, bool error)
     if (!line)
         return nullptr;
     error = error && !down_with_error_text(p);
-    Row r{node, p->number, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, -1, -1};
+    Row r{node, p->number, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, -1, -1,
+          get_printer_label(p)};
     r.row = XtVaCreateWidget("workArea", xmFormWidgetClass, container, XmNuserData, node,
                              XmNfractionBase, 100, XmNshadowThickness, 0, XmNhorizontalSpacing, 0,
                              XmNverticalSpacing, 2, XmNallowOverlap, False, nullptr);
@@ -496,20 +503,40 @@ void update_printer_row(NodePtr* node, bool error)
     }
     std::free(line);
     paint(*r, p->number == current_printer_id(), error);
+    const char* label = get_printer_label(p);
+    if (r->label != (label ? label : "")) {
+        r->label = label ? label : "";
+        relabelled.push_back(r->number);
+    }
 }
 
-// A renamed printer keeps its row: the row shows the new line and moves to
-// the printer's place in the sorted list.
-void move_printer_row(NodePtr* node, bool error)
+// The rows of renamed printers move to their places in the sorted list:
+// first after all the others, then, in the order of the list, each to the
+// place the rows before it give (those stand in order by then).
+void move_relabelled_rows()
 {
-    PrinterNode* p = printer_of(node);
-    Row* r = p ? find_row(p->number) : nullptr;
-    if (!r) {
-        create_printer_row(node, error);
+    if (relabelled.empty())
         return;
+    sortPrinters(allPrinters(), false);
+    sortPrinters(shownPrinters(), false);
+    std::unordered_set<uint32_t> waiting;
+    for (uint32_t number : relabelled)
+        if (Row* r = find_row(number)) {
+            XtVaSetValues(r->row, XmNpositionIndex, XmLAST_POSITION, nullptr);
+            waiting.insert(number);
+        }
+    relabelled.clear();
+    NodeList* shown = shownPrinters();
+    short placed = 0;
+    for (int i = 0; shown && i <= shown->last && !waiting.empty(); ++i) {
+        const PrinterNode* p = printer_of(shown->items[i]);
+        Row* r = p ? find_row(p->number) : nullptr;
+        if (!r)
+            continue;
+        if (waiting.erase(p->number))
+            XtVaSetValues(r->row, XmNpositionIndex, placed, nullptr);
+        ++placed;
     }
-    update_printer_row(node, error);
-    XtVaSetValues(r->row, XmNpositionIndex, short(row_insert_position(r->row)), nullptr);
 }
 
 void destroy_row(const PrinterNode* p)
@@ -592,7 +619,8 @@ bool refresh_one(NodePtr* node, int n, int* updated)
             renameReq = RenameRequest{};
         else
             setLastReplyPrinter(0);
-        move_printer_row(node, error);
+        // A renamed printer keeps its row, which moves when its label changes.
+        update_printer_row(node, error);
         if (full_manager())
             update_status_line(0, 3);
         return true;
@@ -680,6 +708,7 @@ void refresh_pass(NodeList* list)
     // A reply of a printer that is not on view makes no row.
     if (!stopped && !passUnfinished && new_row_due() != 0)
         setLastReplyPrinter(0);
+    move_relabelled_rows();
     st.lastRefresh = std::time(nullptr);
     if (!st.built) {
         // The rows go on the screen together: one layout of the list.
