@@ -53,16 +53,25 @@ with XServer() as x:
         time.sleep(0.5)
     c.check("the rows change on the screen", len(shots) >= 3, len(shots))
 
-    times = []
-    x.focus(win)
-    for i in range(10):
+    def open_file_menu(name):
+        """F10, Down: the seconds to the mapped File menu (None: not in
+        time); then Escape closes it."""
         start = time.monotonic()
         x.tool("xdotool", "key", "F10", "Down")
         took = until(lambda: x.is_viewable(shell), 30)
-        times.append(took if took is None else time.monotonic() - start)
+        took = took if took is None else time.monotonic() - start
         x.tool("xdotool", "key", "Escape", "Escape")
-        c.check(f"try {i}: the menu closes", until(lambda: not x.is_viewable(shell), 30)
+        c.check(f"{name}: the menu closes", until(lambda: not x.is_viewable(shell), 30)
                 is not None)
+        return took
+
+    x.focus(win)
+    # The first keyboard traversal of the window pays once for the whole
+    # widget tree (the same without any report): it is shown, not timed.
+    first = open_file_menu("first")
+    print("File menu opened the first time after (s):", first)
+    c.check("the menu opens the first time", first is not None)
+    times = [open_file_menu(f"try {i}") for i in range(10)]
     print("File menu opened after (s):", " ".join("-" if t is None else "%.3f" % t
                                                   for t in times))
     opened = sorted(t for t in times if t is not None)
