@@ -1,12 +1,18 @@
 #!/usr/bin/env python3
-"""The full manager's printer list under Xvfb, in the sandbox: the seconds
-from the start of corvane to its drawn list of 1,000 printers (their rows'
-windows made) against the bare load of the same printers by loadbench
-(list, entries, status reports, no window), as a ratio; then the seconds the
-drawn window takes to open Find Printer from its menu. Prints figures;
-never fails."""
+"""The full manager's printer list under Xvfb, in the sandbox:
+  - the seconds from the start of corvane to its drawn list (the row
+    container mapped with a window for every row) against the bare load of
+    the same printers by loadbench (list, entries, status reports, no
+    window), as a ratio, at 1,000 and 5,000 printers (BENCH_PRINTERS: the
+    sizes, comma-separated; BENCH_REPEAT: runs per size, the median counts);
+  - under a stream of reports (1,000 printers each changing status once a
+    second, about 1,000 reports a second), the seconds from a click on the
+    menu bar's File to its mapped menu, median and worst of 10;
+  - the seconds the drawn window takes to open Find Printer from its menu.
+Prints figures; never fails."""
 import json
 import os
+import statistics
 import subprocess
 import sys
 import time
@@ -14,74 +20,132 @@ import time
 SRC = os.environ["CORVANE_SRC"]
 BUILD = os.environ["CORVANE_BUILD"]
 sys.path.insert(0, os.path.join(SRC, "tests/lib"))
+sys.path.insert(0, os.path.join(SRC, "tests/e2e/xprinters"))
 from xharness import XServer  # noqa: E402
+from xprinters import list_clip, menu_shell, rows_drawn  # noqa: E402
 
 STANDIN = os.path.join(SRC, "tests/standins/corvaned.py")
 LOADBENCH = os.path.join(BUILD, "bench/printers/loadbench")
-N = int(os.environ.get("BENCH_PRINTERS", "1000"))
+SIZES = [int(n) for n in os.environ.get("BENCH_PRINTERS", "1000,5000").split(",")]
+REPEAT = int(os.environ.get("BENCH_REPEAT", "3"))
+STREAM_PRINTERS = 1000
 ENV = dict(os.environ, LANG="C", ASAN_OPTIONS="detect_leaks=0")
 ENV.pop("DISPLAY", None)
 
 
-def standin():
-    with open("/tmp/bench_xprinters.json", "w") as f:
-        json.dump({"printers": [], "tag_definitions": []}, f)
-    p = subprocess.Popen([sys.executable, STANDIN, "--fixture", "/tmp/bench_xprinters.json",
-                          "--generate-printers", str(N)], stdout=subprocess.PIPE, text=True)
-    p.stdout.readline()
-    return p
+class Standin:
+    """The server stand-in with n generated printers (and knobs)."""
+
+    def __init__(self, n, *knobs):
+        with open("/tmp/bench_xprinters.json", "w") as f:
+            json.dump({"printers": [], "tag_definitions": []}, f)
+        self.p = subprocess.Popen([sys.executable, STANDIN, "--fixture",
+                                   "/tmp/bench_xprinters.json", "--generate-printers", str(n)]
+                                  + list(knobs), stdout=subprocess.PIPE, text=True)
+        self.p.stdout.readline()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.p.terminate()
+        self.p.wait()
 
 
-def windows(x):
-    """The number of windows on the X server."""
-    return len(x.tool("xwininfo", "-root", "-tree").splitlines())
+def bare_load(n):
+    """The seconds loadbench takes to have every printer's status."""
+    with Standin(n):
+        out = subprocess.run([LOADBENCH], capture_output=True, text=True, env=ENV,
+                             timeout=1800).stdout.strip()
+    for word in out.split():
+        if word.startswith("statuses="):
+            return float(word.split("=")[1])
+    print("bare load failed: %r" % out)
+    return None
+
+
+class Manager:
+    """corvane started against the stand-in: its main window, the widgets
+    the figures need (found while the widget tree is small) and the seconds
+    to its drawn list of n printers (None when it was not drawn)."""
+
+    def __init__(self, x, n):
+        start = time.monotonic()
+        self.app = x.start(["/usr/corvane/bin/corvane", "-S", "127.0.0.1"])
+        self.win = x.wait_window(name="Corvane", instance="shellWindow", app=self.app,
+                                 timeout=120)
+        widgets = x.widgets(self.win)
+        clip, self.shell = list_clip(x, self.win, widgets), menu_shell(x, self.win, widgets)
+        self.bar = [w.window for w in widgets if w.path.endswith("formPane.menuBar")][0]
+        self.drawn = None
+        while time.monotonic() - start < 1800 and self.app.running():
+            if rows_drawn(x, clip) >= n:
+                self.drawn = time.monotonic() - start
+                break
+
+
+def drawn_list(n):
+    """The seconds to the drawn list of n printers; Find Printer's opening
+    for the first size."""
+    with Standin(n), XServer() as x:
+        m = Manager(x, n)
+        if m.drawn is not None and n == SIZES[0]:
+            t = time.monotonic()
+            x.choose_menu(m.win, 1, 5)
+            x.wait_window(name="Find Printer", app=m.app, timeout=120)
+            print("Find Printer opened after %.3f seconds (%d printers)"
+                  % (time.monotonic() - t, n))
+        m.app.stop()
+        return m.drawn
+
+
+def menu_clicks():
+    """Seconds from a click on File to its mapped menu, ten times, while
+    every printer changes status once a second."""
+    with Standin(STREAM_PRINTERS, "--stream", "--update-interval", "1"), XServer() as x:
+        m = Manager(x, STREAM_PRINTERS)
+        if m.drawn is None:
+            print("menus under a stream: the list was not drawn")
+            return []
+        ox, oy, _, height = x.geometry(m.bar)
+        time.sleep(3)  # the reports run at their full rate
+        times = []
+        for _ in range(10):
+            x.tool("xdotool", "mousemove", "--sync", str(ox + 15), str(oy + height // 2))
+            t = time.monotonic()
+            x.tool("xdotool", "click", "1")
+            while not x.is_viewable(m.shell) and time.monotonic() - t < 60:
+                pass
+            times.append(time.monotonic() - t)
+            x.tool("xdotool", "key", "Escape", "Escape")
+            deadline = time.monotonic() + 60
+            while x.is_viewable(m.shell) and time.monotonic() < deadline:
+                time.sleep(0.02)
+            time.sleep(0.5)
+        m.app.stop()
+        return times
 
 
 def main():
-    s = standin()
-    try:
-        bare = subprocess.run([LOADBENCH], capture_output=True, text=True, env=ENV,
-                              timeout=1800).stdout.strip()
-    finally:
-        s.terminate()
-        s.wait()
-    print("bare load: %s" % bare)
-    bare_seconds = None
-    for word in bare.split():
-        if word.startswith("statuses="):
-            bare_seconds = float(word.split("=")[1])
-
-    s = standin()
-    try:
-        with XServer() as x:
-            start = time.monotonic()
-            app = x.start(["/usr/corvane/bin/corvane", "-S", "127.0.0.1"])
-            win = x.wait_window(name="Corvane", instance="shellWindow", app=app, timeout=120)
-            # The rows' windows are made together when the list is first
-            # mapped: the X server's window count tells (the program is not
-            # asked, so its drawing is not slowed).
-            base = windows(x)
-            drawn = None
-            while time.monotonic() - start < 1800 and app.running():
-                if windows(x) > base + 3 * N:
-                    drawn = time.monotonic() - start
-                    break
-                time.sleep(0.2)
-            if drawn is None:
-                print("list not drawn: %r" % app)
-                return
-            print("drawn list: printers=%d seconds=%.3f" % (N, drawn))
-            if bare_seconds:
-                print("ratio drawn/bare load: %.2f" % (drawn / bare_seconds))
-            t = time.monotonic()
-            x.choose_menu(win, 1, 5)
-            x.wait_window(name="Find Printer", app=app, timeout=120)
-            print("Find Printer opened after %.3f seconds" % (time.monotonic() - t))
-            x.key(win, "ctrl+c")
-            app.wait(60)
-    finally:
-        s.terminate()
-        s.wait()
+    for n in SIZES:
+        ratios = []
+        for _ in range(REPEAT):
+            bare = bare_load(n)
+            drawn = drawn_list(n)
+            if bare is None or drawn is None:
+                print("printers=%d: bare load %s, drawn list %s" % (n, bare, drawn))
+                continue
+            ratios.append(drawn / bare)
+            print("printers=%d bare load=%.3f s drawn list=%.3f s ratio=%.2f"
+                  % (n, bare, drawn, drawn / bare))
+        if ratios:
+            print("printers=%d: drawn list / bare load, median of %d: %.2f"
+                  % (n, len(ratios), statistics.median(ratios)))
+    times = menu_clicks()
+    if times:
+        print("menu under %d reports/s: click to mapped menu median=%.3f s worst=%.3f s (%s)"
+              % (STREAM_PRINTERS, statistics.median(times), max(times),
+                 " ".join("%.3f" % t for t in times)))
 
 
 if __name__ == "__main__":

@@ -170,18 +170,29 @@ void ensure_container()
                                  XmNspacing, 0, XmNshadowThickness, 0, nullptr);
 }
 
+// A row's background and its text's colour: a selected row swaps the normal
+// colours; the text of a printer in error has the error colour.
+struct RowColours {
+    Pixel back, text;
+};
+
+RowColours row_colours(bool selected, bool error)
+{
+    Pixel fg = get_normal_foreground(), bg = get_normal_background();
+    return RowColours{selected ? fg : bg, error ? get_error_colour() : (selected ? bg : fg)};
+}
+
 void paint(Row& r, bool selected, bool error)
 {
     if (r.selected == int(selected) && r.error == int(error))
         return;
     r.selected = selected;
     r.error = error;
-    Pixel fg = get_normal_foreground(), bg = get_normal_background();
-    Pixel text = error ? get_error_colour() : (selected ? bg : fg);
-    Pixel back = selected ? fg : bg;
-    XtVaSetValues(r.row, XmNbackground, back, nullptr);
+    RowColours colours = row_colours(selected, error);
+    XtVaSetValues(r.row, XmNbackground, colours.back, nullptr);
     if (r.textButton)
-        XtVaSetValues(r.textButton, XmNbackground, back, XmNforeground, text, nullptr);
+        XtVaSetValues(r.textButton, XmNbackground, colours.back, XmNforeground, colours.text,
+                      nullptr);
 }
 
 void row_button_press(Widget, XtPointer data, XEvent* event, Boolean*)
@@ -343,11 +354,13 @@ void align_heading(const Row& r)
 // The text button keeps the width it was made with and grows only when a
 // longer line needs it: a new status text then asks nothing of the rows
 // around it, and the line stays centred in the row's height.
-void make_text_button(Row& r, const char* line)
+void make_text_button(Row& r, const char* line, const RowColours& colours)
 {
     CompoundString text(line);
     ResourceArgs args;
     args.add(XmNlabelString, static_cast<XmString>(text))
+        .add(XmNbackground, colours.back)
+        .add(XmNforeground, colours.text)
         .add(XmNborderWidth, 0)
         .add(XmNmarginHeight, 0)
         .add(XmNmarginWidth, 0)
@@ -414,11 +427,19 @@ Row* create_printer_row(NodePtr* node, bool error)
     if (!line)
         return nullptr;
     error = error && !down_with_error_text(p);
-    Row r{node, p->number, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, -1, -1,
-          get_printer_label(p)};
+    bool selected = p->number == current_printer_id();
+    RowColours colours = row_colours(selected, error);
+    const char* label = get_printer_label(p);
+    Row r{};
+    r.node = node;
+    r.number = p->number;
+    r.selected = selected;
+    r.error = error;
+    r.label = label ? label : "";
     r.row = XtVaCreateWidget("workArea", xmFormWidgetClass, container, XmNuserData, node,
                              XmNfractionBase, 100, XmNshadowThickness, 0, XmNhorizontalSpacing, 0,
-                             XmNverticalSpacing, 2, XmNallowOverlap, False, nullptr);
+                             XmNverticalSpacing, 2, XmNallowOverlap, False, XmNbackground,
+                             colours.back, nullptr);
     r.pictureForm = XtVaCreateWidget(
         "workArea", xmFormWidgetClass, r.row, XmNtopAttachment, XmATTACH_FORM,
         XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 2,
@@ -428,11 +449,10 @@ Row* create_printer_row(NodePtr* node, bool error)
         st.headingPending = 0;
         align_heading(r);
     }
-    make_text_button(r, line);
+    make_text_button(r, line, colours);
     Widget parts[] = {r.pictureForm, r.textButton};
     XtManageChildren(parts, 2);
     Row& kept = rows[r.number] = r;
-    paint(kept, p->number == current_printer_id(), error);
     for (Widget w : {kept.row, kept.panelButton, kept.textButton, kept.portLabel, kept.pictureForm})
         add_press_handler(w, node);
     if (StatusNode* status = get_status_node(p))

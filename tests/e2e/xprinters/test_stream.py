@@ -41,7 +41,8 @@ with XServer() as x:
     spine.install_main_menu()
     app = x.start([f"{BIN}/corvane", "-S", "127.0.0.1"])
     win = x.wait_window(name="Corvane", instance="shellWindow", app=app, timeout=60)
-    clip, shell = list_clip(x, win), menu_shell(x, win)
+    widgets = x.widgets(win)
+    clip, shell = list_clip(x, win, widgets), menu_shell(x, win, widgets)
     c.check("the list and the menu shell found", clip and shell, (clip, shell))
     c.check("the list drawn", wait_for(lambda: rows_drawn(x, clip) >= N, timeout=300),
             rows_drawn(x, clip))

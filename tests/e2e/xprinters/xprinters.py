@@ -101,10 +101,11 @@ def picture_forms(x, win):
     return sorted(found, key=lambda w: x.geometry(w.window)[1])
 
 
-def list_clip(x, win):
+def list_clip(x, win, widgets=None):
     """The X window of the printer list's clip window (ask while the widget
-    tree is small: the editres tree of thousands of rows is slow)."""
-    clips = [w for w in x.widgets(win) if w.cls == "XmClipWindow"
+    tree is small: the editres tree of thousands of rows is slow); widgets:
+    the program's widgets when they were read already."""
+    clips = [w for w in widgets or x.widgets(win) if w.cls == "XmClipWindow"
              and w.path.endswith("formPane.ScrolledWindow.ClipWindow")]
     return clips[0].window if clips else None
 
@@ -124,8 +125,8 @@ def rows_drawn(x, clip):
     return len(children(x, container[0]))
 
 
-def menu_shell(x, win):
+def menu_shell(x, win, widgets=None):
     """The X window of the menu shell that the menu bar's pulldowns share."""
-    shells = [w for w in x.widgets(win) if w.cls == "XmMenuShell"
+    shells = [w for w in widgets or x.widgets(win) if w.cls == "XmMenuShell"
               and w.path.endswith("menuBar.popup_pulldown")]
     return shells[0].window if shells else None
