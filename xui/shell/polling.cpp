@@ -33,6 +33,11 @@ void trace(const char* format, A... args)
 
 void poll_timer(XtPointer, XtIntervalId*)
 {
+    // The toolkit has let go of the time-out that fired: were its id kept
+    // (a nested call returns at once), a later removal could take another
+    // time-out that the toolkit made with the same record, such as the
+    // printer rows' redraw.
+    timeoutId = 0;
     pollServer(0, 0);
 }
 
