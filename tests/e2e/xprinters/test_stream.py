@@ -47,12 +47,18 @@ with XServer() as x:
     c.check("the list drawn", wait_for(lambda: rows_drawn(x, clip) >= N, timeout=300),
             rows_drawn(x, clip))
 
-    # The rows on the screen change while the reports come.
-    shots = set()
-    for i in range(8):
-        shots.add(open(x.screenshot(clip, "stream-list"), "rb").read())
-        time.sleep(0.5)
-    c.check("the rows change on the screen", len(shots) >= 3, len(shots))
+    # The rows on the screen change while the reports come: the list as
+    # drawn differs from the one before it twice (the printers may all
+    # alternate between the same two statuses at once).
+    shots = []
+
+    def changed_twice():
+        shot = open(x.screenshot(clip, "stream-list"), "rb").read()
+        if not shots or shots[-1] != shot:
+            shots.append(shot)
+        return len(shots) >= 3
+
+    c.check("the rows change on the screen", wait_for(changed_twice, timeout=60), len(shots))
 
     def open_file_menu(name):
         """F10, Down: the seconds to the mapped File menu (None: not in
