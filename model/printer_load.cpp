@@ -297,9 +297,12 @@ void countStatusReply(const PrinterNode* printer)
             startTaken = true;
         }
         int n = countTarget();
+        // The clock is read once per report: the walk takes no time worth
+        // reading it again for each position of a long list.
+        if (n > 0 && !loadingDoneFlag && printerAdded() == 0 && all && all->last >= 0)
+            checkTime();
         for (int i = 0; i < n && !loadingDoneFlag && printerAdded() == 0 && all && i <= all->last;
              ++i) {
-            checkTime();
             if (!isFlagged(i) && printer_of(all->items[i]) == printer && countAt(i))
                 break;
         }
