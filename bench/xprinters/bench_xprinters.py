@@ -3,7 +3,8 @@
   - the seconds from the start of corvane to its drawn list (the row
     container mapped with a window for every row) against the bare load of
     the same printers by loadbench (list, entries, status reports, no
-    window), as a ratio, at 1,000 and 5,000 printers (BENCH_PRINTERS: the
+    window), as a ratio, at 1,000 and 5,000 printers (the seconds to the
+    main window shown apart) (BENCH_PRINTERS: the
     sizes, comma-separated; BENCH_REPEAT: runs per size, the median counts);
   - under a stream of reports (1,000 printers each changing status once a
     second, about 1,000 reports a second), the seconds from a click on the
@@ -74,6 +75,7 @@ class Manager:
         self.app = x.start(["/usr/corvane/bin/corvane", "-S", "127.0.0.1"])
         self.win = x.wait_window(name="Corvane", instance="shellWindow", app=self.app,
                                  timeout=120)
+        self.window = time.monotonic() - start
         widgets = x.widgets(self.win)
         clip, self.shell = list_clip(x, self.win, widgets), menu_shell(x, self.win, widgets)
         self.bar = [w.window for w in widgets if w.path.endswith("formPane.menuBar")][0]
@@ -85,8 +87,8 @@ class Manager:
 
 
 def drawn_list(n):
-    """The seconds to the drawn list of n printers; Find Printer's opening
-    for the first size."""
+    """The seconds to the main window and to the drawn list of n printers;
+    Find Printer's opening for the first size."""
     with Standin(n), XServer() as x:
         m = Manager(x, n)
         if m.drawn is not None and n == SIZES[0]:
@@ -96,7 +98,7 @@ def drawn_list(n):
             print("Find Printer opened after %.3f seconds (%d printers)"
                   % (time.monotonic() - t, n))
         m.app.stop()
-        return m.drawn
+        return m.window, m.drawn
 
 
 def menu_clicks():
@@ -131,13 +133,16 @@ def main():
         ratios = []
         for _ in range(REPEAT):
             bare = bare_load(n)
-            drawn = drawn_list(n)
+            window, drawn = drawn_list(n)
             if bare is None or drawn is None:
                 print("printers=%d: bare load %s, drawn list %s" % (n, bare, drawn))
                 continue
             ratios.append(drawn / bare)
+            # The start-up before the main window (the toolkit, the splash
+            # while connecting) does not grow with the list: shown apart.
             print("printers=%d bare load=%.3f s drawn list=%.3f s ratio=%.2f"
-                  % (n, bare, drawn, drawn / bare))
+                  " (main window after %.3f s; from it to the drawn list %.2f x the bare load)"
+                  % (n, bare, drawn, drawn / bare, window, (drawn - window) / bare))
         if ratios:
             print("printers=%d: drawn list / bare load, median of %d: %.2f"
                   % (n, len(ratios), statistics.median(ratios)))
