@@ -28,6 +28,9 @@ constexpr int kBaseTimeout = 360;
 
 bool accountingStarted = false;
 int serverCount = 0;
+// Set while the server's count of printers is asked for: replies handled
+// meanwhile are counted, but cannot end the load before the count is known.
+bool serverCountPending = false;
 // One flag per position of the list of all printers: counted already.
 std::vector<char> loadFlags;
 int loadTimeout = 0;
@@ -91,6 +94,16 @@ void checkTime()
         loadTimedOut();
 }
 
+// Whether the printers counted so far end the load.
+bool loadComplete(const NodeList* all)
+{
+    // Only the printers on view report their status: with a view file that
+    // shows fewer printers than the server has, they end the count.
+    bool allShownCounted = ViewFileGiven && loadedCount >= rows(shownPrinters());
+    return (loadedCount >= all->last && !HostListGiven) ||
+           ((ViewFileGiven || HostListGiven) && loadedCount >= serverCount) || allShownCounted;
+}
+
 // Counts the printer at position i; true when loading is done by it.
 bool countAt(int i)
 {
@@ -99,11 +112,7 @@ bool countAt(int i)
     if (xMode() && fullManager())
         UpdateStatusLine(loadedCount + 1, 4);
     NodeList* all = allPrinters();
-    // Only the printers on view report their status: with a view file that
-    // shows fewer printers than the server has, they end the count.
-    bool allShownCounted = ViewFileGiven && loadedCount >= rows(shownPrinters());
-    if ((loadedCount >= all->last && !HostListGiven) ||
-        ((ViewFileGiven || HostListGiven) && loadedCount >= serverCount) || allShownCounted) {
+    if (!serverCountPending && loadComplete(all)) {
         loadingDoneFlag = 1;
         return true;
     }
@@ -273,17 +282,27 @@ void startLoadAccounting()
     if (accountingStarted)
         return;
     accountingStarted = true;
+    // The request for the server's count hands other replies to their
+    // callbacks while it waits: the time-out and the flags are in place
+    // before it, and what was counted meanwhile is kept.
+    loadTimeout = loadTimeoutSeconds();
+    loadFlags.assign(size_t(countTarget()) + 1, 0);
     if (HostListGiven || ViewFileGiven) {
         AdapterAddress** addresses = nullptr;
         uint16_t count = 0;
+        serverCountPending = true;
         if (qv_get_printer_list(&addresses, &count) == 1)
             serverCount = count;
+        serverCountPending = false;
         for (uint16_t i = 0; addresses && i < count; ++i)
             std::free(addresses[i]);
         std::free(addresses);
+        if (loadFlags.size() < size_t(countTarget()) + 1)
+            loadFlags.resize(size_t(countTarget()) + 1, 0);
+        NodeList* all = allPrinters();
+        if (loadedCount > 0 && all && loadComplete(all))
+            loadingDoneFlag = 1;
     }
-    loadFlags.assign(size_t(countTarget()) + 1, 0);
-    loadTimeout = loadTimeoutSeconds();
 }
 
 void countStatusReply(const PrinterNode* printer)

@@ -159,4 +159,13 @@ with Standin(FIXTURE) as s:
         c.equal("-D %s, ordinary user: nothing added" % args,
                 [x for x in s.pairs()[before:] if x == (1, 3)], [])
 
+# A slow server: the full manager asks for the server's printer list while
+# the load's first replies come in, and the status reports that arrive
+# during that wait neither end the load early nor time it out.
+with Standin(FIXTURE, "--delay-for", "1/2:1", "--delay-for", "1/1:2") as s:
+    r = driver("select", "corvane", "-v", "local", cwd=cwd)
+    c.result("-v, slow server", r, rc=0)
+    c.equal("-v, slow server: shown", lines_of(r, "shown"), ["beta.lab:2"])
+    c.check("-v, slow server: no time-out", "Timeout" not in r.err, r)
+
 c.report()
