@@ -56,6 +56,10 @@ WMCLOSE_TOOL = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests/lib/xwmc
 # its class and its X window (0 unrealized, 2 a gadget without a window).
 Widget = collections.namedtuple("Widget", "path cls window")
 ARTIFACTS = os.environ.get("CORVANE_ARTIFACTS", "")
+# What bounds one run of an X tool: only a hung one reaches it. A loaded
+# machine can hold up xdotool's --sync waits and the selection tool for
+# tens of seconds.
+TOOL_LIMIT = 120
 
 
 class XError(Exception):
@@ -93,7 +97,7 @@ class App:
     def running(self):
         return self.proc.poll() is None
 
-    def wait(self, timeout=20):
+    def wait(self, timeout=60):
         """The exit status as a byte (-1 shows as 255), 128+n for signal n."""
         try:
             rc = self.proc.wait(timeout=timeout)
@@ -146,7 +150,7 @@ class XServer:
             stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
-        deadline = time.time() + 20
+        deadline = time.time() + 60
         while not number.endswith(b"\n") and time.time() < deadline:
             chunk = os.read(read, 16)
             if not chunk:
@@ -188,7 +192,7 @@ class XServer:
         self.apps.append(app)
         return app
 
-    def tool(self, *argv, check=True, timeout=20):
+    def tool(self, *argv, check=True, timeout=TOOL_LIMIT):
         """Runs an X client tool against the server; its standard output."""
         p = subprocess.run(list(argv), env=self.env(), capture_output=True, timeout=timeout)
         if check and p.returncode != 0:
@@ -234,7 +238,7 @@ class XServer:
             time.sleep(0.1)
         raise XError(f"no window name={name} class={classname} instance={instance}")
 
-    def wait_gone(self, win, timeout=10):
+    def wait_gone(self, win, timeout=30):
         deadline = time.time() + timeout
         while time.time() < deadline:
             if not self.is_viewable(win):
@@ -313,7 +317,7 @@ class XServer:
         """The colour at (x, y) of the window as "#rrggbb"."""
         out = subprocess.run(["import", "-window", str(win), "-crop", f"1x1+{x}+{y}",
                               "-depth", "8", "txt:-"], env=self.env(), capture_output=True,
-                             check=True).stdout.decode()
+                             check=True, timeout=TOOL_LIMIT).stdout.decode()
         m = re.search(r"#([0-9A-Fa-f]{6})", out)
         return "#" + m.group(1).lower()
 
@@ -412,7 +416,8 @@ class XServer:
             self.focus(win)
         self.tool("xdotool", "key", "--clearmodifiers", "ctrl+slash")
         time.sleep(0.2)
-        p = subprocess.run([SELECTION_TOOL], env=self.env(), capture_output=True, timeout=20)
+        p = subprocess.run([SELECTION_TOOL], env=self.env(), capture_output=True,
+                           timeout=TOOL_LIMIT)
         self.tool("xdotool", "key", "--clearmodifiers", "ctrl+backslash")  # deselect-all
         if p.returncode == 1:
             return ""
@@ -420,7 +425,7 @@ class XServer:
             raise XError(p.stderr.decode(errors="replace"))
         return p.stdout.decode("latin-1")
 
-    def wait_message(self, win, text, timeout=10):
+    def wait_message(self, win, text, timeout=30):
         """Waits until the message window holds text; its whole text."""
         deadline = time.time() + timeout
         got = ""
@@ -441,7 +446,7 @@ class XServer:
         path = os.path.join(directory, f"{name}.png")
         target = "root" if win is None else str(win)
         subprocess.run(["import", "-window", target, path], env=self.env(), check=True,
-                       capture_output=True, timeout=30)
+                       capture_output=True, timeout=TOOL_LIMIT)
         return path
 
 

@@ -11,7 +11,7 @@ import time
 SRC = os.environ["CORVANE_SRC"]
 sys.path.insert(0, os.path.join(SRC, "tests/lib"))
 from e2e import BIN, ETC, Checker, run  # noqa: E402,F401
-from xharness import SELECTION_TOOL, XServer  # noqa: E402,F401
+from xharness import SELECTION_TOOL, TOOL_LIMIT, XServer  # noqa: E402,F401
 
 MAIN = "Vntprt"
 SPOOL = "/var/spool/corvane"
@@ -81,7 +81,7 @@ def choice_rows(x, win):
     return [min(row)[1] for _, row in sorted(rows.items())]
 
 
-def wait_page(x, win, fields_wanted=None, rows_wanted=None, timeout=20):
+def wait_page(x, win, fields_wanted=None, rows_wanted=None, timeout=60):
     """Waits until the page shows that many text fields (or choice rows);
     their widgets."""
     deadline = time.time() + timeout
@@ -124,7 +124,7 @@ def field_text(x, field):
     click(x, field)
     x.tool("xdotool", "key", "--clearmodifiers", "ctrl+slash")
     time.sleep(0.2)
-    p = subprocess.run([SELECTION_TOOL], env=x.env(), capture_output=True, timeout=20)
+    p = subprocess.run([SELECTION_TOOL], env=x.env(), capture_output=True, timeout=TOOL_LIMIT)
     x.tool("xdotool", "key", "--clearmodifiers", "ctrl+backslash")
     return p.stdout.decode("latin-1") if p.returncode == 0 else ""
 
@@ -132,7 +132,8 @@ def field_text(x, field):
 def is_red(x, widget):
     """Whether the widget shows anything in the error colour (red)."""
     out = subprocess.run(["import", "-window", str(widget.window), "-depth", "8", "txt:-"],
-                         env=x.env(), capture_output=True, check=True).stdout.decode()
+                         env=x.env(), capture_output=True, check=True,
+                         timeout=TOOL_LIMIT).stdout.decode()
     return "#FF0000" in out.upper()
 
 
@@ -178,7 +179,7 @@ def work_area(x, win):
     return None
 
 
-def wait_new_page(x, win, old, timeout=30):
+def wait_new_page(x, win, old, timeout=60):
     """Waits until the work area is another than old (a new page)."""
     deadline = time.time() + timeout
     while time.time() < deadline:
