@@ -9,7 +9,7 @@ import threading
 import time
 
 from pplib import BIN
-from e2e import Checker, run
+from e2e import Checker, run, wait_until
 
 SS = f"{BIN}/serialsend"
 PS = f"{BIN}/parallelsend"
@@ -50,6 +50,12 @@ class Pty:
         while len(self.got) < n and time.time() < end:
             time.sleep(0.05)
         return self.got
+
+
+def lock_waiter(pid):
+    """Whether process pid waits for a POSIX lock (a "->" line of /proc/locks)."""
+    with open("/proc/locks") as f:
+        return any(line.split()[1] == "->" and line.split()[5] == str(pid) for line in f)
 
 
 data = bytes(range(256)) * 200 + b"end\n"
@@ -166,7 +172,8 @@ holder = os.open(pty.path, os.O_WRONLY | os.O_NOCTTY)
 fcntl.lockf(holder, fcntl.LOCK_EX)
 p = subprocess.Popen([PS, "-d", pty.path], stdin=subprocess.PIPE, stderr=subprocess.PIPE,
                      env=dict(os.environ, LANG="C"))
-time.sleep(0.5)
+# Signalled once it waits for the lock (its handlers are in place by then).
+c.check("signal: waits for the lock", wait_until(lambda: lock_waiter(p.pid), timeout=60))
 p.send_signal(15)
 err = p.stderr.read().decode()
 c.equal("signal: status", p.wait(timeout=10), 255)
