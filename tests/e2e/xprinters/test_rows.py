@@ -5,13 +5,15 @@ port, model, status), the error colour for printers in error, a status
 change the stand-in sends updates the row (its picture and text change), and
 the status line counts the printers; with "-nocache" the first row prints
 the terms of the heading's offset."""
+import signal
 
 from xprinters import (Checker, XServer, fixture, panel_buttons, row_texts, rows_traced,
                        start_corvane, start_server, status_line, wait_for)
 
 c = Checker()
-# Reports 10 s apart: the pictures "before" are taken well before alpha's second.
-server = start_server(fixture(), "--update-interval", "10")
+# The reports after the first wait for the test's signal: the pictures
+# "before" are taken before alpha's second, however slow the machine.
+server = start_server(fixture(), "--update-on-signal")
 
 with XServer() as x:
     app, win = start_corvane(x)
@@ -37,17 +39,19 @@ with XServer() as x:
     c.check("pictures before taken before alpha's update", not [
         r for r in rows_traced(app) if r[0] == "updated" and r[3].startswith("alpha")])
 
-    # The second status of alpha (a feed failure) arrives a few seconds later.
+    # The second status of alpha (a feed failure) comes on the stand-in's next step.
+    server.proc.send_signal(signal.SIGUSR1)
+    c.check("stand-in's next step", server.proc.stdout.readline().startswith(b"corvaned: step"))
     changed = wait_for(lambda: [r for r in rows_traced(app)
                                 if r[0] == "updated" and r[3].startswith("alpha")
                                 and r[2] == "error"], timeout=30)
     c.check("alpha's row updated to its error", changed, rows_traced(app))
     # The redraw follows the trace line; a loaded machine may take a while.
     c.check("alpha's row looks different", wait_for(lambda: open(x.screenshot(
-        row_texts(x, win)[0].window, "alpha-after"), "rb").read() != before_bytes, timeout=10))
+        row_texts(x, win)[0].window, "alpha-after"), "rb").read() != before_bytes, timeout=30))
     c.check("alpha's type picture changed", wait_for(lambda: open(x.screenshot(
         panel_buttons(x, win)[0].window, "alpha-picture-after"), "rb").read() != picture_before,
-        timeout=10))
+        timeout=30))
     c.check("alpha's new status text", changed and "Feed" in changed[-1][3], changed)
     x.screenshot(win, "rows-changed")
     x.key(win, "ctrl+c")
