@@ -180,6 +180,9 @@ KNOBS
   --error-for C/S:CODE[:TIMES]  answer that request pair with ERROR CODE (the
                         first TIMES requests only); repeatable
   --delay-for C/S:S     answer that request pair S seconds late; repeatable
+  --hold-for C/S        answer that request pair only once the first SIGUSR1
+                        has come (the requests held till then all go at that
+                        step); repeatable
   --drop-reply-once C/S lose the first transmission of the first reply of
                         that pair (the resend timer sends it again)
   --require-registration  answer every request of a client that has not
@@ -458,7 +461,7 @@ class Server:
         self.defs = fixture.get("tag_definitions", [])
         self.def_index = {d["name"]: i for i, d in enumerate(self.defs)}
         self.random = random.Random(args.seed)
-        self.steps = 0            # SIGUSR1s seen (--update-on-signal)
+        self.steps = 0            # SIGUSR1s seen (--update-on-signal, --hold-for)
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         # Room for bursts of requests (a client loading a long printer list).
@@ -481,6 +484,7 @@ class Server:
         self.registrations = []   # dicts: addr, cli, kind ("panel"/"status"), printer, next, due
         self.next_sweep = time.monotonic() + 1
         self.scheduled = []       # (due, function): delayed requests
+        self.held = []            # functions: requests held until the first step
         self.errors_used = {}     # (pair, printer id) -> errors sent
         self.dropped_once = set()  # pairs whose first reply lost its first transmission
         self.next_ping = time.monotonic() + self.interval(args.ping_interval) if args.ping_interval else None
@@ -636,6 +640,9 @@ class Server:
             self.control(HEADER.pack(0xBA, 11, FIN, 0, cli, 0, 0, command, sub), FIN, addr)
         pair = "%d/%d" % (command, sub)
         if self.args.no_reply or pair in self.args.no_reply_for:
+            return
+        if pair in self.args.hold_for and self.steps == 0:
+            self.held.append(lambda: self.dispatch(addr, cli, command, sub, body))
             return
         delay = self.delay_of(pair, body)
         if delay > 0:
@@ -974,6 +981,9 @@ class Server:
         now = time.monotonic()
         due = [x for x in self.scheduled if x[0] <= now]
         self.scheduled = [x for x in self.scheduled if x[0] > now]
+        if self.steps:
+            due += [(now, function) for function in self.held]
+            self.held = []
         for _, function in due:
             function()
         resend = self.interval(self.args.resend)
@@ -1071,6 +1081,7 @@ def main():
     ap.add_argument("--add-reply", choices=["entry", "empty"], default="entry")
     ap.add_argument("--error-for", action="append", default=[])
     ap.add_argument("--delay-for", action="append", default=[])
+    ap.add_argument("--hold-for", action="append", default=[])
     ap.add_argument("--drop-reply-once", action="append", default=[])
     ap.add_argument("--require-registration", action="store_true")
     ap.add_argument("--lifetime", type=float, default=0)

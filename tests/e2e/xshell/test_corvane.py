@@ -4,24 +4,27 @@ main window "Corvane" (class, size, the seven cascades), the watch cursor
 over it while the printers' entries load, Restart asks first and Cancel
 keeps it running, Ctrl+C ends it with 0."""
 import os
+import signal
 import subprocess
 import sys
 import time
 
 from xshell import BIN, CURSOR, MAIN_CASCADES, SRC, Checker, XServer, cascades, spine
+from e2e import wait_until
 
 c = Checker()
 spine.install_main_menu()
-# The printers' entries come late, so the list loads for a while.
+# The printers' entries come once the test has seen the watch (the
+# stand-in's first step), so the list loads till then.
 server = subprocess.Popen([sys.executable, os.path.join(SRC, "tests/standins/corvaned.py"),
-                           "--delay-for", "1/2:4"],
+                           "--hold-for", "1/2"],
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 
 
 def cursor_at(x, win, px, py):
     """The serial of the cursor on view at a point of a window."""
     r = subprocess.run([CURSOR, str(win), str(px), str(py)], env=x.env(),
-                       capture_output=True, text=True, timeout=10)
+                       capture_output=True, text=True, timeout=120)
     return r.stdout.strip()
 c.check("stand-in ready", server.stdout.readline().startswith(b"corvaned: ready"))
 
@@ -35,8 +38,11 @@ with XServer() as x:
     # The work area shows the watch while the entries load, then the cursor
     # of the windows below it again.
     root = cursor_at(x, "root", x.size[0] - 5, x.size[1] - 5)
-    c.check("watch cursor while loading", cursor_at(x, win, 300, 200) != root)
-    deadline = time.time() + 20
+    c.check("watch cursor while loading",
+            wait_until(lambda: cursor_at(x, win, 300, 200) != root, timeout=60))
+    server.send_signal(signal.SIGUSR1)
+    c.check("entries let go", server.stdout.readline().startswith(b"corvaned: step"))
+    deadline = time.time() + 60
     while time.time() < deadline and cursor_at(x, win, 300, 200) != root:
         time.sleep(0.2)
     c.equal("no watch cursor once loaded", cursor_at(x, win, 300, 200), root)
