@@ -8,6 +8,7 @@ the right edge, no dangling bubble when its button is destroyed), the
 programs the menus start (their exact arguments, recorded by stubs) and the
 web browser with its path dialog."""
 import os
+import signal
 import stat
 import subprocess
 import sys
@@ -158,14 +159,15 @@ with XServer() as x:
     app.stop()
     # A button destroyed under its bubble takes the bubble with it; the next
     # bubble comes and goes normally.
-    app = x.start([PROBE, "mkvntque", "bubbles=100:100", "destroy-first=2500"])
+    app = x.start([PROBE, "mkvntque", "bubbles=100:100", "destroy-first"])
     bwin = x.wait_window(name="Bubbles", app=app)
+    c.check("destroyed: armed", wait_until(lambda: "destroy armed" in app.out, timeout=60))
     b = buttons_of(x, bwin)
     hover(x, b["first"])
     c.equal("destroyed: bubble shown", len(bubbles(x, bwin)), 1)
-    deadline = time.time() + 10
-    while "first destroyed" not in app.out and time.time() < deadline:
-        time.sleep(0.2)
+    app.proc.send_signal(signal.SIGUSR1)
+    c.check("destroyed: first destroyed",
+            wait_until(lambda: "first destroyed" in app.out, timeout=60), repr(app))
     time.sleep(0.4)
     # (the second button now lies under the pointer and may show its own)
     c.equal("destroyed: bubble gone with its button", bubbles(x, bwin, ".first"), [])

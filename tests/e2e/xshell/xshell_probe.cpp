@@ -18,13 +18,14 @@
 // engine's busy count), help=LINE|LINE... ("help=" shows no lines), about,
 // splash, close-splash, browser=HOST, vendor=PAGE, bubbles=X:Y (a window
 // "Bubbles" at X, Y with the buttons "first" and "second", each with bubble
-// help), destroy-first=MS (destroys "first" MS milliseconds later),
+// help), destroy-first (destroys "first" when SIGUSR1 comes),
 // bubble-down, current-help (Help > Help), help-text (reports the help
 // window's text, line feeds as "\n"), icon-shell (a window "IconShell" with
 // an icon window made by set_icon_window).
 // What an action reports goes to standard output, one line each ("font
 // cached", "icon window kept", "start ok", ...), then "actions done".
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,10 +96,17 @@ void bubble_button(Widget parent, const char* name, const char* text)
         firstButton = b;
 }
 
-void destroy_first(XtPointer, XtIntervalId*)
+void destroy_first(XtPointer, XtSignalId*)
 {
     XtDestroyWidget(firstButton);
     report("first destroyed");
+}
+
+XtSignalId destroySignal;
+
+void notice_destroy(int)
+{
+    XtNoticeSignal(destroySignal);
 }
 
 void perform(const std::string& action)
@@ -237,7 +245,9 @@ void perform(const std::string& action)
         bubble_button(row, "second", "Help for the second button, which is rather long");
         XtPopup(shell, XtGrabNone);
     } else if (verb == "destroy-first") {
-        XtAppAddTimeOut(xui_app_context(), std::stoul(arg), destroy_first, nullptr);
+        destroySignal = XtAppAddSignal(xui_app_context(), destroy_first, nullptr);
+        std::signal(SIGUSR1, notice_destroy);
+        report("destroy armed");
     } else if (verb == "bubble-down") {
         showBubbleHelp(get_main_shell(), const_cast<char*>("D"), nullptr, nullptr);
     } else if (verb == "start") {
