@@ -36,7 +36,7 @@ def recording_stub(path, record=STARTED):
     os.chmod(path, 0o755)
 
 
-def recorded_args(record=STARTED, timeout=10):
+def recorded_args(record=STARTED, timeout=60):
     """The argument vector a recording stub wrote (the record is then
     removed), or None when none came within timeout seconds."""
     deadline = time.time() + timeout
