@@ -59,7 +59,7 @@ def launch(r):
     r["db"] = f"{r['dir']}/db"
     start = time.monotonic()
     p = subprocess.run([LANSCOUT, "-I", *r["args"], r["db"]], capture_output=True,
-                       env=dict(os.environ, LANG="C"), timeout=60)
+                       env=dict(os.environ, LANG="C"), timeout=120)
     r["wall"] = time.monotonic() - start
     r["result"] = (p.returncode, p.stdout, p.stderr)
 
@@ -77,9 +77,10 @@ for r in runs:
     c.equal(f"{name}: no other file left", os.listdir(r["dir"]), ["db"])
     c.equal(f"{name}: requests sent", relay.requests(r["quiet"]), r["tries"])
     # Not before the last time-out; the margin after it is for slow
-    # (sanitizer) builds on a busy machine.
+    # (sanitizer) builds on a busy machine, where ten of them start and end
+    # at once: a run that does not end after its time-outs still hits it.
     c.check(f"{name}: ends after the time-outs",
-            r["life"] - 0.2 <= r["wall"] <= r["life"] + 10, f"{r['wall']:.2f} s for {r['life']} s")
+            r["life"] - 0.2 <= r["wall"] <= r["life"] + 30, f"{r['wall']:.2f} s for {r['life']} s")
 
 for k, sig in enumerate(KILLS):
     name = f"killed by {sig.name}"

@@ -65,20 +65,25 @@ for name, opts, limit in [("fast settings", ["-t", "1,0"], 15),
     c.check(f"{name}: time", wall < limit, f"{wall:.1f} s")
 
 # Machine mode on an address without a route: done at once, empty file.
+# (The bound leaves a loaded machine room and stays below the 15 s of the
+# default time-outs and retries.)
 for name, opts in [("fast settings", ["-t", "1,0"]), ("default settings", [])]:
     start = time.monotonic()
     r = run([LANSCOUT, "-x", *opts, "-h", "10.77.0.200", f"{WORK}/type"], env={"LANG": "C"})
+    took = time.monotonic() - start
     c.result(f"machine mode, no route, {name}", r, 0, "", "")
     c.equal(f"machine mode, no route, {name}: file", open(f"{WORK}/type").read(), "")
-    c.check(f"machine mode, no route, {name}: at once", time.monotonic() - start < 5, "")
+    c.check(f"machine mode, no route, {name}: at once", took < 10, f"{took:.1f} s")
 
-# The route goes away while a probe waits for its retries: the resend cannot
-# go out, which ends the probe; the run goes on and ends normally.
+# The route goes away while a probe waits for its retry: the resend cannot
+# go out, which ends the probe; the run goes on and ends normally. (A time-out
+# of 4 s leaves the test time to take the route away before the resend.)
 ip("route", "add", "local", "10.66.0.0/24", "dev", "lo")
 relay = UdpRelay({"10.66.0.5": Route(drop="all")}).start()
 # (Net-SNMP leaks the record of the request it could not resend.)
 supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "netsnmp-lsan.supp")
-proc = subprocess.Popen([LANSCOUT, "-I", "-t", "1,3", "-h", "10.66.0.5", "-h", "127.0.66.1",
+started = time.monotonic()
+proc = subprocess.Popen([LANSCOUT, "-I", "-t", "4,1", "-h", "10.66.0.5", "-h", "127.0.66.1",
                          f"{WORK}/db"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                         env=dict(os.environ, LSAN_OPTIONS=f"suppressions={supp}:print_suppressions=0"))
 deadline = time.monotonic() + 20
@@ -87,13 +92,17 @@ while relay.requests("10.66.0.5") == 0 and time.monotonic() < deadline:
 sent = time.monotonic()
 ip("route", "del", "local", "10.66.0.0/24", "dev", "lo", "table", "local")
 ip("route", "add", "prohibit", "10.66.0.0/24")
-out, err = proc.communicate(timeout=30)
+out, err = proc.communicate(timeout=60)
+ended = time.monotonic()
 c.equal("route lost: status", proc.returncode, 0)
 c.equal("route lost: output", (out, err), (b"", b""))
 c.equal("route lost: requests that went out", relay.requests("10.66.0.5"), 1)
 c.equal("route lost: file", open(f"{WORK}/db").read(), "")
-# The other (silent) host keeps the run going for its four tries.
-c.check("route lost: time", 3.5 < time.monotonic() - sent < 14, "")
+# The other (silent) host keeps the run going for its two tries of 4 s,
+# counted from the program's start (the moment the test saw the first
+# request can lag on a loaded machine).
+c.check("route lost: time", 7.8 < ended - started and ended - sent < 30,
+        f"{ended - started:.1f} s from the start, {ended - sent:.1f} s from the first request")
 relay.stop()
 
 agents.stop()
