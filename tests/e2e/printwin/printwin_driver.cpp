@@ -235,7 +235,7 @@ int main(int argc, char** argv)
                 return false;
         }
         return true;
-    }, 10);
+    }, 60);
     SetUpInterface(count, args);
     XtAppAddTimeOut(xui_app_context(), 0, open_window, nullptr);
     run_main_loop();

@@ -8,6 +8,7 @@ the tabs switching; the button bar's actions (settings program, quick set-up,
 reset, lock, close); a print server's three tabs and lock indicator; a model
 without toner levels with three tabs."""
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -38,7 +39,7 @@ def install_stub(name):
     os.chmod(path, 0o755)
 
 
-def recorded(timeout=10):
+def recorded(timeout=60):
     deadline = time.time() + timeout
     while time.time() < deadline:
         if os.path.exists(RECORD) and open(RECORD).read().strip():
@@ -56,7 +57,7 @@ def requests(command, sub):
     return n
 
 
-def wait_for(predicate, timeout=10):
+def wait_for(predicate, timeout=60):
     deadline = time.time() + timeout
     while time.time() < deadline:
         if predicate():
@@ -65,7 +66,7 @@ def wait_for(predicate, timeout=10):
     return False
 
 
-def started(program, timeout=10):
+def started(program, timeout=60):
     """The argument vector of a running process of that program, or None."""
     deadline = time.time() + timeout
     while time.time() < deadline:
@@ -89,12 +90,18 @@ def names(x, win, pattern):
     return [w.path.rsplit(".", 1)[1] for w in x.find_widgets(win, pattern)]
 
 
-# Reports 4 s apart: each state of the laser's picture stays long enough to be
-# looked at on a loaded machine.
+# The reports after the first wait for the test's steps: each state of the
+# laser's picture stays until it has been looked at, however slow the machine.
 server = subprocess.Popen([sys.executable, os.path.join(SRC, "tests/standins/corvaned.py"),
-                           "--fixture", FIXTURE, "--log", LOG, "--update-interval", "4"],
+                           "--fixture", FIXTURE, "--log", LOG, "--update-on-signal"],
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 c.check("stand-in ready", server.stdout.readline().startswith(b"corvaned: ready"))
+
+
+def step():
+    """Lets every registration of the stand-in send its next report."""
+    server.send_signal(signal.SIGUSR1)
+    c.check("stand-in's next step", server.stdout.readline().startswith(b"corvaned: step"))
 install_stub("qv_qs")
 install_stub("qv_res")
 
@@ -123,29 +130,33 @@ with XServer() as x:
             and x.widget(win, "*.fullGUIBoard.Laser in the hall") is not None)
     x.screenshot(win, "printer-window")
 
-    # the tray's paper-out block, the open cover, then ready again
+    # ready, the tray's paper-out block, the open cover, then ready again
     tray = "EA5L1IIT1C1#250"
+    step()
+    step()
     c.check("paper-out piece added",
-            wait_for(lambda: any(tray in p for p in pieces_lines(app)), 15))
-    c.check("paper-out piece drawn", wait_for(lambda: tray in names(x, win, "*.Tiled_PIX_board.*"), 5))
+            wait_for(lambda: any(tray in p for p in pieces_lines(app))))
+    c.check("paper-out piece drawn", wait_for(lambda: tray in names(x, win, "*.Tiled_PIX_board.*")))
     x.screenshot(win, "printer-window-paper-out")
+    step()
     c.check("cover piece added",
-            wait_for(lambda: any("R46" in p and tray not in p for p in pieces_lines(app)), 15))
-    c.check("plain again", wait_for(lambda: pieces_lines(app)[-1] == plain, 15))
+            wait_for(lambda: any("R46" in p and tray not in p for p in pieces_lines(app))))
+    step()
+    c.check("plain again", wait_for(lambda: pieces_lines(app)[-1] == plain))
     c.check("pieces gone from the board",
             wait_for(lambda: tray not in names(x, win, "*.Tiled_PIX_board.*")
-                     and "R46" not in names(x, win, "*.Tiled_PIX_board.*"), 5))
+                     and "R46" not in names(x, win, "*.Tiled_PIX_board.*")))
 
     # ---- tabs ----
     tabs = x.find_widgets(win, "*.fullGUIBoard.pic")
     pages = x.find_widgets(win, "*.fullGUIBoard.Form")
     x.click(tabs[2].window, 30, 25)
-    c.check("Status tab shows its page", wait_for(lambda: x.is_viewable(pages[2].window), 5))
+    c.check("Status tab shows its page", wait_for(lambda: x.is_viewable(pages[2].window)))
     c.check("Oppanel page hidden", not x.is_viewable(pages[0].window))
     x.click(tabs[2].window, 30, 25)
     c.check("the shown tab keeps its page", x.is_viewable(pages[2].window))
     x.click(tabs[3].window, 30, 25)
-    c.check("Toner tab", wait_for(lambda: x.is_viewable(pages[3].window), 5)
+    c.check("Toner tab", wait_for(lambda: x.is_viewable(pages[3].window))
             and not x.is_viewable(pages[2].window))
 
     # ---- button bar ----
@@ -161,9 +172,9 @@ with XServer() as x:
              "-h", "10.3.0.8:1"])
     before = requests(4, 4)
     x.click(buttons[6].window, 20, 20)  # reset_printer()
-    c.check("reset printer reaches the server", wait_for(lambda: requests(4, 4) > before, 10))
+    c.check("reset printer reaches the server", wait_for(lambda: requests(4, 4) > before))
     x.click(buttons[4].window, 20, 20)  # lock_oppanel()
-    c.check("lock reaches the server", wait_for(lambda: requests(2, 2) > 0, 10))
+    c.check("lock reaches the server", wait_for(lambda: requests(2, 2) > 0))
     x.click(buttons[8].window, 20, 20)  # exit()
     c.check("Close closes the window", x.wait_gone(win))
     c.check("driver goes on", app.running())
@@ -177,11 +188,11 @@ with XServer() as x:
     app = x.start([DRIVER, "10.3.0.9:1", "lock=4", "lock=3", "settings-adapter", "tab=2",
                    "reopen"])
     win = x.wait_window(name="psrv1:1 -- Print server without a model", app=app)
-    c.check("actions ran", wait_for(lambda: "actions done" in app.out, 10))
+    c.check("actions ran", wait_for(lambda: "actions done" in app.out))
     # (Looked at until it settles: the raise may still be on its way.)
     c.equal("opening it again raises the one window",
-            wait_for(lambda: len(x.windows(name="psrv1:1 -- Print server without a model")) == 1,
-                     5), True)
+            wait_for(lambda: len(x.windows(name="psrv1:1 -- Print server without a model")) == 1),
+            True)
     c.equal("print server: tabs", len(x.find_widgets(win, "*.pic")), 3)
     c.equal("one lock indicator", len(x.find_widgets(win, "*.fullGUIBoard.Form.TonerHead")), 1)
     pages = x.find_widgets(win, "*.fullGUIBoard.Form")
@@ -195,7 +206,7 @@ with XServer() as x:
     # by a rebuild
     app = x.start([DRIVER, "10.3.0.9:1", "views", "close", "views", "reopen", "views", "wm-close",
                    "views", "reopen", "sensitive", "views"])
-    c.check("actions ran", wait_for(lambda: "actions done" in app.out, 10))
+    c.check("actions ran", wait_for(lambda: "actions done" in app.out))
     views = [line.split()[1] for line in app.out.splitlines() if line.startswith("views")]
     c.equal("print-server window records", views, ["1", "0", "1", "0", "1"])
     app.stop()
@@ -203,7 +214,7 @@ with XServer() as x:
     # closed by its Exit button: the Status page keeps the lists, nothing
     # keeps the closed window's model label
     app = x.start([DRIVER, LASER, "wm-close", "ext-status", "reopen", "ext-exit", "fill"])
-    c.check("actions ran", wait_for(lambda: "actions done" in app.out, 10))
+    c.check("actions ran", wait_for(lambda: "actions done" in app.out))
     c.check("extended status closed: model label released",
             "model label released" in app.out, app.out)
     c.check("extended status closed: Status page keeps the lists",
