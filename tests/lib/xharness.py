@@ -251,7 +251,7 @@ class XServer:
         is no window manager: tests/lib/xwmclose sends WM_DELETE_WINDOW);
         False when the window does not take that protocol."""
         return subprocess.run([WMCLOSE_TOOL, str(win)], env=self.env(),
-                              capture_output=True, timeout=20).returncode == 0
+                              capture_output=True, timeout=TOOL_LIMIT).returncode == 0
 
     def is_viewable(self, win):
         out = self.tool("xwininfo", "-id", str(win), check=False)
