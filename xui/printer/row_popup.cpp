@@ -40,6 +40,19 @@ const MenuItemSpec* menu_row(int id)
     return find_item(kMainMenuBar, id);
 }
 
+// Whether Motif's own press handler already watches that widget for the
+// popup: it is on the popup's post-from list.
+bool posts_from(Widget popup, Widget widget)
+{
+    WidgetList from = nullptr;
+    int count = 0;
+    XtVaGetValues(popup, XmNpostFromList, &from, XmNpostFromCount, &count, nullptr);
+    for (int i = 0; i < count; ++i)
+        if (from[i] == widget)
+            return true;
+    return false;
+}
+
 int item_id(Widget item)
 {
     XtPointer data = nullptr;
@@ -110,6 +123,22 @@ void post_printer_popup(NodePtr* node, XButtonEvent* press)
     Widget& popup = popups[node];
     if (!popup)
         popup = buildPopupMenu(row, kPrinterPopup);
+    // Motif's menu follows a drag, and stays up after a click, only when its
+    // own handler on a post-from widget has seen the press that posts it.
+    // Once the popup is built, Motif's button grab on the row brings the row
+    // every later press; the press that builds it went to the child under
+    // the pointer, unseen: that child joins the list and the press goes
+    // round once more (once: a widget the list refuses is posted from as is).
+    Widget pressed = XtWindowToWidget(press->display, press->window);
+    if (pressed && !posts_from(popup, pressed)) {
+        XmAddToPostFromList(popup, pressed);
+        if (posts_from(popup, pressed)) {
+            XEvent again{};
+            again.xbutton = *press;
+            XPutBackEvent(press->display, &again);
+            return;
+        }
+    }
     set_items(popup, printer);
     XmMenuPosition(popup, press);
     XtManageChild(popup);
