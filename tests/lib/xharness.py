@@ -339,12 +339,24 @@ class XServer:
         self.tool("xdotool", "type", "--delay", "20", text)
         time.sleep(0.2)
 
-    def click(self, win, x, y, button=1, repeat=1):
-        """Moves the pointer to (x, y) of win and clicks button."""
+    def click(self, win, x, y, button=1, repeat=1, hold=0):
+        """Moves the pointer to (x, y) of win and clicks button; with hold,
+        as tap() does."""
         ox, oy, _, _ = self.geometry(win)
         self.tool("xdotool", "mousemove", "--sync", str(ox + x), str(oy + y))
-        self.tool("xdotool", "click", "--repeat", str(repeat), "--delay", "80", str(button))
+        if hold:
+            self.tap(button, hold)
+        else:
+            self.tool("xdotool", "click", "--repeat", str(repeat), "--delay", "80", str(button))
         time.sleep(0.2)
+
+    def tap(self, button, hold):
+        """Clicks button where the pointer is, held down hold seconds (from
+        when the server has the press) as under a finger: a Motif popup menu
+        posted by xdotool's own click, released at once, may not answer the
+        keys afterwards."""
+        self.tool("xdotool", "mousedown", str(button), "getmouselocation", "sleep", str(hold),
+                  "mouseup", str(button))
 
     def choose_menu(self, win, cascade, item=0):
         """Chooses a menu-bar item by keyboard, as a person without a mouse
