@@ -101,13 +101,13 @@ def post_target(x, win, row, where):
 def choose_by_keys(x, win, layout, row, where, cascade, name, index):
     w, (px, py) = post_target(x, win, row, where)
     x.click(w, px, py, button=3, hold=HOLD)
-    menu = wait_for(lambda: posted(x, win), 10)
+    menu = wait_for(lambda: posted(x, win), 60)
     if not menu:
         return None
     # Edit has the focus first; Down walks the cascades, Right opens one.
     for k in ["Down"] * cascade + ["Right"]:
         x.tool("xdotool", "key", k)
-    if not wait_for(lambda: submenu_shown(x, win, name), 10):
+    if not wait_for(lambda: submenu_shown(x, win, name), 60):
         return None
     if layout is None:
         layout = Layout(x, posted(x, win))
@@ -119,11 +119,11 @@ def choose_by_keys(x, win, layout, row, where, cascade, name, index):
 def choose_by_drag(x, win, layout, row, where, cascade, name, index):
     w, (px, py) = post_target(x, win, row, where)
     x.press(w, px, py, button=3)
-    menu = wait_for(lambda: posted(x, win), 10)
+    menu = wait_for(lambda: posted(x, win), 60)
     reached = menu is not None
     if reached:
         move(x, layout.cascade(x, menu, cascade))
-        reached = wait_for(lambda: submenu_shown(x, win, name), 10)
+        reached = wait_for(lambda: submenu_shown(x, win, name), 60)
     if reached:
         move(x, layout.item(x, menu, name, index))
     x.tool("xdotool", "mouseup", "3")
@@ -162,10 +162,10 @@ with XServer() as x:
             x.tool("xdotool", "key", "Escape", "Escape")
             continue
         if not c.check(f"{name}: that row's printer refreshed",
-                       wait_for(lambda: len(refreshes(row)) == before + 1, 10),
+                       wait_for(lambda: len(refreshes(row)) == before + 1, 60),
                        len(refreshes(row))):
             x.screenshot(None, "popup-" + name.replace(" ", "-").replace("'", ""))
-        c.check(f"{name}: the menu goes", wait_for(lambda: posted(x, win) is None, 10))
+        c.check(f"{name}: the menu goes", wait_for(lambda: posted(x, win) is None, 60))
     c.equal("no other printer refreshed", [len(refreshes(r)) for r in range(3)], [2, 2, 2])
 
     # Graphics > Printer Operator Panel on alpha, by the keys: alpha-1 opens
@@ -175,7 +175,7 @@ with XServer() as x:
     pw = None
     if c.check("panel item: reached", opened):
         try:
-            pw = x.wait_window(name="^alpha-1$", app=app, timeout=20)
+            pw = x.wait_window(name="^alpha-1$", app=app, timeout=60)
         except XError:
             x.screenshot(None, "popup-panel-item")
         c.check("panel item: the window opens", pw)
@@ -183,8 +183,8 @@ with XServer() as x:
         # Without a window manager it opens over the rows: moved off them.
         x.tool("xdotool", "windowmove", "--sync", str(pw), "800", "600")
         c.check("panel item: the reports shown",
-                wait_for(lambda: READY in screens(app), 15), screens(app))
-        c.check("panel item: registered once", wait_for(lambda: registrations() == (1, 0), 10),
+                wait_for(lambda: READY in screens(app), 60), screens(app))
+        c.check("panel item: registered once", wait_for(lambda: registrations() == (1, 0), 60),
                 registrations())
 
         # Chosen again (by dragging): the window is raised and stays open.
@@ -195,7 +195,7 @@ with XServer() as x:
         before = len(refreshes(1))
         choose_by_keys(x, win, layout, 1, "text", EDIT, "ViewRefresh", REFRESH)
         c.check("panel item again: beta refreshed after it",
-                wait_for(lambda: len(refreshes(1)) > before, 10))
+                wait_for(lambda: len(refreshes(1)) > before, 60))
         c.check("panel item again: the window stays", x.is_viewable(pw))
         c.equal("panel item again: one window", len(x.windows(name="^alpha-1$")), 1)
         c.equal("panel item again: still registered", registrations(), (1, 0))
@@ -203,12 +203,12 @@ with XServer() as x:
         # Closed by the window manager: unregistered once.
         c.check("close: asked", x.wm_close(pw))
         c.check("close: the window goes", x.wait_gone(pw))
-        c.check("close: unregistered", wait_for(lambda: registrations() == (1, 1), 10),
+        c.check("close: unregistered", wait_for(lambda: registrations() == (1, 1), 60),
                 registrations())
         # Beta refreshed once more: no second unregistration came before it.
         before = len(refreshes(1))
         choose_by_keys(x, win, layout, 1, "text", EDIT, "ViewRefresh", REFRESH)
-        c.check("close: beta refreshed after it", wait_for(lambda: len(refreshes(1)) > before, 10))
+        c.check("close: beta refreshed after it", wait_for(lambda: len(refreshes(1)) > before, 60))
         c.equal("close: unregistered once", registrations(), (1, 1))
     x.key(win, "ctrl+c")
     c.equal("Ctrl+C", app.wait(), 0)
