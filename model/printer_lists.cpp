@@ -3,6 +3,7 @@
 // printer list's line text.
 #include "model/printer_lists.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -301,23 +302,15 @@ NodePtr* findPrinterByHost(const char* host_spec, char port, HostRecord** host_o
 
 // ---- sorting -----------------------------------------------------------------------
 
+// A stable sort: printers with the same key keep their order.
 void sortPrinters(NodeList* list, bool by_host_name)
 {
-    if (sortSuspendedFlag || list == nullptr)
+    if (sortSuspendedFlag || list == nullptr || list->last < 1)
         return;
-    int last = list->last;
-    for (int pass = 0; pass <= last; ++pass) {
-        bool swapped = false;
-        for (int i = 0; i < last; ++i)
-            if (compareRows(list->items[i], list->items[i + 1], by_host_name) > 0) {
-                NodePtr* t = list->items[i];
-                list->items[i] = list->items[i + 1];
-                list->items[i + 1] = t;
-                swapped = true;
-            }
-        if (!swapped)
-            break;
-    }
+    std::stable_sort(list->items, list->items + list->last + 1,
+                     [by_host_name](const NodePtr* a, const NodePtr* b) {
+                         return compareRows(a, b, by_host_name) < 0;
+                     });
 }
 
 void setSortSuspended(unsigned char suspended) { sortSuspendedFlag = suspended; }
