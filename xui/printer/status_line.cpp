@@ -1,5 +1,6 @@
 // The status line's form "parent" in the action bar and its labels, made as
 // a phase needs them and destroyed when another phase takes their place.
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
@@ -25,6 +26,13 @@ XmFontList statusFont = nullptr;
 // The server does not answer: its notice stands in place of the count.
 bool serverSilent = false;
 std::map<std::string, Widget> labels;
+// The receiving count is drawn at most once per kReceivingPeriod while
+// reports stream in; the count held back is drawn by a timer at the end of
+// the period, or before the next phase if that comes first.
+constexpr std::chrono::milliseconds kReceivingPeriod{100};
+std::chrono::steady_clock::time_point receivingShown;
+int receivingHeld = 0;
+XtIntervalId receivingTimer = 0;
 
 const char* const kEntryLabels[] = {"entryLab0", "entryLab1", "entryLab2", "entryLab3",
                                     "entryLab4"};
@@ -154,6 +162,53 @@ void show_receiving(int count, int total)
     set_text("statusLab1", t.count);
 }
 
+void stop_receiving_timer()
+{
+    if (receivingTimer != 0)
+        remove_timeout(receivingTimer);
+    receivingTimer = 0;
+}
+
+// Draws the receiving count held back, if any.
+void show_held_receiving()
+{
+    stop_receiving_timer();
+    if (receivingHeld == 0)
+        return;
+    NodeList* all = allPrinters();
+    show_receiving(receivingHeld, all ? all->last + 1 : 0);
+    receivingHeld = 0;
+    receivingShown = std::chrono::steady_clock::now();
+}
+
+void held_receiving_due(XtPointer, XtIntervalId*)
+{
+    receivingTimer = 0;
+    show_held_receiving();
+    drainEvents();
+}
+
+// Whether this receiving count waits for a later one: the first count,
+// the last and one per period are drawn.
+bool hold_receiving(int count, int total)
+{
+    auto now = std::chrono::steady_clock::now();
+    auto since = now - receivingShown;
+    if (find("statusLab1") && count < total && since < kReceivingPeriod) {
+        receivingHeld = count;
+        if (receivingTimer == 0) {
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(kReceivingPeriod - since);
+            receivingTimer = add_timeout(left.count() + 1, held_receiving_due, nullptr);
+        }
+        return true;
+    }
+    stop_receiving_timer();
+    receivingShown = now;
+    receivingHeld = 0;
+    return false;
+}
+
 void show_server_silent()
 {
     drop_all(kEntryLabels);
@@ -173,6 +228,10 @@ void update_status_line(int count, int phase)
     ensure_form();
     NodeList* all = allPrinters();
     int total = all ? all->last + 1 : 0;
+    if (phase == STATUS_RECEIVING && hold_receiving(count, total))
+        return;
+    if (phase != STATUS_RECEIVING)
+        show_held_receiving();
     if (serverSilent && (phase == STATUS_TOTAL || phase == STATUS_NO_PRINTERS))
         return;
     switch (phase) {
