@@ -14,7 +14,7 @@
 #include <vector>
 
 #include <Xm/Form.h>
-#include <Xm/Label.h>
+#include <Xm/LabelG.h>
 #include <Xm/PushB.h>
 #include <Xm/RowColumn.h>
 #include <Xm/Xm.h>
@@ -313,8 +313,10 @@ void make_picture_widgets(Row& r, bool error)
             .add(XmNheight, ph);
     else
         pargs.add(XmNlabelString, static_cast<XmString>(blank));
-    r.portLabel = XmCreateLabel(r.pictureForm, const_cast<char*>("workArea"), pargs.data(),
-                                pargs.size());
+    // A gadget: it needs no window of its own, and a press on it reaches
+    // the picture form's handler.
+    r.portLabel = XmCreateLabelGadget(r.pictureForm, const_cast<char*>("workArea"), pargs.data(),
+                                      pargs.size());
     Widget both[] = {r.panelButton, r.portLabel};
     XtManageChildren(both, 2);
 }
@@ -453,7 +455,7 @@ Row* create_printer_row(NodePtr* node, bool error)
     Widget parts[] = {r.pictureForm, r.textButton};
     XtManageChildren(parts, 2);
     Row& kept = rows[r.number] = r;
-    for (Widget w : {kept.row, kept.panelButton, kept.textButton, kept.portLabel, kept.pictureForm})
+    for (Widget w : {kept.row, kept.panelButton, kept.textButton, kept.pictureForm})
         add_press_handler(w, node);
     if (StatusNode* status = get_status_node(p))
         status->words[0] = kept.row;
