@@ -72,7 +72,10 @@ with Standin(FIXTURE) as server:
     s.bell()
     s.line("3")
     c.check("number of no printer rings the bell", wait_until(s.bell))
-    c.check("list kept", "delta" in s.screen() and "Choice: 3" in s.screen())
+    # delta's status change may redraw the list meanwhile: the entry is
+    # drawn again with it, so the settled screen is what counts.
+    screen = s.wait_until(lambda x: "delta" in x and "Choice: 3" in x, seconds=20)
+    c.check("list kept", "delta" in screen and "Choice: 3" in screen, screen)
     s.keys("BSpace")
 
     # delta's status turns to an error: the list is drawn again with delta
