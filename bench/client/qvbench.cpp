@@ -183,7 +183,10 @@ int main(int argc, char** argv)
         double t = seconds_since(start);
         std::printf("exchanges=%d errors=%d seconds=%.3f per_second=%.0f\n", answered, errors, t,
                     answered / t);
-    } else if (mode == "floor") {
+    } else if (mode == "floor" || mode == "listfloor") {
+        // One request at a time, each waiting for its answer; a list's floor
+        // also registers and unregisters each printer's status.
+        bool withStatus = mode == "listfloor";
         uint16_t count;
         AdapterAddress** list = printer_list(&count);
         answered = errors = 0;
@@ -192,18 +195,8 @@ int main(int argc, char** argv)
             qv_get_printer_entry(list[i], entry_reply, i);
             while (answered == i)
                 qv_process_events(-1, 0, 0);
-        }
-        print_load("floor", count, seconds_since(start), 1);
-        free_list(list, count);
-    } else if (mode == "listfloor") {
-        uint16_t count;
-        AdapterAddress** list = printer_list(&count);
-        answered = errors = 0;
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < count; ++i) {
-            qv_get_printer_entry(list[i], entry_reply, i);
-            while (answered == i)
-                qv_process_events(-1, 0, 0);
+            if (!withStatus)
+                continue;
             reported = 0;
             qv_register_status(list[i], status_reply, i);
             while (reported == 0)
@@ -212,7 +205,7 @@ int main(int argc, char** argv)
             while (qv_unanswered_requests() > 0)
                 qv_process_events(-1, 0, 0);
         }
-        print_load("listfloor", count, seconds_since(start), 1);
+        print_load(mode.c_str(), count, seconds_since(start), 1);
         free_list(list, count);
     } else if (mode == "load") {
         uint16_t count;

@@ -61,6 +61,15 @@ def wait_until(predicate, timeout=10, step=0.1):
         time.sleep(step)
 
 
+def read_text(path):
+    """The file's text, or None when it cannot be read."""
+    try:
+        with open(path) as f:
+            return f.read()
+    except OSError:
+        return None
+
+
 def json_lines(path):
     """The objects of a JSON-lines log, one a line; a missing file gives [].
     A last line without its newline is still being written and is left for

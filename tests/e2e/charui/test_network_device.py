@@ -14,7 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/lib"))
 sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/e2e/discovery"))
-from e2e import BIN, Checker, run  # noqa: E402
+from e2e import BIN, Checker, read_text, run  # noqa: E402
 from tmuxdrive import Terminal  # noqa: E402
 import snmpfix as sf  # noqa: E402
 
@@ -33,14 +33,6 @@ MULTI = "127.0.20.2"       # a Halvern print server of three ports, switched off
 
 c = Checker()
 term = Terminal("charui-netdev")
-
-
-def read(path):
-    try:
-        with open(path) as f:
-            return f.read()
-    except OSError:
-        return None
 
 
 def start(name, command):
@@ -96,8 +88,8 @@ make_device(s, "net3", OTHER, slow=False)
 s.line("e")
 c.equal("make: vntprt ends with status 0", s.status(), 0)
 for name, host in (("net1", OFF), ("net3", OTHER)):
-    c.check(f"make {name}: device file", f"network_host={host}\n" in (read(f"{DEVICES}/{name}")
-                                                                     or ""), read(f"{DEVICES}/{name}"))
+    text = read_text(f"{DEVICES}/{name}")
+    c.check(f"make {name}: device file", f"network_host={host}\n" in (text or ""), text)
 r = run([f"{BIN}/mkvntdev", "-NS", "-c", "-d", "net2", "-net", "-h", MULTI, "-p", "2"],
         env=LINE_ENV, timeout=LOOKUP)
 c.result("make net2 on port 2 of the multi-port server", r, rc=0)
@@ -107,7 +99,7 @@ with open(f"{DEVICES}/bad", "w") as f:
 npa.stop()
 snmp.stop()
 snmp = sf.SnmpFixture(f"{WORK}/snmp2", [sf.Agent([OTHER], "DVC Lumaset 2000")]).start()
-saved = {name: read(f"{DEVICES}/{name}") for name in ("net1", "net2", "net3")}
+saved = {name: read_text(f"{DEVICES}/{name}") for name in ("net1", "net2", "net3")}
 
 # ---- listing and changing ---------------------------------------------------------------
 # (case, command, main-menu key or None, device, slow lookup, page title, rows on the page,
@@ -156,7 +148,7 @@ for n, (case, command, key, device, slow, title, rows, steps) in enumerate(cases
     c.equal(f"{case}: Exit ends with status 0", s.status(), 0)
 
 for name in ("net1", "net2", "net3"):
-    c.equal(f"{name}: the device file is kept whole", read(f"{DEVICES}/{name}"), saved[name])
+    c.equal(f"{name}: the device file is kept whole", read_text(f"{DEVICES}/{name}"), saved[name])
 c.check("net2 keeps its port", "veltor_ports=2\n" in (saved["net2"] or ""), saved["net2"])
 
 # ---- the command forms --------------------------------------------------------------------

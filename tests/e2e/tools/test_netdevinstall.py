@@ -15,7 +15,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.environ.get("CORVANE_SRC", ""), "tests/lib"))
-from e2e import BIN, Checker, run  # noqa: E402
+from e2e import BIN, Checker, read_text, run  # noqa: E402
 
 ND = f"{BIN}/netdevinstall"
 RC_LOCAL = "/etc/rc.local"
@@ -58,14 +58,6 @@ def line(device, printer, port, host):
             f"&& echo \"  {printer}\"\n")
 
 
-def read(path):
-    try:
-        with open(path) as f:
-            return f.read()
-    except OSError:
-        return None
-
-
 def write(path, text, mode=0o755):
     with open(path, "w") as f:
         f.write(text)
@@ -81,8 +73,8 @@ def fresh(rc_local=RC_LOCAL_START, mode=0o755):
 
 
 def unchanged(name, before):
-    c.equal(f"{name}: rc.local unchanged", read(RC_LOCAL), before[0])
-    c.equal(f"{name}: rc.corvane unchanged", read(RC_CORVANE), before[1])
+    c.equal(f"{name}: rc.local unchanged", read_text(RC_LOCAL), before[0])
+    c.equal(f"{name}: rc.corvane unchanged", read_text(RC_CORVANE), before[1])
 
 
 # ---- a first device, everything asked -------------------------------------------------
@@ -91,14 +83,14 @@ r = nd([], "office\nprinthost\n3\n\nlp1\nyes\n")
 c.result("first device", r, rc=0, err="",
          out=BANNER + NAME_Q + "office\n" + HOST_Q + "printhost\n" + PORT_Q + "3\nport = 3\n"
          + PORT_Q + "\nport = 1\n" + DEVICE_Q + "lp1\n" + HOOK_Q + "yes\ndone ...\n")
-c.equal("hook appended", read(RC_LOCAL), RC_LOCAL_START + HOOK)
-c.equal("rc.corvane written", read(RC_CORVANE), HEADER + line("lp1", "office", 1, "printhost"))
+c.equal("hook appended", read_text(RC_LOCAL), RC_LOCAL_START + HOOK)
+c.equal("rc.corvane written", read_text(RC_CORVANE), HEADER + line("lp1", "office", 1, "printhost"))
 c.equal("rc.corvane mode 0744 under umask 077", stat.S_IMODE(os.stat(RC_CORVANE).st_mode), 0o744)
 c.check("no node left in /dev", not os.path.lexists("/dev/lp1"))
 
 # ---- the same device again: reported, nothing changed, the live node kept --------------
 os.symlink("/dev/null", "/dev/lp1")  # what the running daemon made
-before = (read(RC_LOCAL), read(RC_CORVANE))
+before = (read_text(RC_LOCAL), read_text(RC_CORVANE))
 r = nd(["-n", "other", "-h", "otherhost", "-d", "lp1", "-r"], "2\n")
 c.result("second run", r, rc=255, err="", out=BANNER + PORT_Q + "2\nport = 2\n" + SET_UP)
 unchanged("second run", before)
@@ -109,14 +101,14 @@ r = nd(["-n", "office2", "-h", "10.0.0.5", "-d", "lp1x"], "9\n")
 c.result("lp1x beside lp1", r, rc=0, out=BANNER + PORT_Q + "9\nport = 9\ndone ...\n", err="")
 r = nd(["-n", "office3", "-h", "host-3.example", "-d", "lp"], "2\n")
 c.result("lp beside lp1", r, rc=0)
-c.equal("rc.corvane lines", read(RC_CORVANE),
+c.equal("rc.corvane lines", read_text(RC_CORVANE),
         HEADER + line("lp1", "office", 1, "printhost") + line("lp1x", "office2", 9, "10.0.0.5")
         + line("lp", "office3", 2, "host-3.example"))
-c.equal("hook added once", read(RC_LOCAL), RC_LOCAL_START + HOOK)
+c.equal("hook added once", read_text(RC_LOCAL), RC_LOCAL_START + HOOK)
 
 # ---- an existing node: kept on no, removed on yes or with -r ----------------------------
 open("/dev/lp5", "w").close()
-before = (read(RC_LOCAL), read(RC_CORVANE))
+before = (read_text(RC_LOCAL), read_text(RC_CORVANE))
 r = nd(["-n", "p5", "-h", "h5", "-d", "lp5"], "1\nno\n")
 c.result("existing node, no", r, rc=255,
          out=BANNER + PORT_Q + "1\nport = 1\nlp5 already exists.  Do you want to remove the old "
@@ -163,7 +155,7 @@ def entry(path):
     if stat.S_ISLNK(st.st_mode):
         return ("link", os.readlink(path))
     if stat.S_ISREG(st.st_mode):
-        return ("file", read(path))
+        return ("file", read_text(path))
     return (stat.S_IFMT(st.st_mode), st.st_rdev, stat.S_IMODE(st.st_mode))
 
 
@@ -182,7 +174,7 @@ foreign = [
     ("link to a device node, -r", "lpnull", ["-r"], "1\n"),
     ("directory, -r", "lpdir", ["-r"], "1\n"),
 ]
-before = (read(RC_LOCAL), read(RC_CORVANE))
+before = (read_text(RC_LOCAL), read_text(RC_CORVANE))
 for name, device, opts, answers in foreign:
     path = f"/dev/{device}"
     was = entry(path)
@@ -195,7 +187,7 @@ for name, device, opts, answers in foreign:
 # ---- names that could reach another path, the script or a shell -----------------------
 BAD = ("\nERROR\n   \"{0}\" is not a valid {1} name: use up to 255 letters, digits,\n"
        "   \".\", \"_\" and \"-\" (not \".\" or \"..\").\n\n")
-before = (read(RC_LOCAL), read(RC_CORVANE))
+before = (read_text(RC_LOCAL), read_text(RC_CORVANE))
 bad_names = [
     ("device with /", ["-d", "../etc/x"], "../etc/x", "device"),
     ("device ..", ["-d", ".."], "..", "device"),
@@ -239,24 +231,24 @@ for name, text, mode, warning in hook_cases:
     r = nd(ARGS, "1\ny\n")
     c.result(name, r, rc=0, out=BANNER + PORT_Q + "1\nport = 1\n" + warning + HOOK_Q
              + "y\ndone ...\n")
-    c.equal(f"{name}: hook", read(RC_LOCAL), (text or "") + HOOK)
+    c.equal(f"{name}: hook", read_text(RC_LOCAL), (text or "") + HOOK)
 fresh(RC_LOCAL_START + "/etc/rc.corvane\n")
 r = nd(ARGS, "1\n")
 c.result("hook already there", r, rc=0, out=BANNER + PORT_Q + "1\nport = 1\ndone ...\n")
-c.equal("hook already there: rc.local", read(RC_LOCAL), RC_LOCAL_START + "/etc/rc.corvane\n")
+c.equal("hook already there: rc.local", read_text(RC_LOCAL), RC_LOCAL_START + "/etc/rc.corvane\n")
 
 # A refused change of rc.local stops before rc.corvane; Enter alone is no.
 fresh()
 r = nd(ARGS, "1\n\n")
 c.result("hook refused", r, rc=255, out=BANNER + PORT_Q + "1\nport = 1\n" + HOOK_Q + "\n" + ABORT)
-c.equal("hook refused: rc.local", read(RC_LOCAL), RC_LOCAL_START)
+c.equal("hook refused: rc.local", read_text(RC_LOCAL), RC_LOCAL_START)
 c.check("hook refused: no rc.corvane", not os.path.exists(RC_CORVANE))
 
 # An rc.corvane without a final line feed gets the new line on a line of its own.
 write(RC_CORVANE, "echo start", 0o644)
 write(RC_LOCAL, RC_LOCAL_START + "/etc/rc.corvane\n")
 r = nd(ARGS, "1\n")
-c.equal("line of its own", read(RC_CORVANE), "echo start\n" + line("lp7", "p", 1, "h"))
+c.equal("line of its own", read_text(RC_CORVANE), "echo start\n" + line("lp7", "p", 1, "h"))
 c.equal("existing rc.corvane made 0744", stat.S_IMODE(os.stat(RC_CORVANE).st_mode), 0o744)
 
 # A boot script that cannot be rewritten (a link, which is not followed) is
@@ -267,11 +259,11 @@ os.symlink("/tmp/elsewhere", RC_CORVANE)
 r = nd(["-n", "p", "-h", "h", "-d", "lp8"], "1\n")
 c.result("rc.corvane a link", r, rc=255, out=BANNER + PORT_Q + "1\nport = 1\n" + ABORT,
          err="/etc/rc.corvane: Too many levels of symbolic links\n")
-c.equal("rc.corvane a link: target kept", read("/tmp/elsewhere"), "kept\n")
+c.equal("rc.corvane a link: target kept", read_text("/tmp/elsewhere"), "kept\n")
 os.remove(RC_CORVANE)
 
 # ---- who may run it, and the command line ---------------------------------------------
-before = (read(RC_LOCAL), read(RC_CORVANE))
+before = (read_text(RC_LOCAL), read_text(RC_CORVANE))
 r = nd(ARGS, "1\n", user="65534")
 c.result("ordinary user", r, rc=255, err="",
          out="\nERROR\n\n   You need to be root to add a network printer device.\n\n")

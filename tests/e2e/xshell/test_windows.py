@@ -16,22 +16,13 @@ import time
 
 from xshell import BIN, MAIN, PROBE, SRC, Checker, XServer, check_dialog, spine
 from xharness import EDITRES_TOOL as EDITRES  # noqa: E402 (path set by xshell)
-from e2e import recorded_args, recording_stub, wait_until  # noqa: E402
+from e2e import read_text, recorded_args, recording_stub, wait_until  # noqa: E402
 
 c = Checker()
 spine.install_main_menu()
 HOME = os.path.expanduser("~root")
 SETTING = f"{HOME}/.corvane/.browser"
 BROWSER = "/tmp/browser-stub"
-
-
-def read(path):
-    """The file's text, or None when it cannot be read."""
-    try:
-        with open(path) as f:
-            return f.read()
-    except OSError:
-        return None
 
 
 def bubbles(x, win, owner=""):
@@ -256,7 +247,7 @@ with XServer() as x:
     enter_path(x, dialog, BROWSER)
     c.check("browser path saved: dialog closed", x.wait_gone(dialog))
     c.equal("browser started with the address alone", recorded_args(), [BROWSER, "http://10.1.0.5/"])
-    c.equal("setting file", read(SETTING), BROWSER + "\n")
+    c.equal("setting file", read_text(SETTING), BROWSER + "\n")
     c.equal("~/.corvane private", os.path.isdir(f"{HOME}/.corvane")
             and stat.S_IMODE(os.stat(f"{HOME}/.corvane").st_mode), 0o700)
     c.check("Launching message", "Launching Web browser, please wait.\n" in app.out)
