@@ -83,8 +83,14 @@ class App:
         self.rc = None
 
     def _read(self, f):
-        f.seek(0)
-        return f.read().decode("latin-1")
+        # The program writes through the same open file (one shared offset):
+        # read by position, so that the offset stays where its next write goes.
+        # (A seek here made its next line overwrite the start of the file.)
+        data, chunk = b"", b"x"
+        while chunk:
+            chunk = os.pread(f.fileno(), 1 << 16, len(data))
+            data += chunk
+        return data.decode("latin-1")
 
     @property
     def out(self):
@@ -170,6 +176,10 @@ class XServer:
                 pass
         for app in self.apps:
             app.stop()
+            if kind is not None:
+                # The programs' last words help to read a failure.
+                print(f"{app.argv[0]}: rc={app.proc.poll()}\n  out: {app.out[-2000:]!r}\n"
+                      f"  err: {app.err[-2000:]!r}", file=sys.stderr)
         self.xvfb.terminate()
         self.xvfb.wait()
         return False
@@ -236,7 +246,9 @@ class XServer:
             if app is not None and not app.running():
                 raise XError(f"program ended before its window showed: {app!r}")
             time.sleep(0.1)
-        raise XError(f"no window name={name} class={classname} instance={instance}")
+        tree = self.tool("xwininfo", "-root", "-children", check=False)
+        raise XError(f"no window name={name} class={classname} instance={instance}; "
+                     f"top-level windows:\n{tree}")
 
     def wait_gone(self, win, timeout=30):
         deadline = time.time() + timeout

@@ -120,7 +120,8 @@ with XServer() as x:
     probe("close lz1")
     c.equal("closed: no board", probe.answer("board lz1"), "none")
     c.check("closed: not registered", "registered=0" in probe.answer("state lz1"))
-    c.check("closed: light still blinking", "blink=1" in probe.answer("led lz1 0"))
+    led = probe.answer("led lz1 0")
+    c.check("closed: light still blinking", "blink=1" in led, led)
     c.check("closed: timer stops", probe.wait_answer(
         "state lz1", lambda s: s.endswith("timer=idle"), 5).endswith("timer=idle"))
     wait_until(lambda: requests(log, 2, 5))

@@ -1,7 +1,8 @@
 // Test driver of the operator-panel window: starts the full manager's main
 // window against the management server on localhost the way the main
 // program does (printer list, entries, server polling), then takes
-// commands from a FIFO while its event loop runs. It opens panels the way
+// commands from a FIFO while its event loop runs ("ready" once every
+// printer's entry is in). It opens panels the way
 // the printer row's panel button does, and reports what the boards show.
 //
 //   xpanel_probe [-FP] [-nocache] FIFO
@@ -273,8 +274,13 @@ void read_commands(XtPointer, int* fd, XtInputId*)
     }
 }
 
+// "ready" once every printer's entry is in (the rows have their names).
 void ready(XtPointer, XtIntervalId*)
 {
+    if (get_pending_requests() != 0) {
+        XtAppAddTimeOut(xui_app_context(), 50, ready, nullptr);
+        return;
+    }
     say("ready");
 }
 
