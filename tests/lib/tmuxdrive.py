@@ -99,11 +99,16 @@ class Session:
                       "#{pane_width}x#{pane_height}")
         return p.stdout.strip()
 
-    def bell(self):
-        """True when the program rang the bell since the last call; the
-        window's bell flag is cleared."""
-        p = self.tmux("display-message", "-p", "-t", self.name, "#{window_bell_flag}")
-        rang = p.stdout.strip() == "1"
+    def bell(self, seconds=0.0):
+        """True when the program rang the bell since the last call, waiting
+        up to seconds for it; the window's bell flag is cleared."""
+        end = time.time() + seconds
+        while True:
+            p = self.tmux("display-message", "-p", "-t", self.name, "#{window_bell_flag}")
+            rang = p.stdout.strip() == "1"
+            if rang or time.time() >= end:
+                break
+            time.sleep(0.05)
         self.tmux("kill-session", "-C", "-t", self.name, check=False)
         return rang
 

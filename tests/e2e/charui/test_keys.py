@@ -33,21 +33,6 @@ def prompt_line(screen):
                 None)
 
 
-def wait_bell(s, seconds=10.0):
-    """True once the program rang the bell (since the flag was last
-    cleared); the flag is then cleared. The flag is only read while
-    waiting, so that a bell that comes during the wait is not cleared
-    unseen."""
-    end = time.time() + seconds
-    while time.time() < end:
-        flag = s.tmux("display-message", "-p", "-t", s.name, "#{window_bell_flag}").stdout
-        if flag.strip() == "1":
-            s.bell()
-            return True
-        time.sleep(0.05)
-    return False
-
-
 # ---- piped input that ends ------------------------------------------------------------
 # (name, command, input, status, device that must not exist or must exist)
 PIPED = [
@@ -90,7 +75,7 @@ def refused(s, page, key, marker):
     typing the marker then shows it alone in the entry."""
     s.bell()
     s.keys(key)
-    c.check(f"{page}: {key} rings the bell", wait_bell(s))
+    c.check(f"{page}: {key} rings the bell", s.bell(seconds=10))
     s.keys("Enter")
     s.type(marker)
     screen = s.wait_for(f"Choice: {marker}")
@@ -135,7 +120,7 @@ try:
     # Raw again: a refused key is not echoed, Backspace takes back a digit.
     s.bell()
     s.type("x")
-    c.check("resumed: x refused with the bell", wait_bell(s))
+    c.check("resumed: x refused with the bell", s.bell(seconds=10))
     s.type("5")
     s.wait_for("Choice: 5")
     c.equal("resumed: x not echoed", prompt_line(s.screen()), "Choice: 5")

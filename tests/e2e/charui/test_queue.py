@@ -42,14 +42,16 @@ def answer_messages(s, until):
     """Answers information pages (any key) and error pages (OK) until the
     program shows the page with the text; that page's screen."""
     for _ in range(20):
-        s.wait_for("nothing", seconds=0.3)
-        screen = s.screen()
+        screen = s.wait_until(lambda t: "Press Return" in t or "[o] OK" in t or until in t,
+                              seconds=60)
         if "Press Return" in screen:
             s.keys("x")
         elif "[o] OK" in screen:
             s.line("o")
-        elif until in screen:
+        else:
             return screen
+        # The answer is taken once the page changed (never a key twice).
+        s.wait_until(lambda t: t != screen, seconds=10)
     return s.screen()
 
 

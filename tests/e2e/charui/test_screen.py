@@ -74,16 +74,14 @@ try:
     # so does a number that selects nothing.
     s.bell()
     s.type("x")
-    s.wait_for("nothing", seconds=0.3)
-    c.check("refused key rings the bell", s.bell())
+    c.check("refused key rings the bell", s.bell(seconds=10))
     c.equal("refused key not echoed", prompt_line(s.screen()), "Choice:")
     s.line("12")
-    s.wait_for("nothing", seconds=0.3)
-    c.check("unknown number rings the bell", s.bell())
+    c.check("unknown number rings the bell", s.bell(seconds=10))
     c.equal("unknown number stays in the entry", prompt_line(s.screen()), "Choice: 12")
     s.keys("BSpace", "BSpace")
-    s.wait_for("nothing", seconds=0.2)
-    expect_lines("after an unknown number", s.screen(), MAIN_MENU)
+    screen = s.wait_until(lambda t: prompt_line(t) == "Choice:")
+    expect_lines("after an unknown number", screen, MAIN_MENU)
 
     # Redraw: what was written over the page goes.
     s.scribble("\033[8;10HGARBAGE")
