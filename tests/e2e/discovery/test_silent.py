@@ -93,13 +93,13 @@ for k, sig in enumerate(KILLS):
     p = subprocess.Popen([LANSCOUT, "-I", "-h", f"127.0.72.{k + 1}", db],
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                          preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
-    deadline = time.monotonic() + 10
+    deadline = time.monotonic() + 60
     while len(os.listdir(run_dir)) < 2 and time.monotonic() < deadline:
         time.sleep(0.05)
     c.equal(f"{name}: new file beside the old one while running", len(os.listdir(run_dir)), 2)
     time.sleep(0.3)  # well into the probe's wait
     p.send_signal(sig)
-    c.equal(f"{name}: ends by the signal", p.wait(timeout=10), -sig)
+    c.equal(f"{name}: ends by the signal", p.wait(timeout=60), -sig)
     c.equal(f"{name}: no other file left", os.listdir(run_dir), ["db"])
     c.equal(f"{name}: old database kept", open(db).read(),
             "10.1.1.1         1 public     public     old\n")

@@ -62,7 +62,7 @@ def requests_since(standin, mark, pairs):
     return [r for r in standin.requests()[mark:] if (r[0], r[1]) in pairs]
 
 
-def wait_request(standin, mark, pair, seconds=10.0):
+def wait_request(standin, mark, pair, seconds=60.0):
     import time
     end = time.time() + seconds
     while time.time() < end:

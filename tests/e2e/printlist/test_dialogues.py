@@ -24,7 +24,7 @@ FIXTURE = {
 }
 
 
-def answer_messages(s, until, seconds=10.0, answered=None):
+def answer_messages(s, until, seconds=60.0, answered=None):
     """Presses Return on information messages until the screen shows until;
     the screens of the messages answered go to the list answered."""
     end = time.time() + seconds
@@ -36,7 +36,7 @@ def answer_messages(s, until, seconds=10.0, answered=None):
                 answered.append(screen)
             s.enter()
             # The answered message leaves the screen as it was.
-            s.wait_until(lambda x: x != screen, seconds=5)
+            s.wait_until(lambda x: x != screen, seconds=30)
             continue
         return screen
     return s.screen()

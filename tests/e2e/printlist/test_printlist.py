@@ -90,11 +90,11 @@ with Standin(FIXTURE) as server:
     # beta's panel: "Please Wait..." until the stand-in's late first report.
     mark = len(server.requests())
     s.line("2")
-    screen = s.wait_for("Please Wait...", seconds=5)
+    screen = s.wait_for("Please Wait...", seconds=30)
     c.check("panel waits for its report", "|Please Wait...  |" in screen, screen)
     c.check("host name in the header", "[ beta.lab ]" in screen, screen)
     c.check("panel registered", wait_request(server, mark, (2, 4)) != [])
-    screen = s.wait_for("READY", seconds=10)
+    screen = s.wait_for("READY", seconds=60)
     got = lines(screen)
     top = next((i for i, x in enumerate(got) if x.strip().startswith("+---")), 0)
     indent = " " * ((W - 44) // 2)

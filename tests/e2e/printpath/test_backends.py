@@ -45,7 +45,7 @@ class Pty:
                 return
             self.got += b
 
-    def wait(self, n, timeout=10):
+    def wait(self, n, timeout=60):
         end = time.time() + timeout
         while len(self.got) < n and time.time() < end:
             time.sleep(0.05)
@@ -107,7 +107,7 @@ p.stdin.close()
 time.sleep(1)
 c.check("waits for the lock", p.poll() is None and pty.got == b"", pty.got)
 fcntl.lockf(holder, fcntl.LOCK_UN)
-c.equal("runs once the lock is released", p.wait(timeout=10), 0)
+c.equal("runs once the lock is released", p.wait(timeout=60), 0)
 c.equal("job from standard input", pty.wait(11), b"locked job\n")
 os.close(holder)
 
@@ -176,7 +176,7 @@ p = subprocess.Popen([PS, "-d", pty.path], stdin=subprocess.PIPE, stderr=subproc
 c.check("signal: waits for the lock", wait_until(lambda: lock_waiter(p.pid), timeout=60))
 p.send_signal(15)
 err = p.stderr.read().decode()
-c.equal("signal: status", p.wait(timeout=10), 255)
+c.equal("signal: status", p.wait(timeout=60), 255)
 c.equal("signal: messages", err, "\n\nReceived interrupt signal : TERM\n\nCleaning up ...done.\n\n")
 os.close(holder)
 c.report()

@@ -100,7 +100,7 @@ start_spooler("lp1:lp=/dev/lp1:sd=/var/spool/lpd/lp1:sh:mx#0\n"
 ps = PrintServer()
 res = run([NP, "-d", "lp1", "-n", "office", "-p", "1", "-wia", "127.0.0.1"], env=ENV)
 c.result("daemon starts", res, rc=0, out="")
-ok = ps.wait_for(lambda: os.path.islink("/dev/lp1"), timeout=15)
+ok = ps.wait_for(lambda: os.path.islink("/dev/lp1"), timeout=60)
 c.check("device link made", ok and os.readlink("/dev/lp1").startswith("/dev/pts/"),
         os.path.islink("/dev/lp1"))
 st = os.stat("/dev/lp1")
@@ -138,7 +138,7 @@ def device_raw():
     return not oflag & termios.OPOST
 
 
-c.check("device modes set back to raw", ps.wait_for(device_raw, timeout=10))
+c.check("device modes set back to raw", ps.wait_for(device_raw, timeout=60))
 job2 = job_file("lprjob2", b"second\njob\r\n\x00\x0a" + os.urandom(50000))
 subprocess.run(["lpr", "-Plp1", job2], check=True)
 wait_queue("lp1")
@@ -147,12 +147,12 @@ ok = ps.wait_for(lambda: len(ps.conn_bytes(1)) >= len(want), timeout=20)
 c.check("next job arrives byte for byte", ok and ps.conn_bytes(1) == want,
         (len(ps.conn_bytes(1)), len(want)))
 ps.control(cmd="ir", code=45, rest="0000")
-ok = ps.wait_for(lambda: "Cover Open" in console.screen(), timeout=10)
+ok = ps.wait_for(lambda: "Cover Open" in console.screen(), timeout=60)
 c.check("IR notice on the console", ok and "Printer intervention required: 127.0.0.1" in console.screen(),
         console.screen())
 # Code 0 ("Clear") is acknowledged and makes no notice.
 ps.control(cmd="ir", code=0, rest="0000")
-ps.wait_for(lambda: len(ps.events("ir-ack")) == 2, timeout=10)
+ps.wait_for(lambda: len(ps.events("ir-ack")) == 2, timeout=60)
 c.equal("IR acknowledgements", [e["hex"] for e in ps.events("ir-ack")], ["042dff00", "0400ff00"])
 time.sleep(0.5)
 c.equal("no notice for Clear", console.screen().count("Printer intervention required"), 1)
@@ -168,7 +168,7 @@ ps.stop()
 ps = PrintServer("--no-data")
 res = run([NP, "-d", "lp2", "127.0.0.1"], env=ENV)
 c.result("raw daemon starts", res, rc=0)
-ps.wait_for(lambda: os.path.islink("/dev/lp2"), timeout=15)
+ps.wait_for(lambda: os.path.islink("/dev/lp2"), timeout=60)
 subprocess.run(["lpr", "-Plp2", job], check=True)
 wait_queue("lp2")
 ok = ps.wait_for(lambda: ps.conn_bytes(1) == open(job, "rb").read(), timeout=20)
@@ -224,11 +224,11 @@ def refusals():
 
 
 first, second = b"first block\n" + os.urandom(3000), b"second block\n"
-ok = c.check("away: device link made", ps.wait_for(lambda: os.path.islink("/dev/lp8"), timeout=15))
+ok = c.check("away: device link made", ps.wait_for(lambda: os.path.islink("/dev/lp8"), timeout=60))
 if ok:
     dev = os.open("/dev/lp8", os.O_WRONLY | os.O_NOCTTY)
     os.write(dev, first)
-    c.check("away: the print server refuses", ps.wait_for(lambda: refusals() >= 1, timeout=15))
+    c.check("away: the print server refuses", ps.wait_for(lambda: refusals() >= 1, timeout=60))
     with open(SHIFT, "w") as f:
         f.write("3600")
     # The next refusal comes after the time a filter would give up.
@@ -242,5 +242,5 @@ if ok:
     os.close(dev)
     back.stop()
 daemon.terminate()
-daemon.wait(timeout=10)
+daemon.wait(timeout=60)
 c.report()

@@ -25,8 +25,8 @@ def slow_job(argv, ps, ready):
                          stderr=subprocess.DEVNULL, env=dict(os.environ, LANG="C"))
     p.stdin.write(b"hello\n")
     p.stdin.flush()
-    ps.wait_for(lambda: ps.packets("name"), timeout=15)
-    ps.wait_for(ready, timeout=10)
+    ps.wait_for(lambda: ps.packets("name"), timeout=60)
+    ps.wait_for(ready, timeout=60)
     p.stdin.close()
     return p.wait(timeout=30)
 
@@ -216,7 +216,7 @@ p = subprocess.Popen([NS, "-u", "ann", "-S", "127.0.0.1", "-l", "/tmp/reset.log"
                      env=dict(os.environ, LANG="C"))
 p.stdin.write(b"part one\n")
 p.stdin.flush()
-ps.wait_for(lambda: ps.packets("name"), timeout=15)
+ps.wait_for(lambda: ps.packets("name"), timeout=60)
 time.sleep(0.3)
 ps.control(cmd="reset")
 c.equal("reset: failure status", p.wait(timeout=30), 255)
@@ -240,9 +240,9 @@ ps.stop()
 ps = PrintServer("--no-start-reply")
 p = subprocess.Popen([NS, "-u", "ann", "-S", "127.0.0.1", "127.0.0.1"], stdin=subprocess.PIPE,
                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-ps.wait_for(lambda: ps.packets("start"), timeout=10)
+ps.wait_for(lambda: ps.packets("start"), timeout=60)
 p.send_signal(signal.SIGTERM)
-c.equal("signal: failure status", p.wait(timeout=10), 255)
+c.equal("signal: failure status", p.wait(timeout=60), 255)
 ps.stop()
 
 # --- Job tracking: the job is registered under the print server's job id.

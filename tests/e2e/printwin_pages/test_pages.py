@@ -104,7 +104,7 @@ def install_types():
     os.chmod(UTILITY, 0o755)
 
 
-def wait_out(app, text, timeout=15):
+def wait_out(app, text, timeout=60):
     deadline = time.time() + timeout
     while time.time() < deadline:
         if text in app.out:

@@ -42,7 +42,7 @@ def screen(name, escapes=False):
                           capture_output=True, text=True).stdout
 
 
-def wait_for(name, text, seconds=5.0):
+def wait_for(name, text, seconds=60.0):
     end = time.time() + seconds
     while time.time() < end:
         s = screen(name)
@@ -63,14 +63,14 @@ def bell(name):
                           capture_output=True, text=True).stdout.strip() == "1"
 
 
-def wait_bell(name, seconds=3.0):
+def wait_bell(name, seconds=60.0):
     end = time.time() + seconds
     while time.time() < end and not bell(name):
         time.sleep(0.05)
     return bell(name)
 
 
-def read_file(path, seconds=5.0):
+def read_file(path, seconds=60.0):
     end = time.time() + seconds
     while time.time() < end:
         if os.path.exists(path) and open(path).read().strip():

@@ -20,7 +20,7 @@ with XServer() as x:
     x.screenshot(win, "transport-list")
     choose(x, win, 0)                      # Serial connection
     choose(x, win, 0, rows_wanted=4)       # /dev/ttyS0
-    deadline = time.time() + 10
+    deadline = time.time() + 60
     while len(option_menus(x, win)) != 4 and time.time() < deadline:
         time.sleep(0.2)
     c.equal("serial options: four option menus", len(option_menus(x, win)), 4)

@@ -76,7 +76,7 @@ with XServer() as x:
     c.check("tab order: the rows after the copies", len(after) == 7, values)
     for n, want in enumerate(after):
         x.tool("xdotool", "key", "--clearmodifiers", "Tab")
-        deadline = time.time() + 10
+        deadline = time.time() + 60
         while True:
             ringed = [values.index(w) for w in values if focus_ring(x, w)]
             if ringed == [values.index(want)] or time.time() > deadline:

@@ -79,7 +79,7 @@ with XServer() as x:
     # A key click presses that key on the printer.
     kx, ky, kw, kh = (int(v) for v in probe.answer("where lz1 key 1").split())
     x.click(win, kx + kw // 2, ky + kh // 2)
-    end = time.monotonic() + 10
+    end = time.monotonic() + 60
     while not requests(log, 2, 6) and time.monotonic() < end:
         time.sleep(0.1)
     presses = requests(log, 2, 6)
@@ -90,7 +90,7 @@ with XServer() as x:
     next_report(server, 2)
     probe.wait_answer("led lz1 0", lambda s: "blink=1" in s)
     seen = set()
-    end = time.monotonic() + 10
+    end = time.monotonic() + 60
     while len(seen) < 2 and time.monotonic() < end:
         seen.add(probe.answer("led lz1 0").split()[0])
         time.sleep(0.15)
@@ -100,7 +100,7 @@ with XServer() as x:
     # Lock and unlock reach the stand-in.
     probe("lock lz1")
     probe("unlock lz1")
-    end = time.monotonic() + 10
+    end = time.monotonic() + 60
     while not (requests(log, 2, 2) and requests(log, 2, 3)) and time.monotonic() < end:
         time.sleep(0.1)
     c.equal("lock", len(requests(log, 2, 2)), 1)

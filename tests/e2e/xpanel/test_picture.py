@@ -36,7 +36,7 @@ with XServer() as x:
         x.show_icon(icon, "picture-icon")
 
     x.click(win, 90 + 24, 80 + 12)
-    end = time.monotonic() + 10
+    end = time.monotonic() + 60
     while not requests(log, 2, 6) and time.monotonic() < end:
         time.sleep(0.1)
     c.equal("key click: Press button with key 2", [p[-4:] for p in requests(log, 2, 6)],

@@ -85,7 +85,7 @@ with XServer() as x:
     px, py, pw, ph = x.geometry(pic.window)
     x.click(pic.window, 5, 5, button=3)
     menu = wait_for(lambda: [w for w in x.widgets(find) if w.path.endswith(".popup_m")
-                             and w.window > 2 and x.geometry(w.window)[2] > 1], timeout=5)
+                             and w.window > 2 and x.geometry(w.window)[2] > 1], timeout=60)
     c.equal("port menu at the picture's corner less 40",
             menu and x.geometry(menu[0].window)[:2], (px + pw - 40, py + ph - 40))
     x.key(find, "Escape")

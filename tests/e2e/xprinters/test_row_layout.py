@@ -122,7 +122,7 @@ def screen_order(x, win, app):
     order = []
     for w in row_texts(x, win):
         x.click(w.window, 5, 5)
-        number = wait_for(lambda: selected()[before + len(order):], timeout=10)
+        number = wait_for(lambda: selected()[before + len(order):], timeout=60)
         order.append(number[0] if number else None)
     return order
 

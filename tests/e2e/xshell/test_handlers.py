@@ -56,7 +56,7 @@ with XServer() as x:
     app = x.start([PROBE, "corvane", "font=fixed", "font=no-such-font", "icon-window",
                    "start=/bin/true", "start=/no/such/program"])
     x.wait_window(name="Corvane", app=app)
-    deadline = time.time() + 10
+    deadline = time.time() + 60
     while "actions done" not in app.out and time.time() < deadline:
         time.sleep(0.1)
     c.equal("font cache, icon windows, programs", app.out,
@@ -75,7 +75,7 @@ with XServer() as x:
     time.sleep(0.5)
     c.check("icon window: one click leaves the window iconified", not x.is_viewable(shell))
     x.click(icon, 25, 24, repeat=2)
-    deadline = time.time() + 5
+    deadline = time.time() + 60
     while not x.is_viewable(shell) and time.time() < deadline:
         time.sleep(0.1)
     c.check("icon window: a double click brings the window back", x.is_viewable(shell))

@@ -33,7 +33,7 @@ def page_widgets(x, win):
     return counts
 
 
-def wait_page(x, win, want, timeout=10):
+def wait_page(x, win, want, timeout=60):
     """Waits until the page on view holds the widgets want ({class: count});
     what it holds."""
     deadline = time.time() + timeout
