@@ -11,6 +11,7 @@ import time
 
 from xshell import BIN, CURSOR, MAIN_CASCADES, SRC, Checker, XServer, cascades, spine
 from e2e import wait_until
+from xharness import TOOL_LIMIT
 
 c = Checker()
 spine.install_main_menu()
@@ -24,7 +25,7 @@ server = subprocess.Popen([sys.executable, os.path.join(SRC, "tests/standins/cor
 def cursor_at(x, win, px, py):
     """The serial of the cursor on view at a point of a window."""
     r = subprocess.run([CURSOR, str(win), str(px), str(py)], env=x.env(),
-                       capture_output=True, text=True, timeout=120)
+                       capture_output=True, text=True, timeout=TOOL_LIMIT)
     return r.stdout.strip()
 c.check("stand-in ready", server.stdout.readline().startswith(b"corvaned: ready"))
 
