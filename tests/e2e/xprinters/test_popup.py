@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The printer rows' popup menus of the full manager as users choose from
-them: posted with the right button over a row (its text or its panel
-button), an item is chosen with the keys after a click or by dragging to
+them: posted with the right button over a row (its text, its panel
+button or its port picture), an item is chosen with the keys after a click or by dragging to
 it and releasing; whichever printer was current before,
 the item acts on the printer of the row it was posted from. Graphics >
 Printer Operator Panel opens that printer's panel window, which shows the
@@ -11,8 +11,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/e2e/xpanel"))
-from xprinters import (Checker, XError, XServer, fixture, panel_buttons, row_texts,  # noqa: E402
-                       rows_traced, start_corvane, start_server, wait_for)
+from xprinters import (Checker, XError, XServer, fixture, panel_buttons,  # noqa: E402
+                       picture_forms, row_texts, rows_traced, start_corvane, start_server,
+                       wait_for)
 from xpanel import STEADY, panel  # noqa: E402
 
 READY = "READY           Tray 1 Letter   "
@@ -91,11 +92,14 @@ class Layout:
 
 
 def post_target(x, win, row, where):
-    """The window and the point in it where the right button goes."""
-    widgets = row_texts(x, win) if where == "text" else panel_buttons(x, win)
+    """The window and the point in it where the right button goes: the
+    text's left end, the panel button's middle, or the port picture, a
+    window-less label at the right end of the row's picture form."""
+    widgets = {"text": row_texts, "panel": panel_buttons, "port": picture_forms}[where](x, win)
     w = widgets[row].window
     _, _, width, height = x.geometry(w)
-    return w, (5, height // 2) if where == "text" else (width // 2, height // 2)
+    return w, {"text": (5, height // 2), "panel": (width // 2, height // 2),
+               "port": (width - 3, height // 2)}[where]
 
 
 def choose_by_keys(x, win, layout, row, where, cascade, name, index):
@@ -141,6 +145,9 @@ REFRESH_CASES = [
     ("keys from beta's text", choose_by_keys, 1, "text"),
     ("drag from gamma's panel button", choose_by_drag, 2, "panel"),
     ("keys from alpha's text again", choose_by_keys, 0, "text"),
+    ("drag from alpha's port picture", choose_by_drag, 0, "port"),
+    ("keys from beta's port picture", choose_by_keys, 1, "port"),
+    ("drag from gamma's port picture", choose_by_drag, 2, "port"),
 ]
 
 with XServer() as x:
@@ -166,7 +173,7 @@ with XServer() as x:
                        len(refreshes(row))):
             x.screenshot(None, "popup-" + name.replace(" ", "-").replace("'", ""))
         c.check(f"{name}: the menu goes", wait_for(lambda: posted(x, win) is None, 60))
-    c.equal("no other printer refreshed", [len(refreshes(r)) for r in range(3)], [2, 2, 2])
+    c.equal("no other printer refreshed", [len(refreshes(r)) for r in range(3)], [3, 3, 3])
 
     # Graphics > Printer Operator Panel on alpha, by the keys: alpha-1 opens
     # and shows the panel's reports.
