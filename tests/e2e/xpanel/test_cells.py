@@ -8,7 +8,7 @@ button request, lock and unlock, sensitivity, a model change, closing
 unregisters once, and a type without a panel gives message 773."""
 import time
 
-from xpanel import (BIN, Checker, Probe, XServer, diff_box, grab, next_report, requests,
+from xpanel import (BIN, Checker, Probe, XServer, blink_steps, grab, next_report, requests,
                     start_standin, wait_until)
 
 c = Checker()
@@ -46,19 +46,9 @@ with XServer() as x:
     c.equal("Data lit", probe.answer("led lz1 1"), f"set=1 blink=0 colour={GREEN}")
     c.equal("Attention lit orange", probe.answer("led lz1 2"), f"set=1 blink=0 colour={ORANGE}")
     sx, sy, sw, sh = (int(v) for v in probe.answer("where lz1 screen 0").split())
-    # Grabs about 400 ms apart (a grab itself takes a while) until two blink
-    # steps were seen: they change the screen's area and nothing else.
-    taken = time.monotonic()
-    shots = [grab(x, win)]
-    changed = []
-    end = taken + 20
-    while len(changed) < 2 and time.monotonic() < end:
-        time.sleep(max(0, 0.4 - (time.monotonic() - taken)))
-        taken = time.monotonic()
-        shots.append(grab(x, win))
-        box = diff_box(shots[-2], shots[-1])
-        if box:
-            changed.append(box)
+    # Grabs until two blink steps were seen: they change the screen's area
+    # and nothing else.
+    changed = blink_steps(x, win)
     c.check("blinking: grabs differ", len(changed) >= 2, f"{changed}")
     c.check("blinking: only the screen changes",
             all(sx <= b[0] and b[2] < sx + sw and sy <= b[1] and b[3] < sy + sh for b in changed),

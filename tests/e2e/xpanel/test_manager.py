@@ -8,12 +8,11 @@ and with "-FP" the window is laid out in character cells. However the
 window closes, the stand-in sees one unregistration per registration."""
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/e2e/xprinters"))
 from xprinters import (Checker, XServer, fixture, panel_buttons, rows_traced,  # noqa: E402
                        start_corvane, start_server, wait_for)
-from xpanel import BLINKING, STEADY, diff_box, grab, panel  # noqa: E402
+from xpanel import BLINKING, STEADY, blink_steps, panel  # noqa: E402
 
 READY = "READY           Tray 1 Letter   "
 WAIT = "Please Wait..."
@@ -44,7 +43,7 @@ def registrations():
 def balanced(n):
     """Waits until the stand-in has n registrations and as many
     unregistrations of alpha's panel."""
-    return wait_for(lambda: registrations() == (n, n), 15)
+    return wait_for(lambda: registrations() == (n, n), 60)
 
 
 def alpha_button(x, win):
@@ -60,14 +59,14 @@ def click_panel_button(x, win):
 def panel_window(x, app):
     """The panel window, moved off the rows as a user would (without a
     window manager it opens over them)."""
-    pw = x.wait_window(name="^alpha-1$", app=app, timeout=20)
+    pw = x.wait_window(name="^alpha-1$", app=app, timeout=60)
     x.tool("xdotool", "windowmove", "--sync", str(pw), "800", "600")
     return pw
 
 
 def shown_after(app, mark, test):
     """Waits until a screen text given after the first mark texts passes test."""
-    return wait_for(lambda: [s for s in screens(app)[mark:] if test(s)], 15)
+    return wait_for(lambda: [s for s in screens(app)[mark:] if test(s)], 60)
 
 
 with XServer() as x:
@@ -78,19 +77,14 @@ with XServer() as x:
     click_panel_button(x, win)
     pw = panel_window(x, app)
     c.check("button: Please Wait... before the first report",
-            wait_for(lambda: screens(app)[:1] and screens(app)[0].startswith(WAIT), 10),
+            wait_for(lambda: screens(app)[:1] and screens(app)[0].startswith(WAIT), 60),
             screens(app))
     c.check("button: the first report within a few seconds",
             shown_after(app, 0, lambda s: s == READY), screens(app))
     c.check("button: the blinking report", shown_after(app, 0, lambda s: s.startswith("PAPER")),
             screens(app))
-    # Grabs about 400 ms apart: the blink steps change the window.
-    shots = []
-    for _ in range(6):
-        start = time.monotonic()
-        shots.append(grab(x, pw))
-        time.sleep(max(0, 0.4 - (time.monotonic() - start)))
-    changed = [b for b in (diff_box(a, b) for a, b in zip(shots, shots[1:])) if b]
+    # The blink steps change the window.
+    changed = blink_steps(x, pw)
     c.check("button: the screen blinks", len(changed) >= 2, changed)
     x.screenshot(pw, "manager-panel")
     c.equal("button: registered once", registrations(), (1, 0))

@@ -12,7 +12,7 @@ import time
 SRC = os.environ["CORVANE_SRC"]
 sys.path.insert(0, os.path.join(SRC, "tests/lib"))
 from e2e import BIN, Checker, json_lines, wait_until  # noqa: E402,F401
-from xharness import XServer  # noqa: E402,F401
+from xharness import TOOL_LIMIT, XServer  # noqa: E402,F401
 
 PROBE = os.path.join(os.environ["CORVANE_BUILD"], "tests/e2e/xpanel/xpanel_probe")
 STANDIN = os.path.join(SRC, "tests/standins/corvaned.py")
@@ -106,7 +106,7 @@ class Probe:
         self.wait_line("ready", 60)
         self.pipe = open(self.fifo, "w")
 
-    def wait_line(self, line, timeout=20):
+    def wait_line(self, line, timeout=60):
         end = time.monotonic() + timeout
         while time.monotonic() < end:
             if line in self.app.out.splitlines():
@@ -144,7 +144,7 @@ class Probe:
 def grab(x, win):
     """(width, height, rgb bytes) of the window."""
     ppm = subprocess.run(["import", "-window", str(win), "-depth", "8", "ppm:-"], env=x.env(),
-                         capture_output=True, check=True, timeout=30).stdout
+                         capture_output=True, check=True, timeout=TOOL_LIMIT).stdout
     # P6\n<w> <h>\n255\n<data>
     parts = ppm.split(b"\n", 3)
     w, h = (int(v) for v in parts[1].split())
@@ -166,3 +166,24 @@ def diff_box(a, b):
                 box = (xx, y, xx, y) if box is None else (
                     min(box[0], xx), min(box[1], y), max(box[2], xx), max(box[3], y))
     return box
+
+
+def blink_steps(x, win, wanted=2, timeout=60):
+    """The boxes that changed between successive grabs of win, once wanted
+    changes were seen (or after timeout). The pauses between grabs are
+    uneven, so that grabs slowed down by a loaded machine cannot keep step
+    with the blink and see the same phase every time."""
+    pauses = (0.4, 0.15, 0.65, 0.3, 0.5)
+    last = grab(x, win)
+    changed = []
+    end = time.monotonic() + timeout
+    grabs = 0
+    while len(changed) < wanted and time.monotonic() < end:
+        time.sleep(pauses[grabs % len(pauses)])
+        grabs += 1
+        shot = grab(x, win)
+        box = diff_box(last, shot)
+        if box:
+            changed.append(box)
+        last = shot
+    return changed

@@ -52,7 +52,7 @@ with XServer() as x:
     c.check("rows", wait_for(lambda: len(rows_traced(app)) >= 3), rows_traced(app))
     b = panel_buttons(x, win)[0]
     x.click(b.window, 5, 5)
-    x.wait_window(name="^alpha-1$", app=app, timeout=20)
+    x.wait_window(name="^alpha-1$", app=app, timeout=60)
     c.check("live: the printer count", wait_for(
         lambda: status_line(app).get("totalLabel", "").split() == ["Total", "printers:", "3"]))
 

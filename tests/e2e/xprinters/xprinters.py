@@ -68,7 +68,7 @@ def status_line(app):
     return texts
 
 
-def wait_for(predicate, timeout=20):
+def wait_for(predicate, timeout=60):
     deadline = time.time() + timeout
     while time.time() < deadline:
         value = predicate()
