@@ -20,7 +20,7 @@
 #include "model/printer_lists.h"
 #include "model/printer_load.h"
 #include "model/printer_records.h"
-#include "model/server_wait.h"
+#include "client/server_wait.h"
 #include "model/tag_values.h"
 #include "model/validated_host.h"
 #include "runtime/nls.h"

@@ -24,7 +24,7 @@
 #include "model/printer_lists.h"
 #include "model/printer_load.h"
 #include "model/printer_records.h"
-#include "model/server_wait.h"
+#include "client/server_wait.h"
 #include "model/settings_menu.h"
 #include "model/status.h"
 #include "runtime/nls.h"

@@ -19,7 +19,7 @@
 #include "model/printer_lists.h"
 #include "model/printer_load.h"
 #include "model/printer_records.h"
-#include "model/server_wait.h"
+#include "client/server_wait.h"
 #include "model/settings_menu.h"
 #include "model/tag_values.h"
 #include "runtime/nls.h"

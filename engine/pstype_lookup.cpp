@@ -31,7 +31,7 @@
 #include "model/node_values.h"
 #include "model/printer_callbacks.h"
 #include "model/printer_lists.h"
-#include "model/server_wait.h"
+#include "client/server_wait.h"
 #include "model/nodes.h"
 #include "model/validated_host.h"
 #include "runtime/display.h"

@@ -13,7 +13,7 @@
 #include "model/printer_callbacks.h"
 #include "model/printer_lists.h"
 #include "model/printer_records.h"
-#include "model/server_wait.h"
+#include "client/server_wait.h"
 #include "model/status.h"
 #include "model/trace.h"
 #include "runtime/display.h"

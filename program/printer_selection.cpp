@@ -18,7 +18,7 @@
 #include "model/printer_lists.h"
 #include "model/printer_records.h"
 #include "model/server_list.h"
-#include "model/server_wait.h"
+#include "client/server_wait.h"
 #include "model/view_files.h"
 #include "runtime/nls.h"
 #include "runtime/options.h"

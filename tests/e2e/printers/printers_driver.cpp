@@ -47,7 +47,7 @@
 #include "model/printer_records.h"
 #include "model/printer_selection.h"
 #include "model/read_nodes.h"
-#include "model/server_wait.h"
+#include "client/server_wait.h"
 #include "model/status.h"
 #include "program/printer_selection.h"
 #include "runtime/display.h"

@@ -34,7 +34,7 @@
 #include "model/printer_lists.h"
 #include "model/printer_load.h"
 #include "model/printer_records.h"
-#include "model/server_wait.h"
+#include "client/server_wait.h"
 #include "model/status.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"

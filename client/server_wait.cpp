@@ -1,5 +1,5 @@
 // The bounded wait on the server's replies.
-#include "model/server_wait.h"
+#include "client/server_wait.h"
 
 #include <chrono>
 
