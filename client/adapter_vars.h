@@ -1,6 +1,8 @@
 // Adapter variables: a print server's variables read and written through a
 // table compiled into the library (group, index, type, length), carried as
-// Adapter sub-command 2 requests. No program of the suite uses them yet.
+// Adapter sub-command 2 requests. Meant for a program that reads or sets a
+// print server's variables by keyword (the test driver qvdriver does); the
+// suite's own programs go through the tag database instead.
 #pragma once
 
 #include <cstddef>

@@ -142,13 +142,6 @@ void free_tree(NodePtr* tree)
 
 }  // namespace
 
-void StubReleaseText(const char*) {}
-void StubOne() {}
-void StubTwo() {}
-void StubThree() {}
-void StubFour() {}
-void StubFive() {}
-
 void StartMain(int argc, char** argv)
 {
     SetExitHooks({cleanup_hook, DisconnectFromServer, memory_set_up_hook, FreeAllMemory});
@@ -398,8 +391,8 @@ void SetUpCommand(int* argc, char** argv)
         runNextFunction("mkbootp()");
         break;
     default:
-        if (DebugLevel)
-            std::printf("Mode %d not ready yet.\n", programIndex());
+        // The program-name table gave a mode this switch does not know.
+        std::fprintf(stderr, "Internal error: no set-up for command mode %d.\n", programIndex());
         ProgramExit(-1);
     }
 }

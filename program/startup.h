@@ -1,5 +1,5 @@
 // Start-up of the main program: StartMain and the steps it runs, the memory
-// set-up and its debug clean-up, the version texts and the stub module.
+// set-up and its debug clean-up, and the version texts.
 #pragma once
 
 [[noreturn]] void StartMain(int argc, char** argv);
@@ -15,6 +15,5 @@ unsigned char VirtualCommandsRegular();
 void InitVersion(int* argc, char** argv);
 void SetUpCommand(int* argc, char** argv);
 void ShowFirstPage();
-void StubReleaseText(const char* text);
 
 #include "runtime/startup_state.h"

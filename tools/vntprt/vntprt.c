@@ -10,7 +10,8 @@
 
 #include "runtime/install_root.h"
 
-/* Two routines that only return their argument; nothing calls them. */
+/* Two routines that only return their argument, kept as the launcher's
+   pass-through entry points; no program of the suite calls them. */
 int LauncherIdentity(int value)
 {
     return value;

@@ -15,6 +15,7 @@
 #include "runtime/nls.h"
 #include "runtime/program_exit.h"
 #include "runtime/program_mode.h"
+#include "runtime/stubs.h"
 #include "xui/printer/menu_dispatch.h"
 #include "xui/shell/compound_string.h"
 #include "xui/shell/event_loop.h"
@@ -173,6 +174,7 @@ void show_error_box(MessageNode* message)
         return;
     }
     open_error_dialog(message->text);
+    StubReleaseText(message->text);
 }
 
 int kept_error_count()

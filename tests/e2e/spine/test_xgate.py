@@ -14,7 +14,7 @@ c = Checker()
 install_main_menu()
 E = env(DISPLAY=":99")
 GATE = "ERROR:  Flag -c not present. \n"
-X_NOT_YET = "Error: Can't open display: :99\n"
+NO_DISPLAY = "Error: Can't open display: :99\n"
 SERVER = ["-S", "no-such-host.invalid"]
 
 
@@ -37,31 +37,31 @@ cases = [
     ("mkvntdev -c: command form", "mkvntdev", ["-NS", "-c"], 255,
      "ERROR: mkvntdev: flag -d not present.\nUnable to complete operation.\n"),
     ("mkvntdev -display then -d: GUI", "mkvntdev", ["-NS", "-display", ":99", "-d", "dev1"], 1,
-     X_NOT_YET),
+     NO_DISPLAY),
     # Without the GUI and without "-c" the forms open in characters (here
     # in line mode; the end of input in the middle of the form ends them
     # with a failure status).
     ("mkvntdev -net: no GUI", "mkvntdev", ["-NS", "-net"], 255, None),
-    ("mkvntdev alone: GUI", "mkvntdev", ["-NS"], 1, X_NOT_YET),
-    ("vntprt: GUI", "vntprt", ["-NS"], 1, X_NOT_YET),
-    ("corvane: GUI", "corvane", SERVER, 1, X_NOT_YET),
-    ("lsvntprt -D: GUI", "lsvntprt", ["-D"] + SERVER, 1, X_NOT_YET),
+    ("mkvntdev alone: GUI", "mkvntdev", ["-NS"], 1, NO_DISPLAY),
+    ("vntprt: GUI", "vntprt", ["-NS"], 1, NO_DISPLAY),
+    ("corvane: GUI", "corvane", SERVER, 1, NO_DISPLAY),
+    ("lsvntprt -D: GUI", "lsvntprt", ["-D"] + SERVER, 1, NO_DISPLAY),
     ("lsvntprt -D -l: no GUI", "lsvntprt", ["-D", "-l"] + SERVER, 254, "Server unknown!\n"),
     ("lsvntprt: no GUI", "lsvntprt", SERVER, 254, "Server unknown!\n"),
     ("chvntprt -c: no GUI", "chvntprt", ["-c", "x"] + SERVER, 254, "Server unknown!\n"),
     ("chvntprt -D -c: GUI", "chvntprt", ["-D", "-c", "x"] + SERVER, 1,
-     X_NOT_YET),
+     NO_DISPLAY),
     ("lsvntdev -c -d: no GUI", "lsvntdev", ["-NS", "-c", "-d", "dev1"], 255, None),
     ("rmvntque -q: no GUI", "rmvntque", ["-NS", "-q", "q1"], 255, None),
-    ("chvntdev: GUI", "chvntdev", ["-NS"], 1, X_NOT_YET),
-    ("mkbootp: GUI", "mkbootp", ["-NS"], 1, X_NOT_YET),
+    ("chvntdev: GUI", "chvntdev", ["-NS"], 1, NO_DISPLAY),
+    ("mkbootp: GUI", "mkbootp", ["-NS"], 1, NO_DISPLAY),
 ]
 for name, cmd, args, rc, err in cases:
     r = run([x_build(cmd)] + args, env=E, stdin=b"")
     if err is None:
         c.result(name, r, rc=rc)
         c.check(f"{name} without X", "display" not in r.err and GATE not in r.err, repr(r))
-    elif err.startswith("ERROR") or err == X_NOT_YET:
+    elif err.startswith("ERROR") or err == NO_DISPLAY:
         c.result(name, r, rc=rc, err=err)
     else:
         c.result(name, r, rc=rc)
