@@ -21,6 +21,7 @@
 #include "discovery/trace.h"
 #include "discovery/type_table.h"
 #include "runtime/nls.h"
+#include "runtime/privilege.h"
 #include "runtime/trace_file.h"
 
 LanscoutSettings g_lanscout;
@@ -258,10 +259,15 @@ int main(int argc, char** argv)
     database_remove_on_signals();
 
     int rc;
-    if (g_lanscout.mode == 2)
+    if (g_lanscout.mode == 2 && !UserPrivilegedFor("lanscout")) {
+        // Adding printers to the server is privileged, as in the main program.
+        NLSShow(msg::GENNotPrivileged, MESSAGE_ERROR, "NP", nullptr, "lanscout");
+        rc = -1;
+    } else if (g_lanscout.mode == 2) {
         rc = run_update(file, g_lanscout.server.empty() ? nullptr : g_lanscout.server.c_str());
-    else
+    } else {
         rc = run_discovery(file);
+    }
     CloseTraceFile();
     std::fflush(stdout);
     return rc;

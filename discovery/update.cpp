@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "client/qvapi.h"
+#include "client/server_wait.h"
 #include "discovery/dbfile.h"
 #include "discovery/lanscout.h"
 #include "discovery/printer_table.h"
@@ -142,6 +143,19 @@ void add_reply(void* reply, intptr_t index)
     std::fflush(stdout);
 }
 
+// The printers whose reply never came: their time-out message.
+void report_unanswered()
+{
+    for (size_t i = 0; i < printer_table.count; ++i) {
+        PrinterRecord* r = printer_table.records[i];
+        if (r->state != PT_STATE_NEW)
+            continue;
+        r->state = PT_STATE_ANSWERED;
+        NLSPrint(msg::NPSTransmit_Timeout, r->model != nullptr ? r->model : r->address_text);
+    }
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int run_update(const char* file, const char* server_arg)
@@ -183,13 +197,18 @@ int run_update(const char* file, const char* server_arg)
         std::memcpy(address.ip, &r->key.address, 4);
         address.port_char = static_cast<char>(r->key.port);
         if (qv_add_printer(&address, r->model, r->read_community, r->write_community, add_reply,
-                           static_cast<intptr_t>(i)) < 0)
-            continue;   // no reply will come for an address the library cannot send
+                           static_cast<intptr_t>(i)) < 0) {
+            r->state = PT_STATE_ANSWERED;   // no reply will come: nothing was sent
+            continue;
+        }
         ++outstanding;
         qv_process_events(-1, 0, 0);
     }
-    while (outstanding > 0)
-        qv_process_events(-1, 0, 0);
+    // The library times every request out itself; should a reply still be
+    // missing past that, its printer is reported as timed out.
+    bool answered = pumpUntil([] { return outstanding <= 0; }, kReplyWaitSeconds);
+    if (!answered)
+        report_unanswered();
     qv_unregister_client();
-    return 0;
+    return answered ? 0 : -1;
 }

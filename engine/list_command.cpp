@@ -109,7 +109,8 @@ bool reportArrived(const PrinterNode* p)
 void startExchange(const std::vector<PrinterNode*>& printers, bool second)
 {
     using Clock = std::chrono::steady_clock;
-    const auto giveUp = std::chrono::seconds(kStatusWaitSeconds);
+    // Protocol time: shorter while the client library's clock runs fast.
+    const auto giveUp = std::chrono::milliseconds(qv_real_ms(unsigned(kStatusWaitSeconds)));
     exchanging.clear();
     answered.clear();
     for (PrinterNode* p : printers)

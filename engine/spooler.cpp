@@ -395,3 +395,14 @@ int spoolerStatusLines(StringVector** lines, std::string& command)
     }
     return 0;
 }
+
+LpcQueueStatus readLpcStatus(StringVector* lines, const char* queue)
+{
+    LpcQueueStatus s{};
+    s.unreachable = outputSaysUnreachable(lines);
+    s.unknown = saysUnknownQueue(lines);
+    s.lprngJobs = lprngJobCount(lines, queue);
+    s.bsdReadable = bsdStatusReadable(lines, queue);
+    s.bsdIdle = lineHas(lines, 3, "no entries");
+    return s;
+}

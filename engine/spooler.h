@@ -58,3 +58,14 @@ void spoolerReread();
 // The spooler's status of every queue, as lpc_status() shows it; -1 after
 // message 533 when the command failed. command receives the command run.
 int spoolerStatusLines(StringVector** lines, std::string& command);
+
+// What an "lpc status <queue>" answer says of the queue, read as the calls
+// above read it; nothing is run.
+struct LpcQueueStatus {
+    bool unreachable;  // lpc could not reach the spooler daemon
+    bool unknown;      // the spooler does not know the queue
+    long lprngJobs;    // LPRng's job count of the queue, -1 without its line
+    bool bsdReadable;  // a BSD status of the queue
+    bool bsdIdle;      // BSD's "no entries"
+};
+LpcQueueStatus readLpcStatus(StringVector* lines, const char* queue);

@@ -52,6 +52,20 @@ void settleRequest(PrinterNode* printer)
     }
 }
 
+// The server no longer knows this client (it was restarted). The full
+// manager, and a command on its pages, ask whether to restart; a command
+// running from its flags cannot ask, and ends at once with the question's
+// text instead of waiting for replies that will not come.
+void serverForgotClient()
+{
+    if (programIndex() == MODE_CORVANE || GetDisplayMode() != DISPLAY_STDERR) {
+        NLSShow(msg::GENServNotReg, MESSAGE_CONFIRM, "NR", "restart()");
+        return;
+    }
+    NLSShow(msg::GENServNotReg, MESSAGE_ERROR, "NR", nullptr);
+    ProgramExit(-1);
+}
+
 // After an error the printer leaves the pending list (its add failed).
 void dropPending(PrinterNode* printer)
 {
@@ -310,7 +324,7 @@ void qvErrors(void* reply, intptr_t user)
         requestTimedOut(printer);
         return;
     case 2:
-        NLSShow(msg::GENServNotReg, MESSAGE_CONFIRM, "NR", "restart()");
+        serverForgotClient();
         return;
     case 7:
         request_printer_entry(printer, qvCallback);

@@ -89,8 +89,10 @@ const char kLoadFailed[] =
 
 void checkTime()
 {
-    using namespace std::chrono;
-    if (startTaken && steady_clock::now() - startTime > seconds(loadTimeout))
+    // The time-out is protocol time: it runs out sooner on a fast clock.
+    if (startTaken &&
+        std::chrono::steady_clock::now() - startTime >
+            std::chrono::milliseconds(qv_real_ms(unsigned(loadTimeout))))
         loadTimedOut();
 }
 
@@ -189,19 +191,11 @@ int loadPrinterList()
 
 namespace {
 
-// Seconds of the loading time-out left since begin.
-long secondsLeft(std::chrono::steady_clock::time_point begin)
+// Waits (until the loading time-out's end) until the request window has room.
+bool windowSlot(ServerClock::time_point end)
 {
-    using namespace std::chrono;
-    return loadTimeoutSeconds() - long(duration_cast<seconds>(steady_clock::now() - begin).count());
-}
-
-// Waits (within the loading time-out) until the request window has room.
-bool windowSlot(std::chrono::steady_clock::time_point begin)
-{
-    long left = secondsLeft(begin);
-    return left > 0 &&
-           pumpUntil([] { return qv_unanswered_requests() < qv_request_window(); }, left);
+    return ServerClock::now() < end &&
+           pumpUntil([] { return qv_unanswered_requests() < qv_request_window(); }, end);
 }
 
 }  // namespace
@@ -209,7 +203,7 @@ bool windowSlot(std::chrono::steady_clock::time_point begin)
 void getPrinterEntries()
 {
     setSortSuspended(1);
-    const auto begin = std::chrono::steady_clock::now();
+    const auto end = serverDeadline(loadTimeoutSeconds());
     // The requests go out through the client's window, so a long list never
     // overruns the socket's receive buffer, and the replies of a window's
     // requests come in while the next ones go out.
@@ -221,7 +215,7 @@ void getPrinterEntries()
         // A printer the selection took from the server is asked for already.
         if (!printer || printer->request_state != 0)
             continue;
-        if (!fullManager() && !windowSlot(begin))
+        if (!fullManager() && !windowSlot(end))
             loadTimedOut();
         request_printer_entry(printer, qvCallback);
         if (fullManager())
@@ -230,11 +224,8 @@ void getPrinterEntries()
     qv_set_request_window(savedWindow);
     // The commands wait for every entry; the full manager goes on while
     // they come.
-    if (!fullManager()) {
-        long left = secondsLeft(begin);
-        if (left <= 0 || !pumpUntil([] { return get_pending_requests() == 0; }, left))
-            loadTimedOut();
-    }
+    if (!fullManager() && !pumpUntil([] { return get_pending_requests() == 0; }, end))
+        loadTimedOut();
     pumpServerEvents(500);
     setSortSuspended(0);
     if (rows(allPrinters()) <= 1) {

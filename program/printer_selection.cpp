@@ -114,7 +114,7 @@ void takeHost(const std::string& text)
 void waitForAnswer()
 {
     setRequestDone(0);
-    pumpUntil([] { return requestDone() != 0; }, 190);
+    pumpUntil([] { return requestDone() != 0; }, kReplyWaitSeconds);
 }
 
 bool setField(const char* tag, const char* value)

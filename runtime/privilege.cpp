@@ -75,26 +75,30 @@ unsigned char IsPrivileged()
     decided = true;
     noteStartingUser();
     uid_t uid = getuid();
-    if (uid == 0) {
-        privileged = 1;
-    } else {
-        int n = getgroups(0, nullptr);
-        std::vector<gid_t> groups(n > 0 ? (size_t)n : 0);
-        if (n < 0 || (n > 0 && getgroups(n, groups.data()) < 0)) {
-            NLSShow(msg::GENTooManyGroups, MESSAGE_INFO, "TMGS", nullptr);
-        } else {
-            std::string path = InstalledPath("/bin", ProgramName());
-            struct stat st;
-            if (stat(path.c_str(), &st) != 0)
-                NLSShow(msg::GENCanNotStat, MESSAGE_INFO, "CNS", nullptr, path.c_str());
-            else
-                privileged = in_file_group(groups, st.st_gid) ? 1 : 0;
-        }
-    }
+    privileged = UserPrivilegedFor(ProgramName());
     // The saved root stays only for a user who is to run as root.
     if (uid != 0 && !(privileged && programIndex() != MODE_CORVANE))
         drop_root_for_good();
     return privileged;
+}
+
+unsigned char UserPrivilegedFor(const char* program)
+{
+    if (getuid() == 0)
+        return 1;
+    int n = getgroups(0, nullptr);
+    std::vector<gid_t> groups(n > 0 ? (size_t)n : 0);
+    if (n < 0 || (n > 0 && getgroups(n, groups.data()) < 0)) {
+        NLSShow(msg::GENTooManyGroups, MESSAGE_INFO, "TMGS", nullptr);
+        return 0;
+    }
+    std::string path = InstalledPath("/bin", program);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        NLSShow(msg::GENCanNotStat, MESSAGE_INFO, "CNS", nullptr, path.c_str());
+        return 0;
+    }
+    return in_file_group(groups, st.st_gid) ? 1 : 0;
 }
 
 void RaisePrivilegedUser()

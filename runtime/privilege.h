@@ -18,6 +18,10 @@ uid_t StartingUserId();
 // user without privilege, or any user of the full manager) gives up root
 // for good at the decision: real, effective and saved user ids.
 unsigned char IsPrivileged();
+// The same rule for any program of the suite, by its name in /usr/corvane/bin
+// (root, or a member of the group of that program file), without the
+// decision's change of user ids: 1 for a privileged user.
+unsigned char UserPrivilegedFor(const char* program);
 // After the front end has started: a privileged user of a command other
 // than the full manager becomes root, real and effective.
 void RaisePrivilegedUser();

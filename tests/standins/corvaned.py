@@ -178,7 +178,9 @@ KNOBS
                         with status reports and one further feature bit each
   --add-reply MODE      entry (default) | empty: the reply to Add printer
   --error-for C/S:CODE[:TIMES]  answer that request pair with ERROR CODE (the
-                        first TIMES requests only); repeatable
+                        first TIMES requests only); repeatable. Code 2 comes
+                        with the text "Client not registered": a server
+                        restarted under the client, for chosen requests
   --delay-for C/S:S     answer that request pair S seconds late; repeatable
   --hold-for C/S        answer that request pair only once the first SIGUSR1
                         has come (the requests held till then all go at that
@@ -658,7 +660,8 @@ class Server:
             return
         code = self.forced_error(pair, body)
         if code is not None:
-            self.error(addr, cli, command, sub, code, "Forced error %d" % code)
+            text = "Client not registered" if code == 2 else "Forced error %d" % code
+            self.error(addr, cli, command, sub, code, text)
             return
         self.answering = pair
         try:

@@ -221,18 +221,52 @@ void refuseDeviceSetUp(const std::string& device)
     }
 }
 
+// Takes the entry seen at the device's path away, only when it is still
+// that entry: one that took its place meanwhile (the node of a daemon that
+// started, a device node, another file) is kept and the install stops.
+void removeSeenEntry(const std::string& path, const struct stat& seen)
+{
+    std::string keptAs;
+    Removal result;
+    {
+        SignalsHeld held;
+        result = removeSameEntry(path, seen, &keptAs);
+    }
+    if (result == Removal::Removed || result == Removal::Gone)
+        return;
+    if (result == Removal::Failed)
+        reportError(path.c_str());
+    else
+        wprintf("\nERROR\n   %s changed before it could be removed: it is no longer the\n"
+                "   entry asked about. It is kept.\n",
+                path.c_str());
+    // Its name was taken again while it was looked at: say where it is.
+    if (!keptAs.empty())
+        wprintf("   The entry found there is now %s.\n", keptAs.c_str());
+    if (result == Removal::Failed) {
+        wprintf("Could not remove %s.\n\nAborting device install.\n", path.c_str());
+        finish(-1);
+    }
+    abortInstall();
+}
+
 // Makes sure nothing is left at the device's path: the daemon makes it at boot.
 // An entry there that no network device left (a device node, a file with
 // data, a link elsewhere) is never removed.
 void clearDevicePath(const Answers& a)
 {
     std::string path = "/dev/" + a.device;
+    struct stat seen;
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
+        // Our own claim on the name, taken away again below.
+        int got = fstat(fd, &seen);
         close(fd);
+        if (got != 0)
+            failOn(path.c_str());
     } else if (errno != EEXIST) {
         failOn(path.c_str());
-    } else if (!isNetworkDeviceEntry(path)) {
+    } else if (lstat(path.c_str(), &seen) != 0 || !isNetworkDeviceEntry(path)) {
         wprintf("\nERROR\n   %s is not a network printer device: only the link or the empty\n"
                 "   file that netpty makes for one is replaced. It is kept.\n",
                 path.c_str());
@@ -244,14 +278,9 @@ void clearDevicePath(const Answers& a)
     } else {
         wprintf("\n\n");
         wprintf("removing %s\n", path.c_str());
-        if (unlink(path.c_str()) != 0) {
-            reportError(path.c_str());
-            wprintf("Could not remove %s.\n\nAborting device install.\n", path.c_str());
-            finish(-1);
-        }
     }
-    if (unlink(path.c_str()) != 0 && errno != ENOENT)
-        failOn(path.c_str());
+    // Looked at again now: the question may have waited a long time.
+    removeSeenEntry(path, seen);
 }
 
 // Adds the hook to rc.local unless it runs rc.corvane already; warns when

@@ -3,6 +3,7 @@
 printers of a database file are added to the server's list, with a message
 per printer and per faulty line; the server comes from "-S" or the server
 host file."""
+import grp
 import json
 import os
 import struct
@@ -141,6 +142,34 @@ for name, fixture, server_args, out in server_error_cases:
     s = Standin(fixture)
     r = run([LANSCOUT, "-a", "-I"] + server_args + [f"{WORK}/one.db"], env=C, timeout=60)
     c.result(name, r, 0, out, "")
+    s.stop()
+
+# Adding printers to the server is privileged: root (above) and the members
+# of the group of lanscout's program file; anybody else is refused before
+# anything reaches the server. (user, status, stdout, stderr.)
+subprocess.run(["groupadd", "-f", "scouts"], check=True)
+for user, groups in (("plainuser", []), ("scout", ["-G", "scouts"])):
+    if subprocess.run(["id", user], capture_output=True).returncode != 0:
+        subprocess.run(["useradd", "-M", "-s", "/bin/sh"] + groups + [user], check=True)
+os.chown(LANSCOUT, 0, grp.getgrnam("scouts").gr_gid)
+os.chmod(LANSCOUT, 0o755)
+NOT_PRIVILEGED = ("You must be either root or a member of the same group as lanscout\n"
+                  "to use this program.\n")
+who_cases = [
+    ("65534", 255, "", NOT_PRIVILEGED, []),
+    ("plainuser", 255, "", NOT_PRIVILEGED, []),
+    ("scout", 0, f"Connected to server 127.0.0.1: version: {VERSION}\n"
+     "Adding 1 printer(s) to the server.\n10.1.0.7: Added to server.\n", "",
+     [("10.1.0.7:1", "10.1.0.7", "public", "private")]),
+]
+for user, rc, out, err, adds in who_cases:
+    s = Standin()
+    r = run([LANSCOUT, "-a", "-I", "-S", "127.0.0.1", f"{WORK}/one.db"], env=C, timeout=60,
+            user=user)
+    c.result(f"update as {user}", r, rc, out, err)
+    c.equal(f"update as {user}: adds reaching the server", s.add_requests(), adds)
+    if rc != 0:
+        c.equal(f"update as {user}: nothing reached the server", json_lines(s.log), [])
     s.stop()
 
 # No server named and no server host file; a file that cannot be read.

@@ -5,8 +5,10 @@ one of them; a printer it does not have is added by root alone (an
 ordinary user gets the unknown-host message and the server's list stays as
 it was); the host list ends at the next option, so options may follow it;
 and the failure statuses: a list of which not one printer could be loaded,
-and a setting whose tag the server does not define (named with its
-option)."""
+a setting whose tag the server does not define (named with its option),
+and a server restarted under the command (error 2), which ends it at once."""
+import time
+
 from printers import CONNECTED, Checker, Standin, after_connect, command, name_hosts, printer, tag
 
 c = Checker()
@@ -156,5 +158,31 @@ for i, (knobs, name, args, rc, out, err, want_sets) in enumerate(FAILURES):
         c.check(label + ": message", err in after_connect(r, name), r)
         sets = [d for cmd, sub, d in s.requests() if (cmd, sub) == (5, 241)]
         c.equal(label + ": settings sent", len(sets), want_sets)
+
+# A server restarted under the command no longer knows it (error 2, "Client
+# not registered"): the command ends at once with the restart question's
+# text and a failure status, at the user's default speed and on a fast
+# clock alike. (request pair answered with error 2, command, arguments,
+# environment, stdout: None where the error may come before or after the
+# list's header.)
+RESTARTED = "Server restarted.  Do you want to restart Corvane ?\n"
+AT_ONCE = 60  # seconds: far below the load's bound (360 s) and the protocol's time-out
+RESTART_CASES = [
+    ((1, 2), "lsvntprt", ["-s"], None, ""),                 # the printers' entries
+    ((1, 2), "lsvntprt", ["-s"], FAST, ""),
+    ((3, 5), "lsvntprt", ["-l", "-h", "alpha.lab"], None, None),  # a status registration
+    ((5, 240), "chvntprt", ["-a", "-c", "Desk", "-h", "alpha.lab"], None, ""),  # settings
+]
+for i, (pair, name, args, env, out) in enumerate(RESTART_CASES):
+    label = "error 2 for %d/%d: %s %s%s" % (pair + (name, " ".join(args),
+                                                    " (fast clock)" if env else ""))
+    with Standin(FIXTURE, "--error-for", "%d/%d:2" % pair, name="restarted%d" % i) as s:
+        start = time.monotonic()
+        r = command(name, *args, env=env)
+        took = time.monotonic() - start
+        c.result(label, r, rc=255, out=out)
+        c.equal(label + ": message", after_connect(r, name), RESTARTED)
+        c.check(label + ": at once", took < AT_ONCE, took)
+        c.check(label + ": the request reached the server", pair in s.pairs(), s.pairs())
 
 c.report()

@@ -4,18 +4,20 @@
 0744 whatever the umask); a device already set up is reported and keeps its
 node; the search is by whole word; an existing node is removed only after a
 yes or with -r, and only when a network device left it (netpty's link, an
-empty file), never a device node, a file with data or another link; unsafe
+empty file), never a device node, a file with data or another link, also
+when one takes the leftover's place while the question waits; unsafe
 names are refused with nothing written; an ordinary user is refused;
 warnings for an rc.local that would never run the hook; usage errors.
 Through pipes nothing is paged and no terminal mode changes."""
 import os
+import select
 import stat
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.environ.get("CORVANE_SRC", ""), "tests/lib"))
-from e2e import BIN, Checker, read_text, run  # noqa: E402
+from e2e import BIN, Checker, Result, read_text, run  # noqa: E402
 
 ND = f"{BIN}/netdevinstall"
 RC_LOCAL = "/etc/rc.local"
@@ -183,6 +185,85 @@ for name, device, opts, answers in foreign:
              out=BANNER + PORT_Q + "1\nport = 1\n" + NOT_OURS.format(path) + ABORT)
     c.equal(f"{name}: kept as it was", entry(path), was)
     unchanged(name, before)
+
+# ---- the entry changes while the question waits ------------------------------------------
+# The entry is looked at again when the answer comes: one that took the
+# leftover's place meanwhile (a device node, the link of a daemon that
+# started, data written into the file) is kept and nothing is written. No
+# user path times that, so the driver makes the change once the question is
+# on the screen, then answers yes.
+CHANGED = ("\nERROR\n   {0} changed before it could be removed: it is no longer the\n"
+           "   entry asked about. It is kept.\n")
+
+
+def answered_after(args, change):
+    """Runs netdevinstall with args, answers the port, makes the change once
+    the removal question is shown, then answers yes; its Result."""
+    env = dict(os.environ)
+    env.update({k: v for k, v in ENV.items() if v is not None})
+    for k in [k for k, v in ENV.items() if v is None]:
+        env.pop(k, None)
+    p = subprocess.Popen(["sh", "-c", 'umask 077; exec "$@"', "sh", ND] + args, env=env,
+                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    p.stdin.write(b"1\n")
+    p.stdin.flush()
+    out = b""
+    end = time.monotonic() + 60
+    while b"remove the old one? [No] " not in out and time.monotonic() < end:
+        ready, _, _ = select.select([p.stdout], [], [], 1)
+        if ready:
+            more = os.read(p.stdout.fileno(), 4096)
+            if not more:
+                break
+            out += more
+    change()
+    rest, err = p.communicate(b"yes\n", timeout=60)
+    return Result(p.returncode & 0xFF, (out + rest).decode("latin-1"), err.decode("latin-1"))
+
+
+def put_node(path):
+    os.remove(path)
+    os.mknod(path, stat.S_IFCHR | 0o600, os.makedev(1, 3))
+
+
+def put_link(path):
+    os.remove(path)
+    os.symlink("/dev/pts/7", path)
+
+
+def put_data(path):
+    with open(path, "a") as f:
+        f.write("data\n")
+
+
+before = (read_text(RC_LOCAL), read_text(RC_CORVANE))
+race_cases = [
+    # name, change, status, entry left at the path (None: none)
+    ("a device node in its place", put_node, 255, (stat.S_IFCHR, os.makedev(1, 3), 0o600)),
+    ("a daemon's link in its place", put_link, 255, ("link", "/dev/pts/7")),
+    ("data written into it", put_data, 255, ("file", "data\n")),
+    ("taken away", os.remove, 0, None),
+    ("left as it was", lambda path: None, 0, None),
+]
+for i, (name, change, rc, left) in enumerate(race_cases):
+    device = f"lpr{i}"
+    path = f"/dev/{device}"
+    open(path, "w").close()
+    r = answered_after(["-n", "pr", "-h", "10.2.0.1", "-d", device], lambda: change(path))
+    head = (BANNER + PORT_Q + f"1\nport = 1\n{device} already exists.  Do you want to remove "
+            f"the old one? [No] yes\n\n\nremoving {path}\n")
+    c.result(f"while asked: {name}", r, rc=rc, err="",
+             out=head + (CHANGED.format(path) + ABORT if rc else "done ...\n"))
+    c.equal(f"while asked: {name}: entry left", entry(path) if os.path.lexists(path) else None,
+            left)
+    if rc:
+        unchanged(f"while asked: {name}", before)
+    else:
+        c.check(f"while asked: {name}: device line added", f" -d {device} " in read_text(RC_CORVANE),
+                read_text(RC_CORVANE))
+        before = (read_text(RC_LOCAL), read_text(RC_CORVANE))
+c.check("no private name left in /dev", not [n for n in os.listdir("/dev")
+                                             if n.startswith(".netdevinstall")], os.listdir("/dev"))
 
 # ---- names that could reach another path, the script or a shell -----------------------
 BAD = ("\nERROR\n   \"{0}\" is not a valid {1} name: use up to 255 letters, digits,\n"

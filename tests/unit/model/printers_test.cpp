@@ -22,6 +22,7 @@
 #include "model/printer_records.h"
 #include "model/printer_selection.h"
 #include "model/status.h"
+#include "runtime/display.h"
 #include "runtime/nls.h"
 #include "runtime/program_mode.h"
 #include "runtime/startup_state.h"
@@ -405,6 +406,8 @@ TEST_F(PrintersTest, ErrorTable)
         {0, false, "\nThe command has timed out. Please check with your administrator and see that\n"
                    "the server is running and that there is not a network problem\n"},
     };
+    // A command on its pages can ask: error 2 is the restart question.
+    SetDisplayMode(DISPLAY_SCREEN);
     for (auto& c : cases) {
         clearShownMessages();
         PrinterNode* p = listed("10.0.0.7");
@@ -414,6 +417,17 @@ TEST_F(PrintersTest, ErrorTable)
         if (c.code == 2)
             EXPECT_EQ(shownMessages()[0].kind, MESSAGE_CONFIRM);
     }
+    // A command running from its flags cannot ask: it ends at once, -1.
+    // The full manager asks also before its front end is up.
+    SetDisplayMode(DISPLAY_STDERR);
+    ReturnInfo restarted = errorReply(2);
+    EXPECT_EXIT(qvErrors(&restarted, intptr_t(listed("10.0.0.7")->number)),
+                ::testing::ExitedWithCode(255), "");
+    SetProgramModeForTest(MODE_CORVANE);
+    clearShownMessages();
+    qvErrors(&restarted, intptr_t(listed("10.0.0.7")->number));
+    EXPECT_EQ(shownMessages().at(0).kind, MESSAGE_CONFIRM);
+    SetProgramModeForTest(MODE_LSVNTPRT);
     // Error 7: the entry is asked for again.
     PrinterNode* p = listed("10.0.0.8");
     capture->requests();
