@@ -48,9 +48,11 @@ PrinterNode* shownAt(int index)
     return printer_of(list->items[index]);
 }
 
+// A printer is numbered when its panel can be opened: the panel feature,
+// and a type that has a panel.
 bool selectable(const PrinterNode* printer)
 {
-    return printer && printer->info && (printer->info->features & REG_OPPANEL) != 0;
+    return printer_offers_panel(printer);
 }
 
 bool inError(PrinterNode* printer)
