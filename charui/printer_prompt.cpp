@@ -117,8 +117,8 @@ void waitForPrinterChoice()
         qv_next_timeout_ms(&ms);
         if (timers.moved() || takeServerNoticeChange())
             redrawEntryPage(entry);
-        uint32_t wait = ms == 0 ? probe : std::min(ms, probe);
-        int ready = waitForKeyOrDescriptor(qv_client_socket(), int(std::min<uint32_t>(wait, INT_MAX)));
+        uint32_t wait = std::min<uint32_t>(ms == 0 ? probe : std::min(ms, probe), INT_MAX);
+        int ready = waitForKeyOrDescriptor(qv_client_socket(), int(wait));
         if (ready == INPUT_REDRAW) {
             takePromptKey(entry, INPUT_REDRAW, true, printerPageNode);
             continue;

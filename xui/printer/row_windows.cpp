@@ -1,6 +1,7 @@
 // Opening a printer's windows from its row: the graphical window (raised
 // when open, refused with a message when the printer cannot show it) and
-// the operator-panel window that the row's panel button opens and closes.
+// the operator-panel window that the row's panel button opens and closes
+// (flat, opening nothing, for a printer whose type has no panel).
 #include <cstdint>
 
 #include <Xm/PushB.h>
