@@ -13,6 +13,7 @@
 #include "charui/printer_screen.h"
 #include "charui/prompt.h"
 #include "charui/screen.h"
+#include "charui/server_notice.h"
 #include "engine/navigation.h"
 #include "model/oppanel.h"
 #include "model/printer_records.h"
@@ -106,14 +107,16 @@ void showPanelPage()
     int rows = definition ? definition->grid_rows : 1;
     int free = screenHeight() - rows - 6;
     const char* host = get_printer_host(printer);
+    // The line under the title says when the server no longer answers.
+    const char* notice = serverNotice();
     if (free > 5) {
-        drawHeader(host, free > 9);
+        drawHeader(host, free > 9, notice);
         if (free > 9)
-            newLine();
+            printNoticeLine(notice);
     } else {
         clearScreen();
         printLine(host ? host : "", LINE_BRACKETED);
-        newLine();
+        printNoticeLine(notice);
     }
     drawPanelGrid(printer);
     fillToBottom();

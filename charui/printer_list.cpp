@@ -13,6 +13,7 @@
 #include "charui/printer_screen.h"
 #include "charui/prompt.h"
 #include "charui/screen.h"
+#include "charui/server_notice.h"
 #include "charui/terminal.h"
 #include "client/qvapi.h"
 #include "engine/navigation.h"
@@ -21,6 +22,7 @@
 #include "model/printer_lists.h"
 #include "model/printer_records.h"
 #include "model/printer_selection.h"
+#include "model/server_watch.h"
 #include "model/status.h"
 #include "runtime/display.h"
 #include "runtime/privilege.h"
@@ -48,9 +50,11 @@ PrinterNode* shownAt(int index)
     return printer_of(list->items[index]);
 }
 
+// A printer is numbered when its panel can be opened: the panel feature,
+// and a type that has a panel.
 bool selectable(const PrinterNode* printer)
 {
-    return printer && printer->info && (printer->info->features & REG_OPPANEL) != 0;
+    return printer_offers_panel(printer);
 }
 
 bool inError(PrinterNode* printer)
@@ -140,7 +144,11 @@ void openPanelOf(PrinterNode* printer)
     openDefinition = get_oppanel_def(printer->info->model_class);
     panelNumber = printer->number;
     if (panel != nullptr) {
-        if (!panel->registered) {
+        // What the panel showed at an earlier opening is no longer current.
+        // While the server is silent the registration waits for its answer
+        // (the server watch makes it then for a panel on the screen).
+        forget_panel_report(panel);
+        if (!panel->registered && !serverIsSilent()) {
             panel->registered = 1;
             qv_register_panel(&printer->info->address, qvCallback, intptr_t(printer->number));
         }
@@ -211,7 +219,7 @@ void showPrinterListPage(NodeList* printers)
     resetPageWindow();
     disableNumberedItemKey();
     disableCancelKey();
-    drawHeader("", false);
+    drawHeader("", false, serverNotice());
     for (int pass = 0; pass < 2; ++pass)
         for (int i = 0; i < count; ++i) {
             PrinterNode* printer = printer_of(printers->items[i]);
@@ -230,7 +238,7 @@ void showPrinterListPage(NodeList* printers)
 
 void redrawPrinterList()
 {
-    drawHeader("", false);
+    drawHeader("", false, serverNotice());
     PageWindow& window = pageWindow();
     for (int k = window.start; k < window.end && k < int(lineIndex.size()) && rowFits(); ++k)
         rewriteLine(lineIndex[size_t(k)]);

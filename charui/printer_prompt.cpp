@@ -2,6 +2,8 @@
 // screen and the printer dialogues): keys and the server's packets are
 // taken through one wait, so that status and panel reports redraw the
 // screen while the user types.
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "charui/charui.h"
@@ -10,6 +12,7 @@
 #include "charui/printer_screen.h"
 #include "charui/prompt.h"
 #include "charui/screen.h"
+#include "charui/server_notice.h"
 #include "charui/terminal.h"
 #include "client/qvapi.h"
 #include "engine/navigation.h"
@@ -17,6 +20,7 @@
 #include "model/printer_lists.h"
 #include "model/printer_load.h"
 #include "model/printer_selection.h"
+#include "model/server_watch.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "runtime/privilege.h"
@@ -62,10 +66,13 @@ void afterServerPackets(PromptEntry& entry, const CursorMark& mark)
 {
     unsigned draws = printerScreenDraws();
     refreshPrinterScreen(0);
+    bool notice = takeServerNoticeChange();
     NodePtr* node = printerPageNode();
     if (node != entry.node) {
         entry.buffer = newEditBuffer(node);
         entry.width = fieldWidth(node);
+        redrawEntryPage(entry);
+    } else if (notice) {
         redrawEntryPage(entry);
     } else if (printerScreenDraws() != draws) {
         writeText(entry.buffer, true);
@@ -90,6 +97,7 @@ void showListFirstTime()
 
 void waitForPrinterChoice()
 {
+    watchServerForNotice();
     refreshPrinterScreen(0);
     showListFirstTime();
     int formerKind = placeholderNode()->kind;
@@ -101,13 +109,16 @@ void waitForPrinterChoice()
     entry.erase = setRawMode();
     for (;;) {
         // The client's timers run here: their callbacks may report a
-        // time-out over the page.
+        // time-out over the page, or that the server no longer answers
+        // the probe sent when it is due.
         CursorMark timers;
+        uint32_t probe = probeServerWhenDue();
         uint32_t ms = 0;
         qv_next_timeout_ms(&ms);
-        if (timers.moved())
+        if (timers.moved() || takeServerNoticeChange())
             redrawEntryPage(entry);
-        int ready = waitForKeyOrDescriptor(qv_client_socket(), ms == 0 ? -1 : int(ms));
+        uint32_t wait = std::min<uint32_t>(ms == 0 ? probe : std::min(ms, probe), INT_MAX);
+        int ready = waitForKeyOrDescriptor(qv_client_socket(), int(wait));
         if (ready == INPUT_REDRAW) {
             takePromptKey(entry, INPUT_REDRAW, true, printerPageNode);
             continue;

@@ -220,7 +220,7 @@ void printLine(const char* text, int mode)
     }
 }
 
-void drawHeader(const char* title, bool longHeader)
+void drawHeader(const char* title, bool longHeader, const char* notice)
 {
     clearScreen();
     centreAboutLines(longHeader ? -1 : 2);
@@ -228,6 +228,14 @@ void drawHeader(const char* title, bool longHeader)
         newLine();
     printLine(title ? title : "", LINE_BRACKETED);
     if (!longHeader)
+        printNoticeLine(notice);
+}
+
+void printNoticeLine(const char* notice)
+{
+    if (notice && *notice)
+        printLine(notice, LINE_CENTRED);
+    else
         newLine();
 }
 

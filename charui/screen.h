@@ -34,8 +34,11 @@ void setVideoAttribute(int attribute);
 // (LineMode), a new line after each piece that a line feed followed.
 void printLine(const char* text, int mode);
 // Clears and draws the about text (two lines, or all of it when long) and
-// the title as a bracketed line.
-void drawHeader(const char* title, bool longHeader);
+// the title as a bracketed line; the short header ends in a blank line, or
+// in the notice when one is given.
+void drawHeader(const char* title, bool longHeader, const char* notice = nullptr);
+// A line of its own: the notice centred, or a blank line without one.
+void printNoticeLine(const char* notice);
 void printRow(int number, const char* first, const char* second);
 // True while a row fits above the bottom area (line + 5 below H).
 bool rowFits();

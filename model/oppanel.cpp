@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "model/gengui.h"
 #include "model/model_hooks.h"
 #include "model/trace.h"
@@ -381,6 +383,23 @@ OpPanelDef* listedDefinition(uint16_t type)
 
 }  // namespace
 
+bool printer_type_has_panel(uint16_t type)
+{
+    PrinterType* row = typeRow(type);
+    if (!row)
+        return false;
+    if (row->panel)
+        return true;
+    std::string path = std::string(row->directory) + "/oppanel.def";
+    return access(path.c_str(), F_OK) == 0;
+}
+
+bool printer_offers_panel(const PrinterNode* printer)
+{
+    return printer && printer->info && (printer->info->features & REG_OPPANEL) &&
+           printer_type_has_panel(printer->info->model_class);
+}
+
 void reset_oppanel_defs()
 {
     for (OpPanelDef* def : uncached) {
@@ -497,6 +516,17 @@ void set_panel_type(PanelNode* panel, uint16_t type)
     panel->attributes = nullptr;
     panel->text_length = get_panel_text_length(type);
     panel->attribute_length = get_panel_attribute_length(type);
+    panel->dirty = 1;
+}
+
+void forget_panel_report(PanelNode* panel)
+{
+    if (!panel)
+        return;
+    free(panel->text);
+    free(panel->attributes);
+    panel->text = nullptr;
+    panel->attributes = nullptr;
     panel->dirty = 1;
 }
 

@@ -80,6 +80,14 @@ void read_oppanel_def(OpPanelDef* definition, uint16_t printer_type);
 bool parse_oppanel_lines(OpPanelDef* definition, char** lines);
 void free_oppanel_def(OpPanelDef* definition);
 
+// Whether the type has an operator panel: printers.def lists it and its
+// directory holds an oppanel.def. Asks without a message.
+bool printer_type_has_panel(uint16_t printer_type);
+// Whether the printer's panel can be opened: its panel can be registered
+// (REG_OPPANEL) and its type has a panel. The front ends offer no panel
+// to any other printer.
+bool printer_offers_panel(const PrinterNode* printer);
+
 // The accessors below answer 0 or null for a type that printers.def does
 // not list, without a message.
 int get_screen_count(uint16_t printer_type);
@@ -101,6 +109,9 @@ NodePtr* create_panel_node(uint16_t printer_type);
 // Fits a panel made for another printer type to this one: its text and
 // attributes go (the next report brings them in the new type's sizes).
 void set_panel_type(PanelNode* panel, uint16_t printer_type);
+// Forgets the last report's text and attributes: a panel opened anew shows
+// "Please Wait..." until its first report of this opening.
+void forget_panel_report(PanelNode* panel);
 // Applies a Current panel reply: size, lock state, text and attributes.
 void update_panel_node(PanelNode* panel, const CurrentPanel* reply, PrinterNode* printer);
 // A new text of exactly the span's length: the slice of the panel text, or

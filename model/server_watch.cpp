@@ -3,6 +3,9 @@
 // registrations made again once a silent server answers.
 #include "model/server_watch.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "client/qvapi.h"
 #include "model/model_hooks.h"
 #include "model/printer_callbacks.h"
@@ -79,4 +82,27 @@ void probeServer()
         return;
     // A send that fails still reaches the callback, from the next timer pass.
     waiting = qv_request_printers_and_adapters(probeAnswered, 0) >= 0;
+}
+
+bool serverIsSilent()
+{
+    return liveness == SERVER_SILENT;
+}
+
+uint32_t probeServerWhenDue()
+{
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point due;
+    static bool started = false;
+    auto interval = std::chrono::milliseconds(qv_real_ms(kServerProbeInterval));
+    Clock::time_point now = Clock::now();
+    if (!started) {
+        started = true;
+        due = now + interval;
+    } else if (now >= due) {
+        probeServer();
+        due = now + interval;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
+    return uint32_t(std::max<long long>(left, 1));
 }

@@ -6,6 +6,8 @@
 // client answers with error 2, which asks whether to restart.
 #pragma once
 
+#include <cstdint>
+
 // Seconds of the client library's clock between two probes.
 constexpr unsigned kServerProbeInterval = 30;
 
@@ -17,3 +19,12 @@ constexpr int kStatusLineServerBack = 12;
 // Sends the probe unless one waits for its answer, the server was found
 // restarted (probes stop then) or the program is ending.
 void probeServer();
+// True while the last probe failed and no answer came since: requests sent
+// now would only time out, and the registrations are made again once the
+// server answers.
+bool serverIsSilent();
+// For a front end without timers of its own (the character screens): sends
+// the probe once kServerProbeInterval seconds of the client library's clock
+// have passed since the first call or the last probe, and gives the
+// milliseconds until the next one is due.
+uint32_t probeServerWhenDue();

@@ -293,6 +293,7 @@ void make_picture_widgets(Row& r, bool error)
     r.panelButton = XmCreatePushButton(r.pictureForm, const_cast<char*>("workArea"), args.data(),
                                        args.size());
     XtAddCallback(r.panelButton, XmNactivateCallback, toggle_panel_window, r.node);
+    show_panel_button(r.panelButton, p);
     r.pressed = panel_open(p) ? 1 : 0;
     if (r.pressed)
         set_pressed_look(r.panelButton, 1);
@@ -496,6 +497,7 @@ void set_row_pictures(Row& r, bool error)
         r.portPicture = port;
         XtVaSetValues(r.portLabel, XmNlabelType, XmPIXMAP, XmNlabelPixmap, port, nullptr);
     }
+    show_panel_button(r.panelButton, p);
     int pressed = panel_open(p) ? 1 : 0;
     if (pressed != r.pressed) {
         r.pressed = pressed;

@@ -25,6 +25,9 @@ void open_printer_graphic(NodePtr* printer);
 void toggle_panel_window(Widget widget, XtPointer printer, XtPointer call_data);
 // toggle_panel_window called directly with that click count.
 void toggle_panel_window_with(Widget widget, NodePtr* printer, int click_count);
+// The panel button of a printer whose panel cannot be opened (its type
+// has none) shows the type picture flat, as no button; others raised.
+void show_panel_button(Widget button, const PrinterNode* printer);
 // Makes the printer current and shows its row selected.
 void select_printer_row(NodePtr* printer);
 // The panel button of the printer's row, or null.

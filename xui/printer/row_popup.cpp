@@ -9,6 +9,7 @@
 #include <Xm/RowColumn.h>
 #include <Xm/Xm.h>
 
+#include "model/oppanel.h"
 #include "model/printer_records.h"
 #include "model/status.h"
 #include "runtime/privilege.h"
@@ -98,8 +99,8 @@ bool popup_item_usable(int id, const PrinterNode* printer)
         return false;
     uint16_t bits = printer->info->features;
     switch (id) {
-    case 27:
-    case 29: return get_port_mode(printer) != 0;
+    case 27: return get_port_mode(printer) != 0;
+    case 29: return get_port_mode(printer) != 0 && printer_offers_panel(printer);
     case 34: return bits & 0x4;
     case 32: return bits & 0x8;
     case 36:

@@ -1,6 +1,7 @@
 // Opening a printer's windows from its row: the graphical window (raised
 // when open, refused with a message when the printer cannot show it) and
-// the operator-panel window that the row's panel button opens and closes.
+// the operator-panel window that the row's panel button opens and closes
+// (flat, opening nothing, for a printer whose type has no panel).
 #include <cstdint>
 
 #include <Xm/PushB.h>
@@ -13,6 +14,7 @@
 #include "model/printer_records.h"
 #include "model/status.h"
 #include "runtime/nls.h"
+#include "runtime/trace_file.h"
 #include "xui/front_end.h"
 #include "xui/panel/panel_window.h"
 #include "xui/printer/printer_rows.h"
@@ -68,6 +70,25 @@ void open_printer_graphic(NodePtr* node)
                 get_printer_label(p), port_of(p));
 }
 
+void show_panel_button(Widget button, const PrinterNode* p)
+{
+    static Dimension raised = 0;
+    if (button == nullptr)
+        return;
+    Dimension now = 0;
+    XtVaGetValues(button, XmNshadowThickness, &now, nullptr);
+    if (raised == 0)
+        raised = now;
+    bool offered = printer_offers_panel(p);
+    Dimension wanted = offered ? raised : 0;
+    if (now == wanted)
+        return;
+    XtVaSetValues(button, XmNshadowThickness, wanted, XmNfillOnArm, offered ? True : False,
+                  nullptr);
+    TraceLine("panel button for %u: %s\n", p ? unsigned(p->number) : 0u,
+              offered ? "raised" : "flat");
+}
+
 void toggle_panel_window(Widget widget, XtPointer data, XtPointer call)
 {
     auto* cb = static_cast<XmPushButtonCallbackStruct*>(call);
@@ -83,9 +104,10 @@ void toggle_panel_window_with(Widget button, NodePtr* node, int clicks)
     PrinterNode* p = printer_of(node);
     if (!p || !p->info)
         return;
-    uint16_t bits = p->info->features;
+    // A printer whose type has no panel gets none: its button opens nothing.
+    bool offered = printer_offers_panel(p);
     PanelNode* panel = get_panel_node(p);
-    if (!panel && (bits & REG_OPPANEL)) {
+    if (!panel && offered) {
         if (NodePtr* made = create_panel_node(p->info->model_class))
             append_node_list(p->children, made);
         panel = get_panel_node(p);
@@ -104,7 +126,7 @@ void toggle_panel_window_with(Widget button, NodePtr* node, int clicks)
         set_pressed_look(button, 0);
         return;
     }
-    if (!(bits & REG_OPPANEL)) {
+    if (!offered) {
         set_pressed_look(button, 0);
         return;
     }

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <set>
 
-#include "model/gengui.h"
 #include "model/node_values.h"
+#include "model/oppanel.h"
 #include "model/printer_records.h"
 #include "runtime/nls.h"
 
@@ -67,7 +67,7 @@ bool selection_lists(int id, const PrinterNode* p)
     uint16_t bits = p->info ? p->info->features : 0;
     switch (id) {
     case 28: return get_port_mode(p) != 0;
-    case 30: return p->info && is_known_printer_type(p->info->model_class) && (bits & 0x20);
+    case 30: return printer_offers_panel(p);
     case 33: return bits & 0x08;
     case 35: return bits & 0x04;
     case 37:

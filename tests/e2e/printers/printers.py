@@ -5,12 +5,13 @@ commands and of the printer driver."""
 import copy
 import json
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/lib"))
 sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/e2e/client"))
 import clientlib  # noqa: E402
-from e2e import BIN, BUILD, SRC, Checker, run  # noqa: E402,F401
+from e2e import BIN, BUILD, ETC, SRC, Checker, run  # noqa: E402,F401
 
 DRIVER = os.path.join(BUILD, "tests/e2e/printers/printers_driver")
 WORK = "/tmp/printers"
@@ -40,6 +41,42 @@ def printer(address, name, adapter, features=REG_STATUS, model=8, statuses=None,
                                                             {"kind": 1, "code": 0}]}
     p.update(more)
     return p
+
+
+def shipped_types():
+    """[(type id, directory, has a panel)] of every printer type the installed
+    printers.def lists, in its order; a type has a panel when its directory
+    holds an oppanel.def."""
+    pixmap = os.path.join(ETC, "pixmap")
+    with open(os.path.join(pixmap, "printers.def"), encoding="latin-1") as f:
+        text = re.sub(r"/\*.*?\*/", "", f.read(), flags=re.S)
+    start = text.index("{")
+    lines = re.findall(r'"([^"]*)"', text[start + 1:text.index("}", start)])
+    types = []
+    for line in lines[1:1 + int(lines[0])]:
+        type_id, directory = line.split()[:2]
+        types.append((int(type_id), directory,
+                      os.path.isfile(os.path.join(pixmap, directory, "oppanel.def"))))
+    return types
+
+
+def panel_report(text):
+    """A stand-in panel report of 2 lines of 20 characters, every cell and
+    light plain: long enough for the panel of any type."""
+    return {"format": 0, "rows": 2, "cols": 20, "text": text.ljust(40)[:40],
+            "attributes": "01" * 48, "lock": 3}
+
+
+def type_printers(features):
+    """One printer of every shipped type, named type<id> (three digits, so
+    that the names sort as the ids), whose panel reports "READY type<id>"."""
+    out = []
+    for i, (type_id, directory, _) in enumerate(shipped_types()):
+        name = "type%03d" % type_id
+        out.append(printer("1:10.2.1.%d:1" % (i + 1), name, 4, features=features, model=type_id,
+                           desc="%s printer" % directory, panel=panel_report("READY " + name),
+                           panels=[]))
+    return out
 
 
 def tag(command, group, name, desc, type_, access=2, **more):

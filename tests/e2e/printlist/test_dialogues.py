@@ -2,9 +2,9 @@
 """The printer dialogues of the full manager on a character terminal against
 the server stand-in: Add printer (host and port) for a privileged user,
 Refresh and Remove through their selection lists, Cancel of a dialogue,
-the keys an ordinary user gets, the row of an empty server, the panel page
-of a printer type without panel definition, and one run with the settings
-a user gets by default."""
+the keys an ordinary user gets, the row of an empty server, a printer of a
+type without panel (no number), and one run with the settings a user gets
+by default."""
 import time
 
 from printlist import (BIN, REG_OPPANEL, REG_STATUS, Checker, Standin, Terminal, list_line,
@@ -97,20 +97,18 @@ with Standin(FIXTURE) as server:
     c.check("removed printer gone, the list drawn again after the message",
             "eps.lab" not in screen and "Corvane Printer Manager" in screen, screen)
 
-    # A printer type without panel definition: the page says so, after one
-    # message naming the file that could not be read.
+    # A printer whose type has no panel (the generic type) is listed
+    # without number: typing 2 rings the bell, and no message comes.
+    screen = s.wait_for("zeta")
+    c.check("no number for a type without panel",
+            list_line(" ", 0, ("zeta", "1", "Laser zeta", "Ready")).rstrip() in screen, screen)
+    s.bell()
     s.line("2")
-    answered = []
-    screen = answer_messages(s, "Error occurred while building the operator panel.",
-                             answered=answered)
-    c.check("no panel definition line",
-            "Error occurred while building the operator panel." in screen, screen)
-    c.equal("one message for the missing file", len(answered), 1)
-    c.check("the message names the file", answered and
-            "Unable to read .def File: /usr/corvane/etc/pixmap/generic/oppanel.def"
-            in answered[0], answered)
-    s.line("c")
-    s.wait_for("zeta", gone="operator panel")
+    c.check("its number rings the bell", wait_until(s.bell))
+    s.keys("BSpace")
+    screen = s.wait_until(lambda x: x.rstrip().endswith("Choice:"))
+    c.check("no message, the list kept", "zeta" in screen and "Press Return" not in screen,
+            screen)
     s.line("e")
     c.equal("root exit", s.status(seconds=30), 0)
 

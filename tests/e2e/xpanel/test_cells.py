@@ -5,7 +5,8 @@ report, screen text and lights as the reports give them, keys tall enough
 for their labels and still drawn after the lights change, blinking cells
 change the screen area only, a key click reaches the stand-in as a Press
 button request, lock and unlock, sensitivity, a model change, closing
-unregisters once, and a type without a panel gives message 773."""
+unregisters once, and a type without a panel opens nothing, without a
+message."""
 import time
 
 from xpanel import (BIN, Checker, Probe, XServer, blink_steps, grab, next_report, requests,
@@ -132,11 +133,13 @@ with XServer() as x:
     wait_until(lambda: len(requests(log, 2, 5)) >= 2)
     c.equal("event 9: unregistered", len(requests(log, 2, 5)), 2)
 
-    # A type without an operator panel: message 773, no window.
+    # A type without an operator panel: the button opens nothing, and says
+    # nothing.
     c.equal("no panel", probe("open nopanel"), ["open none"])
     main = x.wait_window(name="Corvane", app=probe.app)
-    text = "Error occurred while building the operator panel."
-    c.check("message 773", text in x.wait_message(main, text))
+    shown = x.message_text(main)
+    c.check("no panel: no message", "operator panel" not in shown and "unknown" not in shown,
+            shown)
     probe.app.stop()
 
     # The full manager keeps "-FP" for its panels: it is no host file "P".

@@ -1,7 +1,7 @@
 // The operator-panel model: reading oppanel.def (good and corrupt files,
 // fonts, map counts), the cache and "-nocache", applying panel replies
 // (length, code page, control bytes, short attributes), screen texts and
-// states.
+// states, which printers offer a panel, a report forgotten.
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -221,6 +221,61 @@ TEST_F(PanelTest, PanelTakesANewType)
     set_panel_type(panel, 8);
     EXPECT_STREQ(panel->text, "kept");
     EXPECT_EQ(panel->dirty, 0);
+    free_node_ptr(node, 0);
+}
+
+// Which printers offer a panel: the panel feature, and a type printers.def
+// lists whose directory holds an oppanel.def. Asking shows no message.
+TEST_F(PanelTest, PrintersOfferAPanelOfTheirType)
+{
+    mkdir((root + "/usr/corvane/etc/pixmap/t0").c_str(), 0755);
+    writeFile(root + "/usr/corvane/etc/pixmap/printers.def",
+              "{ \"2\" \"8 t8 a b c\" \"0 t0 a b c\" }\n");
+    set_model_root(root.c_str());  // reads the new printers.def
+    struct {
+        const char* name;
+        int model;
+        int features;
+        bool offered;
+    } cases[] = {
+        {"type with a panel, panel feature", 8, REG_OPPANEL | REG_STATUS, true},
+        {"type with a panel, no panel feature", 8, REG_STATUS, false},
+        {"listed type without oppanel.def", 0, REG_OPPANEL | REG_STATUS, false},
+        {"type printers.def does not list", 99, REG_OPPANEL | REG_STATUS, false},
+    };
+    clearShownMessages();
+    for (auto& c : cases) {
+        PrinterInfo info{};
+        info.model_class = uint16_t(c.model);
+        info.features = uint16_t(c.features);
+        PrinterNode printer{};
+        printer.info = &info;
+        EXPECT_EQ(printer_offers_panel(&printer), c.offered) << c.name;
+    }
+    EXPECT_TRUE(printer_type_has_panel(8));
+    EXPECT_FALSE(printer_type_has_panel(0));
+    EXPECT_FALSE(printer_offers_panel(nullptr));
+    EXPECT_TRUE(shownMessages().empty());
+}
+
+// A panel opened anew forgets the report of its last opening: its screens
+// say "Please Wait..." until the next report.
+TEST_F(PanelTest, ForgottenReport)
+{
+    NodePtr* node = create_panel_node(8);
+    ASSERT_NE(node, nullptr);
+    PanelNode* panel = static_cast<PanelNode*>(node->data);
+    panel->text = strdup("PAPER JAM");
+    panel->attributes = static_cast<unsigned char*>(calloc(1, 1));
+    panel->dirty = 0;
+    forget_panel_report(panel);
+    EXPECT_EQ(panel->text, nullptr);
+    EXPECT_EQ(panel->attributes, nullptr);
+    EXPECT_EQ(panel->dirty, 1);
+    char* text = get_screen_text(panel->text, &get_screen_def(8, 0)->text);
+    EXPECT_EQ(std::string(text).substr(0, 14), "Please Wait...");
+    free(text);
+    forget_panel_report(nullptr);
     free_node_ptr(node, 0);
 }
 

@@ -105,14 +105,15 @@ TEST_F(PrinterLogic, QuestionTexts)
 TEST_F(PrinterLogic, PopupItemsFollowTheFeatureBits)
 {
     // A print server without a printer model: port mode 3 with status,
-    // panel and lock bits; no reset bits, no status node.
+    // panel and lock bits; no reset bits, no status node. Its model class
+    // is no type of printers.def, so it has no operator panel.
     TestPrinter server("ps", {10, 0, 0, 1}, '1', 1005, 0x40 | 0x80 | 0x20 | 0x800 | 0x100);
     TestPrinter bare("bare", {10, 0, 0, 2}, '1', 1005, 0x04 | 0x08);
     struct Case {
         int id;
         bool server, bare;
     } cases[] = {
-        {27, true, false}, {29, true, false}, {34, false, true}, {32, false, true},
+        {27, true, false}, {29, false, false}, {34, false, true}, {32, false, true},
         {36, true, false}, {38, true, false}, {22, false, false}, {25, false, false},
         {23, true, true},  {13, true, true},
     };
