@@ -3,7 +3,8 @@
 # a real LPRng spooler, a parallel print device and a print queue on it made
 # with the command forms, the printcap entry they wrote, a job printed through
 # the queue, a catalog message, and the printers of the Corvane server
-# stand-in listed with lsvntprt.
+# stand-in listed with lsvntprt. A step that fails ends the tour with its
+# status.
 set -eu
 bin=/usr/corvane/bin
 spooler=$(dirname "$0")/../lib/spooler.sh
@@ -40,8 +41,9 @@ standin=$(dirname "$0")/../standins/corvaned.py
 coproc STANDIN { exec python3 "$standin"; }
 read -r ready <&"${STANDIN[0]}"
 echo "$ready"
-say "lsvntprt (the long list of every printer with its status)"
-"$bin/lsvntprt" -S 127.0.0.1 || true
+say "lsvntprt (the long list: each printer with its status)"
+"$bin/lsvntprt" -S 127.0.0.1
 say "lsvntprt -a -v -h 10.1.0.5 (one print server with its settings)"
-"$bin/lsvntprt" -S 127.0.0.1 -a -v -h 10.1.0.5 2>/dev/null || true
+"$bin/lsvntprt" -S 127.0.0.1 -a -v -h 10.1.0.5
 kill "$STANDIN_PID"
+say "Done: every step above succeeded"
