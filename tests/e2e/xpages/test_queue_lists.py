@@ -2,8 +2,10 @@
 """Print queues through their list pages under X, against a real LPRng:
 lsvntque shows a queue's page; chvntque changes an option on the "..."
 sub-page of the change page and applies it with Done; rmvntque removes the
-queue after its question."""
+queue after its question, and refuses one whose printcap entry lost a
+marker line, leaving it as it was."""
 import os
+import re
 import time
 
 from xpages import (BIN, LINE_ENV, MAIN, PRINTCAP, QUEUES, Checker, XServer, accept, choose,
@@ -55,6 +57,33 @@ with XServer() as x:
     c.equal("chvntque: Exit", app.wait(), 0)
     c.check("chvntque: the copies changed", "pcl_copies=5\n" in read(f"{QUEUES}/q1/.q1"),
             read(f"{QUEUES}/q1/.q1"))
+
+    # ---- rmvntque of an entry edited by hand: refused, the queue as it was ---------------
+    whole = read(PRINTCAP)
+    kept = read(f"{QUEUES}/q1/.q1")
+    edited = whole.replace("# >>>>>>>>>>>> End of entry for q1 <<<<<<<<<<<<<\n", "", 1)
+    with open(PRINTCAP, "w") as f:
+        f.write(edited)
+    app = x.start([f"{BIN}/rmvntque", "-NS"])
+    win = x.wait_window(name=MAIN, app=app)
+    choose(x, win, 0, rows_wanted=1, leaves=False)
+    q = x.wait_window(instance="Question_popup", app=app)
+    x.key(q, "Return")
+    e = x.wait_window(instance="ErrorD_popup", app=app)
+    # While the error dialog is open, the queue is as it was.
+    c.equal("edited entry: printcap byte for byte", read(PRINTCAP), edited)
+    c.equal("edited entry: queue file kept", read(f"{QUEUES}/q1/.q1"), kept)
+    status = run(["/usr/sbin/lpc", "status", "q1"]).out
+    c.check("edited entry: queue enabled", re.search(r"^q1@\S+\s+enabled\s+enabled", status,
+                                                     re.M), status)
+    x.key(e, "Return")
+    c.check("edited entry: OK closes the error", x.wait_gone(e))
+    c.check("edited entry: rmvntque sums up", "Queue q1 was not removed successfully." in
+            x.wait_message(win, "not removed"), repr(app))
+    x.key(win, "ctrl+c")
+    c.equal("edited entry: Exit", app.wait(), 0)
+    with open(PRINTCAP, "w") as f:
+        f.write(whole)
 
     # ---- rmvntque: the list, the question, the removal --------------------------------------
     app = x.start([f"{BIN}/rmvntque", "-NS"])
