@@ -344,15 +344,17 @@ int takeQueueDown(const char* queue)
     int rc = spoolerIsLPRng()
                  ? spoolerCommand(&lines, "%s down %s", lpc.c_str(), queue)
                  : spoolerCommand(&lines, "%s down %s %s", lpc.c_str(), queue, kDownText);
-    if (rc != 0) {
-        showCommandOutput(lines);
-        StringVectorFree(&lines);
-        return -1;
-    }
-    StringVectorFree(&lines);
     // Nothing is shown until the queue is as it was: a page that waits
     // for a key could end the program before.
     MessageHold hold;
+    if (rc != 0) {
+        // A down that failed half way is taken back too.
+        showCommandOutput(lines);
+        StringVectorFree(&lines);
+        restoreQueueSwitches(queue, before, nullptr);
+        return -1;
+    }
+    StringVectorFree(&lines);
     if (removePrintcapEntries(queue) != 0) {
         // The queue keeps its blocks: it goes on as before.
         StringVector* failed = nullptr;
