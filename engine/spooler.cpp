@@ -121,7 +121,8 @@ bool readSwitches(StringVector* lines, const char* queue, QueueSwitches& out)
     }
     if (!bsdStatusReadable(lines, queue))
         return false;
-    bool queuing = lineHas(lines, 1, "queuing is enabled"), printing = lineHas(lines, 2, "printing is enabled");
+    bool queuing = lineHas(lines, 1, "queuing is enabled");
+    bool printing = lineHas(lines, 2, "printing is enabled");
     out.spooling = queuing;
     out.printing = printing;
     return (queuing || lineHas(lines, 1, "queuing is disabled")) &&
@@ -403,23 +404,27 @@ int replacePrintcapEntry(NodePtr* tree)
         // Nothing is shown while the queue is stopped (a page that waits for
         // a key could end the program there).
         MessageHold hold;
+        // Each file is rewritten in one step; a failure leaves its old
+        // block, and a block already replaced goes back, so that -1 leaves
+        // the files as they were.
+        std::string old, oldLocal;
+        bool mainDone = false, localDone = false;
         if (lpcVerb("stop", queue.c_str(), failed) == 0) {
-            // Each file is rewritten in one step; a failure leaves its old
-            // block, and a block already replaced goes back, so the files
-            // stay as they were.
-            std::string old;
-            result = replacePrintcapBlock(queue.c_str(), device.c_str(), aliases.c_str(),
-                                          description.c_str(), PRINTCAP_FILE, &old);
-            if (result == 0 && local &&
-                replacePrintcapBlock(queue.c_str(), device.c_str(), aliases.c_str(),
-                                     description.c_str(), PRINTCAP_LOCAL_FILE) != 0) {
-                putBackPrintcapBlock(queue.c_str(), old, PRINTCAP_FILE);
-                result = -1;
-            }
+            mainDone = replacePrintcapBlock(queue.c_str(), device.c_str(), aliases.c_str(),
+                                            description.c_str(), PRINTCAP_FILE, &old) == 0;
+            localDone = mainDone && local &&
+                        replacePrintcapBlock(queue.c_str(), device.c_str(), aliases.c_str(),
+                                             description.c_str(), PRINTCAP_LOCAL_FILE,
+                                             &oldLocal) == 0;
+            result = mainDone && (localDone || !local) ? 0 : -1;
         }
         // Printing goes on as before, whatever happened above.
         if (before.printing && lpcVerb("start", queue.c_str(), failed) != 0)
             result = -1;
+        if (result != 0 && localDone)
+            putBackPrintcapBlock(queue.c_str(), oldLocal, PRINTCAP_LOCAL_FILE);
+        if (result != 0 && mainDone)
+            putBackPrintcapBlock(queue.c_str(), old, PRINTCAP_FILE);
         if (failed->count > 0)
             showCommandOutput(failed);
     }

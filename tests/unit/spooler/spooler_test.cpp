@@ -299,6 +299,18 @@ TEST_F(Spooler, FailedChangeLeavesTheQueueAsItWas)
                 EXPECT_EQ(m.calls, log) << c.what << ": " << m.text;
         }
     }
+    // The queue cannot be started again after the rewrite: the blocks go
+    // back, and the spooler's answer is shown.
+    std::string main = "# host\n" + block, local = "# local\n" + block;
+    writeFile(at("/etc/printcap"), main);
+    writeFile(at("/etc/printcap.local"), local);
+    fakeProgram("/usr/sbin/lpc", {{"status*", kLprngKnown, 0}, {"start*", "no way\n", 1}});
+    shownOutputs().clear();
+    EXPECT_EQ(replacePrintcapEntry(tree), -1);
+    EXPECT_EQ(readFile(at("/etc/printcap")), main);
+    EXPECT_EQ(readFile(at("/etc/printcap.local")), local);
+    ASSERT_FALSE(shownOutputs().empty());
+    EXPECT_EQ(shownOutputs().back(), "no way\n");
     freeTree(tree);
 }
 
