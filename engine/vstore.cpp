@@ -645,7 +645,8 @@ int createVirtualQueue(NodePtr* tree)
         return -1;
     // The queue prints through its device's node: one that a reboot took
     // away is made again.
-    if (repairDeviceNode(formValue(tree, "device_name").c_str()) < 0)
+    std::string device = formValue(tree, "device_name");
+    if (virtualDeviceExists(device.c_str()) && repairDeviceNode(device.c_str()) < 0)
         return -1;
     // A directory without a block was left by a creation or removal that
     // was killed; no spooler entry leads to it, so it goes.
@@ -705,7 +706,8 @@ int changeVirtualQueue(NodePtr* tree)
     // Everything that can refuse the change does before anything changes:
     // a block edited by hand, the new device's node.
     if (checkPrintcapBlocks(queue.c_str(), true) != 0 ||
-        (device != storedDevice && repairDeviceNode(device.c_str()) < 0))
+        (device != storedDevice && virtualDeviceExists(device.c_str()) &&
+         repairDeviceNode(device.c_str()) < 0))
         return -1;
     // Order: definition file, printcap blocks; the file gets its old text
     // back when the blocks cannot follow, so both name one device.
