@@ -1,7 +1,9 @@
 // Next-functions of the device and queue forms: create, ask before and
 // carry out a removal, show as an information page or open as a change page,
-// and apply the change. Signals that would end the program are blocked while
-// the store's files change.
+// and apply the change. Signals that would end the program are blocked, and
+// messages held back, while the store's files and the spooler change: a
+// page that waits for a key can end the program, which must not happen
+// before the change is whole or taken back.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "model/node_values.h"
 #include "model/nodes.h"
 #include "runtime/display.h"
+#include "runtime/message_hold.h"
 #include "runtime/nls.h"
 #include "runtime/program_exit.h"
 #include "runtime/program_mode.h"
@@ -272,7 +275,11 @@ void install_device()
     setNodeValue(pathStack(), "read_net_host_comm", runtime_defaults::kDefaultCommunity);
     setNodeValue(pathStack(), "write_net_host_comm", runtime_defaults::kDefaultCommunity);
     tree = stackTree(pathStack(), pathIndex(), view);
-    bool ok = createVirtualDevice(tree) == 0;
+    bool ok;
+    {
+        MessageHold hold;
+        ok = createVirtualDevice(tree) == 0;
+    }
     if (ok) {
         if (programIndex() == validatorOperation()) {
             SetDisplayMode(DISPLAY_STDERR);
@@ -294,7 +301,11 @@ void install_queue()
     StackView view;
     NodePtr* tree = stackTree(pathStack(), pathIndex(), view);
     std::string name = formValue(tree, "queue_name");
-    bool ok = createVirtualQueue(tree) == 0;
+    bool ok;
+    {
+        MessageHold hold;
+        ok = createVirtualQueue(tree) == 0;
+    }
     if (ok) {
         if (programIndex() == validatorOperation()) {
             SetDisplayMode(DISPLAY_STDERR);
@@ -334,7 +345,11 @@ void remove_que_dev()
     bool device = op == MODE_RMVNTDEV;
     std::string name = pathValue(device ? "device_name" : "queue_name");
     BlockSignals();
-    bool ok = (device ? removeVirtualDevice(name.c_str()) : removeVirtualQueue(name.c_str())) == 0;
+    bool ok;
+    {
+        MessageHold hold;
+        ok = (device ? removeVirtualDevice(name.c_str()) : removeVirtualQueue(name.c_str())) == 0;
+    }
     RestoreSignalMask();
     int message = device ? (ok ? msg::VNTDeviceRemovedSuccess : msg::VNTDeviceRemovedError)
                          : (ok ? msg::VNTQueueRemovedSuccess : msg::VNTQueueRemovedError);
@@ -388,18 +403,19 @@ void change_dev_or_que()
     BlockSignals();
     StackView view;
     NodePtr* tree = stackTree(savedPath(), savedPathIndex(), view);
+    bool device = op == MODE_CHVNTDEV;
+    std::string name = formValue(tree, device ? "device_name" : "queue_name");
     bool ok;
-    if (op == MODE_CHVNTDEV) {
-        std::string name = formValue(tree, "device_name");
-        ok = changeVirtualDevice(tree) == 0;
+    {
+        MessageHold hold;
+        ok = (device ? changeVirtualDevice(tree) : changeVirtualQueue(tree)) == 0;
+    }
+    if (device)
         NLSShow(ok ? msg::VNTChangeDevCorrect : msg::VNTChangeDevIncorrect, MESSAGE_INFO,
                 ok ? "CDC" : "CDI", nullptr, name.c_str());
-    } else {
-        std::string name = formValue(tree, "queue_name");
-        ok = changeVirtualQueue(tree) == 0;
+    else
         NLSShow(ok ? msg::VNTChangeQueCorrect : msg::VNTChangeQueIncorrect, MESSAGE_INFO,
                 ok ? "CQC" : "CQI", nullptr, name.c_str());
-    }
     RestoreSignalMask();
     if (ok) {
         goBack();

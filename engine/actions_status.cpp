@@ -21,9 +21,13 @@ void add_bootp_entry()
     std::string subnet = formValue(top, "bootp_subnet");
     bool failed = AddBootptabEntry(host.c_str(), nettype.c_str(), hwaddr.c_str(), gateway.c_str(),
                                    subnet.c_str());
-    // A command run from its options reports the failure in its status.
-    if (failed)
+    // A failed entry is not an action done: the form stays with its values,
+    // as after a failed creation, and a command run from its options ends
+    // with its failure status.
+    if (failed) {
         endCommandOnFailure();
+        return;
+    }
     finishAction();
 }
 

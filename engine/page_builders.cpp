@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/actions.h"
+#include "engine/printcap.h"
 #include "engine/spooler.h"
 #include "engine/vstore.h"
 #include "engine/navigation.h"
@@ -340,6 +341,10 @@ void get_device_list()
         pushTextRow("device_name", msg::VNTNoDevicesCreatedYet);
         return;
     }
+    // A listed device has its node: one that a reboot took away is made
+    // again, and said so.
+    for (unsigned i = 0; i < names->count; i++)
+        repairDeviceNode(names->items[i]);
     const ListRule* rule = findRule(rules, sizeof rules / sizeof rules[0], operation());
     if (rule == nullptr) {
         StringVectorFree(&names);

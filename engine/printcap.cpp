@@ -193,7 +193,7 @@ std::string printcapEntryText(const char* queue, const char* device, const char*
     return text;
 }
 
-bool removeBlockFromText(std::string& text, const char* queue)
+bool removeBlockFromText(std::string& text, const char* queue, std::string* block)
 {
     std::vector<std::string> lines = splitLines(text);
     std::string start = printcapMarker("Start", queue);
@@ -216,12 +216,42 @@ bool removeBlockFromText(std::string& text, const char* queue)
         first--;
     if (last + 1 < lines.size() && lines[last + 1] == kDashes)
         last++;
-    std::string out;
+    std::string out, taken;
     for (size_t i = 0; i < lines.size(); i++)
-        if (i < first || i > last)
-            out += lines[i];
+        (i < first || i > last ? out : taken) += lines[i];
     text.swap(out);
+    if (block != nullptr)
+        block->swap(taken);
     return true;
+}
+
+namespace {
+
+// The line names the queue's spool directory in an "sd=" field.
+bool namesQueueDirectory(const std::string& line, const char* queue)
+{
+    std::string field = "sd=" + queueDirPath(queue);
+    for (size_t at = line.find(field); at != std::string::npos; at = line.find(field, at + 1)) {
+        size_t after = at + field.size();
+        if (after == line.size() || std::strchr(":\\\n", line[after]) != nullptr)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+BlockTrace blockTraceInText(const std::string& text, const char* queue)
+{
+    std::string copy = text;
+    if (removeBlockFromText(copy, queue))
+        return WHOLE_BLOCK;
+    std::string start = printcapMarker("Start", queue);
+    std::string end = printcapMarker("End", queue);
+    for (const std::string& line : splitLines(text))
+        if (line == start || line == end || namesQueueDirectory(line, queue))
+            return DAMAGED_BLOCK;
+    return NO_BLOCK;
 }
 
 namespace {
@@ -308,7 +338,7 @@ int removePrintcapEntry(const char* queue, const char* file)
 }
 
 int replacePrintcapBlock(const char* queue, const char* device, const char* aliases,
-                         const char* description, const char* file)
+                         const char* description, const char* file, std::string* old)
 {
     if (!entryArgumentsValid(queue, device, aliases, description))
         return -1;
@@ -316,7 +346,7 @@ int replacePrintcapBlock(const char* queue, const char* device, const char* alia
     return editPrintcap(
         file,
         [&](std::string& text) {
-            if (!removeBlockFromText(text, queue))
+            if (!removeBlockFromText(text, queue, old))
                 return false;
             appendBlock(text, block);
             return true;
@@ -324,17 +354,32 @@ int replacePrintcapBlock(const char* queue, const char* device, const char* alia
         false, msg::VNTCantOpen, "R_P");
 }
 
+int putBackPrintcapBlock(const char* queue, const std::string& block, const char* file)
+{
+    if (!checkStoreName(queue))
+        return -1;
+    return editPrintcap(
+        file,
+        [&](std::string& text) {
+            removeBlockFromText(text, queue);
+            appendBlock(text, block);
+            return true;
+        },
+        true, msg::VNTCantOpen, "R_P");
+}
+
 namespace {
 
-// Removes the queue's block from one file when it holds one; 0 also when it
-// holds none (or is missing), -1 after the messages of a failed rewrite.
-int removeBlockIfPresent(const char* queue, const char* file)
+// Removes the queue's block from one file when it holds one (taken receives
+// it); 0 also when it holds none (or is missing), -1 after the messages of
+// a failed rewrite.
+int removeBlockIfPresent(const char* queue, const char* file, std::string* taken)
 {
     ReplaceResult r = ReplaceFile(
         hostPath(file),
         [&](const std::string& old, bool, std::string& text) {
             text = old;
-            return removeBlockFromText(text, queue);
+            return removeBlockFromText(text, queue, taken);
         },
         ReplaceOptions{false, 0644, true});
     int err = errno;
@@ -402,9 +447,47 @@ int removePrintcapEntries(const char* queue)
         return -1;
     // printcap.local first: until /etc/printcap loses the block the spooler
     // still has the whole queue.
-    if (printcapLocalExists() && removeBlockIfPresent(queue, PRINTCAP_LOCAL_FILE) != 0)
+    std::string local;
+    if (printcapLocalExists() && removeBlockIfPresent(queue, PRINTCAP_LOCAL_FILE, &local) != 0)
         return -1;
-    return removeBlockIfPresent(queue, PRINTCAP_FILE);
+    if (removeBlockIfPresent(queue, PRINTCAP_FILE, nullptr) == 0)
+        return 0;
+    // The queue stays: printcap.local gets its block back.
+    if (!local.empty())
+        putBackPrintcapBlock(queue, local, PRINTCAP_LOCAL_FILE);
+    return -1;
+}
+
+BlockTrace printcapTrace(const char* queue, std::string* file)
+{
+    BlockTrace worst = NO_BLOCK;
+    for (const char* f : printcapFiles()) {
+        std::string text;
+        if (!ReadWholeFile(hostPath(f), text))
+            continue;
+        BlockTrace trace = blockTraceInText(text, queue);
+        if (trace > worst) {
+            worst = trace;
+            if (file != nullptr)
+                *file = f;
+        }
+    }
+    return worst;
+}
+
+int checkPrintcapBlocks(const char* queue, bool inPrintcap)
+{
+    for (const char* file : printcapFiles()) {
+        std::string text;
+        bool read = ReadWholeFile(hostPath(file), text);
+        BlockTrace trace = read ? blockTraceInText(text, queue) : NO_BLOCK;
+        bool needed = inPrintcap && std::strcmp(file, PRINTCAP_FILE) == 0;
+        if (trace == DAMAGED_BLOCK || (needed && trace != WHOLE_BLOCK)) {
+            NLSShow(msg::VNTModifyError, MESSAGE_ERROR, "R_P", nullptr, file);
+            return -1;
+        }
+    }
+    return 0;
 }
 
 bool printcapLocalExists()
@@ -434,18 +517,19 @@ std::string deviceNodePath(const char* device)
     return std::string("/dev") + "/." + nonNull(device);
 }
 
-int makeDeviceNode(const char* device)
+namespace {
+
+// Makes the node as a character device with the number of /dev/null, mode
+// 0666; 0 (also when a character device is there already), -1 with the
+// failed step ("lstat", "mknod").
+int mknodDevice(const std::string& path, const char*& step)
 {
-    if (!checkStoreName(device))
-        return -1;
-    std::string path = hostPath(deviceNodePath(device));
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode))
         return 0;
     struct stat null;
-    if (lstat(hostPath("/dev/null").c_str(), &null) != 0 &&
-        lstat("/dev/null", &null) != 0) {
-        NLSShow(msg::VNTCommandFailed, MESSAGE_ERROR, "R_P", nullptr, "lstat");
+    if (lstat(hostPath("/dev/null").c_str(), &null) != 0 && lstat("/dev/null", &null) != 0) {
+        step = "lstat";
         return -1;
     }
     mode_t old = umask(0);
@@ -453,10 +537,41 @@ int makeDeviceNode(const char* device)
     int e = errno;
     umask(old);
     if (rc != 0 && !(e == EEXIST && lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode))) {
-        NLSShow(msg::VNTCommandFailed, MESSAGE_ERROR, "R_P", nullptr, "mknod");
+        step = "mknod";
         return -1;
     }
     return 0;
+}
+
+}  // namespace
+
+int makeDeviceNode(const char* device)
+{
+    if (!checkStoreName(device))
+        return -1;
+    const char* step = nullptr;
+    if (mknodDevice(hostPath(deviceNodePath(device)), step) != 0) {
+        NLSShow(msg::VNTCommandFailed, MESSAGE_ERROR, "R_P", nullptr, step);
+        return -1;
+    }
+    return 0;
+}
+
+int repairDeviceNode(const char* device)
+{
+    if (!isStoreName(device))
+        return -1;
+    std::string node = deviceNodePath(device);
+    struct stat st;
+    if (lstat(hostPath(node).c_str(), &st) == 0 && S_ISCHR(st.st_mode))
+        return 0;
+    const char* step = nullptr;
+    if (mknodDevice(hostPath(node), step) != 0) {
+        NLSShow(msg::VNTDeviceNodeMissing, MESSAGE_ERROR, "R_VDev", nullptr, node.c_str(), device);
+        return -1;
+    }
+    NLSShow(msg::VNTDeviceNodeRemade, MESSAGE_INFO, "R_VDev", nullptr, node.c_str(), device);
+    return 1;
 }
 
 int removeDeviceNode(const char* device)

@@ -47,11 +47,23 @@ int addPrintcapEntries(const char* queue, NodePtr* tree);
 // one file; a file without the block is left as it was (message 536).
 int removePrintcapEntry(const char* queue, const char* file);
 // Replaces the queue's block in one file by a new one in a single rewrite:
-// the file keeps its old block when anything fails.
+// the file keeps its old block when anything fails. old, when given,
+// receives the block replaced.
 int replacePrintcapBlock(const char* queue, const char* device, const char* aliases,
-                         const char* description, const char* file);
-// Edits on text, for the rewrite and for tests: false when no block is found.
-bool removeBlockFromText(std::string& text, const char* queue);
+                         const char* description, const char* file,
+                         std::string* old = nullptr);
+// Puts a block taken from one file back in place of the queue's block there
+// (appended where there is none); 0 or -1 with a message.
+int putBackPrintcapBlock(const char* queue, const std::string& block, const char* file);
+// Edits on text, for the rewrite and for tests: false when no block is
+// found. block, when given, receives the lines removed.
+bool removeBlockFromText(std::string& text, const char* queue, std::string* block = nullptr);
+
+// What a printcap text holds of a queue's block: nothing, the whole block,
+// or a damaged one (a marker line or the queue's spool directory without
+// the whole block: an entry edited by hand). Ordered by weight.
+enum BlockTrace : int { NO_BLOCK = 0, WHOLE_BLOCK = 1, DAMAGED_BLOCK = 2 };
+BlockTrace blockTraceInText(const std::string& text, const char* queue);
 
 // True when /etc/printcap.local exists as a regular file.
 bool printcapLocalExists();
@@ -66,8 +78,17 @@ std::vector<std::string> printcapBlockQueues();
 bool printcapHasBlock(const char* queue);
 // Removes the queue's blocks: from /etc/printcap.local first, then from
 // /etc/printcap, so the spooler keeps the whole queue until the last step.
-// A file without the block is left alone; 0, or -1 after a failed rewrite.
+// A file without the block is left alone; 0, or -1 after a failed rewrite
+// (printcap.local then has its block again).
 int removePrintcapEntries(const char* queue);
+// The heaviest trace of the queue in /etc/printcap and /etc/printcap.local;
+// file receives the file that holds it.
+BlockTrace printcapTrace(const char* queue, std::string* file = nullptr);
+// 0 when no printcap file holds a damaged block of the queue and, with
+// inPrintcap, /etc/printcap holds its whole block: its blocks can then be
+// replaced or removed. Else -1 after message 536 naming the file, before
+// anything is changed.
+int checkPrintcapBlocks(const char* queue, bool inPrintcap);
 
 // ---- device nodes ----------------------------------------------------------------
 // "/dev/.<device>"
@@ -76,3 +97,7 @@ std::string deviceNodePath(const char* device);
 // unless a character device of that name exists; 0 or -1 with a message.
 int makeDeviceNode(const char* device);
 int removeDeviceNode(const char* device);
+// Makes a device's node again where it is missing (a reboot rebuilds /dev):
+// 0 when it is there, 1 when it was made again (message 608), -1 when it
+// could not be made (message 609).
+int repairDeviceNode(const char* device);

@@ -27,6 +27,7 @@
 #include "model/nodes.h"
 #include "runtime/command_runner.h"
 #include "runtime/display.h"
+#include "runtime/message_hold.h"
 #include "runtime/nls.h"
 #include "runtime/whole_file.h"
 
@@ -106,6 +107,45 @@ bool bsdStatusReadable(StringVector* lines, const char* queue)
            (w[0] == "no" || w[0].find_first_not_of("0123456789") == std::string::npos);
 }
 
+// The queue's switches from its status: LPRng's line of the queue names
+// printing and spooling "enabled" or "disabled" in its second and third
+// words; BSD's second and third lines say "queuing is ..." and "printing
+// is ...". False when the status shows neither.
+bool readSwitches(StringVector* lines, const char* queue, QueueSwitches& out)
+{
+    if (lprngJobCount(lines, queue) >= 0) {
+        std::vector<std::string> w = words(lines->items[1]);
+        out.printing = w[1] == "enabled";
+        out.spooling = w[2] == "enabled";
+        return (out.printing || w[1] == "disabled") && (out.spooling || w[2] == "disabled");
+    }
+    if (!bsdStatusReadable(lines, queue))
+        return false;
+    bool queuing = lineHas(lines, 1, "queuing is enabled");
+    bool printing = lineHas(lines, 2, "printing is enabled");
+    out.spooling = queuing;
+    out.printing = printing;
+    return (queuing || lineHas(lines, 1, "queuing is disabled")) &&
+           (printing || lineHas(lines, 2, "printing is disabled"));
+}
+
+std::string program(const char* path)
+{
+    return hostPath(path);
+}
+
+// Runs "lpc <verb> <queue>"; 0, or -1 with its output added to failed.
+int lpcVerb(const char* verb, const char* queue, StringVector* failed)
+{
+    StringVector* lines = nullptr;
+    std::string lpc = program(LPC_PROGRAM);
+    int rc = spoolerCommand(&lines, "%s %s %s", lpc.c_str(), verb, queue);
+    if (rc != 0 && failed != nullptr)
+        StringVectorAppend(failed, lines);
+    StringVectorFree(&lines);
+    return rc;
+}
+
 // Reports a status the spooler gave that says nothing readable of the queue.
 void reportUnreadable(StringVector* lines, const char* queue)
 {
@@ -120,11 +160,6 @@ int countTexts(const char* pattern)
     for (const char* p = std::strstr(pattern, "%s"); p != nullptr; p = std::strstr(p + 2, "%s"))
         n++;
     return n;
-}
-
-std::string program(const char* path)
-{
-    return hostPath(path);
 }
 
 }  // namespace
@@ -173,18 +208,24 @@ bool spoolerIsLPRng()
 
 void showCommandOutput(StringVector* lines)
 {
-    static NodePtr* node = nullptr;
-    if (node == nullptr)
-        node = create_node_ptr(OUTPUT, nullptr, "srun error");
-    if (node == nullptr)
-        return;
-    auto* old = static_cast<StringVector*>(node->data);
-    StringVectorFree(&old);
-    StringVector* copy = nullptr;
-    if (StringVectorCreate(&copy) && lines != nullptr)
-        StringVectorAppend(copy, lines);
-    node->data = copy;
-    ShowNode(node);
+    std::vector<std::string> text;
+    for (unsigned i = 0; lines != nullptr && i < lines->count; i++)
+        text.push_back(lines->items[i] ? lines->items[i] : "");
+    HoldOrShow([text] {
+        static NodePtr* node = nullptr;
+        if (node == nullptr)
+            node = create_node_ptr(OUTPUT, nullptr, "srun error");
+        if (node == nullptr)
+            return;
+        auto* old = static_cast<StringVector*>(node->data);
+        StringVectorFree(&old);
+        StringVector* copy = nullptr;
+        if (StringVectorCreate(&copy))
+            for (const std::string& line : text)
+                StringVectorAdd(copy, line.c_str());
+        node->data = copy;
+        ShowNode(node);
+    });
 }
 
 int spoolerKnowsQueue(const char* name)
@@ -268,26 +309,60 @@ int queueIsIdle(const char* queue)
     return -1;
 }
 
+int queueSwitches(const char* queue, QueueSwitches& out)
+{
+    StringVector* status = nullptr;
+    std::string lpc = program(LPC_PROGRAM);
+    int rc = spoolerCommand(&status, "%s status %s", lpc.c_str(), queue);
+    bool read = rc == 0 && readSwitches(status, queue, out);
+    StringVectorFree(&status);
+    return read ? 0 : -1;
+}
+
+int restoreQueueSwitches(const char* queue, const QueueSwitches& before, StringVector* failed)
+{
+    // "up" also clears the status text that BSD's "down" leaves.
+    if (before.printing && before.spooling)
+        return lpcVerb("up", queue, failed);
+    int rc = lpcVerb(before.printing ? "start" : "stop", queue, failed);
+    if (lpcVerb(before.spooling ? "enable" : "disable", queue, failed) != 0)
+        rc = -1;
+    return rc;
+}
+
 int takeQueueDown(const char* queue)
 {
     if (!checkStoreName(queue))
         return -1;
     if (queueIsIdle(queue) != 0)
         return -1;
+    // What a failed removal gives the queue back; without a readable
+    // status, a queue that takes and prints jobs.
+    QueueSwitches before;
+    queueSwitches(queue, before);
     StringVector* lines = nullptr;
     std::string lpc = program(LPC_PROGRAM);
     int rc = spoolerIsLPRng()
                  ? spoolerCommand(&lines, "%s down %s", lpc.c_str(), queue)
                  : spoolerCommand(&lines, "%s down %s %s", lpc.c_str(), queue, kDownText);
+    // Nothing is shown until the queue is as it was: a page that waits
+    // for a key could end the program before.
+    MessageHold hold;
     if (rc != 0) {
+        // A down that failed half way is taken back too.
         showCommandOutput(lines);
         StringVectorFree(&lines);
+        restoreQueueSwitches(queue, before, nullptr);
         return -1;
     }
     StringVectorFree(&lines);
     if (removePrintcapEntries(queue) != 0) {
-        // The queue keeps its block: it goes on taking and printing jobs.
-        bringQueueUp(queue);
+        // The queue keeps its blocks: it goes on as before.
+        StringVector* failed = nullptr;
+        StringVectorCreate(&failed);
+        if (restoreQueueSwitches(queue, before, failed) != 0)
+            showCommandOutput(failed);
+        StringVectorFree(&failed);
         return -1;
     }
     return 0;
@@ -315,33 +390,45 @@ int replacePrintcapEntry(NodePtr* tree)
     if (!checkStoreName(queue.c_str()) || !checkStoreName(device.c_str()) ||
         !checkAliasList(aliases.c_str()) || !checkDescription(description.c_str()))
         return -1;
-    std::string lpc = program(LPC_PROGRAM);
-    StringVector* stopped = nullptr;
-    int stopRc = spoolerCommand(&stopped, "%s stop %s", lpc.c_str(), queue.c_str());
-    // Each file is rewritten in one step, so a failure leaves its old block.
-    int result = replacePrintcapBlock(queue.c_str(), device.c_str(), aliases.c_str(),
-                                      description.c_str(), PRINTCAP_FILE);
-    // A printcap.local made after the queue holds no block of it and stays
-    // as it is, as the removal leaves it.
-    if (result == 0 && printcapLocalHasBlock(queue.c_str()))
-        result = replacePrintcapBlock(queue.c_str(), device.c_str(), aliases.c_str(),
-                                      description.c_str(), PRINTCAP_LOCAL_FILE);
-    // The queue is started again whatever happened above.
-    StringVector* started = nullptr;
-    int startRc = spoolerCommand(&started, "%s start %s", lpc.c_str(), queue.c_str());
-    if (stopRc != 0 || startRc != 0) {
-        StringVector* both = nullptr;
-        StringVectorCreate(&both);
-        if (stopRc != 0)
-            StringVectorAppend(both, stopped);
-        if (startRc != 0)
-            StringVectorAppend(both, started);
-        showCommandOutput(both);
-        StringVectorFree(&both);
-        result = -1;
+    // A block edited by hand is refused before the queue is touched.
+    if (checkPrintcapBlocks(queue.c_str(), true) != 0)
+        return -1;
+    bool local = printcapLocalHasBlock(queue.c_str());
+    // The queue's printing switch as it was; unreadable: printing.
+    QueueSwitches before;
+    queueSwitches(queue.c_str(), before);
+    StringVector* failed = nullptr;
+    StringVectorCreate(&failed);
+    int result = -1;
+    {
+        // Nothing is shown while the queue is stopped (a page that waits for
+        // a key could end the program there).
+        MessageHold hold;
+        // Each file is rewritten in one step; a failure leaves its old
+        // block, and a block already replaced goes back, so that -1 leaves
+        // the files as they were.
+        std::string old, oldLocal;
+        bool mainDone = false, localDone = false;
+        if (lpcVerb("stop", queue.c_str(), failed) == 0) {
+            mainDone = replacePrintcapBlock(queue.c_str(), device.c_str(), aliases.c_str(),
+                                            description.c_str(), PRINTCAP_FILE, &old) == 0;
+            localDone = mainDone && local &&
+                        replacePrintcapBlock(queue.c_str(), device.c_str(), aliases.c_str(),
+                                             description.c_str(), PRINTCAP_LOCAL_FILE,
+                                             &oldLocal) == 0;
+            result = mainDone && (localDone || !local) ? 0 : -1;
+        }
+        // Printing goes on as before, whatever happened above.
+        if (before.printing && lpcVerb("start", queue.c_str(), failed) != 0)
+            result = -1;
+        if (result != 0 && localDone)
+            putBackPrintcapBlock(queue.c_str(), oldLocal, PRINTCAP_LOCAL_FILE);
+        if (result != 0 && mainDone)
+            putBackPrintcapBlock(queue.c_str(), old, PRINTCAP_FILE);
+        if (failed->count > 0)
+            showCommandOutput(failed);
     }
-    StringVectorFree(&stopped);
-    StringVectorFree(&started);
+    StringVectorFree(&failed);
     return result;
 }
 

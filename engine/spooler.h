@@ -43,11 +43,28 @@ bool queueNameIsFree(const char* name);
 // 0 when the queue holds no jobs; -1 after a message when it does, or when
 // the spooler does not know it or its status cannot be read.
 int queueIsIdle(const char* queue);
+// Whether a queue prints its jobs and takes new ones, as lpc status shows.
+struct QueueSwitches {
+    bool printing = true;
+    bool spooling = true;
+};
+// Reads the queue's switches; -1 (out unchanged) when the status cannot be
+// had or read.
+int queueSwitches(const char* queue, QueueSwitches& out);
+// Sets the switches as they were (lpc up, or start/stop and
+// enable/disable); -1 when a command failed, its output added to failed.
+int restoreQueueSwitches(const char* queue, const QueueSwitches& before, StringVector* failed);
 // Checks that the queue is idle, downs it and removes its printcap blocks;
-// when the blocks cannot be removed the queue is brought up again.
+// when the blocks cannot be removed the queue's switches are set back as
+// they were before anything is shown.
 int takeQueueDown(const char* queue);
 // "lpc up": enables the queue and starts it; 0, or -1 after its output.
 int bringQueueUp(const char* queue);
+// Replaces the queue's printcap blocks by the form tree's: refuses a block
+// edited by hand (message 536) before anything changes; stops the queue,
+// rewrites its blocks and starts it again when it printed before. -1 leaves
+// the printcap files as they were, and nothing is shown before printing is
+// as it was.
 int replacePrintcapEntry(NodePtr* tree);
 int checkQueueStatus(const char* queue);
 bool lpstatQueueIsFree(const char* name);

@@ -33,6 +33,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engine/device_boot.h"
 #include "engine/printcap.h"
 #include "engine/server_link.h"
 #include "engine/spooler.h"
@@ -478,8 +479,23 @@ int createVirtualDevice(NodePtr* tree)
     std::string text;
     if (!definitionText(tree, text))
         return -1;
+    // Order: node, its boot entry, definition file; a failure takes back
+    // what this creation made.
+    std::string node = hostPath(deviceNodePath(device.c_str()));
+    bool nodeThere = fileTypeOf(deviceNodePath(device.c_str()).c_str()) == 2;
     if (makeDeviceNode(device.c_str()) != 0)
         return -1;
+    bool entryMade = false;
+    auto undo = [&]() {
+        if (entryMade)
+            removeBootEntry(device.c_str());
+        if (!nodeThere)
+            unlink(node.c_str());
+    };
+    if (writeBootEntry(device.c_str(), &entryMade) != 0) {
+        undo();
+        return -1;
+    }
     // A device made meanwhile by another command is not overwritten.
     int err = 0;
     int made = createFileExclusive(hostPath(path), text, err);
@@ -490,6 +506,7 @@ int createVirtualDevice(NodePtr* tree)
     if (made != 0) {
         NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Q_D_I", nullptr, path.c_str());
         ShowWriteFailure(path.c_str(), err, MESSAGE_ERROR, "Q_D_I");
+        undo();
         return -1;
     }
     return 0;
@@ -506,6 +523,10 @@ int changeVirtualDevice(NodePtr* tree)
         NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "C_V", nullptr, path.c_str());
         return -1;
     }
+    // A changed device has its node and the node's boot entry, which a
+    // reboot or an older release may have left it without.
+    if (repairDeviceNode(device.c_str()) < 0 || writeBootEntry(device.c_str()) != 0)
+        return -1;
     return writeDefinitionFile(path.c_str(), tree);
 }
 
@@ -551,9 +572,17 @@ int removeVirtualDevice(const char* name)
         }
     }
     if (failures == 0) {
+        // The boot entry goes with the device; the node stays until the
+        // next boot.
+        std::string entry;
+        bool hadEntry = ReadWholeFile(hostPath(bootEntryPath(name)), entry);
+        if (removeBootEntry(name) != 0)
+            return -1;
         std::string path = deviceFilePath(name);
         if (unlink(hostPath(path).c_str()) != 0) {
             NLSShow(msg::VNTUnLinkErr, MESSAGE_ERROR, "R_VDev", nullptr, path.c_str());
+            if (hadEntry)
+                writeBootEntry(name);
             return -1;
         }
         return 0;
@@ -567,6 +596,7 @@ int showVirtualDevice(const char* name)
     ParamListFree();
     if (!checkStoreName(name))
         return -1;
+    repairDeviceNode(name);
     return loadDefinitionFile(deviceFilePath(name).c_str());
 }
 
@@ -574,7 +604,7 @@ int showVirtualDevice(const char* name)
 
 bool isOrphanQueue(const char* name)
 {
-    return virtualQueueExists(name) && !printcapHasBlock(name);
+    return virtualQueueExists(name) && printcapTrace(name) == NO_BLOCK;
 }
 
 int createVirtualQueue(NodePtr* tree)
@@ -599,7 +629,9 @@ int createVirtualQueue(NodePtr* tree)
         return -1;
     StoreLock lock;
     std::string dir = queueDirPath(queue.c_str());
-    bool block = printcapHasBlock(queue.c_str());
+    // Anything of the queue in the printcap files, whole or edited by hand,
+    // makes the name taken.
+    bool block = printcapTrace(queue.c_str()) != NO_BLOCK;
     bool orphan = exists(hostPath(dir)) && !block;
     if (block && exists(hostPath(dir))) {
         NLSShow(msg::VNTPathExists, MESSAGE_ERROR, "CR_V_Que", nullptr, dir.c_str());
@@ -610,6 +642,11 @@ int createVirtualQueue(NodePtr* tree)
     if (state == 0)
         NLSShow(msg::VNTQueueInUse, MESSAGE_ERROR, "CR_V_Que", nullptr, queue.c_str());
     if (state != 1)
+        return -1;
+    // The queue prints through its device's node: one that a reboot took
+    // away is made again.
+    std::string device = formValue(tree, "device_name");
+    if (virtualDeviceExists(device.c_str()) && repairDeviceNode(device.c_str()) < 0)
         return -1;
     // A directory without a block was left by a creation or removal that
     // was killed; no spooler entry leads to it, so it goes.
@@ -634,9 +671,10 @@ int createVirtualQueue(NodePtr* tree)
     }
     if (addPrintcapEntries(queue.c_str(), tree) != 0) {
         // A block that made it into /etc/printcap before printcap.local
-        // failed goes again, so no file names a queue that is not there.
-        removePrintcapEntries(queue.c_str());
-        undo();
+        // failed goes again, so no file names a queue that is not there;
+        // a block that cannot go keeps its directory, a whole queue.
+        if (removePrintcapEntries(queue.c_str()) == 0)
+            undo();
         return -1;
     }
     spoolerReread();
@@ -655,16 +693,42 @@ int changeVirtualQueue(NodePtr* tree)
         NLSShow(msg::VNT_tag_value_error, MESSAGE_ERROR, "Ch_V_Q", nullptr, "device_name");
         return -1;
     }
-    bool replace = storedDevice != formValue(tree, "device_name");
+    std::string device = formValue(tree, "device_name");
+    bool replace = storedDevice != device;
     if (!replace) {
         // A file without an alias line had no aliases.
         std::string storedAliases;
         readKeyValue(path.c_str(), "aliases_list", storedAliases);
         replace = storedAliases != formValue(tree, "aliases_list");
     }
-    if (replace && replacePrintcapEntry(tree) != 0)
+    if (!replace)
+        return writeDefinitionFile(path.c_str(), tree);
+    // Everything that can refuse the change does before anything changes:
+    // a block edited by hand, the new device's node.
+    if (checkPrintcapBlocks(queue.c_str(), true) != 0 ||
+        (device != storedDevice && virtualDeviceExists(device.c_str()) &&
+         repairDeviceNode(device.c_str()) < 0))
         return -1;
-    return writeDefinitionFile(path.c_str(), tree);
+    // Order: definition file, printcap blocks; the file gets its old text
+    // back when the blocks cannot follow, so both name one device.
+    std::string oldText;
+    if (!ReadWholeFile(hostPath(path), oldText)) {
+        NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Ch_V_Q", nullptr, path.c_str());
+        return -1;
+    }
+    if (writeDefinitionFile(path.c_str(), tree) != 0)
+        return -1;
+    if (replacePrintcapEntry(tree) != 0) {
+        ReplaceFile(
+            hostPath(path),
+            [&](const std::string&, bool, std::string& content) {
+                content = oldText;
+                return true;
+            },
+            ReplaceOptions{false, 0644, true});
+        return -1;
+    }
+    return 0;
 }
 
 int removeVirtualQueue(const char* name)
@@ -672,6 +736,10 @@ int removeVirtualQueue(const char* name)
     if (!checkStoreName(name))
         return -1;
     StoreLock lock;
+    // A block edited by hand cannot be taken out: refused before anything
+    // changes, the queue as it was.
+    if (checkPrintcapBlocks(name, false) != 0)
+        return -1;
     bool block = printcapHasBlock(name);
     bool dir = virtualQueueExists(name);
     if (!block && !dir) {

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <nl_types.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 
+#include "runtime/message_hold.h"
 #include "runtime/nls_table.h"
 
 char* CatalogLanguage = nullptr;
@@ -211,8 +213,16 @@ void NLSShow(int n, int kind, const char* tag, const char* extra, ...)
     va_start(ap, extra);
     char* text = NLSvFormat(n, ap);
     va_end(ap);
-    ShowMessage(text, kind, tag, extra);
+    // Kept as copies: a held message is shown after the caller returned.
+    auto copy = [](const char* t) {
+        return t == nullptr ? std::optional<std::string>() : std::optional<std::string>(t);
+    };
+    auto shown = copy(text), tagCopy = copy(tag), extraCopy = copy(extra);
     NLSFree(text);
+    HoldOrShow([=] {
+        auto c = [](const std::optional<std::string>& t) { return t ? t->c_str() : nullptr; };
+        ShowMessage(c(shown), kind, c(tagCopy), c(extraCopy));
+    });
 }
 
 void NLSPrint(int n, ...)

@@ -10,6 +10,7 @@ message. Nothing answers SNMP at 127.0.0.1; lanscout runs with its default
 time-outs."""
 import os
 import re
+import stat
 import sys
 
 sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/lib"))
@@ -93,9 +94,11 @@ for name, host in (("net1", OFF), ("net3", OTHER)):
 r = run([f"{BIN}/mkvntdev", "-NS", "-c", "-d", "net2", "-net", "-h", MULTI, "-p", "2"],
         env=LINE_ENV, timeout=LOOKUP)
 c.result("make net2 on port 2 of the multi-port server", r, rc=0)
-# A device file no replay can follow (no user path writes one).
+# A device file no replay can follow (no user path writes one), with the
+# node a device has.
 with open(f"{DEVICES}/bad", "w") as f:
     f.write("device_name=bad\ntransport_type=carrier_pigeon\n")
+os.mknod("/dev/.bad", 0o666 | stat.S_IFCHR, os.stat("/dev/null").st_rdev)
 npa.stop()
 snmp.stop()
 snmp = sf.SnmpFixture(f"{WORK}/snmp2", [sf.Agent([OTHER], "DVC Lumaset 2000")]).start()

@@ -2,8 +2,11 @@
 """Print queues through their list pages under X, against a real LPRng:
 lsvntque shows a queue's page; chvntque changes an option on the "..."
 sub-page of the change page and applies it with Done; rmvntque removes the
-queue after its question."""
+queue after its question; a queue whose printcap entry lost a marker line
+is neither removed nor moved to another device with Done, and stays as it
+was."""
 import os
+import re
 import time
 
 from xpages import (BIN, LINE_ENV, MAIN, PRINTCAP, QUEUES, Checker, XServer, accept, choose,
@@ -55,6 +58,71 @@ with XServer() as x:
     c.equal("chvntque: Exit", app.wait(), 0)
     c.check("chvntque: the copies changed", "pcl_copies=5\n" in read(f"{QUEUES}/q1/.q1"),
             read(f"{QUEUES}/q1/.q1"))
+
+    # ---- rmvntque of an entry edited by hand: refused, the queue as it was ---------------
+    whole = read(PRINTCAP)
+    kept = read(f"{QUEUES}/q1/.q1")
+    edited = whole.replace("# >>>>>>>>>>>> End of entry for q1 <<<<<<<<<<<<<\n", "", 1)
+    with open(PRINTCAP, "w") as f:
+        f.write(edited)
+    app = x.start([f"{BIN}/rmvntque", "-NS"])
+    win = x.wait_window(name=MAIN, app=app)
+    choose(x, win, 0, rows_wanted=1, leaves=False)
+    q = x.wait_window(instance="Question_popup", app=app)
+    x.key(q, "Return")
+    e = x.wait_window(instance="ErrorD_popup", app=app)
+    # While the error dialog is open, the queue is as it was.
+    c.equal("edited entry: printcap byte for byte", read(PRINTCAP), edited)
+    c.equal("edited entry: queue file kept", read(f"{QUEUES}/q1/.q1"), kept)
+    status = run(["/usr/sbin/lpc", "status", "q1"]).out
+    c.check("edited entry: queue enabled", re.search(r"^q1@\S+\s+enabled\s+enabled", status,
+                                                     re.M), status)
+    x.key(e, "Return")
+    c.check("edited entry: OK closes the error", x.wait_gone(e))
+    c.check("edited entry: rmvntque sums up", "Queue q1 was not removed successfully." in
+            x.wait_message(win, "not removed"), repr(app))
+    x.key(win, "ctrl+c")
+    c.equal("edited entry: Exit", app.wait(), 0)
+
+    # Moving it to another device with Done: refused the same way.
+    r = run([f"{BIN}/mkvntdev", "-NS", "-c", "-d", "lp2", "-ser", "-p", "/dev/ttyS1"],
+            env=LINE_ENV)
+    c.result("edited entry: a second device", r, rc=0)
+    app = x.start([f"{BIN}/chvntque", "-NS"])
+    win = x.wait_window(name=MAIN, app=app)
+    x.tool("xdotool", "windowsize", "--sync", str(win), "765", "1000")
+    choose(x, win, 0, rows_wanted=1)
+    wait_page(x, win, fields_wanted=1)
+    menu, = [w for w in x.widgets(win) if w.path.endswith("workArea.optionMenu")
+             and w.cls == "XmRowColumn" and w.window > 2]
+    _, _, width, height = x.geometry(menu.window)
+    x.click(menu.window, width - 10, height // 2)
+    # The pulldown of the devices lp1 and lp2: the second entry.
+    pulldown = None
+    deadline = time.time() + 60
+    while pulldown is None and time.time() < deadline:
+        pulldown = next((w for w in x.widgets(win) if w.path.endswith("optionMenu")
+                         and w.cls == "XmRowColumn" and w.window > 2 and w.window != menu.window
+                         and x.is_viewable(w.window)), None)
+        time.sleep(0.2)
+    if c.check("edited entry: the devices' pulldown", pulldown is not None):
+        _, _, width, height = x.geometry(pulldown.window)
+        x.click(pulldown.window, width // 2, height * 3 // 4)
+    x.click_widget(win, "*.actionBar.Done")
+    e = x.wait_window(instance="ErrorD_popup", app=app)
+    c.equal("edited entry, change: printcap byte for byte", read(PRINTCAP), edited)
+    c.equal("edited entry, change: queue file kept", read(f"{QUEUES}/q1/.q1"), kept)
+    status = run(["/usr/sbin/lpc", "status", "q1"]).out
+    c.check("edited entry, change: queue enabled",
+            re.search(r"^q1@\S+\s+enabled\s+enabled", status, re.M), status)
+    x.key(e, "Return")
+    c.check("edited entry, change: OK closes the error", x.wait_gone(e))
+    c.check("edited entry, change: chvntque sums up", "Changing queue q1 was unsuccessful." in
+            x.wait_message(win, "unsuccessful"), repr(app))
+    x.key(win, "ctrl+c")
+    c.equal("edited entry, change: Exit", app.wait(), 0)
+    with open(PRINTCAP, "w") as f:
+        f.write(whole)
 
     # ---- rmvntque: the list, the question, the removal --------------------------------------
     app = x.start([f"{BIN}/rmvntque", "-NS"])

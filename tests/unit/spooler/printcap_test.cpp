@@ -1,5 +1,6 @@
 // Printcap blocks: exact text, removal by marker lines, the locked rewrite
-// under concurrent writers, name checks and device nodes.
+// under concurrent writers, name checks, blocks edited by hand, device
+// nodes and their boot entries.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/device_boot.h"
 #include "engine/printcap.h"
 #include "engine/vstore_files.h"
 #include "tests/unit/spooler/spooler_fixture.h"
@@ -79,6 +81,36 @@ TEST(PrintcapBlock, RemovalByMarkerLines)
     std::string both = head + printcapEntryText("q1", "d", "", "", 0) + b2;
     ASSERT_TRUE(removeBlockFromText(both, "q1"));
     EXPECT_EQ(both, head + b2);
+}
+
+// A block edited by hand (a marker line gone, or only the spool directory
+// left) is told from a whole block and from none at all.
+TEST(PrintcapBlock, TraceOfAQueue)
+{
+    std::string whole = printcapEntryText("q1", "lp1", "", "", 0);
+    std::string other = printcapEntryText("q10", "lp1", "", "", 0);
+    auto without = [&](const std::string& line) {
+        std::string text = whole;
+        text.erase(text.find(line), line.size());
+        return text;
+    };
+    std::string start = printcapMarker("Start", "q1"), end = printcapMarker("End", "q1");
+    struct Case {
+        const char* what;
+        std::string text;
+        BlockTrace trace;
+    } cases[] = {
+        {"whole block", "# host\n" + whole, WHOLE_BLOCK},
+        {"start marker gone", without(start), DAMAGED_BLOCK},
+        {"end marker gone", without(end), DAMAGED_BLOCK},
+        {"both markers gone", without(start).erase(without(start).find(end), end.size()),
+         DAMAGED_BLOCK},
+        {"markers in the wrong order", end + whole.substr(0, whole.find(end)), DAMAGED_BLOCK},
+        {"nothing of it", "# host\n", NO_BLOCK},
+        {"a queue whose name begins with it", other, NO_BLOCK},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(blockTraceInText(c.text, "q1"), c.trace) << c.what;
 }
 
 TEST(PrintcapNames, Checks)
@@ -190,6 +222,56 @@ TEST_F(PrintcapFile, ConcurrentWritersLoseNothing)
     EXPECT_EQ(text.substr(0, 7), "# head\n");
 }
 
+// A replaced block can be put back: the file is as it was but for the
+// block's place at its end.
+TEST_F(PrintcapFile, ReplacedBlockPutBack)
+{
+    writeFile(at("/etc/printcap"), "# host\n");
+    ASSERT_EQ(writePrintcapEntry("q1", "lp1", "a1", "d", "/etc/printcap"), 0);
+    std::string before = readFile(at("/etc/printcap"));
+    std::string old;
+    ASSERT_EQ(replacePrintcapBlock("q1", "lp2", "", "", "/etc/printcap", &old), 0);
+    EXPECT_EQ("# host\n" + old, before);
+    ASSERT_EQ(putBackPrintcapBlock("q1", old, "/etc/printcap"), 0);
+    EXPECT_EQ(readFile(at("/etc/printcap")), before);
+}
+
+// What checkPrintcapBlocks lets through, for a change (the block must be
+// in /etc/printcap) and a removal; a refusal names the file.
+TEST_F(PrintcapFile, BlocksCheckedBeforeAChange)
+{
+    std::string whole = printcapEntryText("q1", "lp1", "", "", 0);
+    std::string damaged = whole;
+    std::string end = printcapMarker("End", "q1");
+    damaged.erase(damaged.find(end), end.size());
+    struct Case {
+        const char* what;
+        std::string main, local;  // local: "-" for no printcap.local
+        int change, removal;
+        const char* named;
+    } cases[] = {
+        {"whole in printcap", whole, "-", 0, 0, nullptr},
+        {"whole in both", whole, whole, 0, 0, nullptr},
+        {"damaged in printcap", damaged, "-", -1, -1, "/etc/printcap\n"},
+        {"damaged in printcap.local", whole, damaged, -1, -1, "/etc/printcap.local\n"},
+        {"only in printcap.local", "# host\n", whole, -1, 0, "/etc/printcap\n"},
+    };
+    for (const Case& c : cases) {
+        writeFile(at("/etc/printcap"), c.main);
+        unlink(at("/etc/printcap.local").c_str());
+        if (std::string(c.local) != "-")
+            writeFile(at("/etc/printcap.local"), c.local);
+        shownMessages().clear();
+        EXPECT_EQ(checkPrintcapBlocks("q1", true), c.change) << c.what;
+        EXPECT_EQ(checkPrintcapBlocks("q1", false), c.removal) << c.what;
+        if (c.named != nullptr)
+            EXPECT_TRUE(messageShown(std::string("Error during modification of: ") + c.named))
+                << c.what;
+        else
+            EXPECT_TRUE(shownMessages().empty()) << c.what;
+    }
+}
+
 TEST_F(PrintcapFile, DeviceNode)
 {
     if (geteuid() != 0)
@@ -206,6 +288,74 @@ TEST_F(PrintcapFile, DeviceNode)
     writeFile(at("/dev/.lp2"), "x");
     EXPECT_EQ(makeDeviceNode("lp2"), -1);
     EXPECT_EQ(makeDeviceNode("../etc"), -1);
+}
+
+// A missing node is made again and said so; one that cannot be made is
+// said to be missing.
+TEST_F(PrintcapFile, NodeMadeAgainWhenMissing)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making device nodes needs root";
+    struct Case {
+        const char* what;
+        const char* before;  // "node", "none" or "file"
+        int result;
+        const char* message;
+    } cases[] = {
+        {"node there", "node", 0, nullptr},
+        {"node gone", "none", 1,
+         "The device node /dev/.lp1 of device lp1 was missing and was made again.\n"},
+        {"a plain file in its place", "file", -1,
+         "ERROR: The device node /dev/.lp1 of device lp1 is missing and could not be made.\n"},
+    };
+    for (const Case& c : cases) {
+        unlink(at("/dev/.lp1").c_str());
+        if (std::string(c.before) == "node")
+            ASSERT_EQ(makeDeviceNode("lp1"), 0);
+        else if (std::string(c.before) == "file")
+            writeFile(at("/dev/.lp1"), "x");
+        shownMessages().clear();
+        EXPECT_EQ(repairDeviceNode("lp1"), c.result) << c.what;
+        if (c.message != nullptr) {
+            ASSERT_EQ(shownMessages().size(), 1u) << c.what;
+            EXPECT_EQ(shownMessages()[0].text, c.message) << c.what;
+        } else {
+            EXPECT_TRUE(shownMessages().empty()) << c.what;
+        }
+        struct stat st;
+        EXPECT_EQ(lstat(at("/dev/.lp1").c_str(), &st) == 0 && S_ISCHR(st.st_mode),
+                  c.result >= 0) << c.what;
+    }
+}
+
+// The boot entry makes the node again as it was made; it goes with the
+// device.
+TEST_F(PrintcapFile, BootEntry)
+{
+    EXPECT_EQ(bootEntryText("a%b c", 0666, "root", "lp", 1, 3),
+              "# Node of the Corvane print device a%b c, made again at every boot.\n"
+              "c /dev/.a%%b\\x20c 0666 root lp - 1:3\n");
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making device nodes needs root";
+    shownMessages().clear();
+    EXPECT_EQ(writeBootEntry("lp1"), -1);
+    EXPECT_TRUE(messageShown("The device node /dev/.lp1 of device lp1 is missing"));
+    ASSERT_EQ(makeDeviceNode("lp1"), 0);
+    bool created = false;
+    ASSERT_EQ(writeBootEntry("lp1", &created), 0);
+    EXPECT_TRUE(created);
+    struct stat null;
+    ASSERT_EQ(stat("/dev/null", &null), 0);
+    std::string line = "c /dev/.lp1 0666 root root - " + std::to_string(major(null.st_rdev)) +
+                       ":" + std::to_string(minor(null.st_rdev)) + "\n";
+    std::string text = readFile(at("/etc/tmpfiles.d/corvane-lp1.conf"));
+    EXPECT_NE(text.find("\n" + line), std::string::npos) << text;
+    ASSERT_EQ(writeBootEntry("lp1", &created), 0);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(listDir(at("/etc/tmpfiles.d")), (std::vector<std::string>{"corvane-lp1.conf"}));
+    ASSERT_EQ(removeBootEntry("lp1"), 0);
+    EXPECT_EQ(listDir(at("/etc/tmpfiles.d")), std::vector<std::string>{});
+    EXPECT_EQ(removeBootEntry("lp1"), 0);
 }
 
 }  // namespace

@@ -22,11 +22,12 @@
 namespace {
 std::vector<Shown> shown;
 std::vector<std::string> outputs;
+std::string currentRoot;
 }  // namespace
 
 void ShowMessage(const char* text, int kind, const char* tag, const char*)
 {
-    shown.push_back({text ? text : "", kind, tag ? tag : ""});
+    shown.push_back({text ? text : "", kind, tag ? tag : "", readFile(currentRoot + "/calls")});
 }
 
 void ShowNode(NodePtr* node)
@@ -116,6 +117,7 @@ void StoreTest::SetUp()
                           "/usr/corvane", "/usr/corvane/etc"})
         mkdir((root + d).c_str(), 0755);
     setSpoolerRootForTest(root.c_str());
+    currentRoot = root;
     static bool table = false;
     if (!table) {
         NLSFillTable();

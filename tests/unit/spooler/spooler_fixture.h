@@ -13,6 +13,8 @@ struct Shown {
     std::string text;
     int kind;
     std::string tag;
+    // The spooler calls recorded when the message was shown.
+    std::string calls;
 };
 // Messages shown since the last clear.
 std::vector<Shown>& shownMessages();

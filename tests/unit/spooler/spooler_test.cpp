@@ -2,10 +2,12 @@
 // that print what LPRng and BSD lpc print.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sys/stat.h>
 
 #include "engine/spooler.h"
 #include "engine/printcap.h"
+#include "model/nodes.h"
 #include "tests/unit/spooler/spooler_fixture.h"
 
 namespace {
@@ -163,31 +165,62 @@ TEST_F(Spooler, TakeQueueDownByEachSpooler)
     EXPECT_EQ(readFile(at("/etc/printcap")), "");
 }
 
-TEST_F(Spooler, FailedRemovalBringsTheQueueBackUp)
+// A removal whose printcap rewrite fails gives the queue back its switches
+// as they were, before any message is shown.
+TEST_F(Spooler, FailedRemovalLeavesTheQueueAsItWas)
 {
     // A long printcap whose rewrite cannot be written, as on a full disk.
     std::string host = "# host\n" + std::string(3000, '#') + "\n";
     writeFile(at("/etc/printcap"), host);
     writePrintcapEntry("q1", "lp1", "", "", "/etc/printcap");
     std::string before = readFile(at("/etc/printcap"));
-    lprng();
-    fakeProgram("/usr/sbin/lpc", {{"status*", kLprngKnown, 0}, {"up*", "q1@localhost: enabled and started\n", 0}});
-    {
-        FileSizeLimit limit(1000);
-        EXPECT_EQ(takeQueueDown("q1"), -1);
+    struct Case {
+        const char* what;
+        bool lprng;
+        const char* status;
+        const char* restore;  // the calls after "down", in order
+    } cases[] = {
+        {"LPRng, enabled", true, kLprngKnown, "lpc up q1\n"},
+        {"LPRng, printing stopped", true,
+         " Printer           Printing Spooling Jobs  Server Subserver Redirect Status/(Debug)\n"
+         "q1@localhost       disabled  enabled    0    none    none\n",
+         "lpc stop q1\nlpc enable q1\n"},
+        {"BSD, enabled", false, kBsdIdle, "lpc up q1\n"},
+        {"BSD, queuing disabled", false,
+         "q1:\n\tqueuing is disabled\n\tprinting is enabled\n\tno entries\n\tprinter idle\n",
+         "lpc start q1\nlpc disable q1\n"},
+    };
+    for (const Case& c : cases) {
+        if (c.lprng)
+            lprng();
+        else
+            bsd();
+        lpc(c.status);
+        writeFile(at("/calls"), "");
+        shownMessages().clear();
+        {
+            FileSizeLimit limit(1000);
+            EXPECT_EQ(takeQueueDown("q1"), -1) << c.what;
+        }
+        EXPECT_EQ(readFile(at("/etc/printcap")), before) << c.what;
+        std::string log = calls();
+        size_t down = log.find("lpc down q1");
+        ASSERT_NE(down, std::string::npos) << c.what;
+        std::string after = log.substr(log.find('\n', down) + 1);
+        EXPECT_EQ(after, c.restore) << c.what;
+        // The messages come once the switches are back.
+        ASSERT_FALSE(shownMessages().empty()) << c.what;
+        for (const Shown& m : shownMessages())
+            EXPECT_EQ(m.calls, log) << c.what << ": " << m.text;
+        EXPECT_TRUE(messageShown("Error during modification of: /etc/printcap")) << c.what;
+        EXPECT_TRUE(messageShown("ERROR: Cannot write to /etc/printcap. File too large\n"))
+            << c.what;
     }
-    EXPECT_EQ(readFile(at("/etc/printcap")), before);
-    EXPECT_TRUE(messageShown("Error during modification of: /etc/printcap"));
-    EXPECT_TRUE(messageShown("ERROR: Cannot write to /etc/printcap. File too large\n"));
-    std::string log = calls();
-    size_t down = log.find("lpc down q1\n"), up = log.find("lpc up q1\n");
-    ASSERT_NE(down, std::string::npos);
-    ASSERT_NE(up, std::string::npos);
-    EXPECT_LT(down, up);
     // The rewrite left no temporary file.
     EXPECT_EQ(listDir(at("/etc")), (std::vector<std::string>{"printcap"}));
 
     // A queue that could not be brought up again shows the spooler's answer.
+    lprng();
     fakeProgram("/usr/sbin/lpc", {{"status*", kLprngKnown, 0}, {"up*", "no way\n", 1}});
     shownOutputs().clear();
     {
@@ -196,6 +229,89 @@ TEST_F(Spooler, FailedRemovalBringsTheQueueBackUp)
     }
     ASSERT_FALSE(shownOutputs().empty());
     EXPECT_EQ(shownOutputs().back(), "no way\n");
+}
+
+// A change of a queue's blocks that fails leaves the printcap files and the
+// queue's printing as they were; a block edited by hand is refused before
+// the queue is stopped.
+TEST_F(Spooler, FailedChangeLeavesTheQueueAsItWas)
+{
+    const char* stopped =
+        " Printer           Printing Spooling Jobs  Server Subserver Redirect Status/(Debug)\n"
+        "q1@localhost       disabled  enabled    0    none    none\n";
+    std::string big = "# host\n" + std::string(3000, '#') + "\n";
+    std::string block = printcapEntryText("q1", "lp1", "", "", 0);
+    std::string end = printcapMarker("End", "q1");
+    std::string edited = "# host\n" + block;
+    edited.erase(edited.find(end), end.size());
+    struct Case {
+        const char* what;
+        std::string main, local;  // local "-": no printcap.local
+        const char* status;
+        bool limited;             // writes beyond 1000 bytes fail
+        int result;
+        const char* calls;        // the calls after "status"
+        const char* message;
+    } cases[] = {
+        {"moved", "# host\n" + block, "-", kLprngKnown, false, 0, "lpc stop q1\nlpc start q1\n",
+         nullptr},
+        {"moved while stopped", "# host\n" + block, "-", stopped, false, 0, "lpc stop q1\n",
+         nullptr},
+        {"end marker gone", edited, "-", kLprngKnown, false, -1, "",
+         "Error during modification of: /etc/printcap\n"},
+        {"printcap cannot be written", big + block, "-", kLprngKnown, true, -1,
+         "lpc stop q1\nlpc start q1\n", "ERROR: Cannot write to /etc/printcap. File too large\n"},
+        {"printcap.local cannot be written", "# host\n" + block, big + block, kLprngKnown, true,
+         -1, "lpc stop q1\nlpc start q1\n",
+         "ERROR: Cannot write to /etc/printcap.local. File too large\n"},
+        {"stopped, printcap cannot be written", big + block, "-", stopped, true, -1,
+         "lpc stop q1\n", "ERROR: Cannot write to /etc/printcap. File too large\n"},
+    };
+    lprng();
+    NodePtr* tree = makeTree({{"queue_name", "q1"}, {"device_name", "lp2"}});
+    for (const Case& c : cases) {
+        writeFile(at("/etc/printcap"), c.main);
+        unlink(at("/etc/printcap.local").c_str());
+        if (c.local != "-")
+            writeFile(at("/etc/printcap.local"), c.local);
+        lpc(c.status);
+        writeFile(at("/calls"), "");
+        shownMessages().clear();
+        int result;
+        {
+            std::unique_ptr<FileSizeLimit> limit(c.limited ? new FileSizeLimit(1000) : nullptr);
+            result = replacePrintcapEntry(tree);
+        }
+        EXPECT_EQ(result, c.result) << c.what;
+        std::string log = calls();
+        EXPECT_EQ(log.substr(log.find('\n') + 1), c.calls) << c.what;
+        if (c.result != 0) {
+            EXPECT_EQ(readFile(at("/etc/printcap")), c.main) << c.what;
+            if (c.local != "-")
+                EXPECT_EQ(readFile(at("/etc/printcap.local")), c.local) << c.what;
+        } else {
+            EXPECT_NE(readFile(at("/etc/printcap")).find("\t:lp=/dev/.lp2:"), std::string::npos)
+                << c.what;
+        }
+        if (c.message != nullptr) {
+            EXPECT_TRUE(messageShown(c.message)) << c.what;
+            for (const Shown& m : shownMessages())
+                EXPECT_EQ(m.calls, log) << c.what << ": " << m.text;
+        }
+    }
+    // The queue cannot be started again after the rewrite: the blocks go
+    // back, and the spooler's answer is shown.
+    std::string main = "# host\n" + block, local = "# local\n" + block;
+    writeFile(at("/etc/printcap"), main);
+    writeFile(at("/etc/printcap.local"), local);
+    fakeProgram("/usr/sbin/lpc", {{"status*", kLprngKnown, 0}, {"start*", "no way\n", 1}});
+    shownOutputs().clear();
+    EXPECT_EQ(replacePrintcapEntry(tree), -1);
+    EXPECT_EQ(readFile(at("/etc/printcap")), main);
+    EXPECT_EQ(readFile(at("/etc/printcap.local")), local);
+    ASSERT_FALSE(shownOutputs().empty());
+    EXPECT_EQ(shownOutputs().back(), "no way\n");
+    freeTree(tree);
 }
 
 TEST_F(Spooler, OrphanNameIsAskedAgainAfterAReread)

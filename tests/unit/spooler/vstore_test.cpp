@@ -279,17 +279,111 @@ TEST_F(Store, ChangeQueueReplacesEntryOnlyWhenNeeded)
     EXPECT_NE(readFile(at("/etc/printcap")).find("\t:lp=/dev/.lp2:"), std::string::npos);
     EXPECT_EQ(readFile(at(file)), "queue_name=q1\ndevice_name=lp2\naliases_list=a1\n");
 
-    // The entry is gone from printcap: the change fails, the queue is
-    // started again and the definition file keeps its content.
+    // The entry is gone from printcap: the change is refused before the
+    // queue is touched, and the definition file keeps its content.
     writeFile(at("/etc/printcap"), "# host\n");
     writeFile(at("/calls"), "");
+    shownMessages().clear();
     NodePtr* again = makeTree({{"queue_name", "q1"}, {"device_name", "lp3"}, {"aliases_list", ""}});
     EXPECT_EQ(changeVirtualQueue(again), -1);
-    EXPECT_NE(calls().find("lpc start q1"), std::string::npos);
+    EXPECT_TRUE(messageShown("Error during modification of: /etc/printcap"));
+    EXPECT_EQ(calls().find("lpc stop"), std::string::npos);
     EXPECT_EQ(readFile(at(file)), "queue_name=q1\ndevice_name=lp2\naliases_list=a1\n");
     EXPECT_EQ(readFile(at("/etc/printcap")), "# host\n");
+
+    // The printcap cannot be rewritten once the definition file is: the
+    // file gets its old text back, so both name one device.
+    std::string big = "# host\n" + std::string(3000, '#') + "\n";
+    writeFile(at("/etc/printcap"), big);
+    ASSERT_EQ(writePrintcapEntry("q1", "lp2", "a1", "", "/etc/printcap"), 0);
+    std::string printcap = readFile(at("/etc/printcap"));
+    {
+        FileSizeLimit limit(1000);
+        EXPECT_EQ(changeVirtualQueue(again), -1);
+    }
+    EXPECT_EQ(readFile(at(file)), "queue_name=q1\ndevice_name=lp2\naliases_list=a1\n");
+    EXPECT_EQ(readFile(at("/etc/printcap")), printcap);
     for (NodePtr* t : {same, moved, again})
         freeTree(t);
+}
+
+// A queue whose printcap block was edited by hand (a marker line gone) is
+// no orphan: its removal is refused with message 536 naming the file, and
+// nothing changes.
+TEST_F(Store, RemovalRefusesABlockEditedByHand)
+{
+    std::string block = printcapEntryText("q1", "lp1", "", "", 0);
+    auto without = [&](const char* which) {
+        std::string text = block, line = printcapMarker(which, "q1");
+        return text.erase(text.find(line), line.size());
+    };
+    struct Case {
+        const char* what;
+        std::string main, local;
+        const char* named;
+    } cases[] = {
+        {"start marker gone", "# host\n" + without("Start"), "-", "/etc/printcap"},
+        {"end marker gone", "# host\n" + without("End"), "-", "/etc/printcap"},
+        {"end marker gone in printcap.local", "# host\n" + block, without("End"),
+         "/etc/printcap.local"},
+    };
+    std::string dir = at("/var/spool/corvane/vir_queues/q1");
+    mkdir(dir.c_str(), 0755);
+    writeFile(dir + "/.q1", "queue_name=q1\ndevice_name=lp1\n");
+    for (const Case& c : cases) {
+        spooler("q1");
+        writeFile(at("/calls"), "");
+        writeFile(at("/etc/printcap"), c.main);
+        unlink(at("/etc/printcap.local").c_str());
+        if (c.local != "-")
+            writeFile(at("/etc/printcap.local"), c.local);
+        EXPECT_FALSE(isOrphanQueue("q1")) << c.what;
+        shownMessages().clear();
+        EXPECT_EQ(removeVirtualQueue("q1"), -1) << c.what;
+        ASSERT_EQ(shownMessages().size(), 1u) << c.what;
+        EXPECT_EQ(shownMessages()[0].text,
+                  std::string("Error during modification of: ") + c.named + "\n") << c.what;
+        EXPECT_EQ(readFile(at("/etc/printcap")), c.main) << c.what;
+        if (c.local != "-")
+            EXPECT_EQ(readFile(at("/etc/printcap.local")), c.local) << c.what;
+        EXPECT_EQ(listDir(dir), (std::vector<std::string>{".q1"})) << c.what;
+        EXPECT_EQ(calls(), "") << c.what;
+    }
+}
+
+// A device keeps a boot entry for its node: made with it, written again by
+// a change (which also makes a missing node again), removed with it while
+// the node stays; a creation that cannot write it leaves nothing behind.
+TEST_F(Store, DeviceBootEntry)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the store gives its directories to daemon or lp";
+    NodePtr* device = makeTree({{"device_name", "lp1"}, {"transport_type", "parallel"}});
+    std::string entry = at("/etc/tmpfiles.d/corvane-lp1.conf");
+    ASSERT_EQ(createVirtualDevice(device), 0);
+    EXPECT_NE(readFile(entry).find("\nc /dev/.lp1 0666 root root - "), std::string::npos);
+
+    unlink(at("/dev/.lp1").c_str());
+    unlink(entry.c_str());
+    shownMessages().clear();
+    ASSERT_EQ(changeVirtualDevice(device), 0);
+    EXPECT_TRUE(messageShown("The device node /dev/.lp1 of device lp1 was missing and was made again."));
+    struct stat st;
+    EXPECT_TRUE(lstat(at("/dev/.lp1").c_str(), &st) == 0 && S_ISCHR(st.st_mode));
+    EXPECT_NE(readFile(entry).find("\nc /dev/.lp1 0666 root root - "), std::string::npos);
+
+    ASSERT_EQ(removeVirtualDevice("lp1"), 0);
+    EXPECT_NE(access(entry.c_str(), F_OK), 0);
+    EXPECT_EQ(lstat(at("/dev/.lp1").c_str(), &st), 0);
+
+    // Where the entry cannot be written the device is not made.
+    unlink(at("/dev/.lp1").c_str());
+    rmdir(at("/etc/tmpfiles.d").c_str());
+    writeFile(at("/etc/tmpfiles.d"), "not a directory\n");
+    EXPECT_EQ(createVirtualDevice(device), -1);
+    EXPECT_NE(access(at("/var/spool/corvane/vir_devices/lp1").c_str(), F_OK), 0);
+    EXPECT_NE(lstat(at("/dev/.lp1").c_str(), &st), 0);
+    freeTree(device);
 }
 
 // A printcap.local made after the queue holds no block of it: the change
