@@ -166,6 +166,14 @@ void choose_server()
     server_addr_be = a.s_addr;
 }
 
+// The job goes on without the Corvane server: the user hears that no
+// end-of-job notification will come.
+void untracked_notice()
+{
+    notify_lines({NLSString(msg::CATScantconnect), NLSString(msg::CATScantconnect), S.server, "\n\n",
+                  NLSString(msg::CATSprintanyway)});
+}
+
 int signal_status(int)
 {
     return -1;
@@ -352,8 +360,7 @@ int main(int argc, char** argv)
     choose_server();
 
     if (!tracking_register(S.server))
-        notify_lines({NLSString(msg::CATScantconnect), NLSString(msg::CATScantconnect), S.server,
-                      "\n\n", NLSString(msg::CATSprintanyway)});
+        untracked_notice();
 
     install_sender_signals(signal_status);
     open_log();
@@ -369,8 +376,8 @@ int main(int argc, char** argv)
     std::memcpy(printer.ip, &a.s_addr, 4);
     printer.port = S.port;
     printer.host = S.host;
-    if (tracking_registered())
-        tracking_check_printer(printer);
+    if (tracking_registered() && !tracking_check_printer(printer))
+        untracked_notice();
 
     require_notice_user(S.user);
     if (!S.mail_host.empty()) {
