@@ -7,6 +7,7 @@
 //   user, job name, printer name as wire strings (length byte, bytes, NUL)
 #include "printpath/netsend/tracking.h"
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -107,8 +108,9 @@ void add_reply(void* reply, intptr_t)
 void job_reply(void*, intptr_t) {}
 
 // Pumps the client's events until the reply callback ran, for as long as
-// a live server takes to answer; a failure it reported ends the program.
-// False when the server did not answer: the job goes on untracked.
+// a live server takes to answer (seconds of real time, as for the
+// registration); a failure it reported ends the program. False when the
+// server did not answer: the job goes on untracked.
 bool wait_reply()
 {
     bool answered = pumpUntil(
@@ -116,7 +118,7 @@ bool wait_reply()
             check_signals();
             return reply_received;
         },
-        kServerAnswerWait);
+        ServerClock::now() + std::chrono::seconds(kServerAnswerWait));
     if (!answered || silent) {
         silent = true;
         registered = false;
