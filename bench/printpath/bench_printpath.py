@@ -1,27 +1,43 @@
 #!/usr/bin/env python3
-"""netsend and a netpty device against a plain TCP copy of the same file to
-the same loopback sink, in the same run; and netsend with no management
-server running (the job prints without tracking, in netsend's fixed waits),
-and with a server host that is silent (its address routed to nowhere: the
-job waits a few seconds for the registration, then prints untracked).
-Prints figures; never fails."""
+"""netsend and a netpty device against plain copy loops to the same loopback
+sink, in the same run:
+  - netsend against a plain loop of 64 KiB reads and writes from the job
+    file to the sink (copyloop);
+  - a netpty device against a bare pseudo-terminal copy: the same writer on
+    a pty's slave side, copyloop reading its master side;
+  - the instructions (callgrind) of netsend and of the netpty daemon over a
+    job of BENCH_CALLGRIND_MIB (100) MiB, and the daemon's system calls;
+  - netsend with no management server running (the job prints without
+    tracking, in netsend's fixed waits), and with a server host that is
+    silent (its address routed to nowhere: the job waits a few seconds for
+    the registration, then prints untracked).
+Wall-clock ratios follow the machine's load (printed at the start and the
+end); instruction counts do not. Prints figures; never fails.
+  BENCH_MIB (256) job size, BENCH_RUNS (3) interleaved runs of each copy."""
 import json
 import os
-import socket
+import re
+import shutil
+import signal
 import subprocess
 import sys
 import time
 
 BIN = "/usr/corvane/bin"
 HERE = os.path.dirname(os.path.abspath(__file__))
+BUILD = os.environ.get("CORVANE_BUILD", "")
+COPYLOOP = os.path.join(BUILD, "bench/printpath/copyloop")
 SIZE = int(os.environ.get("BENCH_MIB", "256")) << 20
+RUNS = int(os.environ.get("BENCH_RUNS", "3"))
+CG_SIZE = int(os.environ.get("BENCH_CALLGRIND_MIB", "100")) << 20
 JOB = "/tmp/bench.job"
+CG_JOB = "/tmp/bench-cg.job"
 
 
-def make_job():
-    with open(JOB, "wb") as f:
+def make_job(path, size):
+    with open(path, "wb") as f:
         chunk = os.urandom(1 << 20)
-        for _ in range(SIZE >> 20):
+        for _ in range(size >> 20):
             f.write(chunk)
 
 
@@ -39,23 +55,87 @@ def result(sink):
     return json.loads(line)
 
 
+def wait_path(path, seconds=60):
+    end = time.time() + seconds
+    while not os.path.islink(path) and time.time() < end:
+        time.sleep(0.05)
+
+
+def write_all(fd_out, path):
+    """The writer of a device: the file in 64 KiB writes."""
+    fd_in = os.open(path, os.O_RDONLY)
+    while True:
+        b = os.read(fd_in, 65536)
+        if not b:
+            break
+        view = memoryview(b)
+        while view:
+            view = view[os.write(fd_out, view):]
+    os.close(fd_in)
+
+
 def plain_copy():
+    """netsend's yardstick: copyloop from the job file to the raw port."""
     sink = start_sink()
-    s = socket.create_connection(("127.0.0.1", 9100))
     with open(JOB, "rb") as f:
-        s.sendfile(f)  # the kernel's own copy: the machine's limit
-    s.close()
+        subprocess.run([COPYLOOP, "9100"], stdin=f, check=True)
     return result(sink)
 
 
-def netsend():
+def netsend(job=JOB, prefix=()):
     sink = start_sink()
     t0 = time.perf_counter()
-    subprocess.run([f"{BIN}/netsend", "-u", "bench", "-S", "127.0.0.1", "-f", JOB, "127.0.0.1"],
+    subprocess.run([*prefix, f"{BIN}/netsend", "-u", "bench", "-S", "127.0.0.1", "-f", job, "127.0.0.1"],
                    check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wall = time.perf_counter() - t0
     r = result(sink)
     r["wall"] = wall
+    return r
+
+
+def pty_copy():
+    """The netpty device's yardstick: the same writer on a raw pty's slave
+    side, copyloop from its master side to the raw port."""
+    import tty
+    m, sl = os.openpty()
+    tty.setraw(sl)
+    sink = start_sink()
+    loop = subprocess.Popen([COPYLOOP, "9100"], stdin=m)
+    os.close(m)
+    write_all(sl, JOB)
+    os.close(sl)
+    loop.wait()
+    return result(sink)
+
+
+def proc_io(pid):
+    out = {}
+    try:
+        for line in open(f"/proc/{pid}/io"):
+            k, v = line.split(":")
+            out[k] = int(v)
+    except OSError:
+        pass
+    return out
+
+
+def netpty_device(name, job=JOB, size=SIZE, prefix=()):
+    """A device daemon in the foreground (-x); the writer writes the job to
+    its link; the daemon's read and write calls are counted."""
+    p = subprocess.Popen([*prefix, f"{BIN}/netpty", "-x", "-d", name, "-p", "1", "127.0.0.1"],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_path(f"/dev/{name}", 120)
+    sink = start_sink(size)  # the data bytes after the port header
+    io0 = proc_io(p.pid)
+    fd_out = os.open(f"/dev/{name}", os.O_WRONLY | os.O_NOCTTY)
+    write_all(fd_out, job)
+    r = result(sink)
+    io1 = proc_io(p.pid)
+    os.close(fd_out)
+    p.send_signal(signal.SIGTERM)
+    p.wait()
+    r["reads"] = io1.get("syscr", 0) - io0.get("syscr", 0)
+    r["writes"] = io1.get("syscw", 0) - io0.get("syscw", 0)
     return r
 
 
@@ -84,66 +164,32 @@ def netsend_without_server(server=None):
             "untracked": "End-of-job notification" in p.stderr}
 
 
-def netpty_device():
-    header = 8 + 2 + 2 + 2 + 2 + 7  # port header of the device: four blank texts
-    sink = start_sink()
-    subprocess.run([f"{BIN}/netpty", "-d", "benchdev", "-p", "1", "127.0.0.1"], check=False,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for _ in range(200):
-        if os.path.islink("/dev/benchdev"):
-            break
-        time.sleep(0.1)
-    sink.kill()
-    sink.wait()
-    sink = start_sink(SIZE)
-    fd_in = os.open(JOB, os.O_RDONLY)
-    fd_out = os.open("/dev/benchdev", os.O_WRONLY | os.O_NOCTTY)
-    while True:
-        b = os.read(fd_in, 65536)
-        if not b:
-            break
-        view = memoryview(b)
-        while view:
-            n = os.write(fd_out, view)
-            view = view[n:]
-    os.close(fd_in)
-    r = result(sink)
-    os.close(fd_out)
-    return r
+def callgrind_figures(out):
+    """Total instructions and the five costliest functions (inclusive of
+    nothing: self cost) of a callgrind output file."""
+    text = subprocess.run(["callgrind_annotate", "--inclusive=no", out], capture_output=True,
+                          text=True).stdout
+    total = re.search(r"^([\d,]+) \(100\.0%\)\s+PROGRAM TOTALS", text, re.M)
+    rows = re.findall(r"^\s*([\d,]+) \(\s*([\d.]+)%\)\s+(\S.*)$", text, re.M)
+    top = [(pct, name.split(" [")[0][-70:]) for _, pct, name in rows if "PROGRAM TOTALS" not in name][:5]
+    return (total.group(1) if total else "?"), top
 
 
-def pty_alone():
-    """The pseudo-terminal alone: the same file through a raw pty pair, read
-    by another process; the ceiling of any device on a pseudo-terminal."""
-    import tty
-    m, sl = os.openpty()
-    tty.setraw(sl)
-    r, w = os.pipe()
-    pid = os.fork()
-    if pid == 0:
-        os.close(sl)
-        got, first, last = 0, None, None
-        while got < SIZE:
-            n = len(os.read(m, 1 << 16))
-            last = time.perf_counter()
-            first = first or last
-            got += n
-        os.write(w, json.dumps({"bytes": got, "seconds": last - first}).encode())
-        os._exit(0)
-    fd_in = os.open(JOB, os.O_RDONLY)
-    while True:
-        b = os.read(fd_in, 65536)
-        if not b:
-            break
-        view = memoryview(b)
-        while view:
-            view = view[os.write(sl, view):]
-    os.close(fd_in)
-    res = json.loads(os.read(r, 4096))
-    os.waitpid(pid, 0)
-    for fd in (m, sl, r, w):
-        os.close(fd)
-    return res
+def callgrind_runs():
+    if shutil.which("valgrind") is None:
+        print("callgrind: valgrind not installed, skipped")
+        return
+    make_job(CG_JOB, CG_SIZE)
+    mib = CG_SIZE >> 20
+    for label, run in [("netsend", lambda pre: netsend(CG_JOB, pre)),
+                       ("netpty device", lambda pre: netpty_device("benchcg", CG_JOB, CG_SIZE, pre))]:
+        out = f"/tmp/callgrind.{label.replace(' ', '_')}"
+        r = run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}"])
+        total, top = callgrind_figures(out)
+        extra = f", {r['reads']} reads and {r['writes']} writes" if "reads" in r else ""
+        print(f"callgrind {label}, {mib} MiB ({r['bytes'] >> 20} MiB arrived{extra}): {total} instructions")
+        for pct, name in top:
+            print(f"    {pct:>5}%  {name}")
 
 
 def rate(r):
@@ -154,24 +200,35 @@ def best(runs):
     return max(runs, key=rate)
 
 
+def rates(runs):
+    return " / ".join(f"{rate(r):.0f}" for r in runs)
+
+
+def load():
+    return "load average " + " ".join(f"{x:.1f}" for x in os.getloadavg()) + f" on {os.cpu_count()} cores"
+
+
 def main():
-    make_job()
-    # Interleaved, best of three each: the loopback's rate drifts.
-    plains, sends = [], []
-    for _ in range(3):
+    print(f"start: {load()}")
+    make_job(JOB, SIZE)
+    # Interleaved, best of RUNS each: the loopback's rate drifts with the load.
+    plains, sends, ptys, devices = [], [], [], []
+    for i in range(RUNS):
         plains.append(plain_copy())
         sends.append(netsend())
-    plain, ns = best(plains), best(sends)
+        ptys.append(pty_copy())
+        devices.append(netpty_device(f"bench{i}"))
+    plain, ns, pty, dev = best(plains), best(sends), best(ptys), best(devices)
+    print(f"plain copy loop: {SIZE >> 20} MiB  {rate(plain):8.1f} MiB/s (runs {rates(plains)})")
+    print(f"netsend:         {ns['bytes'] / (1 << 20):.1f} MiB on the wire  {rate(ns):8.1f} MiB/s "
+          f"(runs {rates(sends)})  ratio {rate(ns) / rate(plain):.2f}  "
+          f"(wall {ns['wall']:.1f} s, with its fixed 2 s + 5 s waits)")
+    print(f"bare pty copy:   {rate(pty):8.1f} MiB/s (runs {rates(ptys)})")
+    print(f"netpty device:   {dev['bytes'] / (1 << 20):.1f} MiB  {rate(dev):8.1f} MiB/s (runs {rates(devices)})  "
+          f"ratio {rate(dev) / rate(pty):.2f}  ({dev['reads']} reads, {dev['writes']} writes)")
+    callgrind_runs()
     alone_server = netsend_without_server()
     silent_server = netsend_without_server(SILENT_SERVER)
-    pty = netpty_device()
-    alone = pty_alone()
-    base = rate(plain)
-    print(f"plain TCP copy:  {SIZE >> 20} MiB  {base:8.1f} MiB/s (best of "
-          + " / ".join(f"{rate(r):.0f}" for r in plains) + ")")
-    print(f"netsend:         {ns['bytes'] / (1 << 20):.1f} MiB on the wire  {rate(ns):8.1f} MiB/s (best of "
-          + " / ".join(f"{rate(r):.0f}" for r in sends) + ")  "
-          f"ratio {rate(ns) / base:.2f}  (wall {ns['wall']:.1f} s, with its fixed 2 s + 5 s waits)")
     print(f"netsend, no server running: status {alone_server['status']}, "
           f"{alone_server['bytes']} bytes printed, "
           f"{'without tracking (notice given)' if alone_server['untracked'] else 'notice missing'}, "
@@ -181,10 +238,7 @@ def main():
           f"{'without tracking (notice given)' if silent_server['untracked'] else 'notice missing'}, "
           f"wall {silent_server['wall']:.2f} s = {silent_server['wall'] - alone_server['wall']:.2f} s "
           f"more than with no server running")
-    print(f"netpty device:   {pty['bytes'] / (1 << 20):.1f} MiB  {rate(pty):8.1f} MiB/s  "
-          f"ratio {rate(pty) / base:.2f}")
-    print(f"pty pair alone:  {rate(alone):8.1f} MiB/s  (netpty device at {rate(pty) / rate(alone):.2f} "
-          f"of the pseudo-terminal's own rate)")
+    print(f"end: {load()}")
 
 
 if __name__ == "__main__":

@@ -1,9 +1,11 @@
-// Connecting to a print server, and the intervention-required channel.
+// Connecting to a print server, the reply to a start job, and the
+// intervention-required channel.
 #include "printpath/common/connect.h"
 
 #include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <netdb.h>
@@ -190,6 +192,42 @@ int handle_ir_message(int fd, const std::string& printer_host)
                   NLSString(msg::CATSprintercond), std::string(ir_code_text(code)), "\n"};
     dispatch_message(note);
     return 0;
+}
+
+StartReply read_start_reply(int fd, uint8_t (&reply)[kNpaStartReplySize], int seconds)
+{
+    size_t got = 0;
+    StartReply verdict = StartReply::Incomplete;
+    time_t deadline = time(nullptr) + seconds;
+    for (int reads = 0; verdict == StartReply::Incomplete && reads < 100;) {
+        long left = (long)(deadline - time(nullptr));
+        if (left <= 0)
+            break;
+        struct pollfd p = {fd, POLLIN, 0};
+        int r = poll(&p, 1, (int)(left * 1000));
+        if (r < 0 && errno == EINTR) {
+            check_signals();
+            continue;
+        }
+        if (r <= 0)
+            break;
+        ssize_t n = read(fd, reply + got, sizeof reply - got);
+        reads++;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            break;
+        got += (size_t)n;
+        verdict = npa_start_reply_check(reply, got);
+    }
+    std::string bytes;
+    for (size_t i = 0; i < got; i++) {
+        char h[4];
+        std::snprintf(h, sizeof h, " %02x", reply[i]);
+        bytes += h;
+    }
+    trace("Start reply:%s\n", bytes.c_str());
+    return verdict;
 }
 
 int send_all(int fd, const void* data, size_t len)

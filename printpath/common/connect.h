@@ -1,9 +1,12 @@
 // Connections to a print server: host names, the TCP connect with its retry
-// rules, and the intervention-required channel's messages.
+// rules, the reply to a start job, and the intervention-required channel's
+// messages.
 #pragma once
 
 #include <netinet/in.h>
 #include <string>
+
+#include "printpath/common/wire.h"
 
 namespace printpath {
 
@@ -27,6 +30,11 @@ int connect_printer(const std::string& host, int port, ConnectMode mode, Connect
 // Reads one intervention-required message from the IR socket, acknowledges
 // it and dispatches its notice. 0, or -1 when the channel closed or failed.
 int handle_ir_message(int fd, const std::string& printer_host);
+
+// Reads what the print server answers to a start job, until it is a whole
+// reply or plainly none, waiting at most seconds in all and making at most
+// 100 reads; the bytes in reply, the verdict returned.
+StartReply read_start_reply(int fd, uint8_t (&reply)[kNpaStartReplySize], int seconds);
 
 // Writes the whole buffer on a blocking or non-blocking socket, waiting for
 // it to take more; 0, or -1 with errno.

@@ -13,6 +13,10 @@
 //
 //   Printer responses:                  a run of responses
 //   <response text, up to the bound>
+//   N more notices and trace lines arrived and are not shown.
+//   Printer responses:                  the last notice past their bound
+//   <notice lines>                      (notice.cpp keeps that bound)
+//
 //   N more bytes of printer responses arrived and are not shown.
 //   --- <time> ---                      closing line
 #pragma once

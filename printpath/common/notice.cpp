@@ -20,6 +20,7 @@
 #include <utmp.h>
 
 #include "printpath/common/job_log.h"
+#include "printpath/common/notice_bound.h"
 #include "printpath/common/privilege.h"
 #include "printpath/common/program.h"
 #include "printpath/common/report.h"
@@ -32,6 +33,18 @@ namespace printpath {
 namespace {
 
 std::unique_ptr<ResponseReport> report;
+// Of a job's notices and trace lines: the text for the log (or, for trace
+// lines without one, standard error), and the notices sent on.
+NoticeBound text_bound(kLogNoticeKeep);
+NoticeBound send_bound(kNoticeSends);
+
+size_t text_size(const std::vector<std::string>& lines)
+{
+    size_t n = 0;
+    for (const auto& l : lines)
+        n += l.size();
+    return n;
+}
 
 // Writes all of data, waiting at most a few seconds for a terminal that
 // does not take it (a stopped terminal must not hold the job).
@@ -196,6 +209,8 @@ void trace(const char* format, ...)
     va_start(ap, format);
     std::vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
+    if (!text_bound.take(std::strlen(buf)))
+        return;
     if (job_log_is_open()) {
         job_log_text(buf);
     } else {
@@ -204,24 +219,17 @@ void trace(const char* format, ...)
     }
 }
 
-void dispatch_message(const Notice& notice)
+namespace {
+
+// Writes a notice of intervention required on standard error ("-r"), and
+// on the terminals and in the mail its routing names.
+void send_notice(const Notice& notice)
 {
     const NoticeConfig& c = notice_config();
-    if (notice.type == NOTICE_RESPONSE)
-        for (const auto& l : notice.lines)
-            job_log_response(l);
-    else
-        job_log_notice(notice.lines);
-    if (c.echo && notice.type == NOTICE_IR) {
+    if (c.echo) {
         for (const auto& l : notice.lines)
             std::fputs(visible(l).c_str(), stderr);
         std::fflush(stderr);
-    }
-    if (notice.type == NOTICE_RESPONSE) {
-        if (report)
-            for (const auto& l : notice.lines)
-                report->add(l);
-        return;
     }
     if (c.write_mask & ROUTE_IR_USER)
         notify_address(c.user, notice);
@@ -233,9 +241,77 @@ void dispatch_message(const Notice& notice)
         send_mail(c.admin, notice);
 }
 
+bool sends_notices()
+{
+    const NoticeConfig& c = notice_config();
+    return c.echo || ((c.write_mask | c.mail_mask) & (ROUTE_IR_USER | ROUTE_IR_ADMIN));
+}
+
+// What the bounds held back of the job's notices: told in the log (or on
+// standard error, where its trace lines went) as a count and the last
+// notice; and the last notice sent, with the count.
+void tell_held_notices()
+{
+    unsigned long long held = text_bound.held();
+    const std::vector<std::string>& last = text_bound.last_held();
+    unsigned long long more = held - (last.empty() ? 0 : 1);
+    char line[128];
+    std::snprintf(line, sizeof line, "%llu more notices and trace lines arrived and are not shown.\n",
+                  more);
+    if (job_log_is_open()) {
+        if (more > 0)
+            job_log_text(line);
+        if (!last.empty())
+            job_log_notice(last);
+    } else if (more > 0 && notice_config().debug) {
+        std::fputs(line, stderr);
+    }
+    held = send_bound.held();
+    if (held == 0)
+        return;
+    Notice n;
+    n.lines = send_bound.last_held();
+    if (held > 1) {
+        std::snprintf(line, sizeof line, "\n%llu more notices of this job were not sent before this one.\n",
+                      held - 1);
+        n.lines.push_back(line);
+    }
+    send_notice(n);
+}
+
+}  // namespace
+
+void dispatch_message(const Notice& notice)
+{
+    if (notice.type == NOTICE_RESPONSE) {
+        for (const auto& l : notice.lines)
+            job_log_response(l);
+        if (report)
+            for (const auto& l : notice.lines)
+                report->add(l);
+        return;
+    }
+    // In the log a notice stands under a header line, with a line after it.
+    if (job_log_is_open() &&
+        text_bound.take_notice(NLSString(msg::CATSprinterresp).size() + text_size(notice.lines) + 1,
+                               notice.lines))
+        job_log_notice(notice.lines);
+    if (sends_notices() && send_bound.take_notice(1, notice.lines))
+        send_notice(notice);
+}
+
+void notices_job_end()
+{
+    tell_held_notices();
+    text_bound.restart();
+    send_bound.restart();
+    job_log_job_end();
+}
+
 void end_report()
 {
     const NoticeConfig& c = notice_config();
+    notices_job_end();
     job_log_close();
     if (report && report->has_responses()) {
         Notice n;

@@ -59,7 +59,13 @@ std::string title_line();
 
 void open_log();
 bool log_open();
+// Routes a notice. A job's notices and trace lines are bounded: past the
+// bounds they are counted, and its end tells how many there were.
 void dispatch_message(const Notice& notice);
+// The end of a job that goes on in the same program (a device's job): what
+// the bounds held back is told, and the next job has bounds of its own.
+void notices_job_end();
+// The end of the job: notices_job_end, the log closed, the end report sent.
 void end_report();
 void notify_address(const std::string& address, const Notice& notice);
 void send_mail(const std::string& address, const Notice& notice);

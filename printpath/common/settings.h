@@ -1,7 +1,8 @@
 // Fixed paths and defaults of the print-path programs: where the mailer, the
 // login records, the console and the filter script live, the spooler's
 // accounts, the bounds on waiting for a print server or the Corvane server,
-// and what an end report and a log keep of printer responses. The built-in
+// what an end report and a log keep of printer responses, and how much of a
+// job's notices reach the log, terminals and mail. The built-in
 // community is the suite's one, in runtime/settings.h.
 #pragma once
 
@@ -40,5 +41,10 @@ constexpr size_t kReportKeep = 4096;
 // Bytes of printer response text the log keeps of one job; of the rest
 // only the size is told.
 constexpr size_t kLogKeep = 64 * 1024;
+// Bytes of notice and trace text the log (or standard error) keeps of one
+// job, and notices of one job written on terminals or mailed; of the rest
+// only the number is told, with the last of them.
+constexpr size_t kLogNoticeKeep = 64 * 1024;
+constexpr size_t kNoticeSends = 10;
 
 }  // namespace printpath

@@ -119,36 +119,62 @@ Bytes npa_name_job(unsigned job_id, const std::string& tracking_addr, const std:
     return b;
 }
 
-void npa_append_data(Bytes& out, const uint8_t* data, size_t n)
+void npa_data_header(uint8_t (&out)[kNpaDataHeader], size_t n)
 {
-    out.push_back(0xa5);
-    put16(out, (unsigned)n + 2);
-    out.push_back(0x20);
-    out.push_back(0x00);
-    out.insert(out.end(), data, data + n);
+    out[0] = 0xa5;
+    out[1] = (uint8_t)(((n + 2) >> 8) & 0xff);
+    out[2] = (uint8_t)((n + 2) & 0xff);
+    out[3] = 0x20;
+    out[4] = 0x00;
 }
 
-void npa_append_data_packets(Bytes& out, const uint8_t* data, size_t n)
+namespace {
+
+// The header of every packet but the last: the same bytes each time.
+const uint8_t* full_packet_header()
 {
-    out.reserve(out.size() + n + (n / kNpaDataMax + 1) * kNpaDataHeader);
-    while (n > 0) {
-        size_t k = std::min(n, kNpaDataMax);
-        npa_append_data(out, data, k);
-        data += k;
-        n -= k;
-    }
+    static const uint8_t h[kNpaDataHeader] = {0xa5, (uint8_t)((kNpaDataMax + 2) >> 8),
+                                              (uint8_t)((kNpaDataMax + 2) & 0xff), 0x20, 0x00};
+    return h;
 }
 
-size_t npa_packet_start(const Bytes& packets, size_t off)
+}  // namespace
+
+NpaDataFrames::NpaDataFrames(const uint8_t* data, size_t n) : data_(data), n_(n)
 {
-    size_t pos = 0;
-    while (pos + 3 <= packets.size()) {
-        size_t next = pos + 3 + (((size_t)packets[pos + 1] << 8) | packets[pos + 2]);
-        if (off < next)
-            return pos;
-        pos = next;
+    if (n == 0)
+        return;
+    size_t packets = (n + kNpaDataMax - 1) / kNpaDataMax;
+    size_ = n + packets * kNpaDataHeader;
+    npa_data_header(last_, n - (packets - 1) * kNpaDataMax);
+}
+
+int NpaDataFrames::gather(size_t off, struct iovec* iov, int max) const
+{
+    int count = 0;
+    while (off < size_ && count < max) {
+        size_t packet = off / kPacketSize;
+        size_t within = off % kPacketSize;
+        size_t data_at = packet * kNpaDataMax;
+        size_t len = std::min(kNpaDataMax, n_ - data_at);
+        if (within < kNpaDataHeader) {
+            const uint8_t* h = data_at + len == n_ ? last_ : full_packet_header();
+            iov[count++] = {(void*)(h + within), kNpaDataHeader - within};
+            off += kNpaDataHeader - within;
+            within = kNpaDataHeader;
+            if (count == max)
+                break;
+        }
+        size_t skip = within - kNpaDataHeader;
+        iov[count++] = {(void*)(data_ + data_at + skip), len - skip};
+        off += len - skip;
     }
-    return packets.size();
+    return count;
+}
+
+size_t NpaDataFrames::packet_start(size_t off) const
+{
+    return off >= size_ ? size_ : off / kPacketSize * kPacketSize;
 }
 
 Bytes npa_end_of_data()

@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/uio.h>
 #include <vector>
 
 namespace printpath {
@@ -61,14 +62,34 @@ Bytes npa_name_job(unsigned job_id, const std::string& tracking_addr, const std:
 // The name-job text, its values kept to kNameJobTextMax bytes together.
 std::string npa_name_text(const std::string& tracking_addr, std::string user, std::string job,
                           std::string printer);
-// Appends one data packet around n (1..1019) bytes.
-void npa_append_data(Bytes& out, const uint8_t* data, size_t n);
-// Appends as many data packets as the bytes need.
-void npa_append_data_packets(Bytes& out, const uint8_t* data, size_t n);
+// Job data framed in NPA data packets without being copied: packets of
+// kNpaDataMax bytes, the last one shorter; each packet is its header, built
+// here, and its piece of the caller's data, which must stay in place until
+// the packets are written.
+class NpaDataFrames {
+public:
+    // Wire bytes of a packet of kNpaDataMax data bytes.
+    static constexpr size_t kPacketSize = kNpaDataHeader + kNpaDataMax;
+
+    NpaDataFrames() = default;
+    NpaDataFrames(const uint8_t* data, size_t n);
+    // Wire bytes of all the packets.
+    size_t size() const { return size_; }
+    // Fills at most max iovecs with the wire bytes from off on, for one
+    // gathering write; the count filled (0 at or past the end).
+    int gather(size_t off, struct iovec* iov, int max) const;
+    // Start of the packet that holds byte off (size() at or past the end).
+    size_t packet_start(size_t off) const;
+
+private:
+    const uint8_t* data_ = nullptr;
+    size_t n_ = 0;
+    size_t size_ = 0;
+    uint8_t last_[kNpaDataHeader] = {};  // header of the last packet
+};
+// The header of a data packet around n (1..1019) bytes.
+void npa_data_header(uint8_t (&out)[kNpaDataHeader], size_t n);
 Bytes npa_end_of_data();
-// Start of the packet that holds byte off of a run of whole NPA packets
-// (off itself at a boundary; the run's size when off is at or past its end).
-size_t npa_packet_start(const Bytes& packets, size_t off);
 Bytes npa_end_of_job(unsigned job_id);
 unsigned npa_start_reply_job_id(const uint8_t* reply);
 

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "printpath/common/connect.h"
-#include "printpath/common/job_log.h"
 #include "printpath/common/notice.h"
 #include "printpath/common/privilege.h"
 #include "printpath/common/program.h"
@@ -34,6 +33,9 @@ namespace {
 
 constexpr size_t kReadBlock = 65536;
 constexpr int kRawPort = 9100;
+// Rounds of reading and sending a busy device's data before the other
+// descriptors are looked at again.
+constexpr int kInputRounds = 16;
 
 struct Settings : SenderOptions {  // port 0: not given
     std::string device;
@@ -52,7 +54,10 @@ long long bytes_read = 0;
 std::string start_time;
 bool closing_alarm = false;
 
-std::vector<char> pending;
+// The job data of the last read, in input_buf: pending_len bytes of which
+// pending_off went out.
+std::vector<char> input_buf(kReadBlock);
+size_t pending_len = 0;
 size_t pending_off = 0;
 bool input_done = false;
 
@@ -198,19 +203,107 @@ void end_of_input()
     shutdown(data_fd, SHUT_WR);
 }
 
-void main_loop()
+// Reads the job's input: from the device, what its line discipline holds
+// (a few kilobytes a read) until it is empty or the buffer full. The count,
+// 0 at the end, -1 with errno.
+ssize_t read_input()
 {
-    std::vector<char> buf(kReadBlock);
+    ssize_t n = read(in_fd, input_buf.data(), input_buf.size());
+    if (n <= 0 || !device_mode)
+        return n;
+    size_t got = (size_t)n;
+    while (got < input_buf.size()) {
+        ssize_t more = read(in_fd, input_buf.data() + got, input_buf.size() - got);
+        if (more <= 0)
+            break;
+        got += (size_t)more;
+    }
+    return (ssize_t)got;
+}
+
+// Sends what it can of the pending data; -1 with errno when the connection
+// failed.
+int send_pending()
+{
+    ssize_t n = send(data_fd, input_buf.data() + pending_off, pending_len - pending_off,
+                     MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0)
+        pending_off += (size_t)n;
+    return n < 0 && errno != EAGAIN && errno != EINTR ? -1 : 0;
+}
+
+// State of the device between jobs.
+struct DeviceJob {
     // No writer on the device: its master side is looked at again a second
     // later, while the connections are still served.
-    bool device_idle = false;
+    bool idle = false;
     // Data of a job came through the device since the last job ended.
-    bool device_job = false;
+    bool running = false;
+};
+
+// The device's writer is gone (or wrote its end): the job is over. The
+// next one gets raw modes whatever this one's writer left behind, and its
+// own bounds in the log.
+void device_job_end(DeviceJob& job)
+{
+    pty_keep_raw(in_fd);
+    if (job.running)
+        notices_job_end();
+    job.running = false;
+    job.idle = true;
+}
+
+// The job's input was readable: reads it and passes it on, and while a busy
+// device keeps giving data and the connection takes it, goes on doing so
+// for a few rounds.
+void serve_input(DeviceJob& job)
+{
+    // A file or pipe of filter mode may block: one read per wait.
+    for (int round = 0; round < (device_mode ? kInputRounds : 1); round++) {
+        ssize_t n = read_input();
+        if (n < 0 && errno == EAGAIN)
+            return;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 && device_mode) {
+            device_job_end(job);
+            return;
+        }
+        if (n < 0) {
+            end_report();
+            finish(-1);
+        }
+        if (n == 0) {
+            end_of_input();
+            return;
+        }
+        if (device_mode && !job.running) {
+            // A new job: what its writer sends next passes unchanged.
+            pty_keep_raw(in_fd);
+            job.running = true;
+        }
+        pending_len = (size_t)n;
+        pending_off = 0;
+        account((size_t)n);
+        if (data_fd < 0)
+            return;
+        if (send_pending() != 0) {
+            data_error(errno);
+            return;
+        }
+        if (pending_off < pending_len)
+            return;
+    }
+}
+
+void main_loop()
+{
+    DeviceJob job;
     for (;;) {
         check_signals();
-        bool idle = device_idle;
-        device_idle = false;
-        bool have_pending = pending_off < pending.size();
+        bool idle = job.idle;
+        job.idle = false;
+        bool have_pending = pending_off < pending_len;
         if (have_pending && data_fd < 0 && open_data_port() != 0)
             finish(-1);
         SenderPoll ps = sender_poll_set(data_fd, ir_fd, in_fd, have_pending, input_done || idle);
@@ -235,67 +328,13 @@ void main_loop()
             }
         }
         if (ps.data >= 0 && data_fd >= 0 && have_pending && (ps.p[ps.data].revents & POLLOUT)) {
-            ssize_t n = send(data_fd, pending.data() + pending_off, pending.size() - pending_off,
-                             MSG_NOSIGNAL);
-            if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            if (send_pending() != 0) {
                 data_error(errno);
                 continue;
             }
-            if (n > 0)
-                pending_off += (size_t)n;
         }
-        if (ps.readable(ps.input)) {
-            ssize_t n = read(in_fd, buf.data(), buf.size());
-            if (n < 0 && (errno == EINTR || errno == EAGAIN))
-                continue;
-            if (n < 0 && device_mode) {
-                // No writer on the device: the job is over. The next one
-                // gets raw modes whatever this one's writer left behind,
-                // and its own bound in the log.
-                pty_keep_raw(in_fd);
-                if (device_job)
-                    job_log_job_end();
-                device_job = false;
-                device_idle = true;
-                continue;
-            }
-            if (n < 0) {
-                end_report();
-                finish(-1);
-            }
-            if (n == 0) {
-                if (device_mode) {
-                    if (device_job)
-                        job_log_job_end();
-                    device_job = false;
-                    device_idle = true;
-                    continue;
-                }
-                end_of_input();
-                continue;
-            }
-            // Take what else is already there (the device gives a few
-            // kilobytes a read), then try to pass it on at once.
-            size_t got = (size_t)n;
-            while (device_mode && got < buf.size()) {
-                ssize_t more = read(in_fd, buf.data() + got, buf.size() - got);
-                if (more <= 0)
-                    break;
-                got += (size_t)more;
-            }
-            if (device_mode) {
-                pty_keep_raw(in_fd);  // what the writer sends next passes unchanged
-                device_job = true;
-            }
-            pending.assign(buf.data(), buf.data() + got);
-            pending_off = 0;
-            account(got);
-            if (data_fd >= 0) {
-                ssize_t w = send(data_fd, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-                if (w > 0)
-                    pending_off = (size_t)w;
-            }
-        }
+        if (ps.readable(ps.input))
+            serve_input(job);
     }
 }
 

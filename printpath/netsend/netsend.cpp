@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -32,7 +33,9 @@ namespace {
 
 // Job data read at once: whole NPA data packets, so the framing is the same
 // as reading one packet's worth at a time.
-constexpr size_t kReadBatch = 64 * kNpaDataMax;
+constexpr size_t kReadBatch = 128 * kNpaDataMax;
+// Pieces of one gathering write: a header and a data piece per packet.
+constexpr int kGatherMax = 2 * (int)(kReadBatch / kNpaDataMax);
 
 struct Settings : SenderOptions {
     Settings()
@@ -54,13 +57,36 @@ unsigned job_id = 0;
 uint32_t server_addr_be = 0;
 TrackedPrinter printer;
 
-// What is to be written on the data connection: whole packets; off is how
-// much of it went out. A trailer (end of data and end of job) carries the
-// job id and is rebuilt when the job is started again.
-std::vector<uint8_t> pending;
+// What is to be written on the data connection: the job data of the last
+// read framed in packets (in place, around the read buffer), or at the end
+// the trailer (end of data and end of job), which carries the job id and
+// is rebuilt when the job is started again; off is how much went out.
+std::vector<uint8_t> input_buf(kReadBatch);
+NpaDataFrames frames;
+Bytes trailer;
 size_t pending_off = 0;
 bool pending_trailer = false;
 bool input_done = false;
+
+size_t pending_size()
+{
+    return pending_trailer ? trailer.size() : frames.size();
+}
+
+// Writes what it can of what is pending, in one gathering write.
+ssize_t write_pending()
+{
+    struct iovec iov[kGatherMax];
+    int count = 1;
+    if (pending_trailer)
+        iov[0] = {trailer.data() + pending_off, trailer.size() - pending_off};
+    else
+        count = frames.gather(pending_off, iov, kGatherMax);
+    ssize_t n = writev(data_fd, iov, count);
+    if (n > 0)
+        pending_off += (size_t)n;
+    return n;
+}
 
 std::string queue_title()
 {
@@ -140,6 +166,14 @@ void choose_server()
     server_addr_be = a.s_addr;
 }
 
+// The job goes on without the Corvane server: the user hears that no
+// end-of-job notification will come.
+void untracked_notice()
+{
+    notify_lines({NLSString(msg::CATScantconnect), NLSString(msg::CATScantconnect), S.server, "\n\n",
+                  NLSString(msg::CATSprintanyway)});
+}
+
 int signal_status(int)
 {
     return -1;
@@ -170,7 +204,7 @@ void close_data()
     if (pending_trailer)
         pending_off = 0;
     else
-        pending_off = npa_packet_start(pending, pending_off);
+        pending_off = frames.packet_start(pending_off);
 }
 
 // Writes a packet of the job's start on the data connection; any failure
@@ -201,42 +235,13 @@ void write_start_packet(const Bytes& b)
     }
 }
 
-// Reads what the print server answers to the start job, until it is a
-// whole reply or plainly none; the bytes in reply, the verdict returned.
-StartReply read_start_reply(uint8_t (&reply)[kNpaStartReplySize])
+// End of data and end of job.
+Bytes job_trailer()
 {
-    size_t got = 0;
-    StartReply verdict = StartReply::Incomplete;
-    time_t deadline = time(nullptr) + kStartReplyWait;
-    for (int reads = 0; verdict == StartReply::Incomplete && reads < 100;) {
-        long left = (long)(deadline - time(nullptr));
-        if (left <= 0)
-            break;
-        struct pollfd p = {data_fd, POLLIN, 0};
-        int r = poll(&p, 1, (int)(left * 1000));
-        if (r < 0 && errno == EINTR) {
-            check_signals();
-            continue;
-        }
-        if (r <= 0)
-            break;
-        ssize_t n = read(data_fd, reply + got, sizeof reply - got);
-        reads++;
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0)
-            break;
-        got += (size_t)n;
-        verdict = npa_start_reply_check(reply, got);
-    }
-    std::string bytes;
-    for (size_t i = 0; i < got; i++) {
-        char h[4];
-        std::snprintf(h, sizeof h, " %02x", reply[i]);
-        bytes += h;
-    }
-    trace("Start reply:%s\n", bytes.c_str());
-    return verdict;
+    Bytes t = npa_end_of_data();
+    Bytes e = npa_end_of_job(job_id);
+    t.insert(t.end(), e.begin(), e.end());
+    return t;
 }
 
 // Start job, its reply with the job id, name job, and the job's
@@ -247,7 +252,7 @@ void start_job()
 {
     write_start_packet(npa_start_job());
     uint8_t reply[kNpaStartReplySize];
-    StartReply verdict = read_start_reply(reply);
+    StartReply verdict = read_start_reply(data_fd, reply, kStartReplyWait);
     if (verdict == StartReply::Refused)
         fail_notice({queue_title(), NLSString(msg::RESReject1)});
     if (verdict != StartReply::Accepted)
@@ -257,10 +262,7 @@ void start_job()
     write_start_packet(npa_name_job(job_id, S.server, S.user, S.job, S.printer));
     started = true;
     if (pending_trailer) {
-        Bytes t = npa_end_of_data();
-        Bytes e = npa_end_of_job(job_id);
-        t.insert(t.end(), e.begin(), e.end());
-        pending = t;
+        trailer = job_trailer();
         pending_off = 0;
     }
     tracking_register_job(printer, job_id, S.user, S.job, S.printer);
@@ -288,14 +290,13 @@ void data_error(int err)
 
 void main_loop()
 {
-    std::vector<uint8_t> buf(kReadBatch);
     for (;;) {
         check_signals();
-        if (data_fd < 0 && pending_off < pending.size())
+        if (data_fd < 0 && pending_off < pending_size())
             open_data_port();
         if (data_fd >= 0 && !started)
             start_job();
-        bool have_pending = pending_off < pending.size();
+        bool have_pending = pending_off < pending_size();
         if (!have_pending && pending_trailer)
             finish();
         SenderPoll ps = sender_poll_set(data_fd, ir_fd, in_fd, have_pending, input_done);
@@ -317,33 +318,31 @@ void main_loop()
             }
         }
         if (ps.data >= 0 && data_fd >= 0 && have_pending && (ps.p[ps.data].revents & POLLOUT)) {
-            ssize_t n = write(data_fd, pending.data() + pending_off, pending.size() - pending_off);
-            if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            if (write_pending() < 0 && errno != EAGAIN && errno != EINTR) {
                 data_error(errno);
                 continue;
             }
-            if (n > 0)
-                pending_off += (size_t)n;
         }
         if (ps.readable(ps.input)) {
-            ssize_t n = read(in_fd, buf.data(), buf.size());
+            ssize_t n = read(in_fd, input_buf.data(), input_buf.size());
             if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
             if (n < 0) {
                 int err = errno;
                 fail_notice({queue_title(), std::string(strerror(err)) + "\n"});
             }
-            pending.clear();
             pending_off = 0;
             if (n == 0) {
                 input_done = true;
                 pending_trailer = true;
-                pending = npa_end_of_data();
-                Bytes e = npa_end_of_job(job_id);
-                pending.insert(pending.end(), e.begin(), e.end());
-            } else {
-                npa_append_data_packets(pending, buf.data(), (size_t)n);
+                trailer = job_trailer();
+                continue;
             }
+            frames = NpaDataFrames(input_buf.data(), (size_t)n);
+            // The connection mostly takes it at once: no wait in between.
+            if (data_fd >= 0 && started && write_pending() < 0 && errno != EAGAIN &&
+                errno != EINTR)
+                data_error(errno);
         }
     }
 }
@@ -361,8 +360,7 @@ int main(int argc, char** argv)
     choose_server();
 
     if (!tracking_register(S.server))
-        notify_lines({NLSString(msg::CATScantconnect), NLSString(msg::CATScantconnect), S.server,
-                      "\n\n", NLSString(msg::CATSprintanyway)});
+        untracked_notice();
 
     install_sender_signals(signal_status);
     open_log();
@@ -378,8 +376,8 @@ int main(int argc, char** argv)
     std::memcpy(printer.ip, &a.s_addr, 4);
     printer.port = S.port;
     printer.host = S.host;
-    if (tracking_registered())
-        tracking_check_printer(printer);
+    if (tracking_registered() && !tracking_check_printer(printer))
+        untracked_notice();
 
     require_notice_user(S.user);
     if (!S.mail_host.empty()) {

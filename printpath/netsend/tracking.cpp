@@ -7,11 +7,13 @@
 //   user, job name, printer name as wire strings (length byte, bytes, NUL)
 #include "printpath/netsend/tracking.h"
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
 #include "client/codec.h"
 #include "client/qvapi.h"
+#include "client/server_wait.h"
 #include "printpath/common/notice.h"
 #include "printpath/common/program.h"
 #include "printpath/common/settings.h"
@@ -22,10 +24,15 @@ using namespace printpath;
 
 namespace {
 
+// The server's code for an Add printer of a printer it lists already.
+constexpr uint16_t kAlreadyListed = 7;
+
 bool registered = false;
 bool reply_received = false;
 bool printer_to_add = false;
 bool failed = false;
+// The server stopped answering: what it answers later is not waited for.
+bool silent = false;
 
 AdapterAddress address_of(const TrackedPrinter& p)
 {
@@ -41,12 +48,23 @@ std::string error_text(const ReturnInfo* r)
     return r->error.text ? r->error.text : "";
 }
 
+// The library's own failure report: the server did not answer in time, or
+// nothing listens on its port.
+bool no_answer(const ReturnInfo* r)
+{
+    return r == nullptr || (r->type == QV_ERROR && r->error.code == QV_ERR_LIBRARY);
+}
+
 void entry_reply(void* reply, intptr_t)
 {
     const ReturnInfo* r = (const ReturnInfo*)reply;
-    reply_received = true;
-    if (r == nullptr)
+    if (silent)
         return;
+    reply_received = true;
+    if (no_answer(r)) {
+        silent = true;
+        return;
+    }
     if (r->type == QV_ERROR) {
         std::string text = error_text(r);
         if (text == "Printer not found") {
@@ -68,8 +86,19 @@ void entry_reply(void* reply, intptr_t)
 void add_reply(void* reply, intptr_t)
 {
     const ReturnInfo* r = (const ReturnInfo*)reply;
+    if (silent)
+        return;
     reply_received = true;
-    if (r != nullptr && r->type == QV_ERROR) {
+    if (no_answer(r)) {
+        silent = true;
+        return;
+    }
+    // Another job to the same printer added it first: it is there.
+    if (r->type == QV_ERROR && r->error.code == kAlreadyListed) {
+        trace("Printer already listed: %s\n", error_text(r).c_str());
+        return;
+    }
+    if (r->type == QV_ERROR) {
         notify_lines({NLSString(msg::CATSfailaddprinter), NLSString(msg::CATSerrorfromserver),
                       error_text(r), "\n", NLSString(msg::CATSservernotadd)});
         failed = true;
@@ -78,18 +107,29 @@ void add_reply(void* reply, intptr_t)
 
 void job_reply(void*, intptr_t) {}
 
-// Pumps the client's events until the reply callback ran; a failure it
-// reported ends the program.
-void wait_reply()
+// Pumps the client's events until the reply callback ran, for as long as
+// a live server takes to answer (seconds of real time, as for the
+// registration); a failure it reported ends the program. False when the
+// server did not answer: the job goes on untracked.
+bool wait_reply()
 {
-    while (!reply_received) {
-        qv_process_events(-1, 0, 0);
-        check_signals();
+    bool answered = pumpUntil(
+        [] {
+            check_signals();
+            return reply_received;
+        },
+        ServerClock::now() + std::chrono::seconds(kServerAnswerWait));
+    if (!answered || silent) {
+        silent = true;
+        registered = false;
+        trace("Corvane server: no answer\n");
+        return false;
     }
     if (failed) {
         end_report();
         program_exit(-1);
     }
+    return true;
 }
 
 }  // namespace
@@ -107,26 +147,29 @@ bool tracking_registered()
     return registered;
 }
 
-void tracking_check_printer(const TrackedPrinter& printer)
+bool tracking_check_printer(const TrackedPrinter& printer)
 {
     AdapterAddress a = address_of(printer);
     reply_received = false;
     if (qv_get_printer_entry(&a, entry_reply, 1) < 0)
-        return;
-    wait_reply();
+        return true;
+    if (!wait_reply())
+        return false;
     if (!printer_to_add)
-        return;
+        return true;
     reply_received = false;
     // The suite's one built-in community serves as read and write community.
     const char* community = runtime_defaults::kDefaultCommunity;
     if (qv_add_printer(&a, printer.host.c_str(), community, community, add_reply, 1) < 0)
-        return;
-    wait_reply();
+        return true;
+    return wait_reply();
 }
 
 void tracking_register_job(const TrackedPrinter& printer, unsigned job_id, const std::string& user,
                            const std::string& job, const std::string& printer_name)
 {
+    if (silent)
+        return;
     AdapterAddress a = address_of(printer);
     std::vector<unsigned char> data(8 + 3 * (QV_MAX_WIRE_STRING + 2));
     int n = qv_put_adapter(data.data(), &a);
@@ -144,5 +187,7 @@ void tracking_register_job(const TrackedPrinter& printer, unsigned job_id, const
 
 void tracking_unregister()
 {
-    qv_unregister_client();
+    // A server that went silent would hold the job's end for its time-out.
+    if (!silent)
+        qv_unregister_client();
 }

@@ -16,9 +16,12 @@ struct TrackedPrinter {
 // within a few seconds.
 bool tracking_register(const std::string& server);
 bool tracking_registered();
-// Makes sure the server knows the printer; ends the program on an error reply.
-void tracking_check_printer(const TrackedPrinter& printer);
-// Registers the job; does not wait for the reply.
+// Makes sure the server knows the printer, adding it when not; ends the
+// program on an error reply. False when the server stopped answering: the
+// job then goes on untracked.
+bool tracking_check_printer(const TrackedPrinter& printer);
+// Registers the job (not for a server that stopped answering); does not
+// wait for the reply.
 void tracking_register_job(const TrackedPrinter& printer, unsigned job_id, const std::string& user,
                            const std::string& job, const std::string& printer_name);
 void tracking_unregister();

@@ -22,7 +22,12 @@ responses for N seconds once a job started (at --chatter-rate bytes a
 second, 0 for as fast as the client takes them).
 
 IR message: length N (counts itself), code, N-2 more bytes; the client
-answers with the same bytes, byte 2 set to FF.
+answers with the same bytes, byte 2 set to FF. A print server that floods
+the channel once a job started: --ir-flood N sends on every IR channel N
+times the IR message of code --ir-flood-code (44, Toner Low), each as soon
+as the one before was acknowledged (--ir-flood-kind toner), or N malformed
+bytes (length bytes of 1) as fast as the client reads them (garbage); an
+"ir-flood-end" event then counts what was sent and acknowledged.
 
 Everything received is recorded under --dir: events.jsonl (one JSON object
 per event), conn-N.bin (the raw bytes of data connection N) and
@@ -56,6 +61,7 @@ IR_CONNS = []
 RESETS = set()    # data connections to be reset when their handler ends
 COUNTERS = {"conn": 0, "jobs": 0}
 JOBS_DONE = threading.Condition(LOCK)
+JOB_STARTED = threading.Event()   # a job's first packet or byte came in
 
 
 def event(**fields):
@@ -177,6 +183,7 @@ def npa_session(r, sock, conn_id, chatter):
             return
         pkt = head + body
         if body[:2] == b"\x50\x05":
+            JOB_STARTED.set()
             job += 1
             data = bytearray()
             event(ev="packet", conn=conn_id, kind="start", hex=pkt.hex())
@@ -238,6 +245,7 @@ def raw_session(r, sock, conn_id, chatter):
     total = 0
     for chunk in r.drain():
         if total == 0:
+            JOB_STARTED.set()
             chatter.start(sock, conn_id)
         if total == 0 and ARGS.respond_on_start:
             send(sock, unescape(ARGS.respond_on_start))
@@ -332,6 +340,36 @@ def send_ir(code, rest):
     event(ev="ir-sent", hex=msg.hex(), channels=len(conns))
 
 
+def ir_flood(sock, port):
+    """Floods one IR channel once a job started (--ir-flood); what the
+    client sent back that is not an acknowledgement of the flood is left
+    in the returned buffer."""
+    JOB_STARTED.wait()
+    sent = acked = 0
+    buf = b""
+    msg = bytes([4, ARGS.ir_flood_code, 1, 2])
+    ack = bytes([4, ARGS.ir_flood_code, 0xFF, 2])
+    try:
+        while sent < ARGS.ir_flood:
+            if ARGS.ir_flood_kind == "garbage":
+                sent += sock.send(b"\x01" * min(4096, ARGS.ir_flood - sent))
+                continue
+            sock.sendall(msg)
+            sent += 1
+            while len(buf) < len(ack):
+                chunk = sock.recv(4096)
+                if not chunk:
+                    raise OSError("closed")
+                buf += chunk
+            while buf.startswith(ack):
+                acked += 1
+                buf = buf[len(ack):]
+    except OSError:
+        pass
+    event(ev="ir-flood-end", port=port, kind=ARGS.ir_flood_kind, sent=sent, acked=acked)
+    return buf
+
+
 class IrHandler(socketserver.BaseRequestHandler):
     def handle(self):
         sock = self.request
@@ -340,7 +378,7 @@ class IrHandler(socketserver.BaseRequestHandler):
             IR_CONNS.append(sock)
         event(ev="ir-conn", port=port)
         try:
-            buf = b""
+            buf = ir_flood(sock, port) if ARGS.ir_flood else b""
             while True:
                 chunk = sock.recv(4096)
                 if not chunk:
@@ -461,6 +499,11 @@ def main():
                    help="seconds of printer responses once a job started")
     p.add_argument("--chatter-rate", type=int, default=0,
                    help="bytes a second of those responses (0: as fast as taken)")
+    p.add_argument("--ir-flood", type=int, default=0,
+                   help="IR messages (or bytes) on every IR channel once a job started")
+    p.add_argument("--ir-flood-kind", choices=["toner", "garbage"], default="toner",
+                   help="a condition again as soon as acknowledged, or malformed bytes")
+    p.add_argument("--ir-flood-code", type=int, default=44, help="the condition's IR code")
     ARGS = p.parse_args()
     os.makedirs(ARGS.dir, exist_ok=True)
     servers = []

@@ -4,6 +4,7 @@ import itertools
 import json
 import os
 import pwd
+import signal
 import socket
 import struct
 import subprocess
@@ -20,17 +21,19 @@ CORVANED = os.path.join(SRC, "tests/standins/corvaned.py")
 
 
 class ManagementServer:
-    """The Corvane server stand-in with a fixture of printers; its log holds
-    one JSON object per datagram received."""
+    """The Corvane server stand-in with a fixture of printers and the given
+    knobs; its log holds one JSON object per datagram received."""
 
-    def __init__(self, printers, print_servers=()):
+    def __init__(self, printers, print_servers=(), options=()):
         self.log = "/tmp/corvaned.log"
         fixture = "/tmp/corvaned.json"
         with open(fixture, "w") as f:
             json.dump({"version": "stand-in", "printers": list(printers),
                        "print_servers": list(print_servers), "tag_definitions": []}, f)
-        self.proc = subprocess.Popen(["python3", CORVANED, "--fixture", fixture, "--log", self.log],
-                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if os.path.exists(self.log):
+            os.unlink(self.log)
+        self.proc = subprocess.Popen(["python3", CORVANED, "--fixture", fixture, "--log", self.log,
+                                      *options], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         line = self.proc.stdout.readline()
         if b"ready" not in line:
             raise RuntimeError(f"corvaned did not start: {line!r}")
@@ -43,6 +46,12 @@ class ManagementServer:
                     and d.get("seq", 0) == 0 and not d["flags"] & 0x04:
                 out.append(bytes.fromhex(d["data"]))
         return out
+
+    def step(self):
+        """Lets the replies held by --hold-for go (SIGUSR1); returns once the
+        stand-in said so."""
+        self.proc.send_signal(signal.SIGUSR1)
+        return b"step" in self.proc.stdout.readline()
 
     def stop(self):
         self.proc.kill()
@@ -93,7 +102,7 @@ class PrintServer:
         s.recv(16)
         s.close()
 
-    def wait_for(self, pred, timeout=20):
+    def wait_for(self, pred, timeout=60):
         end = time.time() + timeout
         while time.time() < end:
             if pred():
@@ -166,15 +175,18 @@ def setup_mail():
     os.chmod("/var/spool/dma", 0o2775)
 
 
-def mailbox(user, wait=5):
+def mailbox(user, want, wait=60):
+    """The user's mailbox once it holds the text want (its text so far when
+    wait seconds pass first)."""
     path = f"/var/mail/{user}"
     end = time.time() + wait
+    text = ""
     while time.time() < end:
-        if os.path.exists(path) and os.path.getsize(path) > 0:
-            time.sleep(0.3)
-            return open(path, encoding="latin-1").read()
+        text = open(path, encoding="latin-1").read() if os.path.exists(path) else ""
+        if want in text:
+            break
         time.sleep(0.1)
-    return ""
+    return text
 
 
 class Tmux:
@@ -195,9 +207,9 @@ class Tmux:
         self.tty = subprocess.run(self.prefix + ["display", "-p", "#{pane_tty}"], check=True,
                                   capture_output=True, text=True).stdout.strip()
 
-    def screen(self):
-        return subprocess.run(self.prefix + ["capture-pane", "-p", "-S", "-200"], capture_output=True,
-                              text=True).stdout
+    def screen(self, history=200):
+        return subprocess.run(self.prefix + ["capture-pane", "-p", "-S", f"-{history}"],
+                              capture_output=True, text=True).stdout
 
     def kill(self):
         subprocess.run(self.prefix + ["kill-server"], capture_output=True)

@@ -104,8 +104,8 @@ p = subprocess.Popen([SS, "-d", pty.path, "-b", "9600", "-c", "8", "-p", "none",
                      env=dict(os.environ, LANG="C"))
 p.stdin.write(b"locked job\n")
 p.stdin.close()
-time.sleep(1)
-c.check("waits for the lock", p.poll() is None and pty.got == b"", pty.got)
+c.check("waits for the lock", wait_until(lambda: lock_waiter(p.pid), timeout=60) and p.poll() is None
+        and pty.got == b"", pty.got)
 fcntl.lockf(holder, fcntl.LOCK_UN)
 c.equal("runs once the lock is released", p.wait(timeout=60), 0)
 c.equal("job from standard input", pty.wait(11), b"locked job\n")

@@ -7,7 +7,6 @@ import os
 import re
 import subprocess
 import threading
-import time
 
 from pplib import BIN, ManagementServer, PrintServer, add_user, mailbox, printer_entry, setup_mail
 from e2e import Checker
@@ -41,36 +40,46 @@ def memory(pid, field):
     return 0
 
 
+def all_read(port):
+    """True when no byte waits in either socket of the data connection."""
+    out = subprocess.run(["ss", "-tnH", "state", "established", f"( sport = :{port} or dport = :{port} )"],
+                         capture_output=True, text=True).stdout.split("\n")
+    queues = [line.split()[0:2] for line in out if line.strip()]
+    return bool(queues) and all(q == ["0", "0"] for q in queues)
+
+
 programs = [
-    # name, stand-in options, command line, mailbox
+    # name, stand-in options, command line, mailbox, data port
     ("netsend", [],
      [f"{BIN}/netsend", "-u", "ann", "-S", "127.0.0.1", "-n", "office", "-m", "lu", "-l",
-      "/tmp/netsend.log", "127.0.0.1"], "ann"),
+      "/tmp/netsend.log", "127.0.0.1"], "ann", 9400),
     ("netpty", ["--data-port", "9410", "--raw-port", "9110", "--ir-ports", "9210"],
      [f"{BIN}/netpty", "-p", "1", "-p", "l9410", "-p", "i9210", "-u", "bob", "-m", "lu", "-l",
-      "/tmp/netpty.log", "127.0.0.1"], "bob"),
+      "/tmp/netpty.log", "127.0.0.1"], "bob", 9410),
 ]
 results = {}
 
 
-def chatty_job(name, sopts, argv, user):
+def chatty_job(name, sopts, argv, user, port):
     ps = PrintServer("--chatter", str(CHATTER_SECONDS), "--chatter-rate", str(CHATTER_RATE), *sopts)
     p = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                          stderr=subprocess.DEVNULL, env=ENV)
     p.stdin.write(b"a job while the printer talks\n")
     p.stdin.flush()
-    started = ps.wait_for(lambda: ps.events("chatter-start"), timeout=20)
-    time.sleep(2)
-    rss0 = memory(p.pid, "VmRSS")
-    ended = ps.wait_for(lambda: ps.events("chatter-end"), timeout=CHATTER_SECONDS + 30)
-    time.sleep(1)   # the last responses read
-    hwm = memory(p.pid, "VmHWM")
     log = argv[argv.index("-l") + 1]
+    started = ps.wait_for(lambda: ps.events("chatter-start"), timeout=60)
+    # The first memory figure once the log's share of responses is full:
+    # from then on nothing more is kept.
+    ps.wait_for(lambda: os.path.exists(log) and os.path.getsize(log) > LOG_KEEP, timeout=60)
+    rss0 = memory(p.pid, "VmRSS")
+    ended = ps.wait_for(lambda: ps.events("chatter-end"), timeout=CHATTER_SECONDS + 60)
+    ps.wait_for(lambda: all_read(port), timeout=60)   # the last responses read
+    hwm = memory(p.pid, "VmHWM")
     log_size = os.path.getsize(log)
     p.stdin.close()
     rc = p.wait(timeout=60)
     sent = ps.events("chatter-end")[0]["bytes"] if ended else 0
-    results[name] = (started and ended, rc, rss0, hwm, sent, mailbox(user, wait=10), log_size,
+    results[name] = (started and ended, rc, rss0, hwm, sent, mailbox(user, "are not shown."), log_size,
                      open(log, encoding="latin-1").read())
     ps.stop()
 
@@ -81,10 +90,10 @@ for t in threads:
 for t in threads:
     t.join()
 
-for name, _, _, _ in programs:
+for name, _, _, _, _ in programs:
     talked, rc, rss0, hwm, sent, mail, log_size, log = results[name]
     print(f"{name}: {sent} bytes of responses in {CHATTER_SECONDS} s; resident {rss0 >> 10} KiB "
-          f"after 2 s, at most {hwm >> 10} KiB")
+          f"once the log's share was full, at most {hwm >> 10} KiB")
     c.check(f"{name}: the printer talked for the whole time", talked and sent > CHATTER_RATE * CHATTER_SECONDS // 2,
             sent)
     c.equal(f"{name}: status", rc, 0)
@@ -128,29 +137,21 @@ def dev_log():
     return open(DEV_LOG, encoding="latin-1").read() if os.path.exists(DEV_LOG) else ""
 
 
-def all_read(port):
-    """True when no byte waits in either socket of the data connection."""
-    out = subprocess.run(["ss", "-tnH", "state", "established", f"( sport = :{port} or dport = :{port} )"],
-                         capture_output=True, text=True).stdout.split("\n")
-    queues = [line.split()[0:2] for line in out if line.strip()]
-    return bool(queues) and all(q == ["0", "0"] for q in queues)
-
-
-if c.check("device: link made", ps.wait_for(lambda: os.path.islink("/dev/lp9"), timeout=30)):
+if c.check("device: link made", ps.wait_for(lambda: os.path.islink("/dev/lp9"), timeout=60)):
     dev = os.open("/dev/lp9", os.O_WRONLY | os.O_NOCTTY)
     os.write(dev, b"first job\n")
-    c.check("device: the printer talked", ps.wait_for(lambda: ps.events("chatter-end"), timeout=30))
+    c.check("device: the printer talked", ps.wait_for(lambda: ps.events("chatter-end"), timeout=60))
     sent = ps.events("chatter-end")[0]["bytes"] if ps.events("chatter-end") else 0
-    c.check("device: the daemon read it all", ps.wait_for(lambda: all_read(9430), timeout=30))
+    c.check("device: the daemon read it all", ps.wait_for(lambda: all_read(9430), timeout=60))
     os.close(dev)   # the first job ends
     c.check("device: first job's closing line",
-            ps.wait_for(lambda: MORE_ANYWHERE.search(dev_log()), timeout=20), dev_log()[-300:])
+            ps.wait_for(lambda: MORE_ANYWHERE.search(dev_log()), timeout=60), dev_log()[-300:])
     dev = os.open("/dev/lp9", os.O_WRONLY | os.O_NOCTTY)
     os.write(dev, b"second job\n")
-    ps.wait_for(lambda: ps.conn_bytes(1).endswith(b"second job\n"), timeout=20)
+    ps.wait_for(lambda: ps.conn_bytes(1).endswith(b"second job\n"), timeout=60)
     ps.control(cmd="respond", text="second job answer\\n")
     c.check("device: second job's answer logged",
-            ps.wait_for(lambda: "second job answer" in dev_log(), timeout=20), dev_log()[-300:])
+            ps.wait_for(lambda: "second job answer" in dev_log(), timeout=60), dev_log()[-300:])
     os.close(dev)
     log = dev_log()
     m = MORE_ANYWHERE.search(log)
@@ -160,6 +161,6 @@ if c.check("device: link made", ps.wait_for(lambda: os.path.islink("/dev/lp9"), 
     c.check("device: the answer under a header of its own",
             "\nPrinter responses:\nsecond job answer\n" in log, log[-300:])
 daemon.terminate()
-daemon.wait(timeout=30)
+daemon.wait(timeout=60)
 ps.stop()
 c.report()

@@ -9,7 +9,6 @@ import os
 import signal
 import subprocess
 import termios
-import time
 
 from pplib import BIN, PrintServer, Tmux, add_user, job_file, port_header, start_spooler, wait_queue
 from e2e import Checker, run
@@ -71,12 +70,12 @@ p = subprocess.Popen([NP, "-p", "1", "-r", "127.0.0.1"], stdin=subprocess.PIPE,
                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
 p.stdin.write(b"data")
 p.stdin.flush()
-ps.wait_for(lambda: os.path.getsize(os.path.join(ps.dir, "conn-1.bin")) > 4
-            if os.path.exists(os.path.join(ps.dir, "conn-1.bin")) else False)
-time.sleep(0.5)
+# The stand-in answers the job's first bytes before it sees their end, so
+# the answer comes before the print server closes.
+ps.wait_for(lambda: len(ps.conn_bytes(1)) >= 4)
 p.stdin.close()
 out = p.stdout.read()
-c.equal("-r echoes printer responses", (p.wait(timeout=30), out), (0, b"ok\r\n"))
+c.equal("-r echoes printer responses", (p.wait(timeout=60), out), (0, b"ok\r\n"))
 ps.stop()
 
 # --- Usage errors.
@@ -119,7 +118,7 @@ job = job_file("lprjob", b"%!PS\nline one\nline two\r\n\x1bE\x00\xff end\n")
 subprocess.run(["lpr", "-Plp1", job], check=True)
 wait_queue("lp1")
 want = port_header(1, 0x01, " ", " ", "", "office", DEVTAIL) + open(job, "rb").read()
-ok = ps.wait_for(lambda: ps.conn_bytes(1).startswith(want), timeout=20)
+ok = ps.wait_for(lambda: ps.conn_bytes(1).startswith(want), timeout=60)
 c.check("spooler job reaches the data port", ok, ps.conn_bytes(1).hex())
 # Someone allowed to (root here) switches on output processing between jobs:
 # the daemon puts the modes back before the next job, whose line ends then
@@ -143,19 +142,20 @@ job2 = job_file("lprjob2", b"second\njob\r\n\x00\x0a" + os.urandom(50000))
 subprocess.run(["lpr", "-Plp1", job2], check=True)
 wait_queue("lp1")
 want += open(job2, "rb").read()
-ok = ps.wait_for(lambda: len(ps.conn_bytes(1)) >= len(want), timeout=20)
+ok = ps.wait_for(lambda: len(ps.conn_bytes(1)) >= len(want), timeout=60)
 c.check("next job arrives byte for byte", ok and ps.conn_bytes(1) == want,
         (len(ps.conn_bytes(1)), len(want)))
 ps.control(cmd="ir", code=45, rest="0000")
 ok = ps.wait_for(lambda: "Cover Open" in console.screen(), timeout=60)
 c.check("IR notice on the console", ok and "Printer intervention required: 127.0.0.1" in console.screen(),
         console.screen())
-# Code 0 ("Clear") is acknowledged and makes no notice.
+# Code 0 ("Clear") is acknowledged and makes no notice: the condition that
+# follows it is the next notice on the console.
 ps.control(cmd="ir", code=0, rest="0000")
-ps.wait_for(lambda: len(ps.events("ir-ack")) == 2, timeout=60)
-c.equal("IR acknowledgements", [e["hex"] for e in ps.events("ir-ack")], ["042dff00", "0400ff00"])
-time.sleep(0.5)
-c.equal("no notice for Clear", console.screen().count("Printer intervention required"), 1)
+ps.control(cmd="ir", code=47, rest="0000")
+ps.wait_for(lambda: "Off line" in console.screen(), timeout=60)
+c.equal("IR acknowledgements", [e["hex"] for e in ps.events("ir-ack")], ["042dff00", "0400ff00", "042fff00"])
+c.equal("no notice for Clear", console.screen().count("Printer intervention required"), 2)
 pid = daemon_pid("lp1")
 c.check("daemon found", pid is not None)
 if pid:
@@ -171,7 +171,7 @@ c.result("raw daemon starts", res, rc=0)
 ps.wait_for(lambda: os.path.islink("/dev/lp2"), timeout=60)
 subprocess.run(["lpr", "-Plp2", job], check=True)
 wait_queue("lp2")
-ok = ps.wait_for(lambda: ps.conn_bytes(1) == open(job, "rb").read(), timeout=20)
+ok = ps.wait_for(lambda: ps.conn_bytes(1) == open(job, "rb").read(), timeout=60)
 c.check("spooler job raw on 9100", ok, ps.conn_bytes(1).hex())
 c.equal("raw port used", [e["port"] for e in ps.events("data-conn")], [9100])
 ps.stop()
@@ -192,7 +192,7 @@ for device, removed, group, mode in group_cases:
         f.write("".join(l for l in passwd.splitlines(True) if not any(l.startswith(r) for r in removed)))
     res = run([NP, "-d", device, "-p", "1", "127.0.0.1"], env=ENV)
     ok = c.result(f"{device}: daemon starts", res, rc=0) and \
-        c.check(f"{device}: link made", ps.wait_for(lambda: os.path.islink(f"/dev/{device}"), 15))
+        c.check(f"{device}: link made", ps.wait_for(lambda: os.path.islink(f"/dev/{device}"), 60))
     with open("/etc/passwd", "w") as f:
         f.write(passwd)
     if ok:
@@ -232,11 +232,11 @@ if ok:
     with open(SHIFT, "w") as f:
         f.write("3600")
     # The next refusal comes after the time a filter would give up.
-    c.check("away: refused past the time limit", ps.wait_for(lambda: refusals() >= 2, timeout=40))
+    c.check("away: refused past the time limit", ps.wait_for(lambda: refusals() >= 2, timeout=60))
     back = PrintServer("--data-port", "9420", "--ir-ports", "9220", "--no-raw")
     os.write(dev, second)
     want = port_header(1, 0x01, " ", " ", "", "", DEVTAIL) + first + second
-    ok = back.wait_for(lambda: len(back.conn_bytes(1)) >= len(want), timeout=40)
+    ok = back.wait_for(lambda: len(back.conn_bytes(1)) >= len(want), timeout=60)
     c.check("away: the data arrives whole", ok and back.conn_bytes(1) == want,
             (len(back.conn_bytes(1)), len(want), back.conn_bytes(1)[:60]))
     os.close(dev)

@@ -10,7 +10,7 @@ import time
 
 from pplib import (BIN, ManagementServer, PrintServer, Tmux, add_user, add_utmp, job_file, mailbox,
                    npa_job, port_header, printer_entry, setup_mail)
-from e2e import Checker, run
+from e2e import Checker, read_text, run, wait_until
 
 NS = f"{BIN}/netsend"
 ENV = {"LANG": "C", "LC_MESSAGES": None}
@@ -45,6 +45,9 @@ wire_cases = [
      ["-p", "2", "-p", "l9401", "-n", "office"], b"", 2, 9202, 0xBEEF),
     ("IR port chosen", ["--data-port", "9402", "--ir-ports", "9300", "--job-id", "7", "--no-raw"],
      ["-p", "i9300", "-p", "l9402", "-j", "j"], b"x" * 3000, 1, 9300, 7),
+    # More than one read of the job file: the packets as if written one by one.
+    ("several reads", ["--data-port", "9403", "--ir-ports", "9203", "--no-raw"],
+     ["-p", "l9403", "-p", "i9203"], os.urandom(400001), 1, 9203, 0x1234),
 ]
 results = {}
 
@@ -122,7 +125,7 @@ c.check("IR notice on the user's terminal", "Printer condition:             Tone
         and "Printer intervention required: 127.0.0.1" in screen and "<EOT>" in screen
         and "Message from queue: office [" in screen, screen)
 c.equal("IR acknowledged", [e["hex"] for e in ps.events("ir-ack")], ["042cff02"])
-mail = mailbox("ann")
+mail = mailbox("ann", "after a dot line")
 c.check("end report mailed", "subject: Message from queue: office [" in mail
         and "Printer responses:" in mail and "paper low^M^[[31m" in mail, mail)
 c.check("a response line of one dot does not end the mail", "after a dot line" in mail, mail)
@@ -148,7 +151,7 @@ res = slow_job([NS, "-u", "ann", "-S", "127.0.0.1", "-w", "iu", "127.0.0.1"], ps
                lambda: ps.events("ir-ack"))
 c.equal("foreign terminal: job", res, 0)
 c.check("foreign terminal not written", "Paper Jam" not in root_pane.screen(), root_pane.screen())
-mail = mailbox("ann")
+mail = mailbox("ann", "Paper Jam")
 c.check("notice mailed instead", "Paper Jam" in mail, mail)
 ps.stop()
 pane.kill()
@@ -216,8 +219,7 @@ p = subprocess.Popen([NS, "-u", "ann", "-S", "127.0.0.1", "-l", "/tmp/reset.log"
                      env=dict(os.environ, LANG="C"))
 p.stdin.write(b"part one\n")
 p.stdin.flush()
-ps.wait_for(lambda: ps.packets("name"), timeout=60)
-time.sleep(0.3)
+ps.wait_for(lambda: b"part one" in ps.conn_bytes(1), timeout=60)
 ps.control(cmd="reset")
 c.equal("reset: failure status", p.wait(timeout=30), 255)
 log = open("/tmp/reset.log").read()
@@ -226,11 +228,15 @@ c.check("reset: notice of the lost connection", "Printer condition:             
 ps.stop()
 
 # --- The data port refuses at first: netsend tries again until it is there.
-holder = subprocess.Popen([NS, "-u", "ann", "-S", "127.0.0.1", "127.0.0.1"], stdin=subprocess.PIPE,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+# The print server comes up once a refusal is in netsend's trace.
+REFUSED_LOG = "/tmp/refused.log"
+holder = subprocess.Popen([NS, "-d", "-l", REFUSED_LOG, "-u", "ann", "-S", "127.0.0.1", "127.0.0.1"],
+                          stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 holder.stdin.write(b"late\n")
 holder.stdin.close()
-time.sleep(2)
+c.check("refused at first: a refusal came first", wait_until(
+    lambda: "port 9400: Connection refused" in (read_text(REFUSED_LOG) or ""), timeout=60),
+    read_text(REFUSED_LOG))
 ps = PrintServer()
 c.equal("refused at first: status", holder.wait(timeout=40), 0)
 c.equal("refused at first: job printed", len(ps.packets("eoj")), 1)
@@ -270,7 +276,7 @@ adds = qv.requests(1, 3)
 c.equal("unknown printer: added with the default communities",
         [a.hex() for a in adds], [(bytes.fromhex("017f00000131") + b"\x09127.0.0.1\0" + b"\x06vamble\0"
                                    + b"\x06vamble\0").hex()])
-mail = mailbox("bob")
+mail = mailbox("bob", "The Corvane server is attempting")
 c.check("unknown printer: user told", "Attempting to add printer" in mail and
         "Received error from Corvane server: Printer not found" in mail and
         "The Corvane server is attempting to add this" in mail, mail)

@@ -1,6 +1,9 @@
 // Port headers, NPA job packets, IR codes and acknowledgements.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/uio.h>
+
+#include <algorithm>
 
 #include "printpath/common/wire.h"
 
@@ -139,30 +142,62 @@ TEST(Npa, NameJobTextStaysWithinLimitAndSeparatorsAreReplaced)
     }
 }
 
-TEST(Npa, DataPacketsSplitAt1019)
+namespace {
+
+// The data packets of a job, written the plain way: one packet after the
+// other, header byte by byte, then the data.
+Bytes reference_packets(const Bytes& data)
 {
-    struct Case {
-        size_t n;
-        std::vector<size_t> sizes;
-    } cases[] = {{1, {1}}, {1019, {1019}}, {1020, {1019, 1}}, {3000, {1019, 1019, 962}}};
-    for (const auto& c : cases) {
-        Bytes data(c.n);
-        for (size_t i = 0; i < c.n; i++)
-            data[i] = (uint8_t)i;
-        Bytes out;
-        npa_append_data_packets(out, data.data(), data.size());
-        size_t off = 0, d = 0;
-        for (size_t s : c.sizes) {
-            ASSERT_GE(out.size(), off + 5 + s);
-            EXPECT_EQ(out[off], 0xa5);
-            EXPECT_EQ((size_t)((out[off + 1] << 8) | out[off + 2]), s + 2);
-            EXPECT_EQ(out[off + 3], 0x20);
-            EXPECT_EQ(out[off + 4], 0x00);
-            EXPECT_TRUE(std::equal(data.begin() + d, data.begin() + d + s, out.begin() + off + 5));
-            off += 5 + s;
-            d += s;
+    Bytes out;
+    for (size_t i = 0; i < data.size(); i += 1019) {
+        size_t n = std::min<size_t>(1019, data.size() - i);
+        out.insert(out.end(), {0xa5, (uint8_t)((n + 2) >> 8), (uint8_t)(n + 2), 0x20, 0x00});
+        out.insert(out.end(), data.begin() + i, data.begin() + i + n);
+    }
+    return out;
+}
+
+// The wire bytes of frames from off on, gathered max pieces at a time as
+// writes that take everything would take them.
+Bytes gathered(const NpaDataFrames& f, size_t off, int max)
+{
+    Bytes out;
+    std::vector<struct iovec> iov(max);
+    for (int n; (n = f.gather(off, iov.data(), max)) > 0;) {
+        for (int i = 0; i < n; i++) {
+            const uint8_t* p = (const uint8_t*)iov[i].iov_base;
+            out.insert(out.end(), p, p + iov[i].iov_len);
+            off += iov[i].iov_len;
         }
-        EXPECT_EQ(off, out.size()) << c.n;
+    }
+    return out;
+}
+
+}  // namespace
+
+// The framing in place gives the bytes of packets written one by one: for
+// empty data, one byte, around a packet's size and around many packets,
+// gathered from the start and from the middle of a header or of data.
+TEST(Npa, DataFramesAreThePlainPacketsByteForByte)
+{
+    const size_t sizes[] = {0,    1,    2,    1018, 1019, 1020, 2037, 2038,
+                            2039, 3000, 4076, 4077, 65216, 130431, 130432, 130433};
+    for (size_t n : sizes) {
+        Bytes data(n);
+        for (size_t i = 0; i < n; i++)
+            data[i] = (uint8_t)(i * 7 + i / 251);
+        Bytes want = reference_packets(data);
+        NpaDataFrames f(data.data(), data.size());
+        ASSERT_EQ(f.size(), want.size()) << n;
+        for (int max : {1, 2, 3, 256}) {
+            for (size_t off : {(size_t)0, (size_t)3, (size_t)5, (size_t)1023, (size_t)1024,
+                               (size_t)1029, want.size() / 2, want.size()}) {
+                if (off > want.size())
+                    continue;
+                EXPECT_EQ(gathered(f, off, max), Bytes(want.begin() + off, want.end()))
+                    << n << " bytes from " << off << ", " << max << " pieces a write";
+            }
+        }
     }
 }
 
@@ -172,15 +207,14 @@ TEST(Npa, DataPacketsSplitAt1019)
 TEST(Npa, PacketStartOfAnOffset)
 {
     Bytes data(3000, 0x41);
-    Bytes out;
-    npa_append_data_packets(out, data.data(), data.size());
-    ASSERT_EQ(out.size(), 1024u + 1024u + 967u);
+    NpaDataFrames f(data.data(), data.size());
+    ASSERT_EQ(f.size(), 1024u + 1024u + 967u);
     struct {
         size_t off, start;
     } cases[] = {{0, 0},       {1, 0},       {1023, 0},    {1024, 1024}, {1500, 1024},
                  {2048, 2048}, {2500, 2048}, {3014, 2048}, {3015, 3015}, {9999, 3015}};
     for (const auto& c : cases)
-        EXPECT_EQ(npa_packet_start(out, c.off), c.start) << c.off;
+        EXPECT_EQ(f.packet_start(c.off), c.start) << c.off;
 }
 
 TEST(Ir, CodeTexts)

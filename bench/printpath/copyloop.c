@@ -1,0 +1,49 @@
+/* The print-path benchmark's yardstick: a plain copy loop of 64 KiB reads
+ * and writes from standard input (a file, or a pseudo-terminal's master
+ * side) to a TCP port of this host, until the input ends.
+ *   copyloop PORT */
+#include <arpa/inet.h>
+#include <errno.h>
+#include <netinet/in.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    static char buf[65536];
+    struct sockaddr_in sa = {0};
+    int s;
+    if (argc != 2) {
+        fprintf(stderr, "usage: copyloop PORT\n");
+        return 2;
+    }
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons((unsigned short)atoi(argv[1]));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    s = socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0 || connect(s, (struct sockaddr*)&sa, sizeof sa) != 0) {
+        perror("copyloop: connect");
+        return 1;
+    }
+    for (;;) {
+        ssize_t n = read(0, buf, sizeof buf), off = 0;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) /* the end, or EIO once a pseudo-terminal's writer is gone */
+            break;
+        while (off < n) {
+            ssize_t w = write(s, buf + off, (size_t)(n - off));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                perror("copyloop: write");
+                return 1;
+            }
+            off += w;
+        }
+    }
+    close(s);
+    return 0;
+}
