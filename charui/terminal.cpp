@@ -20,6 +20,7 @@
 #include "runtime/program_exit.h"
 #include "runtime/signals.h"
 #include "runtime/trace_file.h"
+#include "runtime/user_wait.h"
 
 namespace {
 
@@ -369,6 +370,7 @@ int waitForKeyOrDescriptor(int fd, int timeoutMs)
 int nextInputCharacter(bool reportRedraw)
 {
     std::fflush(stdout);
+    UserWaitClock waiting;
     StopCatch stops;
     for (;;) {
         leaveOnSignal();

@@ -21,6 +21,7 @@
 #include "runtime/program_exit.h"
 #include "runtime/program_mode.h"
 #include "runtime/startup_state.h"
+#include "runtime/user_wait.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ bool serverCountPending = false;
 std::vector<char> loadFlags;
 int loadTimeout = 0;
 std::chrono::steady_clock::time_point startTime;
+std::chrono::steady_clock::duration userWaitAtStart{};  // the user's share is not the server's
 bool startTaken = false;
 int loadedCount = 0;
 unsigned char loadingDoneFlag = 0;
@@ -90,9 +92,12 @@ const char kLoadFailed[] =
 void checkTime()
 {
     // The time-out is protocol time: it runs out sooner on a fast clock.
-    if (startTaken &&
-        std::chrono::steady_clock::now() - startTime >
-            std::chrono::milliseconds(qv_real_ms(unsigned(loadTimeout))))
+    // Time spent on a page waiting for the user's Return is not the
+    // server's and does not count.
+    if (!startTaken)
+        return;
+    auto spent = std::chrono::steady_clock::now() - startTime - (UserWaitTime() - userWaitAtStart);
+    if (spent > std::chrono::milliseconds(qv_real_ms(unsigned(loadTimeout))))
         loadTimedOut();
 }
 
@@ -304,6 +309,7 @@ void countStatusReply(const PrinterNode* printer)
     if (rows(all) > 1 || loadingDoneFlag || HostListGiven) {
         if (!startTaken) {
             startTime = std::chrono::steady_clock::now();
+            userWaitAtStart = UserWaitTime();
             startTaken = true;
         }
         int n = countTarget();

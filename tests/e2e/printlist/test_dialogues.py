@@ -7,8 +7,8 @@ type without panel (no number), and one run with the settings a user gets
 by default."""
 import time
 
-from printlist import (BIN, REG_OPPANEL, REG_STATUS, Checker, Standin, Terminal, list_line,
-                       name_hosts, printer, requests_since, start, wait_request)
+from printlist import (BIN, ENV, REG_OPPANEL, REG_STATUS, Checker, Standin, Terminal,
+                       list_line, name_hosts, printer, requests_since, start, wait_request)
 from e2e import wait_until
 
 c = Checker()
@@ -139,6 +139,33 @@ with Standin({"printers": []}) as server:
     s.line("e")
     c.equal("default settings exit", s.status(seconds=30), 0)
     c.equal("default run's requests", server.pairs()[:3], [(6, 1), (6, 6), (1, 1)])
+
+# A message page during the load (a generated print server that asks for
+# new firmware) waits for the user's Return as long as
+# the user takes: that time is not the server's, and the load's time-out
+# (360 s of protocol time, 3.6 s at this clock) does not count it.
+USER_PAUSE = 6.0    # longer than the load's time-out at this clock
+with Standin({"printers": []}, "--generate-printers", "30", "--update-interval", "600"):
+    e = dict(ENV, QV_CLIENT_TIME_SCALE="100")
+    s = term.start("user-pause", f"{BIN}/corvane -S 127.0.0.1 -C", env=e)
+    s.wait_for("firmware needs updating", seconds=60)
+    time.sleep(USER_PAUSE)
+
+    def loaded(x):
+        # Every message answered and every status in, or the load ended.
+        tail = x.split("Choice:")[-1]
+        return "Press Return" in tail or "(Timeout)" in x or (
+            "Choice:" in x and "Retrieving..." not in x and not tail.strip())
+    for _ in range(40):
+        screen = s.wait_until(loaded, seconds=60)
+        if "Press Return" not in screen.split("Choice:")[-1]:
+            break
+        s.enter()
+        s.wait_until(lambda x, before=screen: x != before, seconds=30)
+    c.check("a slow Return does not end the load", "(Timeout)" not in screen and
+            "gen0" in screen and "Retrieving..." not in screen, screen)
+    s.line("e")
+    c.equal("slow Return exit", s.status(seconds=30), 0)
 
 # More printers than a screen holds: the list pages with Forward and
 # Backward, and Redraw keeps the page.
