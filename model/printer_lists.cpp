@@ -379,14 +379,14 @@ bool addDirectHostPorts(PrinterNode* printer)
 
 // ---- the printer list's lines -------------------------------------------------------
 
-char* printerLineText(PrinterNode* printer)
+PrinterLineParts printerLineParts(PrinterNode* printer)
 {
+    PrinterLineParts parts;
     if (printer == nullptr)
-        return nullptr;
+        return parts;
     StatusNode* status = get_status_node(printer);
     char port = printer->info ? get_port_char(&printer->info->address) : 0;
-    if (port == 0)
-        port = ' ';
+    parts.port = port != 0 ? port : ' ';
     const char* state = status_text(status);
     if (status == nullptr) {
         // The entry has not arrived yet: its status is still being retrieved.
@@ -399,15 +399,28 @@ char* printerLineText(PrinterNode* printer)
             *end = '\0';
         state = printer->error_text;
     }
-    // The columns are laid out with the texts as they will be shown.
-    std::string label = MakeVisible(get_printer_label(printer), VisibleForm::Caret);
-    std::string model = MakeVisible(get_printer_model(printer), VisibleForm::Caret);
-    std::string shown = MakeVisible(state, VisibleForm::Caret);
-    char line[1024];
-    std::snprintf(line, sizeof line, "%-21.21s      %c   %-22.22s %s", label.c_str(), port,
-                  model.c_str(), shown.c_str());
+    const char* label = get_printer_label(printer);
+    const char* model = get_printer_model(printer);
+    parts.label = label ? label : "";
+    parts.model = model ? model : "";
+    parts.state = state ? state : "";
     if (status)
         status->changed = 0;
+    return parts;
+}
+
+char* printerLineText(PrinterNode* printer)
+{
+    if (printer == nullptr)
+        return nullptr;
+    PrinterLineParts parts = printerLineParts(printer);
+    // The columns are laid out with the texts as they will be shown.
+    std::string label = MakeVisible(parts.label, VisibleForm::Caret);
+    std::string model = MakeVisible(parts.model, VisibleForm::Caret);
+    std::string shown = MakeVisible(parts.state, VisibleForm::Caret);
+    char line[1024];
+    std::snprintf(line, sizeof line, "%-21.21s      %c   %-22.22s %s", label.c_str(), parts.port,
+                  model.c_str(), shown.c_str());
     return strdup(line);
 }
 

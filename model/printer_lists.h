@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "model/nodes.h"
 
@@ -74,6 +75,15 @@ bool matchesDirectHost(const PrinterNode* printer, bool check_port);
 bool addDirectHostPorts(PrinterNode* printer);
 
 // ---- the printer list's lines -------------------------------------------------------
+// What a printer's line shows, as the printer and the server gave it: its
+// label, port character (' ' for none), model, and status (or the first
+// line of the error text of a printer that is down); clears the status
+// node's changed byte.
+struct PrinterLineParts {
+    std::string label, model, state;
+    char port = ' ';
+};
+PrinterLineParts printerLineParts(PrinterNode* printer);
 // A new text: label, port, model and status (or the first line of the error
 // text of a printer that is down), each made visible before the columns are
 // laid out; clears the status node's changed byte.

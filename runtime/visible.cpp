@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <langinfo.h>
 
 namespace {
@@ -135,4 +136,119 @@ std::string MakeVisible(const char* data, size_t len, VisibleForm form, const ch
 std::string MakeVisible(const std::string& text, VisibleForm form, const char* keep)
 {
     return MakeVisible(text.data(), text.size(), form, keep);
+}
+
+// ---- text in X windows ---------------------------------------------------------
+
+namespace {
+
+// What an X window shows of the character at p: whether it stands, and
+// its length.
+size_t classifyScreen(const unsigned char* p, size_t left, bool utf8, bool* stands, unsigned* cp)
+{
+    unsigned char c = p[0];
+    *cp = c;
+    if (c < 0x80) {
+        *stands = c >= 0x20 && c != 0x7F;
+        return 1;
+    }
+    if (!utf8) {
+        *stands = c >= 0xA0;
+        return 1;
+    }
+    size_t n = utf8Length(p, left);
+    if (n == 0) {
+        *stands = false;
+        return 1;
+    }
+    *cp = codePoint(p, n);
+    *stands = !hiddenCodePoint(*cp);
+    return n;
+}
+
+}  // namespace
+
+std::string MakeScreenVisible(const char* data, size_t len, const char* keep)
+{
+    std::string out;
+    if (data == nullptr)
+        return out;
+    out.reserve(len);
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    size_t kept = keep ? std::strlen(keep) : 0;
+    bool utf8 = LocaleIsUtf8();
+    for (size_t i = 0; i < len;) {
+        bool stands = false;
+        unsigned cp = 0;
+        size_t n = classifyScreen(p + i, len - i, utf8, &stands, &cp);
+        if (!stands && n == 1 && kept > 0 && p[i] != 0 && std::memchr(keep, p[i], kept) != nullptr)
+            stands = true;
+        if (stands) {
+            out.append(reinterpret_cast<const char*>(p + i), n);
+        } else if (p[i] < 0x80) {
+            AppendVisibleByte(out, p[i], VisibleForm::Caret);
+        } else if (n == 1) {
+            AppendVisibleByte(out, p[i], VisibleForm::Hex);
+        } else {
+            char name[16];
+            std::snprintf(name, sizeof name, "<U+%04X>", cp);
+            out += name;
+        }
+        i += n;
+    }
+    return out;
+}
+
+std::string MakeScreenVisible(const std::string& text, const char* keep)
+{
+    return MakeScreenVisible(text.data(), text.size(), keep);
+}
+
+namespace {
+
+// The length of the character at p and the columns it takes; a byte the
+// locale does not read as a character is one column.
+size_t screenCharacter(const char* p, size_t left, std::mbstate_t* state, size_t* columns)
+{
+    wchar_t wc = 0;
+    size_t n = std::mbrtowc(&wc, p, left, state);
+    if (n == 0 || n == size_t(-1) || n == size_t(-2)) {
+        *state = std::mbstate_t{};
+        *columns = 1;
+        return 1;
+    }
+    int width = wcwidth(wc);
+    *columns = width < 0 ? 1 : size_t(width);
+    return n;
+}
+
+}  // namespace
+
+size_t ScreenColumns(const std::string& text)
+{
+    std::mbstate_t state{};
+    size_t total = 0;
+    for (size_t i = 0; i < text.size();) {
+        size_t columns = 0;
+        i += screenCharacter(text.data() + i, text.size() - i, &state, &columns);
+        total += columns;
+    }
+    return total;
+}
+
+std::string ScreenField(const std::string& text, size_t columns)
+{
+    std::mbstate_t state{};
+    size_t used = 0, end = 0;
+    while (end < text.size()) {
+        size_t width = 0;
+        size_t n = screenCharacter(text.data() + end, text.size() - end, &state, &width);
+        if (used + width > columns)
+            break;
+        used += width;
+        end += n;
+    }
+    std::string field = text.substr(0, end);
+    field.append(columns - used, ' ');
+    return field;
 }

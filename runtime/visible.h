@@ -1,7 +1,9 @@
 // The one rule by which text from printers, the server and the network is
 // made visible before it reaches a terminal, the console, a mail or a log:
 // control characters, and bytes a terminal of the user's locale could take
-// for one, are written out.
+// for one, are written out. X windows, which are no terminals, have a rule
+// of their own: text shows as typed, and only what could mislead on a
+// screen is written out.
 #pragma once
 
 #include <cstddef>
@@ -34,3 +36,20 @@ void AppendVisibleByte(std::string& out, unsigned char byte, VisibleForm form);
 
 // Whether the character set of the locale (LC_CTYPE) is UTF-8.
 bool LocaleIsUtf8();
+
+// ---- text in X windows ---------------------------------------------------------
+// The text as an X window of the locale shows it. Under a UTF-8 locale every
+// valid sequence stands but the C1 controls and the bidirectional
+// embeddings, overrides and isolates, written "<U+202E>"; a byte of no
+// valid sequence is written "\xfc". Under any other locale the bytes of
+// 0xA0 and above stand (the locale's 8-bit set, ISO 8859-1 under C) and the
+// C1 bytes are written "\x9b". C0 controls and DEL never stand: "^[", "^?".
+// The bytes listed in keep stand as well.
+std::string MakeScreenVisible(const char* data, size_t len, const char* keep = "");
+std::string MakeScreenVisible(const std::string& text, const char* keep = "");
+// The columns a text takes on the screen: one per character, its width for
+// a wide or combining character of the locale.
+size_t ScreenColumns(const std::string& text);
+// The text cut at a character boundary to at most columns and padded with
+// blanks to exactly columns (as "%-N.Ns" does for bytes).
+std::string ScreenField(const std::string& text, size_t columns);

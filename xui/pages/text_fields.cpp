@@ -20,6 +20,7 @@
 #include "xui/shell/main_window.h"
 #include "xui/shell/message_window.h"
 #include "xui/shell/resource_args.h"
+#include "xui/shell/screen_text.h"
 #include "xui/shell/text_registry.h"
 
 namespace {
@@ -31,6 +32,10 @@ struct PageField {
     int kind;  // STRING or NUMBER
     void* record;
     bool marked;
+    // A first value the window cannot show as it is (a byte of no
+    // character of the locale, a control) and the form it shows instead:
+    // while the field holds that form, the value stays as it was.
+    std::string value, shown;
 };
 
 std::vector<PageField> fields;
@@ -177,13 +182,17 @@ Widget create_text_field(Widget parent, const char* name, bool scrolled, int row
 
     FieldRules rules;
     bool editable = false;
+    std::string firstValue, firstShown;
     if (text_item != nullptr) {
         rules = string_field_rules(text_item);
         fieldArgs.add(XmNuserData, reinterpret_cast<XtPointer>(intptr_t(STRING)));
         if (rules.limit != 0)
             fieldArgs.add(XmNmaxLength, rules.limit);
-        if (const char* value = first_value(text_item))
-            fieldArgs.add(XmNvalue, value);
+        if (const char* value = first_value(text_item)) {
+            firstValue = value;
+            firstShown = screen_text(value);
+            fieldArgs.add(XmNvalue, firstShown.c_str());
+        }
         editable = text_item->valid_type != 0;
     } else if (number_item != nullptr) {
         rules = number_field_rules(number_item);
@@ -214,7 +223,11 @@ Widget create_text_field(Widget parent, const char* name, bool scrolled, int row
     if (item && editable) {
         int kind = text_item != nullptr ? STRING : NUMBER;
         void* record = text_item != nullptr ? static_cast<void*>(text_item) : number_item;
-        fields.push_back(PageField{text, marker, kind, record, false});
+        fields.push_back(PageField{text, marker, kind, record, false, {}, {}});
+        if (firstShown != firstValue) {
+            fields.back().value = firstValue;
+            fields.back().shown = firstShown;
+        }
         // A mark left from an earlier showing of the page is made again by
         // the first check, so the marker shows and Accept waits.
         mark_byte(fields.back()) = 0;
@@ -271,7 +284,8 @@ void commit_text_on_focus_loss(Widget field, XtPointer, XtPointer)
         return;
     PageField copy = *find_field(field);
     char* text = XmTextGetString(field);
-    FieldCheck check = check_field_text(copy.kind, copy.record, text);
+    bool asShown = !copy.shown.empty() && copy.shown == text;
+    FieldCheck check = check_field_text(copy.kind, copy.record, asShown ? copy.value.c_str() : text);
     modified = 0;
     XtFree(text);
     // The messages may have let events through: the field must still be on view.

@@ -23,6 +23,8 @@
 #include "xui/printer/printer_rows.h"
 #include "xui/shell/icon_window.h"
 #include "xui/shell/main_window.h"
+#include "xui/shell/resource_args.h"
+#include "xui/shell/screen_text.h"
 #include "xui/shell/widgets.h"
 
 namespace {
@@ -38,14 +40,14 @@ void panel_window_destroyed(Widget shell, XtPointer printer, XtPointer)
     panelDestroyed(shell, static_cast<NodePtr*>(printer), nullptr);
 }
 
-// "<label>-<port character>": the window's name and title.
+// "<label>-<port character>": the window's name and title, as shown.
 std::string window_title(const PrinterNode* printer)
 {
     std::string title = get_printer_label(printer);
     char port = printer->info ? get_port_char(&printer->info->address) : 0;
     title += '-';
     title += port ? port : ' ';
-    return title;
+    return screen_title(title);
 }
 
 // The printer's SCREEN%d and LED%d children, which hold the definitions of
@@ -70,10 +72,14 @@ Widget openPanelWindow(NodePtr* row)
     if (printer == nullptr)
         return nullptr;
     std::string title = window_title(printer);
-    Widget shell = XtVaCreatePopupShell(
-        title.c_str(), vendorShellWidgetClass, get_scrolled_window(), XmNtitle, title.c_str(),
-        XmNdeleteResponse, XmDESTROY, XmNmwmFunctions, kPanelFunctions, XmNmwmDecorations,
-        kPanelDecorations, XmNborderWidth, 0, nullptr);
+    ResourceArgs args;
+    add_screen_title(args, title);
+    args.add(XmNdeleteResponse, XmDESTROY)
+        .add(XmNmwmFunctions, kPanelFunctions)
+        .add(XmNmwmDecorations, kPanelDecorations)
+        .add(XmNborderWidth, 0);
+    Widget shell = XtCreatePopupShell(title.c_str(), vendorShellWidgetClass, get_scrolled_window(),
+                                      args.data(), args.size());
     PanelNode* panel = get_panel_node(printer);
     if (panel == nullptr) {
         std::fprintf(stderr, "Init the POPP first! At line %d file %s.\n", __LINE__, __FILE__);

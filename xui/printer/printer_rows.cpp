@@ -34,6 +34,7 @@
 #include "runtime/trace_file.h"
 #include "xui/front_end.h"
 #include "xui/printer/row_popup.h"
+#include "xui/printer/row_text.h"
 #include "xui/printer/status_line.h"
 #include "xui/printwin/printer_window.h"
 #include "xui/shell/event_loop.h"
@@ -410,7 +411,7 @@ char* printer_line(PrinterNode* p)
 {
     if (!get_status_node(p))
         return nullptr;
-    char* line = printerLineText(p);
+    char* line = printer_row_line(p);
     if (line && !*line) {
         std::free(line);
         return nullptr;

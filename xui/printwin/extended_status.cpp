@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include <X11/IntrinsicP.h>
@@ -31,6 +32,7 @@
 #include "xui/shell/main_window.h"
 #include "xui/shell/pictures.h"
 #include "xui/shell/resource_args.h"
+#include "xui/shell/screen_text.h"
 
 namespace {
 
@@ -134,12 +136,16 @@ void open_window(NodePtr* printer, PrinterNode* p, StatusNode* status)
         define_cursor(sw, CURSOR_WATCH);
     int model = p->info->model_class;
     bool two = has_information_list(model);
-    char title[512];
-    std::snprintf(title, sizeof title, "%s:%c", get_printer_label(p),
-                  get_port_char(&p->info->address));
-    Widget shell = XtVaCreatePopupShell(
-        title, vendorShellWidgetClass, sw ? sw : get_application_shell(), XmNtitle, title,
-        XmNdeleteResponse, XmDESTROY, XmNborderWidth, 0, XmNuserData, 0, nullptr);
+    std::string title = get_printer_label(p);
+    title += ':';
+    if (char port = get_port_char(&p->info->address))
+        title += port;
+    title = screen_title(title);
+    ResourceArgs sa;
+    add_screen_title(sa, title);
+    sa.add(XmNdeleteResponse, XmDESTROY).add(XmNborderWidth, 0).add(XmNuserData, 0);
+    Widget shell = XtCreatePopupShell(title.c_str(), vendorShellWidgetClass,
+                                      sw ? sw : get_application_shell(), sa.data(), sa.size());
     set_word(status, EXT_STATUS_SHELL, shell);
     windows.push_back({p, shell});
 
@@ -148,7 +154,7 @@ void open_window(NodePtr* printer, PrinterNode* p, StatusNode* status)
         .add(XmNwidth, two ? 670 : 400).add(XmNheight, two ? 430 : 400)
         .add(XmNshadowThickness, 5).add(XmNshadowType, XmSHADOW_ETCHED_OUT)
         .add(XmNfractionBase, 100);
-    Widget form = XmCreateForm(shell, title, fa.data(), fa.size());
+    Widget form = XmCreateForm(shell, const_cast<char*>(title.c_str()), fa.data(), fa.size());
     XtAddCallback(form, XmNdestroyCallback, form_destroyed, printer);
     set_icon(shell, status, p);
 

@@ -9,6 +9,7 @@
 #include <Xm/Xm.h>
 
 #include "xui/printwin/options_tree.h"
+#include "xui/shell/compound_string.h"
 #include "xui/shell/pictures.h"
 #include "xui/shell/resource_args.h"
 
@@ -88,9 +89,11 @@ void add_row(FolderTree* tree, const FolderRow& row)
         shown.widgets.push_back(folder);
     }
     shown.widgets.push_back(picture_button(tree->board, "C", item->picture, row.x + 22, row.y));
-    // The label shows its own name: the item's text.
+    // The label is named by the item's text and shows it as windows show
+    // text (the printer's own, too).
+    CompoundString text(item->text);
     ResourceArgs args;
-    args.add(XmNx, row.x + 45).add(XmNy, row.y);
+    args.add(XmNx, row.x + 45).add(XmNy, row.y).add(XmNlabelString, static_cast<XmString>(text));
     Widget label = XmCreateLabel(tree->board, item->text, args.data(), args.size());
     XtManageChild(label);
     shown.widgets.push_back(label);

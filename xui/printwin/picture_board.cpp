@@ -2,6 +2,7 @@
 // the logo and the model label, and the tiled board on which the printer
 // picture is laid out as shaped IconLabel pieces, laid out again whenever
 // the printer's status or configuration changes.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "xui/shell/icon_label.h"
 #include "xui/shell/pictures.h"
 #include "xui/shell/resource_args.h"
+#include "xui/shell/screen_text.h"
 
 namespace {
 
@@ -79,12 +81,50 @@ void add_logo(Widget parent, unsigned model)
     XtManageChild(logo);
 }
 
+// The model label's font list as the label uses it.
+XmFontList label_fonts(Widget label)
+{
+    XmFontList fonts = nullptr;
+    XtVaGetValues(label, XmNfontList, &fonts, nullptr);
+    return fonts;
+}
+
+// The label's box grows to show its whole text within its parent.
+void fit_model_label(Widget label, const GuiItemDef* row, const std::string& text)
+{
+    XmFontList fonts = label_fonts(label);
+    if (fonts == nullptr)
+        return;
+    Widget parent = XtParent(label);
+    Dimension parentWidth = 0, shadow = 0;
+    XtVaGetValues(parent, XmNwidth, &parentWidth, XmNshadowThickness, &shadow, nullptr);
+    CompoundString letter("W");
+    int lineHeight = XmStringHeight(fonts, letter);
+    auto width_of = [fonts](const std::string& line) {
+        CompoundString s(line.c_str());
+        return int(XmStringWidth(fonts, s));
+    };
+    LabelBox defined;
+    defined.x = row->label_x;
+    defined.y = row->label_y;
+    defined.width = row->label_width;
+    defined.height = row->label_height + 10;
+    defined.text = text;
+    LabelBox box = fit_label_box(defined, int(parentWidth) - int(shadow), lineHeight, width_of);
+    if (box.text == text && box.width == defined.width)
+        return;
+    CompoundString lines(box.text.c_str());
+    XtVaSetValues(label, XmNx, box.x, XmNwidth, box.width, XmNheight, box.height,
+                  XmNlabelString, static_cast<XmString>(lines), nullptr);
+}
+
 void add_model_label(Widget window_board, Widget picture_board, const GuiItemDef* row,
                      const PrinterNode* p)
 {
     unsigned model = model_of(p);
     bool on_picture = model <= 7 || (model >= 22 && model <= 999);
-    std::string text = model_label_text(p);
+    // One line as shown: the label breaks it only where it must.
+    std::string text = screen_title(model_label_text(p));
     XmString string = make_compound_string(text.c_str());
     ResourceArgs args;
     args.add(XmNlabelString, string).add(XmNx, row->label_x).add(XmNy, row->label_y)
@@ -96,6 +136,7 @@ void add_model_label(Widget window_board, Widget picture_board, const GuiItemDef
     Widget label = XmCreateLabel(on_picture ? picture_board : window_board,
                                  const_cast<char*>(text.c_str()), args.data(), args.size());
     XmStringFree(string);
+    fit_model_label(label, row, text);
     XtManageChild(label);
 }
 
@@ -193,6 +234,44 @@ std::string model_label_text(const PrinterNode* p)
             }
     }
     return label;
+}
+
+LabelBox fit_label_box(const LabelBox& defined, int room_right, int line_height,
+                       const std::function<int(const std::string&)>& width_of)
+{
+    LabelBox box = defined;
+    int whole = width_of(defined.text);
+    if (whole <= defined.width)
+        return box;
+    int limit = std::max(defined.width, room_right - defined.x);
+    if (whole <= limit) {
+        box.width = whole;
+        return box;
+    }
+    // Lines of whole words, each as long as the limit lets it be.
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at <= defined.text.size()) {
+        size_t end = defined.text.find(' ', at);
+        std::string word = defined.text.substr(at, end == std::string::npos ? end : end - at);
+        if (!lines.empty() && width_of(lines.back() + " " + word) <= limit)
+            lines.back() += " " + word;
+        else
+            lines.push_back(word);
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    box.text.clear();
+    box.width = defined.width;
+    for (const std::string& line : lines) {
+        box.text += (box.text.empty() ? "" : "\n") + line;
+        box.width = std::max(box.width, width_of(line));
+    }
+    if (box.x + box.width > room_right)
+        box.x = std::max(0, room_right - box.width);
+    box.height = std::max(defined.height, int(lines.size()) * line_height);
+    return box;
 }
 
 // The entry of list whose status key is key, or key less "#250", "#500" or

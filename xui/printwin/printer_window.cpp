@@ -29,6 +29,7 @@
 #include "xui/shell/main_window.h"
 #include "xui/shell/pictures.h"
 #include "xui/shell/resource_args.h"
+#include "xui/shell/screen_text.h"
 #include "xui/shell/widgets.h"
 
 namespace {
@@ -43,7 +44,7 @@ unsigned model_of(const PrinterNode* p)
     return p && p->info ? p->info->model_class : 0;
 }
 
-// "%s:%c -- %s": label, port character, model name.
+// "%s:%c -- %s": label, port character, model name, as shown.
 std::string window_title(const PrinterNode* p)
 {
     char port = p->info ? get_port_char(&p->info->address) : 0;
@@ -53,7 +54,7 @@ std::string window_title(const PrinterNode* p)
         title += port;
     title += " -- ";
     title += get_printer_model(p);
-    return title;
+    return screen_title(title);
 }
 
 // The type's picture for the printer's status severity, or 0.
@@ -244,7 +245,8 @@ Widget openPrinterWindow(NodePtr* row)
     set_busy_cursor(1, parent);
     std::string title = window_title(p);
     ResourceArgs args;
-    args.add(XmNtitle, title.c_str()).add(XmNiconName, title.c_str())
+    add_screen_title(args, title);
+    args.add(XmNiconName, title.c_str())
         .add(XmNdeleteResponse, XmDESTROY)
         .add(XmNmwmFunctions, MWM_FUNC_MOVE | MWM_FUNC_MINIMIZE | MWM_FUNC_CLOSE)
         .add(XmNmwmDecorations, MWM_DECOR_BORDER | MWM_DECOR_TITLE | MWM_DECOR_MENU |

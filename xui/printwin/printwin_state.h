@@ -4,6 +4,7 @@
 // window's actions, and the builders each part offers the others.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <X11/Intrinsic.h>
@@ -104,3 +105,17 @@ const StatusEntry* status_entry_for_piece(const NodeList* list, const char* key)
 // The model label of a picture board: the model name (at most four words
 // for a print server without a printer model).
 std::string model_label_text(const PrinterNode* printer);
+
+// A label's place and text.
+struct LabelBox {
+    int x = 0, y = 0, width = 0, height = 0;
+    std::string text;  // lines joined by line feeds
+};
+// The box of a model label that shows all its text: the box as defined
+// when the text fits it; else widened to the right up to room_right (the
+// parent's inner right edge), and when that is not enough the text broken
+// at blanks into lines that fit, the box as wide as its widest line (moved
+// left when a line still overreaches room_right) and as tall as its lines.
+// width_of gives a line's width in pixels.
+LabelBox fit_label_box(const LabelBox& defined, int room_right, int line_height,
+                       const std::function<int(const std::string&)>& width_of);

@@ -12,6 +12,7 @@
 
 #include "runtime/nls.h"
 #include "xui/shell/bubble_help.h"
+#include "xui/shell/compound_string.h"
 #include "xui/shell/fonts.h"
 
 namespace {
@@ -67,10 +68,13 @@ void show_bubble(Widget widget, const char* text)
     Widget shell = XtVaCreatePopupShell("Bubble_Help", overrideShellWidgetClass, widget, XmNx, x,
                                         XmNy, y, nullptr);
     XtAddCallback(shell, XmNdestroyCallback, forget_bubble, nullptr);
+    // The text (from a printer, too) as windows show it; the label keeps it
+    // as its name.
+    CompoundString shown(text);
     Widget label = XtVaCreateManagedWidget(
-        text, xmLabelWidgetClass, shell, XmNalignment, XmALIGNMENT_BEGINNING, XtVaTypedArg,
-        XmNforeground, XmRString, "black", 6, XtVaTypedArg, XmNbackground, XmRString, "yellow",
-        7, nullptr);
+        text, xmLabelWidgetClass, shell, XmNlabelString, static_cast<XmString>(shown),
+        XmNalignment, XmALIGNMENT_BEGINNING, XtVaTypedArg, XmNforeground, XmRString, "black", 6,
+        XtVaTypedArg, XmNbackground, XmRString, "yellow", 7, nullptr);
     if (bubble_font != nullptr)
         XtVaSetValues(label, XmNfontList, bubble_font, nullptr);
     Dimension width = 0;

@@ -6,7 +6,8 @@
 
 // A null text gives " "; a text holding a line feed is converted with line
 // breaks in the default character set; any other text is one segment. The
-// caller frees the result (XmStringFree).
+// text is shown as screen_text makes it. The caller frees the result
+// (XmStringFree).
 XmString make_compound_string(const char* text);
 
 // Owns a compound string for the length of a call that copies it.

@@ -4,6 +4,7 @@
 #include "model/memory.h"
 #include "model/nodes.h"
 #include "runtime/nls.h"
+#include "xui/shell/locale_fonts.h"
 #include "xui/shell/text_registry.h"
 
 namespace {
@@ -22,12 +23,18 @@ void memory_error(int line)
 }
 
 // Loads the fonts of the pairs that the server has, tagged; null when none
-// of them loads.
+// of them loads. A single font under a UTF-8 locale is a font set of its
+// face (it shows printer descriptions as typed).
 FontEntry* load_entry(const char* const names[3], const char* const tags[3])
 {
     auto* entry = static_cast<FontEntry*>(alloc_memory(sizeof(FontEntry)));
     if (entry == nullptr)
         return nullptr;
+    if (names[1] == nullptr) {
+        entry->list = locale_font_set_list(fontDisplay, names[0], tags[0]);
+        if (entry->list != nullptr)
+            return entry;
+    }
     for (int i = 0; i < 3 && names[i] != nullptr; i++) {
         XFontStruct* font = XLoadQueryFont(fontDisplay, names[i]);
         if (font == nullptr)

@@ -36,6 +36,10 @@
 
 namespace {
 
+// Pixels kept between a widget that traversal scrolled into view and the
+// edge of the scrolled window's clip.
+constexpr Dimension kTraversalMargin = 4;
+
 struct Registry {
     XtAppContext app = nullptr;
     Widget applicationShell = nullptr;
@@ -91,6 +95,15 @@ void measure(Widget widget, const char* text, Dimension* width, Dimension* heigh
     XmStringExtent(fonts, s, width, height);
     if (baseline != nullptr)
         *baseline = XmStringBaseline(fonts, s);
+}
+
+// Keyboard traversal may go to a widget out of sight in the work area: the
+// scrolled window scrolls it into view (with a margin of a few pixels).
+void show_traversed(Widget window, XtPointer, XtPointer call_data)
+{
+    auto* cb = static_cast<XmTraverseObscuredCallbackStruct*>(call_data);
+    if (cb != nullptr && cb->traversal_destination != nullptr)
+        XmScrollVisible(window, cb->traversal_destination, kTraversalMargin, kTraversalMargin);
 }
 
 void post_popup(Widget, XtPointer client_data, XEvent* event, Boolean*)
@@ -209,6 +222,7 @@ void create_main_window(int argc, char** argv)
         XmNtopWidget, reg.titleLabel, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget,
         reg.actionBar, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
         XmNscrollingPolicy, XmAUTOMATIC, nullptr);
+    XtAddCallback(reg.scrolledWindow, XmNtraverseObscuredCallback, show_traversed, nullptr);
 
     XtManageChild(form);
     XtManageChild(paned);

@@ -2,6 +2,7 @@
 #include "xui/shell/message_window.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "runtime/program_mode.h"
 #include "runtime/string_vector.h"
 #include "xui/shell/resource_args.h"
+#include "xui/shell/screen_text.h"
 #include "xui/shell/text_registry.h"
 
 Widget create_message_window(Widget parent)
@@ -55,9 +57,16 @@ void append_message(const char* text)
         std::fputs(text, stderr);
         return;
     }
+    // Positions count characters: the advance in bytes is measured on the
+    // shown text and counted again in its characters.
+    std::string shown = screen_text(text);
+    size_t advance = cursor_advance(shown.c_str());
     XmTextPosition end = XmTextGetLastPosition(window);
-    XmTextInsert(window, end, const_cast<char*>(text));
-    XtVaSetValues(window, XmNcursorPosition, (XmTextPosition)(end + cursor_advance(text)), nullptr);
+    XmTextInsert(window, end, const_cast<char*>(shown.c_str()));
+    size_t characters = mbstowcs(nullptr, shown.c_str() + shown.size() - advance, 0);
+    if (characters == size_t(-1))
+        characters = advance;
+    XtVaSetValues(window, XmNcursorPosition, (XmTextPosition)(end + characters), nullptr);
 }
 
 int append_message_lines(NodePtr* node)

@@ -12,6 +12,7 @@
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
 #include "xui/shell/app_state.h"
+#include "xui/shell/locale_fonts.h"
 
 const BuiltinResource kGeneralResources[] = {
     {"*fontList", "-Monotype-Letter Gothic MT-Bold-R-Normal--14-140-75-75-C-60-iso8859-1"},
@@ -92,6 +93,7 @@ void build_resource_database(Widget top_level, const char* class_name)
     XrmDatabase target = XtDatabase(display);
     XrmDatabase before = target;
     XrmCombineDatabase(db, &target, True);  // consumes db
+    use_locale_font_sets(display, &target, class_name);
     if (target != before)
         XrmSetDatabase(display, target);
 }

@@ -19,6 +19,7 @@
 #include "xui/printer/menu_registry.h"
 #include "xui/shell/app_state.h"
 #include "xui/shell/child_process.h"
+#include "xui/shell/locale_fonts.h"
 #include "xui/shell/main_window.h"
 #include "xui/shell/resources.h"
 
@@ -121,6 +122,7 @@ int start_x_toolkit(int* argc, char** argv)
     XtAppContext app = nullptr;
     Widget top = XtAppInitialize(&app, "Corvane", nullptr, 0, &count, argv, nullptr, args, 2);
     xui_set_application(app, top);
+    quiet_missing_charsets(app);
     set_close_on_exec(ConnectionNumber(XtDisplay(top)));
     build_resource_database(top, "Corvane");
 

@@ -130,3 +130,42 @@ def menu_shell(x, win, widgets=None):
     shells = [w for w in widgets or x.widgets(win) if w.cls == "XmMenuShell"
               and w.path.endswith("menuBar.popup_pulldown")]
     return shells[0].window if shells else None
+
+
+def window_pixels(x, window):
+    """{(column, row): "#RRGGBB"} of an X window as the screen shows it,
+    or {} when the window went meanwhile."""
+    import subprocess
+    p = subprocess.run(["import", "-window", str(window), "-depth", "8", "txt:-"],
+                       env=x.env(), capture_output=True, timeout=60)
+    pixels = {}
+    for line in (p.stdout.decode() if p.returncode == 0 else "").splitlines()[1:]:
+        where, _, rest = line.partition(":")
+        column, row = where.split(",")
+        pixels[(int(column), int(row))] = rest.split()[-1]
+    return pixels
+
+
+def ink_lines(pixels):
+    """The lines of text in a window's pixels: [(top, bottom, left, right)]
+    of each band of rows holding pixels other than its most common colour."""
+    colours = {}
+    for colour in pixels.values():
+        colours[colour] = colours.get(colour, 0) + 1
+    if not colours:
+        return []
+    background = max(colours, key=colours.get)
+    rows = {}
+    for (column, row), colour in pixels.items():
+        if colour != background:
+            left, right = rows.get(row, (column, column))
+            rows[row] = (min(left, column), max(right, column))
+    lines = []
+    for row in sorted(rows):
+        left, right = rows[row]
+        if lines and lines[-1][1] == row - 1:
+            top, _, l0, r0 = lines[-1]
+            lines[-1] = (top, row, min(l0, left), max(r0, right))
+        else:
+            lines.append((row, row, left, right))
+    return lines

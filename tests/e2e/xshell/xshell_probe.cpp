@@ -14,7 +14,9 @@
 // xerror, xtwarning, xterror, font=NAME, start=PROGRAM[,ARG...], busy=0|1,
 // icon-window, form=N[:VALIDATOR] (a form page of N text fields, empty
 // and checked by VALIDATOR when given, reported with the milliseconds its
-// building took), reshow (that form again), engine-busy (the navigation
+// building took), field=TEXT (a form page of one text field whose first
+// value is TEXT, as a server's value comes), field-value (the value that
+// field's item holds, in hex), reshow (that form again), engine-busy (the navigation
 // engine's busy count), help=LINE|LINE... ("help=" shows no lines), about,
 // splash, close-splash, browser=HOST, vendor=PAGE, bubbles=X:Y (a window
 // "Bubbles" at X, Y with the buttons "first" and "second", each with bubble
@@ -25,6 +27,7 @@
 // What an action reports goes to standard output, one line each ("font
 // cached", "icon window kept", "start ok", ...), then "actions done".
 #include <chrono>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +66,7 @@ namespace {
 
 std::vector<std::string> actions;
 NodePtr* shownForm = nullptr;  // the last form=N page
+StringNode* fieldItem = nullptr;  // the item of the field=TEXT page
 
 // "\n" in an argument stands for a line feed.
 std::string unescape(const std::string& text)
@@ -198,6 +202,22 @@ void perform(const std::string& action)
         auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - begin);
         report("form built in " + std::to_string(took.count()) + " ms");
+    } else if (verb == "field") {
+        MenuNode* menu = create_menu_node("A field", "field", "A field", "h", "", 1, nullptr);
+        fieldItem = create_string_node("T", "Printer name", "pname", "h", "", arg.c_str(), 15, "",
+                                       "", 40, nullptr, nullptr);
+        set_menu_item(menu, 0, "pname", STRING, fieldItem);
+        shownForm = create_node_ptr(MENU, menu, "field");
+        ShowNode(shownForm);
+        report("field shown");
+    } else if (verb == "field-value") {
+        std::string hex;
+        for (const char* p = fieldItem && fieldItem->current ? fieldItem->current : ""; *p; ++p) {
+            char byte[4];
+            std::snprintf(byte, sizeof byte, "%02x", static_cast<unsigned char>(*p));
+            hex += byte;
+        }
+        report("field value: " + hex);
     } else if (verb == "reshow") {
         ShowNode(shownForm);
     } else if (verb == "engine-busy") {
@@ -280,6 +300,7 @@ int main(int argc, char** argv)
         std::fputs("usage: xshell_probe COMMAND [-debug] ACTION...\n", stderr);
         return 2;
     }
+    std::setlocale(LC_ALL, "");  // as the program's start-up does
     NLSFillTable();
     initValidators();
     for (int i = 2; i < argc; i++) {

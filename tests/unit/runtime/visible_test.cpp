@@ -72,3 +72,73 @@ TEST(Visible, FormsAndKeptBytes)
 }
 
 }  // namespace
+
+// X windows show text as typed in the locale's encoding: only controls,
+// bidirectional controls and bytes of no character are written out.
+TEST(ScreenVisible, AsTypedUnderBothLocales)
+{
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string eightBit;  // under LANG=C (ISO 8859-1 fonts)
+        std::string utf8;      // under C.UTF-8
+    } cases[] = {
+        {"plain", "Hall 2", "Hall 2", "Hall 2"},
+        {"Latin-1 name", "B\xfcro-Dr\xfc" "cker", "B\xfcro-Dr\xfc" "cker",
+         "B\\xfcro-Dr\\xfccker"},
+        {"UTF-8 name", "B\xc3\xbcro", "B\xc3\xbcro", "B\xc3\xbcro"},
+        {"escape, carriage return, DEL", "a\x1b[2Jb\r\x7f", "a^[[2Jb^M^?", "a^[[2Jb^M^?"},
+        {"line feed and tab", "a\nb\tc", "a^Jb^Ic", "a^Jb^Ic"},
+        {"C1 byte", "x\x9by", "x\\x9by", "x\\x9by"},
+        {"C1 in UTF-8", "\xc2\x9b" "1m", "\xc2\\x9b1m", "<U+009B>1m"},
+        {"no-break space", "\xc2\xa0", "\xc2\xa0", "\xc2\xa0"},
+        {"right-to-left override", "a\xe2\x80\xae" "b", "a\xe2\\x80\xae" "b", "a<U+202E>b"},
+        {"left-to-right embedding", "\xe2\x80\xaa", "\xe2\\x80\xaa", "<U+202A>"},
+        {"pop directional formatting", "\xe2\x80\xac", "\xe2\\x80\xac", "<U+202C>"},
+        {"left-to-right isolate", "\xe2\x81\xa6", "\xe2\\x81\xa6", "<U+2066>"},
+        {"pop directional isolate", "\xe2\x81\xa9", "\xe2\\x81\xa9", "<U+2069>"},
+        {"after the isolates", "\xe2\x81\xaa", "\xe2\\x81\xaa", "\xe2\x81\xaa"},
+        {"before the embeddings", "\xe2\x80\xa9", "\xe2\\x80\xa9", "\xe2\x80\xa9"},
+        {"four-byte character", "\xf0\x9f\x98\x80", "\xf0\\x9f\\x98\\x80", "\xf0\x9f\x98\x80"},
+        {"overlong form", "\xc0\x80", "\xc0\\x80", "\\xc0\\x80"},
+        {"sequence cut short", "a\xe2\x80", "a\xe2\\x80", "a\\xe2\\x80"},
+    };
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        CharacterSet set(locale);
+        ASSERT_TRUE(set.ok()) << locale;
+        bool utf8 = std::string(locale) != "C";
+        for (const Case& c : cases)
+            EXPECT_EQ(MakeScreenVisible(c.in), utf8 ? c.utf8 : c.eightBit)
+                << c.name << " under " << locale;
+    }
+    CharacterSet set("C.UTF-8");
+    EXPECT_EQ(MakeScreenVisible("a\nb\tc\r", "\n\t"), "a\nb\tc^M");
+    EXPECT_EQ(MakeScreenVisible(std::string("a\0b", 3), "\n"), "a^@b");
+}
+
+// Columns of the screen: a character is one column however many bytes it
+// takes; a field is cut between characters and padded to its width.
+TEST(ScreenVisible, ColumnsAndFields)
+{
+    struct Case {
+        const char* locale;
+        std::string in;
+        size_t columns;
+        size_t width;
+        std::string field;
+    } cases[] = {
+        {"C", "abc", 3, 5, "abc  "},
+        {"C", "B\xfcro", 4, 3, "B\xfcr"},
+        {"C.UTF-8", "B\xc3\xbcro-Dr\xc3\xbc" "cker", 12, 14, "B\xc3\xbcro-Dr\xc3\xbc" "cker  "},
+        {"C.UTF-8", "B\xc3\xbcro", 4, 2, "B\xc3\xbc"},
+        {"C.UTF-8", "\xc3\xbc\xc3\xbc", 2, 1, "\xc3\xbc"},
+        {"C.UTF-8", "", 0, 2, "  "},
+        {"C.UTF-8", "\xe4\xb8\xad\xe6\x96\x87", 4, 3, "\xe4\xb8\xad "},  // two wide characters
+    };
+    for (const Case& c : cases) {
+        CharacterSet set(c.locale);
+        ASSERT_TRUE(set.ok()) << c.locale;
+        EXPECT_EQ(ScreenColumns(c.in), c.columns) << c.locale << " " << c.in;
+        EXPECT_EQ(ScreenField(c.in, c.width), c.field) << c.locale << " " << c.in;
+    }
+}

@@ -14,8 +14,10 @@
 #include "xui/printer/find_printer.h"
 #include "xui/printer/printer_actions.h"
 #include "xui/printer/row_popup.h"
+#include "xui/printer/row_text.h"
 #include "xui/printer/selection_variants.h"
 #include "xui/printer/status_line.h"
+#include "tests/unit/character_set.h"
 
 namespace {
 
@@ -231,6 +233,36 @@ TEST_F(PrinterLogic, FindPrinterMatch)
     for (const Case& c : cases)
         EXPECT_EQ(find_printer_match(&list, c.key, c.port), c.found) << c.key << c.port;
     EXPECT_EQ(find_printer_match(nullptr, "alpha", '1'), nullptr);
+}
+
+// A row's line shows the texts as typed in the locale's encoding, in the
+// heading's columns counted in characters; controls and bidirectional
+// controls are written out, also line feeds (a row is one line).
+TEST_F(PrinterLogic, RowLineAsTyped)
+{
+    struct Case {
+        const char* locale;
+        PrinterLineParts parts;
+        std::string want;
+    } cases[] = {
+        {"C", {"alpha", "Laser alpha", "Ready", '1'},
+         "alpha                      1   Laser alpha            Ready"},
+        {"C", {"B\xfcro-Dr\xfc" "cker", "Hall", "Ready", '2'},
+         "B\xfcro-Dr\xfc" "cker               2   Hall                   Ready"},
+        {"C.UTF-8", {"B\xc3\xbcro-Dr\xc3\xbc" "cker", "Halle \xc3\x9c", "Bereit", '1'},
+         "B\xc3\xbcro-Dr\xc3\xbc" "cker               1   Halle \xc3\x9c" "                Bereit"},
+        {"C.UTF-8", {"B\xfcro", "Hall", "Ready", '1'},
+         "B\\xfcro                    1   Hall                   Ready"},
+        {"C.UTF-8", {"a\x1b[2J\nb", "x\xe2\x80\xaey", "Paper\tout", '1'},
+         "a^[[2J^Jb                  1   x<U+202E>y             Paper^Iout"},
+        {"C.UTF-8", {"\xc3\xbc" "123456789012345678901234", "m", "s", '1'},
+         "\xc3\xbc" "12345678901234567890      1   m                      s"},
+    };
+    for (const Case& c : cases) {
+        CharacterSet set(c.locale);
+        ASSERT_TRUE(set.ok()) << c.locale;
+        EXPECT_EQ(screen_row_line(c.parts), c.want) << c.locale << " " << c.parts.label;
+    }
 }
 
 }  // namespace

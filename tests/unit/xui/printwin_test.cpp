@@ -1,7 +1,7 @@
 // Unit tests of the graphical printer window's logic that needs no X
 // server: the tab count by supply levels, the print-server window list, the
 // callback-name table, the status entry behind a picture piece and the
-// model label.
+// model label with the box that shows all of it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -186,6 +186,40 @@ TEST(ModelLabel, ModelNameAndFourWords)
     for (const Case& c : cases) {
         TestPrinter p(c.model, 1, c.name);
         EXPECT_EQ(model_label_text(&p.node), c.want) << c.model << " " << c.name;
+    }
+}
+
+// The model label's box as defined when its text fits; wider to the right
+// within the room; else lines of whole words that fit, as tall as they are.
+TEST(ModelLabel, BoxFitsItsText)
+{
+    auto nine = [](const std::string& line) { return int(line.size()) * 9; };  // 9x15bold
+    struct Case {
+        const char* name;
+        const char* text;
+        int roomRight;
+        LabelBox want;
+    } cases[] = {
+        {"fits as defined", "Laser beta", 285, {121, 8, 162, 30, "Laser beta"}},
+        {"eighteen letters fill the box", "Dot matrix in stor", 285,
+         {121, 8, 162, 30, "Dot matrix in stor"}},
+        {"wider to the right", "Dot matrix in stores", 400, {121, 8, 180, 30,
+                                                            "Dot matrix in stores"}},
+        {"two lines beside the logo", "Dot matrix in stores", 285,
+         {121, 8, 162, 30, "Dot matrix in\nstores"}},
+        {"three lines, taller", "Plotter in the drawing office upstairs", 285,
+         {121, 8, 162, 45, "Plotter in the\ndrawing office\nupstairs"}},
+        {"a word longer than the room moves left", "Abcdefghijklmnopqrstuvwxyz", 285,
+         {51, 8, 234, 30, "Abcdefghijklmnopqrstuvwxyz"}},
+    };
+    for (const Case& c : cases) {
+        LabelBox defined{121, 8, 162, 30, c.text};
+        LabelBox box = fit_label_box(defined, c.roomRight, 15, nine);
+        EXPECT_EQ(box.text, c.want.text) << c.name;
+        EXPECT_EQ(box.x, c.want.x) << c.name;
+        EXPECT_EQ(box.y, c.want.y) << c.name;
+        EXPECT_EQ(box.width, c.want.width) << c.name;
+        EXPECT_EQ(box.height, c.want.height) << c.name;
     }
 }
 

@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Printer names as their administrators typed them, in the X windows of
+the full manager under LANG=C (names in Latin-1) and under C.UTF-8 (names in
+UTF-8), with the default resources: the rows, the printer window's title and
+model label, the operator-panel window's title and a selection dialog show
+"1 Büro-Drücker" the same in both; controls and bidirectional overrides are
+written out, and under UTF-8 so are bytes of no character ("\\xfc"). Each
+run's stand-in sends names that look alike on the screen, so the two runs'
+windows must match pixel for pixel; the rows' traces and the window titles
+give the texts."""
+import subprocess
+import time
+
+from xprinters import (FULL, Checker, XServer, panel_buttons, printers, row_texts,
+                       rows_traced, start_corvane, start_server, wait_for, window_pixels)
+
+c = Checker()
+UTF8 = "C.UTF-8"
+# Per locale: the names the server holds (bytes) and what the rows show.
+NAMES = {
+    "C": [b"1 B\xfcro-Dr\xfccker", b"2 Buro-Drucker", b"3 Bad\x1bName", b"4 B\\xfcro",
+          b"5 a<U+202E>b", b"6 Bad^[Name"],
+    UTF8: ["1 Büro-Drücker".encode(), b"2 Buro-Drucker", b"3 Bad\x1bName", b"4 B\xfcro",
+           "5 a\u202eb".encode(), b"6 Bad^[Name"],
+}
+SHOWN = {
+    "C": [b"1 B\xfcro-Dr\xfccker", b"2 Buro-Drucker", b"3 Bad^[Name", b"4 B\\xfcro",
+          b"5 a<U+202E>b", b"6 Bad^[Name"],
+    UTF8: ["1 Büro-Drücker".encode(), b"2 Buro-Drucker", b"3 Bad^[Name", b"4 B\\xfcro",
+           b"5 a<U+202E>b", b"6 Bad^[Name"],
+}
+DESC = {"C": "Halle Süd".encode("latin-1"), UTF8: "Halle Süd".encode()}
+
+
+def text(raw):
+    """A JSON text of the stand-in for raw bytes (it sends a text's Latin-1
+    bytes)."""
+    return raw.decode("latin-1")
+
+
+def fixture(locale):
+    listed = []
+    for i, name in enumerate(NAMES[locale]):
+        p = printers.printer(f"1:10.2.0.{i + 1}:1", text(name), 4, features=FULL, model=8,
+                             desc=text(DESC[locale]))
+        listed.append(p)
+    return {"printers": listed, "print_servers": [], "tag_definitions": []}
+
+
+def title(x, window):
+    """WM_NAME as a UTF-8 locale reads it (STRING or COMPOUND_TEXT)."""
+    out = subprocess.run(["xprop", "-id", str(window), "WM_NAME"], env=x.env({"LANG": UTF8}),
+                         capture_output=True, timeout=60).stdout.decode()
+    value = out.partition("=")[2].strip()
+    return value[1:-1] if value.startswith('"') else value
+
+
+def steady(capture, timeout=60):
+    """What capture() gives once two grabs in a row agree (the windows are
+    drawn and nothing changes them)."""
+    deadline = time.time() + timeout
+    last = capture()
+    while time.time() < deadline:
+        now = capture()
+        if now == last and now:
+            return now
+        last = now
+    return last
+
+
+def labels(app):
+    """The label column (21 characters) of every row traced, as bytes."""
+    found = set()
+    for _, _, _, line in rows_traced(app):
+        found.add(line.encode("latin-1"))
+    return found
+
+
+def run(x, locale):
+    """The pixels of the rows, the model label and the dialog's list."""
+    shots = {}
+    server = start_server(fixture(locale), "--update-interval", "120")
+    app, win = start_corvane(x, env={"LANG": locale})
+    c.check(f"{locale}: six rows", wait_for(lambda: len(row_texts(x, win)) == 6 and
+                                            "Total printers:    6" in app.out), rows_traced(app))
+    lines = labels(app)
+    for want in SHOWN[locale]:
+        c.check(f"{locale}: row of {want!r}", any(line.startswith(want + b"  ") for line in lines),
+                lines)
+    shots["rows"] = steady(lambda: [window_pixels(x, w.window) for w in row_texts(x, win)])
+
+    # Selection dialog (Edit > Refresh Printer): its list.
+    x.choose_menu(win, 1, 1)
+    d = x.wait_window(instance="printerSelection_popup", app=app)
+    lists = [w for w in x.widgets(d) if w.cls == "XmList" and w.window > 2]
+    c.check(f"{locale}: the dialog's list", len(lists) == 1, x.widgets(d))
+    shots["list"] = steady(lambda: window_pixels(x, lists[0].window)) if lists else {}
+    x.key(d, "Escape")
+    x.wait_gone(d)
+
+    # The printer window of "1 Büro-Drücker": title and model label.
+    x.click(row_texts(x, win)[0].window, 20, 5, repeat=2)
+    pw = x.wait_window(name="^1 B.*ro-Dr.*cker:1 -- Halle S", app=app, timeout=60)
+    c.equal(f"{locale}: printer window title", title(x, pw), "1 Büro-Drücker:1 -- Halle Süd")
+    label = x.widget(pw, "*.Halle S*d")
+    c.check(f"{locale}: model label", label is not None, x.widgets(pw))
+    shots["model"] = steady(lambda: window_pixels(x, label.window)) if label else {}
+    x.screenshot(pw, f"window-{locale}")
+    x.wm_close(pw)
+    x.wait_gone(pw)
+
+    # The operator-panel window of "1 Büro-Drücker": its title.
+    x.click(panel_buttons(x, win)[0].window, 5, 5)
+    panel = x.wait_window(name="^1 B.*ro-Dr.*cker-1$", app=app, timeout=60)
+    c.equal(f"{locale}: panel window title", title(x, panel), "1 Büro-Drücker-1")
+    x.wm_close(panel)
+    x.wait_gone(panel)
+
+    x.screenshot(win, f"rows-{locale}")
+    x.key(win, "ctrl+c")
+    c.equal(f"{locale}: Ctrl+C", app.wait(), 0)
+    # No font warnings, no missing resource file: only the connection line.
+    c.equal(f"{locale}: standard error", printers.after_connect(app, "corvane"), "")
+    server.stop()
+    return shots
+
+
+with XServer() as x:
+    latin1 = run(x, "C")
+    utf8 = run(x, UTF8)
+    c.equal("rows: as many in both locales", len(utf8["rows"]), len(latin1["rows"]))
+    pairs = [(f"row {i + 1}", a, b) for i, (a, b) in enumerate(zip(latin1["rows"], utf8["rows"]))]
+    pairs += [(part, latin1[part], utf8[part]) for part in ("list", "model")]
+    for part, a, b in pairs:
+        differ = sorted(p for p in set(a) | set(b) if a.get(p) != b.get(p))
+        c.check(f"{part}: the same pixels in both locales", a and not differ,
+                (len(a), len(b), differ[:5]))
+
+c.report()

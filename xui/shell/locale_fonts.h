@@ -1,0 +1,35 @@
+// Fonts for the locale's character set: under a UTF-8 locale the font lists
+// that show text people typed (printer names, descriptions) are font sets
+// of one face in every character set the locale draws with, ISO 10646
+// among them; under any other locale they stay single 8-bit fonts.
+#pragma once
+
+#include <string>
+
+#include <X11/Intrinsic.h>
+#include <X11/Xresource.h>
+#include <Xm/Xm.h>
+
+// The base names of a font set of the font's face: the font's full name
+// (an alias is resolved on the display) and that name with any character
+// set, "name,...-*-*". Empty when the font is unknown to the display.
+std::string font_set_base_names(Display* display, const char* font_name);
+
+// A font-list resource value with its single fonts made font sets of their
+// faces ("name=tag" becomes "name;...-*-*:tag"); entries that already are
+// font sets, and fonts the display does not know, stay as they are.
+std::string font_set_resource(Display* display, const char* value);
+
+// Under a UTF-8 locale: the general font list of the database ("*fontList"
+// of the class) becomes font sets. Nothing under any other locale.
+void use_locale_font_sets(Display* display, XrmDatabase* database, const char* class_name);
+
+// Under a UTF-8 locale: a font list of one font set of the font's face
+// with the tag; null under any other locale or when no font of it loads.
+XmFontList locale_font_set_list(Display* display, const char* font_name, const char* tag);
+
+// The toolkit warns at every font set that some character set of the
+// locale has no font; the Korean and Chinese national sets the locale
+// lists are not among the base fonts of a host. The warning goes; any
+// other warning reaches the handler that was there.
+void quiet_missing_charsets(XtAppContext context);

@@ -1,0 +1,28 @@
+// screen_text and the shells' titles in the locale's encoding.
+#include "xui/shell/screen_text.h"
+
+#include <cstring>
+
+#include <Xm/Xm.h>
+
+#include "runtime/visible.h"
+
+std::string screen_text(const char* text)
+{
+    return text != nullptr ? MakeScreenVisible(text, std::strlen(text), "\n\t") : std::string();
+}
+
+std::string screen_title(const std::string& text)
+{
+    return MakeScreenVisible(text);
+}
+
+void add_screen_title(ResourceArgs& args, const std::string& title)
+{
+    // Encoding None: the toolkit converts the text from the locale's
+    // encoding (STRING or COMPOUND_TEXT), where the default would label
+    // UTF-8 bytes as Latin-1.
+    args.add(XmNtitle, title.c_str())
+        .add(XmNtitleEncoding, None)
+        .add(XmNiconNameEncoding, None);
+}
