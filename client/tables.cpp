@@ -22,6 +22,12 @@ struct Table {
 Table<SessionEntry> sessions;
 Table<SentqEntry> sentq;
 Table<ActiveEntry> actives;
+// Session entries without QV_SESSION_KEEP, counted as they come and go, so
+// that the request window's test costs the same with any number of kept
+// sessions (status registrations of a long list).
+int unkept_sessions = 0;
+
+bool unkept(const SessionEntry* e) { return !(e->flags & QV_SESSION_KEEP); }
 
 uint16_t key_of(const SessionEntry* e) { return e->cli_ident; }
 uint16_t key_of(const SentqEntry* e) { return e->cli_ident; }
@@ -163,7 +169,16 @@ int find_active_slot(uint16_t key, int* position) { return find_slot(actives, ke
 int grow_session_table() { return grow(sessions); }
 int grow_sentq_table() { return grow(sentq); }
 int grow_active_table() { return grow(actives); }
-SessionEntry* get_session(uint16_t key) { return get_entry(sessions, key, "session"); }
+SessionEntry* get_session(uint16_t key)
+{
+    int before = sessions.count;
+    SessionEntry* e = get_entry(sessions, key, "session");
+    // A new entry starts with no flags.
+    if (e && sessions.count != before)
+        ++unkept_sessions;
+    return e;
+}
+
 SentqEntry* get_sentq(uint16_t key) { return get_entry(sentq, key, "sentq"); }
 ActiveEntry* get_active(uint16_t key) { return get_entry(actives, key, "active"); }
 
@@ -171,7 +186,9 @@ SessionEntry* add_session(uint16_t key, uint16_t flags, RequestCallback cb, intp
 {
     SessionEntry* e = get_session(key);
     if (e) {
+        unkept_sessions -= unkept(e) ? 1 : 0;
         e->flags = flags;
+        unkept_sessions += unkept(e) ? 1 : 0;
         e->callback = cb;
         e->user_data = user;
     }
@@ -207,6 +224,7 @@ int remove_session(uint16_t key, int force)
     SessionEntry* e = sessions.entries[position];
     if ((e->flags & QV_SESSION_KEEP) && !force)
         return 1;
+    unkept_sessions -= unkept(e) ? 1 : 0;
     std::free(e);
     take_out(sessions, position);
     return 1;
@@ -275,11 +293,7 @@ void print_active_table()
 
 int unanswered_requests()
 {
-    int n = 0;
-    for (int i = 0; i < sessions.count; ++i)
-        if (!(sessions.entries[i]->flags & QV_SESSION_KEEP))
-            ++n;
-    return n;
+    return unkept_sessions;
 }
 
 int sentq_count() { return sentq.count; }
@@ -308,6 +322,7 @@ void qv_reset_tables()
     std::free(sentq.entries);
     std::free(actives.entries);
     sessions = Table<SessionEntry>();
+    unkept_sessions = 0;
     sentq = Table<SentqEntry>();
     actives = Table<ActiveEntry>();
 }

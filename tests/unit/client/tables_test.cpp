@@ -1,0 +1,85 @@
+// The Session table's count of requests without a kept session (what the
+// request window tests before every send), kept as entries come and go:
+// after every step of each case it equals a count over the table's entries.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/qv_internal.h"
+
+namespace {
+
+enum Op {
+    ADD,     // add_session(key, flags): a new entry, or new flags for one
+    REMOVE,  // remove_session(key, force), with its result
+    RESET,   // qv_reset_tables
+};
+
+struct Step {
+    Op op;
+    uint16_t key = 0;
+    uint16_t flags = 0;  // ADD; REMOVE: force
+    int result = 0;      // REMOVE
+    int unanswered = 0;  // the count after the step
+};
+
+struct Case {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+// The count by a walk of the table.
+int countedByWalk()
+{
+    int n = 0;
+    for (int i = 0; i < session_count(); ++i) {
+        SessionEntry* e = find_session(uint16_t(session_key_at(i)));
+        n += e && !(e->flags & QV_SESSION_KEEP) ? 1 : 0;
+    }
+    return n;
+}
+
+TEST(Tables, UnansweredRequestsFollowTheSessionTable)
+{
+    constexpr uint16_t KEEP = QV_SESSION_KEEP;
+    const Case cases[] = {
+        {"requests come and go",
+         {{ADD, 5, 0, 0, 1}, {ADD, 2, 0, 0, 2}, {ADD, 9, 0, 0, 3}, {REMOVE, 2, 0, 1, 2},
+          {REMOVE, 2, 0, 0, 2}, {REMOVE, 9, 1, 1, 1}, {REMOVE, 5, 0, 1, 0}}},
+        {"kept sessions are not counted and stay without force",
+         {{ADD, 3, KEEP, 0, 0}, {ADD, 4, 0, 0, 1}, {REMOVE, 3, 0, 1, 1}, {REMOVE, 3, 0, 1, 1},
+          {REMOVE, 3, 1, 1, 1}, {REMOVE, 3, 1, 0, 1}, {REMOVE, 4, 1, 1, 0}}},
+        {"a second add changes the flags of the entry",
+         {{ADD, 7, 0, 0, 1}, {ADD, 7, KEEP, 0, 0}, {ADD, 7, KEEP, 0, 0}, {ADD, 7, 0, 0, 1},
+          {ADD, 7, 0, 0, 1}, {REMOVE, 7, 0, 1, 0}}},
+        {"entries inserted between others, keys at the ends of the range",
+         {{ADD, 65535, 0, 0, 1}, {ADD, 1, KEEP, 0, 1}, {ADD, 300, 0, 0, 2}, {ADD, 0, 0, 0, 3},
+          {REMOVE, 300, 0, 1, 2}, {REMOVE, 65535, 0, 1, 1}}},
+        {"a reset empties the table and the count",
+         {{ADD, 1, 0, 0, 1}, {ADD, 2, KEEP, 0, 1}, {RESET, 0, 0, 0, 0}, {ADD, 2, 0, 0, 1}}},
+    };
+    for (const Case& c : cases) {
+        qv_reset_tables();
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& s = c.steps[i];
+            std::string where = std::string(c.name) + ", step " + std::to_string(i + 1);
+            switch (s.op) {
+            case ADD:
+                ASSERT_NE(add_session(s.key, s.flags, nullptr, 0), nullptr) << where;
+                break;
+            case REMOVE:
+                EXPECT_EQ(remove_session(s.key, s.flags), s.result) << where;
+                break;
+            case RESET:
+                qv_reset_tables();
+                break;
+            }
+            EXPECT_EQ(unanswered_requests(), s.unanswered) << where;
+            EXPECT_EQ(qv_unanswered_requests(), countedByWalk()) << where;
+        }
+    }
+    qv_reset_tables();
+}
+
+}  // namespace
