@@ -54,12 +54,10 @@ void reloadPrinters(bool byHostName)
 {
     NodeList* shown = shownPrinters();
     while (shown && shown->last >= 0)
-        shown->items[shown->last--] = nullptr;
+        pop_node_list(shown);
     NodeList* all = allPrinters();
-    while (all && all->last >= 0) {
-        free_node_ptr(all->items[all->last], 0);
-        all->items[all->last--] = nullptr;
-    }
+    while (all && all->last >= 0)
+        free_node_ptr(pop_node_list(all), 0);
     setSortingPrinters(1);
     loadPrinterList();
     getPrinterEntries();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "model/node_index.h"
 #include "model/nodes.h"
 #include "model/trace.h"
 
@@ -251,6 +252,7 @@ void free_node_list(NodeList* list)
 {
     if (!list)
         return;
+    free_node_index(list);
     free(list->items);
     free_memory(list);
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/node_index.h"
 #include "model/nodes.h"
 #include "model/trace.h"
 #include "runtime/nls.h"
@@ -47,6 +48,7 @@ NodeList* create_node_list(int n)
     }
     list->last = -1;
     list->capacity = n;
+    list->index = nullptr;
     return list;
 }
 
@@ -68,6 +70,7 @@ int append_node_list(NodeList* list, NodePtr* node)
         list->capacity = capacity;
     }
     list->items[++list->last] = node;
+    index_appended(list);
     return 0;
 }
 
@@ -77,6 +80,7 @@ NodePtr* pop_node_list(NodeList* list)
         return nullptr;
     NodePtr* node = list->items[list->last];
     list->items[list->last--] = nullptr;
+    index_removed(list, list->last + 1, node);
     return node;
 }
 
@@ -86,9 +90,11 @@ namespace {
 NodePtr* removeSlot(NodeList* list, int i)
 {
     NodePtr* node = list->items[i];
+    const int position = i;
     for (; i < list->last; ++i)
         list->items[i] = list->items[i + 1];
     list->items[list->last--] = nullptr;
+    index_removed(list, position, node);
     return node;
 }
 
@@ -107,14 +113,8 @@ void remove_node_by_data(NodeList* list, const void* record)
 
 NodePtr* remove_printer_by_id(NodeList* list, uint32_t number)
 {
-    if (!list)
-        return nullptr;
-    for (int i = 0; i <= list->last; ++i) {
-        NodePtr* node = list->items[i];
-        if (node && node->data && static_cast<PrinterNode*>(node->data)->number == number)
-            return removeSlot(list, i);
-    }
-    return nullptr;
+    int i = find_number_position(list, number);
+    return i < 0 ? nullptr : removeSlot(list, i);
 }
 
 NodePtr* find_named_node(NodeList* list, const char* name)

@@ -51,11 +51,16 @@ struct NodePtr {
     void* data;
 };
 
-// A growable list of node references; last is -1 when empty.
+struct NodeListIndex;
+
+// A growable list of node references; last is -1 when empty. The index of
+// its printer rows by number (model/node_index.h) is made on first use and
+// kept by the operations below: change a list through them.
 struct NodeList {
     int last;
     int capacity;
     NodePtr** items;
+    NodeListIndex* index = nullptr;
 };
 
 struct MenuNode {  // kind 1

@@ -257,9 +257,8 @@ PrinterNode* queriedPrinter()
 NodePtr* printer_row(const PrinterNode* printer)
 {
     for (NodeList* list : {allPrinters(), pendingPrinters(), removedPrinters()})
-        for (int i = 0; list && printer && i <= list->last; ++i)
-            if (printer_of(list->items[i]) == printer)
-                return list->items[i];
+        if (NodePtr* row = find_row_of(list, printer))
+            return row;
     return nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "model/node_index.h"
 #include "model/printer_callbacks.h"
 #include "model/printer_records.h"
 #include "model/server_list.h"
@@ -43,14 +44,6 @@ void removeRowOf(NodeList* list, const PrinterNode* printer)
 {
     if (printer)
         remove_printer_by_id(list, printer->number);
-}
-
-NodePtr* rowOf(NodeList* list, const PrinterNode* printer)
-{
-    for (int i = 0; list && printer && i <= list->last; ++i)
-        if (printer_of(list->items[i]) == printer)
-            return list->items[i];
-    return nullptr;
 }
 
 // The sort key of a row: its label (or host name), then its port.
@@ -100,7 +93,7 @@ NodePtr* make_printer_row(PrinterNode* printer)
 
 bool list_holds(const NodeList* list, const PrinterNode* printer)
 {
-    return rowOf(const_cast<NodeList*>(list), printer) != nullptr;
+    return find_row_of(const_cast<NodeList*>(list), printer) != nullptr;
 }
 
 void create_printer_lists()
@@ -222,7 +215,7 @@ void removePrinter(PrinterNode* printer)
     if (!sent && printer->info) {
         qv_remove_printer(&printer->info->address, checkSuccessCallback,
                           intptr_t(printer->number));
-        NotifyPrinterWindows(rowOf(removedPrinters(), printer), 10);
+        NotifyPrinterWindows(find_row_of(removedPrinters(), printer), 10);
     }
 }
 
@@ -311,6 +304,7 @@ void sortPrinters(NodeList* list, bool by_host_name)
                      [by_host_name](const NodePtr* a, const NodePtr* b) {
                          return compareRows(a, b, by_host_name) < 0;
                      });
+    reindex_node_list(list);
 }
 
 void setSortSuspended(unsigned char suspended) { sortSuspendedFlag = suspended; }

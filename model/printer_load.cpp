@@ -10,6 +10,7 @@
 
 #include "client/qvapi.h"
 #include "model/model_hooks.h"
+#include "model/node_index.h"
 #include "model/printer_callbacks.h"
 #include "model/printer_lists.h"
 #include "model/printer_records.h"
@@ -109,6 +110,23 @@ bool loadComplete(const NodeList* all)
     bool allShownCounted = ViewFileGiven && loadedCount >= rows(shownPrinters());
     return (loadedCount >= all->last && !HostListGiven) ||
            ((ViewFileGiven || HostListGiven) && loadedCount >= serverCount) || allShownCounted;
+}
+
+// The first position below n of the list of all printers that holds the
+// printer and has not been counted, or -1. The list's index gives the
+// printer's first row; a printer listed twice is looked for further.
+int uncounted(const PrinterNode* printer, int n)
+{
+    NodeList* all = allPrinters();
+    int rows = 0;
+    int i = printer ? find_number_position(all, printer->number, &rows) : -1;
+    for (; i >= 0 && i < n && i <= all->last; ++i) {
+        if (!isFlagged(i) && printer_of(all->items[i]) == printer)
+            return i;
+        if (rows <= 1)
+            break;
+    }
+    return -1;
 }
 
 // Counts the printer at position i; true when loading is done by it.
@@ -313,14 +331,11 @@ void countStatusReply(const PrinterNode* printer)
             startTaken = true;
         }
         int n = countTarget();
-        // The clock is read once per report: the walk takes no time worth
-        // reading it again for each position of a long list.
-        if (n > 0 && !loadingDoneFlag && printerAdded() == 0 && all && all->last >= 0)
+        if (n > 0 && !loadingDoneFlag && printerAdded() == 0 && all && all->last >= 0) {
             checkTime();
-        for (int i = 0; i < n && !loadingDoneFlag && printerAdded() == 0 && all && i <= all->last;
-             ++i) {
-            if (!isFlagged(i) && printer_of(all->items[i]) == printer && countAt(i))
-                break;
+            for (int i = uncounted(printer, n); i >= 0; i = uncounted(printer, n))
+                if (countAt(i))
+                    break;
         }
     } else {
         loadingDoneFlag = 1;
@@ -333,15 +348,14 @@ void countErrorReply(const PrinterNode* printer)
         loadingDoneFlag = 1;
     NodeList* all = allPrinters();
     if (rows(all) > 1 || loadingDoneFlag) {
-        int n = countTarget();
-        for (int i = 0; i < n && !loadingDoneFlag && all && i <= all->last; ++i)
-            if (printer && !isFlagged(i) && printer_of(all->items[i]) == printer) {
-                flag(i);
-                ++loadedCount;
-                loadingDoneFlag = 1;
-                if (xMode() && fullManager())
-                    UpdateStatusLine(loadedCount + 1, 4);
-            }
+        int i = loadingDoneFlag ? -1 : uncounted(printer, countTarget());
+        if (i >= 0) {
+            flag(i);
+            ++loadedCount;
+            loadingDoneFlag = 1;
+            if (xMode() && fullManager())
+                UpdateStatusLine(loadedCount + 1, 4);
+        }
     } else {
         loadingDoneFlag = 1;
     }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "model/gengui.h"
+#include "model/node_index.h"
 #include "model/status.h"
 #include "runtime/nls.h"
 
@@ -123,10 +124,23 @@ PrinterNode* printer_of(const NodePtr* row)
 
 NodePtr* find_printer_row(uint32_t number, NodeList* printers)
 {
-    for (int i = 0; printers && i <= printers->last; ++i) {
-        PrinterNode* printer = printer_of(printers->items[i]);
-        if (printer && printer->number == number)
+    int i = find_number_position(printers, number);
+    return i < 0 ? nullptr : printers->items[i];
+}
+
+NodePtr* find_row_of(NodeList* printers, const PrinterNode* printer)
+{
+    if (printer == nullptr)
+        return nullptr;
+    int rows = 0;
+    int i = find_number_position(printers, printer->number, &rows);
+    // Another record of the same number may come first (never in the
+    // program's own lists, whose numbers are unique).
+    for (; i >= 0 && i <= printers->last; ++i) {
+        if (printer_of(printers->items[i]) == printer)
             return printers->items[i];
+        if (rows <= 1)
+            break;
     }
     return nullptr;
 }

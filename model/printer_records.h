@@ -31,9 +31,12 @@ char* get_text_before_semicolon(const char* text);
 char* format_megabytes(const char* number_text);
 
 // ---- lookups and accessors ---------------------------------------------------------
-// The first printer of the list with that number, or null; its row.
+// The first printer of the list with that number, or null; its row. Both
+// look the number up in the list's index (model/node_index.h).
 PrinterNode* find_printer_by_number(uint32_t number, NodeList* printers);
 NodePtr* find_printer_row(uint32_t number, NodeList* printers);
+// The first row of the list that holds that printer record, or null.
+NodePtr* find_row_of(NodeList* printers, const PrinterNode* printer);
 // The printer record of a kind-14 row, or null.
 PrinterNode* printer_of(const NodePtr* row);
 PanelNode* get_panel_node(const PrinterNode* printer);

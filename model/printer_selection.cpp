@@ -74,7 +74,7 @@ void apply_printer_selection(const unsigned* selection)
         return;
     NodeList* shown = shownPrinters();
     while (shown && shown->last >= 0)
-        shown->items[shown->last--] = nullptr;
+        pop_node_list(shown);
     NodeList* all = allPrinters();
     for (int i = 0; all && i <= all->last; ++i) {
         NodePtr* row = all->items[i];
