@@ -191,13 +191,15 @@ KNOBS
                         registered (6/1) since this server started with
                         ERROR 2 "Client not registered": a server restarted
                         under its clients
-  --stats FILE          at the end, {"received": datagrams, "resent": reply
+  --stats FILE          at the end, {"received": datagrams, "retransmitted":
+                        those of them marked RETRANSMIT, "resent": reply
                         fragments sent again} as JSON
   --log FILE            one JSON object per line for every datagram received:
                         {"t", "from", "len", "flags", "seq", "cli", "srv",
                          "command", "sub", "data" (hex), "dropped"}
 """
 import argparse
+import collections
 import json
 import os
 import random
@@ -241,6 +243,13 @@ def wstr(text):
     return bytes([len(b)]) + b + b"\0"
 
 
+# Addresses by their wire form (kind 1: 6 bytes, kind 2: 7, kind 3: 5), as
+# read so far, up to a bound.
+ADDRESS_SIZES = {1: 6, 2: 7, 3: 5}
+ADDRESS_TEXTS = {}
+ADDRESS_TEXTS_MAX = 1 << 17
+
+
 class Reader:
     def __init__(self, data):
         self.d, self.p = data, 0
@@ -267,6 +276,20 @@ class Reader:
         return s.decode("latin-1")
 
     def address(self):
+        # Every request names its printer: its address is read once.
+        size = ADDRESS_SIZES.get(self.d[self.p]) if self.p < len(self.d) else None
+        if size is not None:
+            text = ADDRESS_TEXTS.get(self.d[self.p:self.p + size])
+            if text is not None:
+                self.p += size
+                return text
+        start = self.p
+        text = self.read_address()
+        if len(ADDRESS_TEXTS) < ADDRESS_TEXTS_MAX:
+            ADDRESS_TEXTS[bytes(self.d[start:self.p])] = text
+        return text
+
+    def read_address(self):
         kind = self.u8()
         ip = ".".join(str(x) for x in self.take(4))
         if kind == 1:
@@ -440,6 +463,50 @@ def value_width(t):
     return 0
 
 
+class Registrations:
+    """The clients' registrations for updates, in the order they were made,
+    with an index by (client, kind, printer) and the set of those that may
+    still have updates to send: an unregistration and the timers' pass cost
+    the same with thousands of registrations as with a few."""
+
+    def __init__(self):
+        self.made = {}        # serial -> registration, in the order made
+        self.by_key = {}      # (addr, kind, printer) -> [registration, ...]
+        self.live = {}        # serial -> registration with updates left
+        self.serial = 0
+
+    def __iter__(self):
+        return iter(list(self.made.values()))
+
+    def add(self, g):
+        self.serial += 1
+        g["serial"] = self.serial
+        self.made[self.serial] = g
+        self.by_key.setdefault((g["addr"], g["kind"], g["printer"]), []).append(g)
+        self.live[self.serial] = g
+
+    def take(self, addr, kind, printer):
+        """Removes and returns the client's registrations of that kind for
+        the printer, in the order made."""
+        found = self.by_key.pop((addr, kind, printer), [])
+        for g in found:
+            del self.made[g["serial"]]
+            self.live.pop(g["serial"], None)
+        return found
+
+    def drop_client(self, addr):
+        for key in [k for k in self.by_key if k[0] == addr]:
+            self.take(*key)
+
+    def updating(self):
+        """The registrations that may have updates left, in the order made."""
+        return list(self.live.values())
+
+    def retire(self, g):
+        """A registration that has sent all its updates."""
+        self.live.pop(g["serial"], None)
+
+
 class Outgoing:
     def __init__(self, addr, cli, srv, command, sub, flags, fragments):
         self.addr, self.cli, self.srv = addr, cli, srv
@@ -479,19 +546,22 @@ class Server:
         self.start = time.monotonic()
         self.incoming = {}        # (addr, cli) -> {"frags": {}, "last": None, "arrivals": {}}
         self.completed = {}       # (addr, cli) -> time
+        self.completed_order = collections.deque()  # (time, key), oldest first
         self.outgoing = {}        # srv -> Outgoing
         self.next_srv = 1
         self.answering = None     # the request pair being answered, "C/S"
         self.clients = set()
-        self.registrations = []   # dicts: addr, cli, kind ("panel"/"status"), printer, next, due
+        # dicts: addr, cli, kind ("panel"/"status"), printer, updates, next, step, due
+        self.registrations = Registrations()
         self.next_sweep = time.monotonic() + 1
         self.scheduled = []       # (due, function): delayed requests
         self.held = []            # functions: requests held until the first step
         self.errors_used = {}     # (pair, printer id) -> errors sent
         self.dropped_once = set()  # pairs whose first reply lost its first transmission
         self.next_ping = time.monotonic() + self.interval(args.ping_interval) if args.ping_interval else None
-        # Datagrams received, and reply fragments sent again (--stats).
-        self.stats = {"received": 0, "resent": 0}
+        # Datagrams received, those the client sent again, and reply
+        # fragments sent again (--stats).
+        self.stats = {"received": 0, "retransmitted": 0, "resent": 0}
 
     def interval(self, seconds):
         return seconds / self.scale
@@ -556,7 +626,7 @@ class Server:
                 if not self.args.partial:
                     msg.rest_due = time.monotonic() + self.interval(self.args.rest_delay)
             return
-        pair = "%d/%d" % (command, sub)
+        pair = "%d/%d" % (command, sub) if self.args.drop_reply_once else None
         if pair in self.args.drop_reply_once and pair not in self.dropped_once:
             # Lost on the way: the resend timer sends it again.
             self.dropped_once.add(pair)
@@ -579,11 +649,16 @@ class Server:
 
     # --- receiving ---
 
-    def receive(self):
+    def receive(self, flags=0):
+        """Takes one datagram (flags: of recvfrom); False when none came."""
         try:
-            data, addr = self.sock.recvfrom(65536)
+            data, addr = self.sock.recvfrom(65536, flags)
         except OSError:
-            return
+            return False
+        self.datagram(data, addr)
+        return True
+
+    def datagram(self, data, addr):
         dropped = self.dropped()
         self.stats["received"] += 1
         if self.log:
@@ -597,6 +672,8 @@ class Server:
         if dropped or len(data) < 17:
             return
         _, _, flags, seq, cli, srv, _, command, sub = HEADER.unpack(data[:17])
+        if flags & RETRANSMIT:
+            self.stats["retransmitted"] += 1
         if flags & PING:
             return
         if flags & ACK:
@@ -638,6 +715,7 @@ class Server:
         body = b"".join(state["frags"][i] for i in range(last + 1))
         del self.incoming[key]
         self.completed[key] = time.monotonic()
+        self.completed_order.append((self.completed[key], key))
         if not self.args.no_fin:
             self.control(HEADER.pack(0xBA, 11, FIN, 0, cli, 0, 0, command, sub), FIN, addr)
         pair = "%d/%d" % (command, sub)
@@ -769,7 +847,7 @@ class Server:
             self.reply(addr, cli, 6, 1, version.encode("latin-1") + b"\0")
         elif sub == 2:
             self.clients.discard(addr)
-            self.registrations = [g for g in self.registrations if g["addr"] != addr]
+            self.registrations.drop_client(addr)
             # The client has ended: a later program that gets the same port
             # starts its request numbers afresh and must not meet the
             # requests remembered of this one (all but this unregistration).
@@ -877,14 +955,12 @@ class Server:
             updates = updates[:1] + [encode_status({"kind": 1, "code": 16})]
         command, sub, data = updates[0]
         self.reply(addr, cli, command, sub, data)
-        self.registrations.append({"addr": addr, "cli": cli, "kind": kind, "printer": address,
-                                   "updates": updates, "next": 1, "step": self.steps,
-                                   "due": time.monotonic() + self.interval(self.args.update_interval)})
+        self.registrations.add({"addr": addr, "cli": cli, "kind": kind, "printer": address,
+                                "updates": updates, "next": 1, "step": self.steps,
+                                "due": time.monotonic() + self.interval(self.args.update_interval)})
 
     def unregister(self, addr, cli, kind, address, command, sub):
-        found = [g for g in self.registrations
-                 if g["addr"] == addr and g["kind"] == kind and g["printer"] == address]
-        self.registrations = [g for g in self.registrations if g not in found]
+        found = self.registrations.take(addr, kind, address)
         mode = self.args.unregister_reply
         if found and mode in ("both", "registration"):
             for g in found:
@@ -1008,10 +1084,11 @@ class Server:
                         struct.pack_into(">H", f, 3, struct.unpack_from(">H", f, 3)[0] | RETRANSMIT)
                         self.stats["resent"] += 1
                         self.sendto(bytes(f), msg.addr)
-        for g in list(self.registrations):
+        for g in self.registrations.updating():
             if self.args.stream and g["kind"] == "status" and g["next"] >= len(g["updates"]):
                 g["next"] = 0
             if g["next"] >= len(g["updates"]):
+                self.registrations.retire(g)
                 continue
             if self.args.update_on_signal:
                 if g["step"] >= self.steps:
@@ -1029,8 +1106,11 @@ class Server:
                 self.sendto(HEADER.pack(0xBA, 11, PING, 0, 0, 0, 0, 6, 8), addr)
         if now >= self.next_sweep:
             self.next_sweep = now + 1
-            for key, t in list(self.completed.items()):
-                if now - t > self.args.remember:
+            # Oldest first: the sweep ends at the first request still remembered.
+            order = self.completed_order
+            while order and now - order[0][0] > self.args.remember:
+                t, key = order.popleft()
+                if self.completed.get(key) == t:
                     del self.completed[key]
 
     def run(self):
@@ -1040,8 +1120,11 @@ class Server:
         next_timers = 0
         while end is None or time.monotonic() < end:
             readable, _, _ = select.select([self.sock], [], [], tick)
-            if readable:
-                self.receive()
+            # What has come in is taken without a wait for each datagram,
+            # until the timers are due.
+            if readable and self.receive():
+                while time.monotonic() < next_timers and self.receive(socket.MSG_DONTWAIT):
+                    pass
             now = time.monotonic()
             if now >= next_timers:
                 next_timers = now + tick / 2
