@@ -8,7 +8,9 @@
 //   qvbench listfloor            the printer list, then for every printer its
 //                                entry, a status registration (until its
 //                                first report) and its undoing, one request
-//                                at a time (the floor of a list with status)
+//                                at a time (the floor of a list with status;
+//                                timed from the list on, floor from the
+//                                first entry)
 //   qvbench load [WINDOW]        the printer list and every printer's entry
 //                                through the request window (the load
 //                                window when none is given; 0: all at once)
@@ -187,10 +189,13 @@ int main(int argc, char** argv)
         // One request at a time, each waiting for its answer; a list's floor
         // also registers and unregisters each printer's status.
         bool withStatus = mode == "listfloor";
+        // A list's floor counts its list request too, as the lister's does.
+        auto start = std::chrono::steady_clock::now();
         uint16_t count;
         AdapterAddress** list = printer_list(&count);
         answered = errors = 0;
-        auto start = std::chrono::steady_clock::now();
+        if (!withStatus)
+            start = std::chrono::steady_clock::now();
         for (int i = 0; i < count; ++i) {
             qv_get_printer_entry(list[i], entry_reply, i);
             while (answered == i)

@@ -28,15 +28,31 @@ double since(std::chrono::steady_clock::time_point t)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
+bool reported(int i)
+{
+    StatusNode* s = get_status_node(printer_of(allPrinters()->items[i]));
+    return s && !s->pending;
+}
+
+// Every printer's status has been reported. The printers before the
+// cursor have had theirs (a report stays), so the test that the pump runs
+// after every batch of datagrams costs what the reports since the last one
+// cost, not a walk of the whole list.
+bool allReported()
+{
+    static int cursor = 0;
+    NodeList* all = allPrinters();
+    while (cursor <= all->last && reported(cursor))
+        ++cursor;
+    return cursor > all->last;
+}
+
 // Printers whose status has not been reported yet.
 int unreported()
 {
     int n = 0;
-    NodeList* all = allPrinters();
-    for (int i = 0; all && i <= all->last; ++i) {
-        StatusNode* s = get_status_node(printer_of(all->items[i]));
-        n += !s || s->pending ? 1 : 0;
-    }
+    for (int i = 0; i <= allPrinters()->last; ++i)
+        n += reported(i) ? 0 : 1;
     return n;
 }
 
@@ -64,7 +80,7 @@ int main()
     double asked = since(start);
     pumpUntil([] { return get_pending_requests() == 0; }, 300);
     double entries = since(start);
-    pumpUntil([] { return unreported() == 0; }, 300);
+    pumpUntil(allReported, 300);
     double statuses = since(start);
     std::printf("load printers=%d list=%.3f asked=%.3f entries=%.3f statuses=%.3f "
                 "missing_entries=%d missing_statuses=%d\n",
