@@ -4,13 +4,17 @@ size of BENCH_PRINTERS (comma-separated, default 1000,5000,10000):
   - the sequential floor of a list with status: qvbench listfloor, the
     list's own requests to the same stand-in one after another (the list,
     then per printer its entry, a status registration and its undoing);
+    and, for scale, as many plain UDP round trips to a server written the
+    same way (one Python process answering each datagram);
   - lsvntprt listing every printer with its status (-l and -s), as a ratio
     against that floor, and its cost per printer;
   - the full manager's load (loadbench: list, entries, status reports) and
     its cost per printer;
   - for each run the stand-in's busy share: the CPU time of its process
-    over the run's wall time. Where it is near 100% the stand-in, not the
-    client, sets the pace, and the figure says so.
+    over the run's wall time, and beside it the share it spent ready but
+    waiting for a CPU (a machine loaded by others). Where the two come near
+    100% the stand-in, not the client, sets the pace, and the figure says
+    so.
 Each size runs BENCH_REPEAT rounds (default 3) of the four runs in turn,
 so that a machine loaded by others weighs on all of them alike; the
 figures are the medians of the rounds (ratios: the median of each round's
@@ -40,10 +44,16 @@ STANDIN_LIMIT = 0.85
 
 
 def cpu_seconds(pid):
-    """User and system CPU seconds of a process so far."""
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
+    """Seconds a process has run so far, and has waited ready for a CPU
+    (0 where the kernel does not say)."""
+    try:
+        with open("/proc/%d/schedstat" % pid) as f:
+            run, wait = f.read().split()[:2]
+        return int(run) / 1e9, int(wait) / 1e9
+    except (OSError, ValueError):
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / TICKS, 0.0
 
 
 class Standin:
@@ -63,12 +73,14 @@ class Standin:
     def run(self, argv):
         """Runs the client; its output, wall seconds and the stand-in's busy
         share of them."""
-        cpu = cpu_seconds(self.p.pid)
+        run, wait = cpu_seconds(self.p.pid)
         start = time.monotonic()
         r = subprocess.run(argv, capture_output=True, text=True, env=ENV, timeout=3600)
         took = time.monotonic() - start
-        busy = (cpu_seconds(self.p.pid) - cpu) / took if took > 0 else 0.0
-        return r, took, busy
+        run_after, wait_after = cpu_seconds(self.p.pid)
+        if took <= 0:
+            return r, took, (0.0, 0.0)
+        return r, took, ((run_after - run) / took, (wait_after - wait) / took)
 
     def stop(self):
         self.p.terminate()
@@ -85,8 +97,13 @@ def figures(line):
 
 
 def busy_text(busy):
-    text = "stand-in busy %.0f%%" % (100 * busy)
-    return text + " (the stand-in is the limit)" if busy >= STANDIN_LIMIT else text
+    running, waiting = busy
+    text = "stand-in busy %.0f%% (+%.0f%% waiting for a CPU)" % (100 * running, 100 * waiting)
+    return text + ", the stand-in is the limit" if limited(busy) else text
+
+
+def limited(busy):
+    return sum(busy) >= STANDIN_LIMIT
 
 
 def datagram_text(stats):
@@ -109,7 +126,7 @@ def round_of(n):
     """One round of the four runs: (seconds, busy share, text) by run."""
     out = {}
     r, took, busy, stats = one_run(n, [QVBENCH, "listfloor"])
-    # The floor's own clock starts after the list; the list's time is small.
+    # The floor's own clock starts at the list, after its registration.
     floor = float(figures(r.stdout).get("seconds", took))
     out["floor"] = (floor, busy, datagram_text(stats))
     for form in ("-l", "-s"):
@@ -130,19 +147,49 @@ NAMES = {"floor": "sequential floor", "-l": "lsvntprt -l", "-s": "lsvntprt -s",
          "manager": "manager's load"}
 
 
+def echo_server():
+    code = ("import socket\n"
+            "s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
+            "s.bind(('127.0.0.1',0))\n"
+            "print(s.getsockname()[1],flush=True)\n"
+            "r=b'x'*40\n"
+            "while True:\n"
+            "    d,a=s.recvfrom(65536)\n"
+            "    s.sendto(r,a)\n")
+    p = subprocess.Popen([sys.executable, "-c", code], stdout=subprocess.PIPE, text=True)
+    return p, int(p.stdout.readline())
+
+
+def plain_floor(n):
+    """Seconds of n plain UDP round trips, one after another."""
+    echo, port = echo_server()
+    try:
+        out = subprocess.run([QVBENCH, "plain", str(n), str(port), "23"], capture_output=True,
+                             text=True).stdout
+    finally:
+        echo.kill()
+        echo.wait()
+    return float(figures(out).get("seconds", 0))
+
+
 def measure(n):
     """The figures of one size: median seconds and busy share by run."""
+    plain = plain_floor(n)
+    print("%6d printers  plain UDP round trips: %.3f s, %.3f ms per printer"
+          % (n, plain, 1000 * plain / n))
     rounds = [round_of(n) for _ in range(max(REPEAT, 1))]
     out = {}
     for what in ("floor", "-l", "-s", "manager"):
         seconds = statistics.median(r[what][0] for r in rounds)
-        busy = statistics.median(r[what][1] for r in rounds)
+        busy = tuple(statistics.median(r[what][1][k] for r in rounds) for k in (0, 1))
         out[what] = (seconds, busy)
         line = "%6d printers  %-17s %.3f s, %.3f ms per printer" % (n, NAMES[what] + ":", seconds,
                                                                   1000 * seconds / n)
         if what in ("-l", "-s"):
             ratio = statistics.median(r[what][0] / r["floor"][0] for r in rounds if r["floor"][0])
             line += ", ratio to the floor %.2f" % ratio
+            if plain:
+                line += " (to plain round trips %.1f)" % (seconds / plain)
         print("%s, %s; last round: %s" % (line, busy_text(busy), rounds[-1][what][2]))
     sys.stdout.flush()
     return out
@@ -158,7 +205,7 @@ def main():
         for n in SIZES:
             seconds, busy = results[n][what]
             cells.append("%d: %.3f ms x%.2f%s" % (n, 1000 * seconds / n, (seconds / n) / b if b else 0,
-                                                    " (stand-in limit)" if busy >= STANDIN_LIMIT else ""))
+                                                    " (stand-in limit)" if limited(busy) else ""))
         print("  %-8s %s" % (what, ", ".join(cells)))
 
 
