@@ -22,7 +22,7 @@ NOBODY = "127.0.20.9"  # no agent
 c = Checker()
 start_spooler(c)
 snmp = sf.SnmpFixture(f"{WORK}/snmp", [sf.halvern_adapter([SINGLE], 1, sf.ID_HALVERN,
-                                                          "Laser 4039 Plus")]).start()
+                                                          "Halvern printer model 1")]).start()
 
 with XServer() as x:
     # ---- network: host page, type lookup, network options -----------------------------------

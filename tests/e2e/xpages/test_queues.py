@@ -64,7 +64,7 @@ with XServer() as x:
     choose(x, win, 0, rows_wanted=1)                 # device lp1
     rows = wait_page(x, win, rows_wanted=3)          # the printer definitions
     x.screenshot(win, "menu-page")
-    choose(x, win, 1)                                # Halvern LaserPrinter 1200
+    choose(x, win, 1)                                # Halvern laser printer
     choose(x, win, 1, rows_wanted=3)                 # PCL 5e
     copies, lines = wait_page(x, win, fields_wanted=2)
 
