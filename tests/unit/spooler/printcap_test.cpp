@@ -274,8 +274,8 @@ TEST_F(PrintcapFile, BlocksCheckedBeforeAChange)
 
 TEST_F(PrintcapFile, DeviceNode)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "making device nodes needs root";
+    // Making device nodes needs root, as the tests run in CI.
+    ASSERT_EQ(geteuid(), 0u) << "run the unit tests as root";
     ASSERT_EQ(makeDeviceNode("lp1"), 0);
     struct stat st, null;
     ASSERT_EQ(lstat(at("/dev/.lp1").c_str(), &st), 0);

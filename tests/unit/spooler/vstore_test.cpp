@@ -205,8 +205,9 @@ TEST_F(Store, RemovingADeviceInUse)
 
 TEST_F(Store, CreateDeviceAndQueue)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "the store gives its directories to daemon or lp";
+    // The store gives its directories to daemon or lp: that needs root, as
+    // the tests run in CI.
+    ASSERT_EQ(geteuid(), 0u) << "run the unit tests as root";
     std::system(("rm -rf '" + at("/var/spool/corvane") + "'").c_str());
     spooler("known");
     NodePtr* device = makeTree({{"device_name", "lp1"}, {"transport_type", "parallel"}});
@@ -487,8 +488,9 @@ TEST_F(Store, RemovalFinishesHalfMadeQueues)
 
 TEST_F(Store, CreationClearsAnOrphanOnly)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "the store gives its directories to daemon or lp";
+    // The store gives its directories to daemon or lp: that needs root, as
+    // the tests run in CI.
+    ASSERT_EQ(geteuid(), 0u) << "run the unit tests as root";
     spooler("other");
     std::string dir = at("/var/spool/corvane/vir_queues/q1");
     NodePtr* queue = makeTree({{"queue_name", "q1"}, {"device_name", "lp2"}});
