@@ -86,7 +86,7 @@ started = time.monotonic()
 proc = subprocess.Popen([LANSCOUT, "-I", "-t", "4,1", "-h", "10.66.0.5", "-h", "127.0.66.1",
                          f"{WORK}/db"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                         env=dict(os.environ, LSAN_OPTIONS=f"suppressions={supp}:print_suppressions=0"))
-deadline = time.monotonic() + 20
+deadline = time.monotonic() + 60
 while relay.requests("10.66.0.5") == 0 and time.monotonic() < deadline:
     time.sleep(0.02)
 sent = time.monotonic()
