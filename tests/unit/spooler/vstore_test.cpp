@@ -357,8 +357,9 @@ TEST_F(Store, RemovalRefusesABlockEditedByHand)
 // the node stays; a creation that cannot write it leaves nothing behind.
 TEST_F(Store, DeviceBootEntry)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "the store gives its directories to daemon or lp";
+    // The store gives its directories to daemon or lp: that needs root, as
+    // the tests run in CI.
+    ASSERT_EQ(geteuid(), 0u) << "run the unit tests as root";
     NodePtr* device = makeTree({{"device_name", "lp1"}, {"transport_type", "parallel"}});
     std::string entry = at("/etc/tmpfiles.d/corvane-lp1.conf");
     ASSERT_EQ(createVirtualDevice(device), 0);
