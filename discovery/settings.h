@@ -29,8 +29,8 @@ constexpr int kNpaAckPort = 9301;  // where reply datagrams are acknowledged
 
 // Identification values of the maker's print servers, as the adapter's
 // opsys.14 object reports them (see data/mib/README.md).
-constexpr const char* kIdHalvern = "4033841";     // part number: "Halvern"
-constexpr const char* kIdHalvernJQ = "JQ10V02";   // code: "Halvern JQ"
+constexpr const char* kIdHalvern = "HAL0001";     // part number: "Halvern"
+constexpr const char* kIdHalvernJQ = "HJQ0002";   // code: "Halvern JQ"
 constexpr const char* kModelQ9700 = "Q9700";      // model number: "Vantrel Q9700k"
 
 }  // namespace lanscout_defaults

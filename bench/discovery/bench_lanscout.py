@@ -44,7 +44,7 @@ def main():
     os.makedirs(WORK, exist_ok=True)
     answering = [f"127.0.40.{i}" for i in range(20, 30)] + [f"127.0.50.{i}" for i in range(20, 30)]
     agents = sf.SnmpFixture(f"{WORK}/snmp", [
-        sf.Agent(answering, "Xerox DocuPrint N32 Network Printer")]).start()
+        sf.Agent(answering, "Xerox DocuPrint network printer")]).start()
     try:
         print("lanscout probing: 1 s SNMP time-out, no retries (figures only; goal: ratio <= 1.2)")
         measure("/24, default ceiling", ["-n", "127.0.40.0"])

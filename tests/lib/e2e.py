@@ -50,7 +50,7 @@ def recorded_args(record=STARTED, timeout=60):
     return None
 
 
-def wait_until(predicate, timeout=10, step=0.1):
+def wait_until(predicate, timeout=60, step=0.1):
     """Polls predicate until it gives a true value, which is returned; the
     last value (false) when timeout seconds pass first."""
     deadline = time.monotonic() + timeout

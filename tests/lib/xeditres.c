@@ -1,6 +1,7 @@
 /* Test tool: asks a running Xt program for its widget tree through the
  * editres protocol, which every Motif shell answers. The display is
- * $DISPLAY; WINDOW is a shell window of the program (decimal or 0x hex).
+ * $DISPLAY; WINDOW is a window of the program (decimal or 0x hex): the
+ * request goes to the top-level window it lies in, a shell of the program.
  *
  *   xeditres tree WINDOW
  *       one line per widget: "<ids> <path> <class> <window>", where ids is
@@ -12,7 +13,12 @@
  * the toolkit cannot match on a 64-bit host; the tree alone is reliable.
  *
  * Status 0, 1 when the program answers with an error, 2 for usage errors and
- * when no answer comes.
+ * when no answer comes (no step of the exchange within a minute: a loaded
+ * machine can hold a program up for many seconds).
+ *
+ * The program answers after it has handled every event that reached it
+ * before the request: a finished exchange is a round trip through its event
+ * loop.
  *
  * The exchange (all numbers big-endian): the tool owns the selection
  * "EditresComm" and sends the shell a ClientMessage "Editres" {time,
@@ -147,7 +153,7 @@ static int exchange(Window target, unsigned op, struct buffer* data, struct buff
     XSendEvent(dpy, target, False, 0, (XEvent*)&cm);
     XFlush(dpy);
 
-    while (next_event(&ev, 10000) == 0) {
+    while (next_event(&ev, 60000) == 0) {
         if (ev.type == SelectionRequest) {
             XSelectionRequestEvent* r = &ev.xselectionrequest;
             XSelectionEvent n;
@@ -259,6 +265,22 @@ static int tree(Window target)
     return 0;
 }
 
+/* The top-level window (a child of the root) that window lies in. */
+static Window top_level(Window window)
+{
+    for (;;) {
+        Window root, parent, *children = NULL;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, window, &root, &parent, &children, &n))
+            return window;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == None)
+            return window;
+        window = parent;
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 3) {
@@ -270,7 +292,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "xeditres: cannot open the display\n");
         return 2;
     }
-    Window target = (Window)strtoul(argv[2], NULL, 0);
+    Window target = top_level((Window)strtoul(argv[2], NULL, 0));
     self = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
     aEditres = XInternAtom(dpy, "Editres", False);
     aCommand = XInternAtom(dpy, "EditresCommand", False);

@@ -14,6 +14,7 @@ inside the sandbox (tests/sandbox/run).
         x.key(win, "ctrl+a")   # focus the window, then real key events
         x.type(win, "text")
         x.click(win, x, y)     # relative to the window; button=3 for menus
+        x.sync(win)            # the program has handled all input sent so far
         x.widgets(win)         -> [Widget(path, cls, window)] of the program
         x.widget(win, "*.actionBar.Accept")  -> the first Widget whose path
                                   matches (fnmatch); x.click_widget(...) too
@@ -24,6 +25,15 @@ inside the sandbox (tests/sandbox/run).
 Windows are found with xdotool, read with xprop and xwininfo; keys and clicks
 are XTEST events (xdotool), so they reach the program as a user's do. There
 is no window manager: a window gets the keyboard focus by XSetInputFocus.
+
+Input returns as soon as the X server has made its events; nothing waits a
+fixed time for the program. A test waits for the state its input leads to
+(wait_window, wait_gone, wait_message, wait_for and the program's own trace),
+or, where nothing shows, for sync: a round trip through the program's event
+loop (an editres request), after which it has handled every event sent to it
+before, and the X server every request it made meanwhile. Where keys must
+reach a menu or dialog that an earlier click or key opens, wait for that
+window first: the server routes key events when it makes them.
 
 Widgets are found by name through the editres protocol that every Motif
 shell answers (tests/lib/xeditres, built with the tests): it gives each
@@ -235,7 +245,7 @@ class XServer:
             return False
         return True
 
-    def wait_window(self, name=None, classname=None, instance=None, timeout=45, app=None):
+    def wait_window(self, name=None, classname=None, instance=None, timeout=60, app=None):
         """The one matching window, once it is mapped; fails when app ends.
         (A program's first window can take half a minute on a loaded machine.)"""
         deadline = time.time() + timeout
@@ -250,13 +260,37 @@ class XServer:
         raise XError(f"no window name={name} class={classname} instance={instance}; "
                      f"top-level windows:\n{tree}")
 
-    def wait_gone(self, win, timeout=30):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            if not self.is_viewable(win):
-                return True
-            time.sleep(0.1)
-        return False
+    def wait_gone(self, win, timeout=60):
+        """Whether win stops being viewable within timeout seconds."""
+        return bool(self.wait_for(lambda: not self.is_viewable(win), timeout))
+
+    def wait_for(self, predicate, timeout=60, step=0.1):
+        """Polls predicate until it gives a true value, which is returned;
+        the last (false) value when timeout seconds pass first."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = predicate()
+            if value or time.monotonic() >= deadline:
+                return value
+            time.sleep(step)
+
+    def wait_value(self, get, want, timeout=60):
+        """Polls get() until it gives want; the last value it gave (want,
+        or what it gave instead when timeout seconds passed)."""
+        got = [None]
+
+        def holds():
+            got[0] = get()
+            return got[0] == want
+        self.wait_for(holds, timeout)
+        return got[0]
+
+    def sync(self, win):
+        """Returns once the program that owns window win (a shell or any
+        window in one) has handled every event sent to it so far, and the X
+        server every request it made meanwhile: a round trip through its
+        event loop."""
+        self.tool(EDITRES_TOOL, "tree", str(win))
 
     def wm_close(self, win):
         """Asks win to close as a window manager's close item does (there
@@ -309,13 +343,15 @@ class XServer:
         m = re.search(r"window id # to use for icon: (0x[0-9a-f]+)", out)
         return int(m.group(1), 16) if m else None
 
-    def show_icon(self, icon, name):
+    def show_icon(self, icon, name, owner=None):
         """Maps an icon window where nothing covers it (a window manager
-        would) and saves its screenshot; the path."""
+        would) and saves its screenshot once its program (owner: a shell
+        window of it) has drawn it; the path."""
         self.tool("xdotool", "windowmove", str(icon), "900", "600")
         self.tool("xdotool", "windowmap", "--sync", str(icon))
         self.tool("xdotool", "windowraise", str(icon))
-        time.sleep(0.2)
+        if owner is not None:
+            self.sync(owner)
         return self.screenshot(icon, name)
 
     def geometry(self, win):
@@ -334,6 +370,18 @@ class XServer:
         return "#" + m.group(1).lower()
 
     # ---- input -----------------------------------------------------------------------
+    def pointer(self):
+        """Where the pointer is on the screen: (x, y)."""
+        out = self.tool("xdotool", "getmouselocation")
+        return tuple(int(re.search(k + r":(-?\d+)", out).group(1)) for k in ("x", "y"))
+
+    def move_pointer(self, x, y):
+        """Moves the pointer to (x, y) of the screen; returns once it is
+        there. (xdotool's own wait for the move would wait in vain, for
+        many seconds, for a pointer already in place.)"""
+        if self.pointer() != (x, y):
+            self.tool("xdotool", "mousemove", "--sync", str(x), str(y))
+
     def focus(self, win):
         self.tool("xdotool", "windowfocus", "--sync", str(win))
 
@@ -344,23 +392,20 @@ class XServer:
         self.focus(win)
         for k in keys:
             self.tool("xdotool", "key", "--clearmodifiers", k)
-        time.sleep(0.2)
 
     def type(self, win, text):
         self.focus(win)
         self.tool("xdotool", "type", "--delay", "20", text)
-        time.sleep(0.2)
 
     def click(self, win, x, y, button=1, repeat=1, hold=0):
         """Moves the pointer to (x, y) of win and clicks button; with hold,
         as tap() does."""
         ox, oy, _, _ = self.geometry(win)
-        self.tool("xdotool", "mousemove", "--sync", str(ox + x), str(oy + y))
+        self.move_pointer(ox + x, oy + y)
         if hold:
             self.tap(button, hold)
         else:
             self.tool("xdotool", "click", "--repeat", str(repeat), "--delay", "80", str(button))
-        time.sleep(0.2)
 
     def tap(self, button, hold):
         """Clicks button where the pointer is, held down hold seconds (from
@@ -379,20 +424,17 @@ class XServer:
         keys = ["Right"] * cascade + ["Down"] + ["Down"] * item + ["Return"]
         for k in keys:
             self.tool("xdotool", "key", k)
-        time.sleep(0.3)
 
     def press(self, win, x, y, button=1):
         """Presses and holds button at (x, y) of win (menus post on press)."""
         ox, oy, _, _ = self.geometry(win)
-        self.tool("xdotool", "mousemove", "--sync", str(ox + x), str(oy + y))
+        self.move_pointer(ox + x, oy + y)
         self.tool("xdotool", "mousedown", str(button))
-        time.sleep(0.2)
 
     def release(self, win, x, y, button=1):
         ox, oy, _, _ = self.geometry(win)
-        self.tool("xdotool", "mousemove", "--sync", str(ox + x), str(oy + y))
+        self.move_pointer(ox + x, oy + y)
         self.tool("xdotool", "mouseup", str(button))
-        time.sleep(0.2)
 
     # ---- widgets ----------------------------------------------------------------------
     def widgets(self, win):
@@ -439,7 +481,7 @@ class XServer:
         if focus:
             self.focus(win)
         self.tool("xdotool", "key", "--clearmodifiers", "ctrl+slash")
-        time.sleep(0.2)
+        self.sync(win)  # the program owns the selection now (select-all)
         p = subprocess.run([SELECTION_TOOL], env=self.env(), capture_output=True,
                            timeout=TOOL_LIMIT)
         self.tool("xdotool", "key", "--clearmodifiers", "ctrl+backslash")  # deselect-all
@@ -449,7 +491,7 @@ class XServer:
             raise XError(p.stderr.decode(errors="replace"))
         return p.stdout.decode("latin-1")
 
-    def wait_message(self, win, text, timeout=30):
+    def wait_message(self, win, text, timeout=60):
         """Waits until the message window holds text; its whole text."""
         deadline = time.time() + timeout
         got = ""

@@ -167,7 +167,11 @@ Widget build_item_row(NodePtr* item, bool* field)
         auto* row = static_cast<TextRow*>(item->data);
         resolve(&row->label);
         build_row_label(row->label);
-        return build_text_row(row);
+        Widget value = build_text_row(row);
+        // With "-debug": what the row shows, for the developer and the tests.
+        TraceLine("form row %s: %s\n", row->label ? row->label : "",
+                  row->value ? row->value : "");
+        return value;
     }
     default:
         return nullptr;

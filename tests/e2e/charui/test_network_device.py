@@ -75,7 +75,7 @@ def make_device(s, name, host, slow):
     s.wait_for("[ Main Menu ]")
 
 
-snmp = sf.SnmpFixture(f"{WORK}/snmp", [sf.Agent([OTHER], "DVC Lumaset 2000"),
+snmp = sf.SnmpFixture(f"{WORK}/snmp", [sf.Agent([OTHER], "DVC Lumaset printer"),
                                         sf.halvern_adapter([MULTI], 3)]).start()
 npa = sf.PrintServers(f"{WORK}/npa", [{"address": MULTI, "model": None, "slots": [1, 1, 0],
                                        "answers": {"129": [0, "Printer on LPT1"],
@@ -101,7 +101,7 @@ with open(f"{DEVICES}/bad", "w") as f:
 os.mknod("/dev/.bad", 0o666 | stat.S_IFCHR, os.stat("/dev/null").st_rdev)
 npa.stop()
 snmp.stop()
-snmp = sf.SnmpFixture(f"{WORK}/snmp2", [sf.Agent([OTHER], "DVC Lumaset 2000")]).start()
+snmp = sf.SnmpFixture(f"{WORK}/snmp2", [sf.Agent([OTHER], "DVC Lumaset printer")]).start()
 saved = {name: read_text(f"{DEVICES}/{name}") for name in ("net1", "net2", "net3")}
 
 # ---- listing and changing ---------------------------------------------------------------

@@ -123,7 +123,7 @@ def main():
     screen = s.wait_for("[ Choose a Device ]")
     c.check("device list", "  1) lp1" in screen, screen)
     screen = choose(s, 1, "Choose a Printer")
-    c.check("printer definitions", "  2) Halvern LaserPrinter 1200" in screen, screen)
+    c.check("printer definitions", "  2) Halvern laser printer" in screen, screen)
     screen = choose(s, 2, "Select the print data stream")
     c.check("data streams", "  2) PCL 5e" in screen, screen)
     screen = choose(s, 2, "PCL options")

@@ -29,7 +29,7 @@ with Standin("--add-reply", "empty") as standin:
         "  printer 2:10.1.0.8:9100",
         '[entry#1] entry address=1:10.1.0.5:1 name="lp1" desc="Hall printer" community="public" '
         'write="s3cret-write" model=12 adapter=4 features=0x03ff general=yes',
-        '  general color=1 duplex=1 memory=8388608 name="Pagemark R" npa="2.1" serial="SN-4711" extra=5,6',
+        '  general color=1 duplex=1 memory=8388608 name="Halvern printer model 12" npa="2.1" serial="SN-4711" extra=5,6',
         '  input number=2 name="Tray 2" capacity=500',
         '  output number=1 name="Top bin" capacity=150',
         '  option "Envelope feeder"',
@@ -200,7 +200,7 @@ with Standin("--add-reply", "empty") as standin:
         "| Looking for client session ",
         "+------------------------------------------------\n|PRINTER ENTRY: (data)\n|\n| 01 0a 01 00 05 31",
         "|PRINTER ENTRY:\n|\n| name: lp1\n| desc: Hall printer\n| community: ********\n"
-        "| community_write: ********\n| Printer : Halvern Pagemark R\n| Adapter : Halvern Netlink Ethernet (large card)\n"
+        "| community_write: ********\n| Printer : Halvern printer model 12\n| Adapter : Halvern JQe/Tolm\n"
         "| Features: 03FF\n| Features:  READ_OPPANEL PRESS_BUTTONS RESET_PRINTER RESET_ADAPTER "
         "PRINTER_OEM_VARS REG_OPPANEL LOCK_PANEL GET_STATUS REG_STATUS EXTENDED_PRINTER_INFO\n"
         "+--- General Information ---\n| Color         : 1\n",

@@ -21,8 +21,8 @@ CARD_EC = ENTERPRISE + ".1.2.3.0"          # adapter.opsys.opsysCardEC.0
 PRINTER_NAME = ENTERPRISE + ".2.1.1.1.2.1"  # printer.prtgen...prtgenPrinterName.1
 GD_STATUS_ID = "1.3.6.1.4.1.11.2.3.9.1.1.7.0"  # JetDirect gdStatusId.0
 
-ID_HALVERN = "4033841"
-ID_HALVERN_JQ = "JQ10V02"
+ID_HALVERN = "HAL0001"
+ID_HALVERN_JQ = "HJQ0002"
 MODEL_Q9700 = "Q9700"
 
 
@@ -78,7 +78,7 @@ def halvern_adapter(addresses, ports, ident="0000000", printer_name=None,
 
 def jetdirect(addresses, status_id):
     return Agent(addresses,
-                 "HP ETHERNET MULTI-ENVIRONMENT,ROM A.05.03,JETDIRECT,JD24,EEPROM A.05.05",
+                 "HP ETHERNET MULTI-ENVIRONMENT,JETDIRECT",
                  [(GD_STATUS_ID, "octet_str", status_id)])
 
 

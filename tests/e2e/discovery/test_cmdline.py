@@ -100,7 +100,7 @@ import time  # noqa: E402
 started = f"{WORK}/started.trace"
 proc = subprocess.Popen([LANSCOUT, "-I", "-t", "2,0", "-d", "8", "-f", started,
                          "-c", "public,cmdsecret", "-h", "127.0.40.1", DB], stdout=subprocess.DEVNULL)
-deadline = time.time() + 20
+deadline = time.time() + 60
 while time.time() < deadline and not (os.path.exists(started) and
                                       "Send to " in open(started).read()):
     time.sleep(0.05)

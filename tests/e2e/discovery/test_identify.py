@@ -25,31 +25,34 @@ TYPES = ["UNKNOWN", "Halvern", "Halvern JQ", "Halvern JQe", "Halvern JQe/Tolm", 
 
 # Devices found by SNMP alone: (address, agent, [(port, type, model)]).
 snmp_devices = [
-    ("127.0.10.1", sf.halvern_adapter(["127.0.10.1"], 1, sf.ID_HALVERN, "Laser 4039 Plus"),
-     [(1, 1, "Laser 4039 Plus")]),
-    ("127.0.10.2", sf.halvern_adapter(["127.0.10.2"], 1, sf.ID_HALVERN_JQ, "Laser 4049"),
-     [(1, 2, "Laser 4049")]),
+    ("127.0.10.1", sf.halvern_adapter(["127.0.10.1"], 1, sf.ID_HALVERN,
+                                      "Halvern printer model 1"),
+     [(1, 1, "Halvern printer model 1")]),
+    ("127.0.10.2", sf.halvern_adapter(["127.0.10.2"], 1, sf.ID_HALVERN_JQ,
+                                      "Halvern printer model 2"),
+     [(1, 2, "Halvern printer model 2")]),
     ("127.0.10.3", sf.halvern_adapter(["127.0.10.3"], 1, sf.wide_hex("Q9700", b"V\0"),
                                       "Q9700k Color"),
      [(1, 23, "Q9700k Color")]),
     ("127.0.10.4", sf.jetdirect(["127.0.10.4"],
-                                "MFG:Hewlett-Packard;MODEL:HP LaserJet 4000;CMD:PCL,PJL;"),
-     [(1, 5, "HP LaserJet 4000")]),
-    ("127.0.10.5", sf.jetdirect(["127.0.10.5"], "MFG:Hewlett-Packard;CMD:PCL;"),
+                                "MFG:HP;MODEL:HP printer model 5;CMD:PCL,PJL;"),
+     [(1, 5, "HP printer model 5")]),
+    ("127.0.10.5", sf.jetdirect(["127.0.10.5"], "MFG:HP;CMD:PCL;"),
      [(1, 5, "Unknown Printer")]),
-    ("127.0.10.6", sf.Agent(["127.0.10.6"], "Xerox DocuPrint N32 Network Printer"),
-     [(1, 13, "Xerox DocuPrint N32 Network Printer")]),
+    ("127.0.10.6", sf.Agent(["127.0.10.6"], "Xerox DocuPrint network printer"),
+     [(1, 13, "Xerox DocuPrint network printer")]),
     ("127.0.10.7", sf.Agent(["127.0.10.7"], "KYOCERA Printer I/F Ethernet"),
      [(1, 14, "KYOCERA Printer I/F Ethernet")]),
-    ("127.0.10.8", sf.Agent(["127.0.10.8"], "DVC Network Printer Interface 4100"),
-     [(1, 11, "DVC Network Printer Interface 4100")]),
-    ("127.0.10.9", sf.Agent(["127.0.10.9"], "DVC Lumaset 2000"), [(1, 11, "DVC Lumaset 2000")]),
+    ("127.0.10.8", sf.Agent(["127.0.10.8"], "DVC Network Printer Interface"),
+     [(1, 11, "DVC Network Printer Interface")]),
+    ("127.0.10.9", sf.Agent(["127.0.10.9"], "DVC Lumaset printer"),
+     [(1, 11, "DVC Lumaset printer")]),
     ("127.0.10.10", sf.Agent(["127.0.10.10"], "DVC Network Adapter"), []),
-    ("127.0.10.11", sf.Agent(["127.0.10.11"], "Tektronix Phaser 740, Ethernet 10Base-T"),
-     [(1, 12, "Tektronix Phaser 740")]),
-    ("127.0.10.12", sf.Agent(["127.0.10.12"], "Tektronix Phaser 850DP"),
-     [(1, 12, "Tektronix Phaser 850DP")]),
-    ("127.0.10.13", sf.Agent(["127.0.10.13"], "Linux fileserver 6.1"), []),
+    ("127.0.10.11", sf.Agent(["127.0.10.11"], "Tektronix Phaser color printer, Ethernet"),
+     [(1, 12, "Tektronix Phaser color printer")]),
+    ("127.0.10.12", sf.Agent(["127.0.10.12"], "Tektronix Phaser duplex printer"),
+     [(1, 12, "Tektronix Phaser duplex printer")]),
+    ("127.0.10.13", sf.Agent(["127.0.10.13"], "Linux file server"), []),
     # Maker's print server whose printer-name object is missing: no record.
     ("127.0.10.14", sf.halvern_adapter(["127.0.10.14"], 1, sf.ID_HALVERN), []),
 ]
@@ -67,13 +70,14 @@ def npa(address, model, slots, answers, **knobs):
 
 
 npa_devices = [
-    ("127.0.11.1", 1, npa("127.0.11.1", None, [2], {K2: [0, "LaserPrinter JQe"]}),
-     [(1, 3, "LaserPrinter JQe")]),
+    ("127.0.11.1", 1, npa("127.0.11.1", None, [2], {K2: [0, "JQe printer"]}),
+     [(1, 3, "JQe printer")]),
     ("127.0.11.2", 3, npa("127.0.11.2", None, [1, 1, 0],
                           {P1: [0, "Printer on LPT1"], P2: [0, "Printer on LPT2"],
                            K0: [0, "serial"]}),
      [(1, 4, "Printer on LPT1"), (2, 4, "Printer on LPT2")]),
-    ("127.0.11.3", 1, npa("127.0.11.3", 0, [2], {K2: [0, "Tolm 12"]}), [(1, 7, "Tolm 12")]),
+    ("127.0.11.3", 1, npa("127.0.11.3", 0, [2], {K2: [0, "Tolm printer"]}),
+     [(1, 7, "Tolm printer")]),
     ("127.0.11.4", 1, npa("127.0.11.4", 0x80, [1], {P1: [0, "Vexa one"]}),
      [(1, 8, "Vexa one")]),
     ("127.0.11.5", 2, npa("127.0.11.5", 0x80, [1, 1],
@@ -96,8 +100,8 @@ npa_devices = [
     ("127.0.11.12", 3, npa("127.0.11.12", 0x82, [1, 1],
                            {P1: [0, "W73 left"], P2: [0, "W73 right"]}),
      [(1, 20, "W73 left"), (2, 20, "W73 right")]),
-    ("127.0.11.13", 1, npa("127.0.11.13", 0x100, [2], {K2: [0, "Inner 5"]}),
-     [(1, 21, "Inner 5")]),
+    ("127.0.11.13", 1, npa("127.0.11.13", 0x100, [2], {K2: [0, "Internal Ethernet printer"]}),
+     [(1, 21, "Internal Ethernet printer")]),
     ("127.0.11.14", 1, npa("127.0.11.14", 0x120, [2], {K2: [0, "Q6100 printer"]}),
      [(1, 22, "Q6100 printer")]),
     ("127.0.11.15", 1, npa("127.0.11.15", 0x200, [2], {K2: [0, "Odd printer"]}),
@@ -216,7 +220,7 @@ for want in ["| Get the following SNMP Variables from 127.0.11.9:\n",
     c.check(f"trace holds {want.strip()!r}", want in text, "")
 c.check("trace without the write community", "tracesecret" not in text, "")
 c.equal("traced run's file", open(db).read(),
-        db_text([("127.0.11.9", 1, 17, "W71 printer"), ("127.0.10.4", 1, 5, "HP LaserJet 4000")],
+        db_text([("127.0.11.9", 1, 17, "W71 printer"), ("127.0.10.4", 1, 5, "HP printer model 5")],
                 write="tracesecret"))
 
 # "-i": ports in state 1 are listed too, except under group 0x11.
@@ -242,7 +246,7 @@ for name, host, want in [("JetDirect", "127.0.10.4", "5\n"),
 r = run([LANSCOUT, "-I", "-c", "vamble", "-t", "1,0", "-h", "127.0.10.6", db],
         env={"LANSCOUT_WRITE_COMMUNITY": "envsecret"})
 c.equal("write community from the environment", open(db).read(),
-        db_text([("127.0.10.6", 1, 13, "Xerox DocuPrint N32 Network Printer")],
+        db_text([("127.0.10.6", 1, 13, "Xerox DocuPrint network printer")],
                 write="envsecret"))
 c.check("write community not shown", "envsecret" not in r.out, r.out)
 r = run([LANSCOUT, "-I", "-c", "other,wsecret", "-t", "1,0", "-h", "127.0.10.6", db])

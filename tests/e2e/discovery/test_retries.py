@@ -6,7 +6,6 @@ reply that comes after its request was sent again, or after its probe
 timed out, is dropped without harm."""
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/lib"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -63,8 +62,8 @@ for n, (name, opts, knobs, found, requests) in enumerate(cases, start=1):
     want_db = ("1\n" if found else "") if machine else line(front, "Relayed printer") * found
     c.result(name, r, 0, want_out, "")
     c.equal(f"{name}: database file", open(db).read(), want_db)
-    # Held replies still due go out before the count is taken.
-    time.sleep(0.3)
+    # Every request lanscout sent is counted once the relay has caught up.
+    c.check(f"{name}: relay caught up", relay.caught_up())
     c.equal(f"{name}: requests", relay.requests(front), requests)
 
 # All cases in one run, next to silent addresses: each probe's fate is its

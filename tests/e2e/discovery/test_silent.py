@@ -97,7 +97,11 @@ for k, sig in enumerate(KILLS):
     while len(os.listdir(run_dir)) < 2 and time.monotonic() < deadline:
         time.sleep(0.05)
     c.equal(f"{name}: new file beside the old one while running", len(os.listdir(run_dir)), 2)
-    time.sleep(0.3)  # well into the probe's wait
+    # Killed in the probe's wait: its request reached the quiet host.
+    deadline = time.monotonic() + 60
+    while relay.requests(f"127.0.72.{k + 1}") == 0 and time.monotonic() < deadline:
+        time.sleep(0.05)
+    c.check(f"{name}: probing", relay.requests(f"127.0.72.{k + 1}") > 0)
     p.send_signal(sig)
     c.equal(f"{name}: ends by the signal", p.wait(timeout=60), -sig)
     c.equal(f"{name}: no other file left", os.listdir(run_dir), ["db"])

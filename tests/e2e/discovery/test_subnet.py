@@ -18,13 +18,13 @@ os.makedirs(WORK, exist_ok=True)
 c = Checker()
 
 NET = "127.0.80"
-XEROX = "Xerox DocuPrint N32 Network Printer"
+XEROX = "Xerox DocuPrint network printer"
 KYOCERA = "KYOCERA Printer I/F Ethernet"
 # (address octet, agent kind, type text, model)
 devices = [(3, "xerox", "Xerox INA", XEROX), (40, "xerox", "Xerox INA", XEROX),
-           (41, "kyocera", "Kyocera INA", KYOCERA), (99, "jetdirect", "JetDirect", "LaserJet 5"),
+           (41, "kyocera", "Kyocera INA", KYOCERA), (99, "jetdirect", "JetDirect", "HP printer"),
            (128, "halvern", "Halvern", "Printer 128"), (129, "halvern", "Halvern", "Printer 129"),
-           (200, "kyocera", "Kyocera INA", KYOCERA), (230, "jetdirect", "JetDirect", "LaserJet 5"),
+           (200, "kyocera", "Kyocera INA", KYOCERA), (230, "jetdirect", "JetDirect", "HP printer"),
            (253, "xerox", "Xerox INA", XEROX), (254, "halvern", "Halvern", "Printer 254")]
 
 
@@ -35,7 +35,7 @@ def agent(octet, kind, model):
     if kind == "kyocera":
         return sf.Agent(address, KYOCERA)
     if kind == "jetdirect":
-        return sf.jetdirect(address, f"MFG:Hewlett-Packard;MODEL:{model};")
+        return sf.jetdirect(address, f"MFG:HP;MODEL:{model};")
     return sf.halvern_adapter(address, 1, sf.ID_HALVERN, model)
 
 

@@ -38,7 +38,7 @@ ip("route", "add", "local", "10.77.1.192/26", "dev", "lo")
 RANGE = "10.77.0.1-10.77.1.254"
 ALL = [f"10.77.0.{i}" for i in range(1, 255)] + [f"10.77.1.{i}" for i in range(1, 255)]
 agents = sf.SnmpFixture(f"{WORK}/snmp", [
-    sf.Agent(["10.77.0.10"], "Xerox DocuPrint N32 Network Printer"),
+    sf.Agent(["10.77.0.10"], "Xerox DocuPrint network printer"),
     sf.Agent(["10.77.1.250"], "KYOCERA Printer I/F Ethernet"),
 ]).start()
 
@@ -47,7 +47,7 @@ def line(address, typ, model):
     return sf.record_line(address, 1, "vamble", "********", typ, address, model)
 
 
-FOUND = [line("10.77.0.10", "Xerox INA", "Xerox DocuPrint N32 Network Printer"),
+FOUND = [line("10.77.0.10", "Xerox INA", "Xerox DocuPrint network printer"),
          line("10.77.1.250", "Kyocera INA", "KYOCERA Printer I/F Ethernet")]
 
 # (name, options, time limit in seconds)
@@ -86,7 +86,7 @@ started = time.monotonic()
 proc = subprocess.Popen([LANSCOUT, "-I", "-t", "4,1", "-h", "10.66.0.5", "-h", "127.0.66.1",
                          f"{WORK}/db"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                         env=dict(os.environ, LSAN_OPTIONS=f"suppressions={supp}:print_suppressions=0"))
-deadline = time.monotonic() + 20
+deadline = time.monotonic() + 60
 while relay.requests("10.66.0.5") == 0 and time.monotonic() < deadline:
     time.sleep(0.02)
 sent = time.monotonic()

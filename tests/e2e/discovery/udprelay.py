@@ -10,7 +10,8 @@ port 161) in place of an SNMP agent and passes requests on to a real agent
           sends them)
 
 Ordinals start at 0 and count over the relay's life. The relay runs in a
-thread of the test; requests(front) tells how many requests arrived there.
+thread of the test; requests(front) tells how many requests arrived there,
+and caught_up() returns once it has read every datagram sent to it before.
 """
 import heapq
 import selectors
@@ -41,6 +42,7 @@ class UdpRelay:
         self.backs = {}         # (front, client) -> socket toward the agent
         self.stopping = False
         self.thread = None
+        self.idle_passes = 0    # passes of the loop that found nothing to read
 
     def start(self):
         for front in self.routes:
@@ -55,6 +57,20 @@ class UdpRelay:
     def requests(self, front):
         with self.lock:
             return self.routes[front].requests
+
+    def caught_up(self, timeout=60):
+        """Returns once the relay has read (and counted) every datagram that
+        reached it before the call: two passes of its loop have found
+        nothing to read since. Whether it did within timeout seconds."""
+        with self.lock:
+            want = self.idle_passes + 2
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            with self.lock:
+                if self.idle_passes >= want:
+                    return True
+            time.sleep(0.01)
+        return False
 
     def stop(self):
         self.stopping = True
@@ -92,7 +108,11 @@ class UdpRelay:
             wait = 0.05
             if self.held:
                 wait = max(0.0, min(wait, self.held[0][0] - time.monotonic()))
-            for key, _ in self.sel.select(wait):
+            ready = self.sel.select(wait)
+            if not ready:
+                with self.lock:
+                    self.idle_passes += 1
+            for key, _ in ready:
                 data, source = key.fileobj.recvfrom(65536)
                 if key.data[0] == "front":
                     self._request(key.data[1], data, source)

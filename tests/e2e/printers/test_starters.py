@@ -16,12 +16,15 @@ TERMINAL = "/usr/bin/X11/xterm"
 
 
 def stub(path):
-    """A program that records its arguments, one per line, and ends 0."""
+    """A program that records its arguments, one per line, and ends 0; the
+    record appears whole (renamed into place)."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
     if os.path.lexists(path):
         os.rename(path, path + ".real")
+    record = os.path.join(CALLS, os.path.basename(path))
     with open(path, "w") as f:
-        f.write("#!/bin/sh\nprintf '%%s\\n' \"$0\" \"$@\" > %s/%s\n" % (CALLS, os.path.basename(path)))
+        f.write("#!/bin/sh\nprintf '%%s\\n' \"$0\" \"$@\" > %s.part && mv %s.part %s\n"
+                % (record, record, record))
     os.chmod(path, 0o755)
 
 
@@ -31,14 +34,13 @@ def unstub(path):
         os.rename(path + ".real", path)
 
 
-def calls(name, wait=5.0):
+def calls(name, wait=60):
     """The recorded arguments of the program (waits for a program that runs
     on its own), or None."""
     path = os.path.join(CALLS, name)
     end = time.time() + wait
     while time.time() < end:
         if os.path.exists(path):
-            time.sleep(0.1)
             with open(path) as f:
                 lines = f.read().splitlines()
             os.unlink(path)

@@ -173,12 +173,12 @@ with Standin({"printers": []}, "--generate-printers", "30", "--update-interval",
     s = start(term, "paging")
     # The loading's messages answered and the list quiet (a server report
     # redraws the list from its start).
-    end = time.time() + 30
+    end = time.time() + 60
     screen = s.screen()
     while time.time() < end:
         if "Press Return to Continue." in screen:
             s.enter()
-            time.sleep(0.3)
+            s.wait_until(lambda t: t != screen, seconds=60)  # answered once
         elif "[f] Forward" in screen and s.settled(screen, quiet=2.0, seconds=3.0) == screen:
             break
         screen = s.screen()

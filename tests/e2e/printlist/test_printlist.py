@@ -19,6 +19,9 @@ from e2e import wait_until
 c = Checker()
 name_hosts()
 term = Terminal("printlist")
+# How long a request that must not come is given to reach the stand-in
+# (seconds).
+NO_REQUEST_WAIT = 0.5
 
 # alpha is in error; beta (a laser printer) has every panel feature; gamma
 # has no panel feature and a name with an escape sequence; delta turns to
@@ -149,7 +152,7 @@ with Standin(FIXTURE) as server:
     c.check("question offers yes and no", "[y] Yes" in screen and "[n] No" in screen, screen)
     s.line("n")
     s.wait_for("READY")
-    time.sleep(0.5)
+    time.sleep(NO_REQUEST_WAIT)
     c.equal("no reset after No", requests_since(server, mark, {(5, 1)}), [])
     s.line("a")
     s.wait_for("Reset print server?")

@@ -154,6 +154,7 @@ with XServer() as x:
     c.check("Status tab shows its page", wait_for(lambda: x.is_viewable(pages[2].window)))
     c.check("Oppanel page hidden", not x.is_viewable(pages[0].window))
     x.click(tabs[2].window, 30, 25)
+    x.sync(win)  # the click handled
     c.check("the shown tab keeps its page", x.is_viewable(pages[2].window))
     x.click(tabs[3].window, 30, 25)
     c.check("Toner tab", wait_for(lambda: x.is_viewable(pages[3].window))

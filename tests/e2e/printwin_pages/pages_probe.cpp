@@ -14,7 +14,9 @@
 // they change, "ext list [selected N]: ITEM | ITEM ...", "info list ...",
 // "model label TEXT", "ext closed"; the list items are read back from the
 // list widgets. The lists are refilled whenever the printer's status
-// changes, as the printer list's refresh does.
+// changes, as the printer list's refresh does. A click on an item of the
+// error list reports "ext list clicked [selected N]: ..." once the window's
+// own handling of the click is done.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,6 +125,23 @@ std::string dump_status()
     return out;
 }
 
+// After the window's own selection callback: what a click left selected.
+void report_click(Widget list, XtPointer, XtPointer)
+{
+    std::fputs(("ext list clicked " + list_line("", list).substr(1)).c_str(), stdout);
+    std::fflush(stdout);
+}
+
+// The error list of the window on view (null: none), watched for clicks
+// once.
+void watch_clicks(Widget list)
+{
+    static Widget watched = nullptr;
+    if (list != nullptr && list != watched)
+        XtAddCallback(list, XmNsingleSelectionCallback, report_click, nullptr);
+    watched = list;
+}
+
 // Refills the lists when the status changed, as the printer list does,
 // and reports what they show when that differs from the last report; the
 // printer's first extended status text is reported as it changes
@@ -135,6 +154,8 @@ void watch(XtPointer, XtIntervalId*)
         s->changed = 0;
         fillExtendedStatusLists(row);
     }
+    watch_clicks(s && s->words[EXT_STATUS_SHELL]
+                     ? static_cast<Widget>(s->words[EXT_STATUS_ERROR_LIST]) : nullptr);
     ExtStatusTexts texts = extended_status_texts(printer_of(row));
     std::string status = texts.errors.empty() ? "" : texts.errors[0];
     if (status != lastStatus) {

@@ -219,14 +219,19 @@ with XServer() as x:
     x.screenshot(ext, "ext-status")
     # Clicking an item leaves nothing selected.
     lst = x.widget(ext, "*.ext list")
-    if lst:
+    c.check("ext status: the list", lst is not None and lst.window > 2, x.widgets(ext))
+    if lst is not None and lst.window > 2:
         x.click(lst.window, 30, 8)
-        time.sleep(0.5)
+    c.check("ext status: the click reached the list", wait_out(app, "ext list clicked "),
+            repr(app.out))
+    c.equal("ext status: no selection kept after the click",
+            [line.split(":")[0] for line in ext_lines(app, "ext list clicked ")],
+            ["ext list clicked [selected 0]"])
     c.check("ext status: no selection kept",
             not any("[selected 1]" in line for line in ext_lines(app)), repr(ext_lines(app)))
     # Opening again raises the same window.
     x.click_widget(win, "*.ExtStatus")
-    time.sleep(0.5)
+    x.sync(win)  # the click handled: a second window would be mapped by now
     c.equal("ext status: opened once", len(x.windows(name="^ink13:1$")), 1)
     # Its Exit button closes it.
     x.click_widget(ext, "*.ink13:1.Exit")

@@ -25,14 +25,14 @@ MULTI = "127.0.20.2"       # Halvern JQe/Tolm, three ports (type 4), NPA
 JQE = "127.0.20.3"         # Halvern JQe (type 3), NPA: port choice without its last port
 NOBODY = "127.0.20.9"      # no agent
 
-agents = [sf.halvern_adapter([SINGLE], 1, sf.ID_HALVERN, "Laser 4039 Plus"),
+agents = [sf.halvern_adapter([SINGLE], 1, sf.ID_HALVERN, "Halvern printer model 1"),
           sf.halvern_adapter([MULTI], 3),
           sf.halvern_adapter([JQE], 1)]
 servers = [{"address": MULTI, "model": None, "slots": [1, 1, 0],
             "answers": {"129": [0, "Printer on LPT1"], "130": [0, "Printer on LPT2"],
                         "145": [0, "serial"]}},
            {"address": JQE, "model": None, "slots": [2],
-            "answers": {"16": [0, "LaserPrinter JQe"]}}]
+            "answers": {"16": [0, "JQe printer"]}}]
 snmp = sf.SnmpFixture(f"{WORK}/snmp", agents).start()
 npa = sf.PrintServers(f"{WORK}/npa", servers).start()
 c.result("spooler started", run([os.path.join(SRC, "tests/lib/spooler.sh"), "start", "lprng"],

@@ -48,7 +48,7 @@ cases = [
      "ann"),
     ("lanscout usage", [f"{BIN}/lanscout"], None, 255, "usage: lanscout"),
     ("queueshow", [f"{BIN}/queueshow", "-f", "hlaser"], None, 0,
-     "DESCRIPTION: Halvern LaserPrinter"),
+     "DESCRIPTION: Halvern laser printer"),
     ("msgquote", [f"{BIN}/msgquote", "384", "x"], None, 0, "Unknown program: x\n"),
     ("netdevinstall usage", [f"{BIN}/netdevinstall", "-Z"], None, 255, "usage:\tnetdevinstall"),
 ]

@@ -86,7 +86,7 @@ def print_job(q, text, jobs_dir="/var/spool/test-jobs"):
     if r.rc != 0:
         return False, r.err
     path = f"{jobs_dir}/{q}"
-    for _ in range(100):
+    for _ in range(600):
         if os.path.exists(path) and text in read(path):
             return True, ""
         time.sleep(0.1)

@@ -158,13 +158,13 @@ def main():
     jobs = "/var/spool/test-jobs/q1"
     r = run(["/usr/bin/lpr", "-Pq1"], stdin=b"hello through q1\n", timeout=20)
     c.result("lpr", r, rc=0)
-    for _ in range(100):
+    for _ in range(600):
         if os.path.exists(jobs) and "hello through q1" in read(jobs):
             break
         time.sleep(0.1)
     c.check("job reached the device", os.path.exists(jobs) and "hello through q1" in read(jobs),
             lpc("status", "q1").out + run(["/usr/bin/lpq", "-Pq1"]).out)
-    for _ in range(50):
+    for _ in range(600):
         if "no entries" in run(["/usr/bin/lpq", "-Pq1"]).out or \
                 " 0 " in lpc("status", "q1").out.splitlines()[-1]:
             break

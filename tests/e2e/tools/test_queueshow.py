@@ -117,7 +117,7 @@ c.result("pdd without .b: no text file", qs("-P", "qb"), rc=0, out=listing(WIDE)
 r = qs("-f", "hlaser", "-j", "-b")
 c.result("hlaser", r, rc=0, err="")
 c.check("hlaser description first", r.out.startswith(
-    "\nDESCRIPTION: Halvern LaserPrinter 1200 (PostScript Level 2, PCL 5e)\n" + RULE), r.out[:200])
+    "\nDESCRIPTION: Halvern laser printer (PostScript Level 2, PCL 5e)\n" + RULE), r.out[:200])
 for line in [">>>>>>>>>>          PostScript options          <<<<<<<<<<\n",
              ">>>>>>>>>>          PCL options          <<<<<<<<<<\n",
              label("copies") + "( min = 1,  max = 999, default = 1) \n",

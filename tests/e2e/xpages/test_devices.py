@@ -5,10 +5,10 @@ writes; lsvntdev shows a device through its list page; rmvntdev removes one
 through its list page and the removal question (whose Cancel keeps it);
 Help on vntprt's Main Menu shows the X page's own text."""
 import os
-import time
 
 from xpages import (BIN, DEVICES, MAIN, Checker, XServer, accept, choose, device_command_form,
-                    device_form, device_lines, fields, option_menus, start_spooler, wait_page)
+                    device_form, device_lines, fields, form_rows, option_menus, start_spooler,
+                    wait_page)
 
 c = Checker()
 start_spooler(c)
@@ -20,10 +20,8 @@ with XServer() as x:
     x.screenshot(win, "transport-list")
     choose(x, win, 0)                      # Serial connection
     choose(x, win, 0, rows_wanted=4)       # /dev/ttyS0
-    deadline = time.time() + 60
-    while len(option_menus(x, win)) != 4 and time.time() < deadline:
-        time.sleep(0.2)
-    c.equal("serial options: four option menus", len(option_menus(x, win)), 4)
+    c.check("serial options: four option menus",
+            x.wait_for(lambda: len(option_menus(x, win)) == 4), len(option_menus(x, win)))
     x.screenshot(win, "serial-options")
     accept(x, win)
     c.equal("serial: status", app.wait(20), 0)
@@ -40,13 +38,15 @@ with XServer() as x:
     c.equal("parallel: device file as the command form writes it", device_lines("lp2"),
             device_command_form(c, "c2", "-par", "-p", "/dev/lp0", "-o", "bpp_device=no"))
 
-    # ---- lsvntdev: the list, then one device's page ----------------------------------------
-    app = x.start([f"{BIN}/lsvntdev", "-NS"])
+    # ---- lsvntdev: the list, then one device's page: its name and settings ------------------
+    app = x.start([f"{BIN}/lsvntdev", "-NS", "-debug"])
     win = x.wait_window(name=MAIN, app=app)
     rows = wait_page(x, win, rows_wanted=4)
     x.screenshot(win, "lsvntdev-list")
     choose(x, win, 3)                      # lp2 (after c1, c2, lp1)
-    time.sleep(1)
+    c.equal("lsvntdev: lp2's page", form_rows(app),
+            ["Device: lp2", "Transport options: Parallel connection",
+             "Available parallel devices: First parallel port", "BPP device: No"])
     c.equal("lsvntdev: the device page has no fields", fields(x, win), [])
     x.screenshot(win, "lsvntdev-device")
     x.key(win, "ctrl+c")

@@ -6,7 +6,6 @@ dialog while it is built, without waiting, and one of 100 does not; the
 marks of invalid fields stop holding Accept when their page goes."""
 import os
 import re
-import time
 
 from xpages import (BIN, LINE_ENV, MAIN, Checker, XServer, accept, fields, is_red, leave_field,
                     markers, read, red_rows, run, set_field, wait_page, window_state)
@@ -26,7 +25,10 @@ with XServer() as x:
     app = x.start([f"{BIN}/mkbootp", "-NS"])
     win = x.wait_window(name=MAIN, app=app)
     host, hardware, gateway, subnet = wait_page(x, win, fields_wanted=4)
-    c.equal("bootp: empty fields marked", [is_red(x, m) for m in markers(x, win)],
+
+    def marked():
+        return [is_red(x, m) for m in markers(x, win)]
+    c.equal("bootp: empty fields marked", x.wait_value(marked, [True, True, True, False]),
             [True, True, True, False])
     # The "X" stands on its field's text line, also beside a field with a
     # scroll bar (the host name).
@@ -41,9 +43,9 @@ with XServer() as x:
     for field, text, want in steps:
         set_field(x, field, text)
         leave_field(x)
-        c.equal(f"bootp: markers after {text}", [is_red(x, m) for m in markers(x, win)], want)
+        c.equal(f"bootp: markers after {text}", x.wait_value(marked, want), want)
     accept(x, win)
-    time.sleep(0.5)
+    x.sync(win)  # Accept's click handled: the form would be gone by now
     c.check("bootp: Accept without effect while the gateway is marked",
             app.running() and len(fields(x, win)) == 4)
     set_field(x, gateway, "10.0.0.300")
@@ -52,7 +54,7 @@ with XServer() as x:
             x.wait_message(win, "Invalid IP"))
     set_field(x, gateway, "10.0.0.1")
     leave_field(x)
-    c.equal("bootp: all valid", [is_red(x, m) for m in markers(x, win)], [False] * 4)
+    c.equal("bootp: all valid", x.wait_value(marked, [False] * 4), [False] * 4)
     x.screenshot(win, "bootp-form")
     accept(x, win)
     c.equal("bootp: status", app.wait(20), 0)
@@ -73,9 +75,7 @@ with XServer() as x:
     for count, shown in ((100, False), (101, True)):
         app = x.start([PROBE, "mkvntque", "-debug", f"form={count}"])
         win = x.wait_window(name=MAIN, app=app)
-        deadline = time.time() + 30
-        while "actions done" not in app.out and time.time() < deadline:
-            time.sleep(0.2)
+        x.wait_for(lambda: "actions done" in app.out)
         said = f"form page of {count} items: working dialog" in app.out
         c.equal(f"{count} items: working dialog", said, shown)
         built = re.search(r"form built in (\d+) ms", app.out)
@@ -94,9 +94,7 @@ with XServer() as x:
     app = x.start([PROBE, "mkvntque", "form=2:valid_not_null()", "engine-busy", "form=1",
                    "engine-busy", "form=2:valid_not_null()", "reshow", "engine-busy"])
     x.wait_window(name=MAIN, app=app)
-    deadline = time.time() + 30
-    while "actions done" not in app.out and time.time() < deadline:
-        time.sleep(0.2)
+    x.wait_for(lambda: "actions done" in app.out)
     c.equal("marks: busy counts", re.findall(r"busy depth (\d+)", app.out), ["2", "0", "2"])
     app.stop()
 

@@ -74,7 +74,7 @@ with XServer() as x:
     accept(x, win, leaves=True)
     choose(x, win, 0, rows_wanted=1)                 # device lp1
     wait_page(x, win, rows_wanted=3)                 # the printer definitions
-    choose(x, win, 1)                                # Halvern LaserPrinter 1200
+    choose(x, win, 1)                                # Halvern laser printer
     choose(x, win, 1, rows_wanted=3)                 # PCL 5e
     copies, _ = wait_page(x, win, fields_wanted=2)
 

@@ -22,7 +22,7 @@ NOBODY = "127.0.20.9"  # no agent
 c = Checker()
 start_spooler(c)
 snmp = sf.SnmpFixture(f"{WORK}/snmp", [sf.halvern_adapter([SINGLE], 1, sf.ID_HALVERN,
-                                                          "Laser 4039 Plus")]).start()
+                                                          "Halvern printer model 1")]).start()
 
 with XServer() as x:
     # ---- network: host page, type lookup, network options -----------------------------------
@@ -36,9 +36,7 @@ with XServer() as x:
     accept(x, win)
     # The lookup runs lanscout; then the network options page of three
     # fields and two option menus.
-    deadline = time.time() + 60
-    while len(option_menus(x, win)) != 2 and time.time() < deadline:
-        time.sleep(0.3)
+    c.check("network options: option menus", x.wait_for(lambda: len(option_menus(x, win)) == 2))
     c.equal("network options: fields", len(fields(x, win)), 3)
     x.screenshot(win, "network-options")
     accept(x, win)
@@ -65,9 +63,7 @@ with XServer() as x:
     c.check("nobody: the unknown-server question", x.is_viewable(question))
     # Yes goes on with the network options page.
     x.key(question, "Return")
-    deadline = time.time() + 30
-    while len(option_menus(x, win)) != 2 and time.time() < deadline:
-        time.sleep(0.3)
+    c.check("nobody: network options", x.wait_for(lambda: len(option_menus(x, win)) == 2))
     accept(x, win)
     c.equal("nobody: status", app.wait(30), 0)
     c.check("nobody: the device", f"network_host={NOBODY}\n" in (device_lines("net2") or ""),

@@ -10,8 +10,8 @@ import re
 import time
 
 from xpages import (BIN, LINE_ENV, MAIN, PRINTCAP, QUEUES, Checker, XServer, accept, choose,
-                    click, field_text, fields, leave_field, page_items, read, run, set_field,
-                    start_spooler, wait_new_page, wait_page, work_area)
+                    click, field_text, fields, form_rows, leave_field, page_items, read, run,
+                    set_field, start_spooler, wait_new_page, wait_page, work_area)
 
 c = Checker()
 start_spooler(c)
@@ -23,11 +23,15 @@ r = run([f"{BIN}/mkvntque", "-c", "-q", "q1", "-d", "lp1", "-p", "hlaser.b", "-s
 c.result("queue to list, change and remove", r, rc=0)
 
 with XServer() as x:
-    # ---- lsvntque: the list, then the queue's page ------------------------------------
-    app = x.start([f"{BIN}/lsvntque", "-NS"])
+    # ---- lsvntque: the list, then the queue's page: its name and settings -------------
+    app = x.start([f"{BIN}/lsvntque", "-NS", "-debug"])
     win = x.wait_window(name=MAIN, app=app)
     choose(x, win, 0, rows_wanted=1)
-    time.sleep(1)
+    shown = form_rows(app)
+    for row in ("Queue name: q1", "Current Device: lp1",
+                "Current Printer: Halvern laser printer (PostScript Level 2, PCL 5e)",
+                "Data stream: PCL 5e", "Copies: 2"):
+        c.check(f"lsvntque: q1's page shows {row!r}", row in shown, shown)
     c.equal("lsvntque: the queue page has no fields", fields(x, win), [])
     x.screenshot(win, "lsvntque-queue")
     x.key(win, "ctrl+c")

@@ -6,8 +6,6 @@ a number field as "124", replaces a number below its minimum by the
 minimum, takes Tab from row to row on the options page, opens the banner
 sub-page through its "..." button, and installs the queue exactly as the
 command form does."""
-import time
-
 from xpages import (BIN, LINE_ENV, MAIN, PRINTCAP, QUEUES, Checker, XServer, accept, choose,
                     click, field_text, fields, focus_ring, is_red, leave_field, markers,
                     page_items, read, row_values, run, set_field, start_spooler, unstamped,
@@ -35,16 +33,19 @@ with XServer() as x:
     # Tall enough for the whole options page.
     x.tool("xdotool", "windowsize", "--sync", str(win), "765", "1000")
     queue, aliases, description = wait_page(x, win, fields_wanted=3)
-    c.equal("form: the empty queue name is marked", marked(x, win), [True, False, False])
+    c.equal("form: the empty queue name is marked",
+            x.wait_value(lambda: marked(x, win), [True, False, False]), [True, False, False])
 
     # A name the spooler knows: its message and the marker stay.
     set_field(x, queue, "hostlp")
     leave_field(x)
     c.check("queue in use: message", "ERROR: Queue hostlp already exists.\n" in
             x.wait_message(win, "already exists"))
-    c.equal("queue in use: marked", marked(x, win), [True, False, False])
+    c.equal("queue in use: marked", x.wait_value(lambda: marked(x, win), [True, False, False]),
+            [True, False, False])
     x.screenshot(win, "form-marked")
     accept(x, win)
+    x.sync(win)  # Accept's click handled: the next page would show by now
     c.equal("queue in use: Accept does nothing", len(fields(x, win)), 3)
 
     # A character the field does not allow stays out, with message 517;
@@ -52,9 +53,10 @@ with XServer() as x:
     set_field(x, queue, "q!1")
     c.equal("refused character: field", field_text(x, queue), "q1")
     c.check("refused character: message", 'ERROR: "!" is not a valid character.\n' in
-            x.message_text(win))
+            x.wait_message(win, '"!" is not'))
     leave_field(x)
-    c.equal("fixed name: no marker", marked(x, win), [False, False, False])
+    c.equal("fixed name: no marker", x.wait_value(lambda: marked(x, win), [False] * 3),
+            [False] * 3)
     set_field(x, aliases, "a1")
     set_field(x, description, "Office laser")
     leave_field(x)
@@ -64,7 +66,7 @@ with XServer() as x:
     choose(x, win, 0, rows_wanted=1)                 # device lp1
     rows = wait_page(x, win, rows_wanted=3)          # the printer definitions
     x.screenshot(win, "menu-page")
-    choose(x, win, 1)                                # Halvern LaserPrinter 1200
+    choose(x, win, 1)                                # Halvern laser printer
     choose(x, win, 1, rows_wanted=3)                 # PCL 5e
     copies, lines = wait_page(x, win, fields_wanted=2)
 
@@ -76,26 +78,22 @@ with XServer() as x:
     c.check("tab order: the rows after the copies", len(after) == 7, values)
     for n, want in enumerate(after):
         x.tool("xdotool", "key", "--clearmodifiers", "Tab")
-        deadline = time.time() + 60
-        while True:
-            ringed = [values.index(w) for w in values if focus_ring(x, w)]
-            if ringed == [values.index(want)] or time.time() > deadline:
-                break
-            time.sleep(0.1)
+        ringed = x.wait_value(lambda: [values.index(w) for w in values if focus_ring(x, w)],
+                              [values.index(want)])
         c.equal(f"tab order: Tab {n + 1} from the copies", ringed, [values.index(want)])
 
     # "12a4" typed into the copies field leaves "124" and reports "a".
     set_field(x, copies, "12a4")
     c.equal("number field: 12a4 typed", field_text(x, copies), "124")
     c.check("number field: message", 'ERROR: "a" is not a valid character.\n' in
-            x.message_text(win))
+            x.wait_message(win, '"a" is not'))
     # Below the minimum: the minimum, with its message.
     set_field(x, copies, "0")
     leave_field(x)
     c.equal("below the minimum: the field", field_text(x, copies), "1")
     c.check("below the minimum: message",
             "The number is too small.\nUsing the smallest possible value instead: 1\n" in
-            x.message_text(win))
+            x.wait_message(win, "too small"))
     set_field(x, copies, "2")
     leave_field(x)
 

@@ -102,20 +102,23 @@ def click(x, widget):
 
 def set_field(x, field, text):
     """Clicks into the field, selects all its text and types text over it
-    (Motif's pending delete replaces the selection)."""
+    (Motif's pending delete replaces the selection); returns once the
+    program has taken the keys."""
     click(x, field)
     x.tool("xdotool", "key", "--clearmodifiers", "ctrl+slash")
     if text:
         x.tool("xdotool", "type", "--delay", "30", text)
     else:
         x.tool("xdotool", "key", "--clearmodifiers", "BackSpace")
-    time.sleep(0.2)
+    x.sync(field.window)
 
 
-def leave_field(x):
-    """Moves the keyboard focus on (the field is stored and checked)."""
+def leave_field(x, win=None):
+    """Moves the keyboard focus on (the field is stored and checked); with
+    win (the main window), returns once the program has done so."""
     x.tool("xdotool", "key", "--clearmodifiers", "Tab")
-    time.sleep(0.4)
+    if win is not None:
+        x.sync(win)
 
 
 def field_text(x, field):
@@ -123,7 +126,7 @@ def field_text(x, field):
     select-all; "" for an empty field."""
     click(x, field)
     x.tool("xdotool", "key", "--clearmodifiers", "ctrl+slash")
-    time.sleep(0.2)
+    x.sync(field.window)  # the program owns the selection now
     p = subprocess.run([SELECTION_TOOL], env=x.env(), capture_output=True, timeout=TOOL_LIMIT)
     x.tool("xdotool", "key", "--clearmodifiers", "ctrl+backslash")
     return p.stdout.decode("latin-1") if p.returncode == 0 else ""
@@ -191,10 +194,11 @@ def wait_new_page(x, win, old, timeout=60):
 
 
 def accept(x, win, leaves=False):
-    """Clicks Accept; with leaves, waits for the next page."""
+    """Clicks Accept; with leaves, waits for the next page. (Without, the
+    caller waits for what Accept leads to: a program busy with what it
+    started, a lookup behind "Contacting", answers nothing meanwhile.)"""
     old = work_area(x, win)
     x.click_widget(win, "*.actionBar.Accept")
-    time.sleep(0.3)
     if leaves:
         wait_new_page(x, win, old)
 
@@ -205,9 +209,15 @@ def choose(x, win, row, rows_wanted=None, leaves=True):
     old = work_area(x, win)
     rows = wait_page(x, win, rows_wanted=rows_wanted) if rows_wanted else choice_rows(x, win)
     click(x, rows[row])
-    time.sleep(0.3)
     if leaves:
         wait_new_page(x, win, old)
+
+
+def form_rows(app):
+    """The rows of the field forms a program started with "-debug" has
+    shown, as "LABEL: VALUE" (its "form row" trace lines)."""
+    return [line[len("form row "):] for line in app.out.splitlines()
+            if line.startswith("form row ")]
 
 
 def device_lines(name):
@@ -231,7 +241,6 @@ def device_form(x, name):
     field, = wait_page(x, win, fields_wanted=1)
     set_field(x, field, name)
     x.tool("xdotool", "key", "Return")  # Return stores and checks the field
-    time.sleep(0.3)
     accept(x, win, leaves=True)
     wait_page(x, win, rows_wanted=4)
     return app, win

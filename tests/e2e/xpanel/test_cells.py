@@ -114,7 +114,7 @@ with XServer() as x:
     led = probe.answer("led lz1 0")
     c.check("closed: light still blinking", "blink=1" in led, led)
     c.check("closed: timer stops", probe.wait_answer(
-        "state lz1", lambda s: s.endswith("timer=idle"), 5).endswith("timer=idle"))
+        "state lz1", lambda s: s.endswith("timer=idle")).endswith("timer=idle"))
     wait_until(lambda: requests(log, 2, 5))
     c.equal("unregistered once", len(requests(log, 2, 5)), 1)
 
@@ -123,7 +123,7 @@ with XServer() as x:
     probe("open lz1")
     win = x.wait_window(name="lz1-1", app=probe.app)
     c.check("reopened: blinking again", probe.wait_answer(
-        "state lz1", lambda s: s.endswith("timer=armed"), 5).endswith("timer=armed"))
+        "state lz1", lambda s: s.endswith("timer=armed")).endswith("timer=armed"))
     probe("model lz1 3")
     c.check("model change: board rebuilt", probe.answer("board lz1").startswith("cells "))
     c.check("model change: Please Wait...", probe.answer("screen lz1 0").startswith("Please Wait"))

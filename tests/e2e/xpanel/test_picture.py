@@ -33,7 +33,7 @@ with XServer() as x:
     icon = x.icon_window(win)
     c.check("icon window", icon is not None)
     if icon:
-        x.show_icon(icon, "picture-icon")
+        x.show_icon(icon, "picture-icon", owner=win)
 
     x.click(win, 90 + 24, 80 + 12)
     end = time.monotonic() + 60
@@ -50,7 +50,7 @@ with XServer() as x:
     x.screenshot(err, "picture-error")
     icon = x.icon_window(err)
     if icon:
-        x.show_icon(icon, "picture-error-icon")
+        x.show_icon(icon, "picture-error-icon", owner=err)
     probe.app.stop()
 
     # With "-nocache" every use reads oppanel.def again: the board still

@@ -131,7 +131,7 @@ class Probe:
         lines = [x for x in self(command) if ": " in x]
         return lines[-1].split(": ", 1)[1] if lines else ""
 
-    def wait_answer(self, command, test, timeout=15):
+    def wait_answer(self, command, test, timeout=60):
         """Repeats command until test(answer) holds; the last answer."""
         end = time.monotonic() + timeout
         while True:

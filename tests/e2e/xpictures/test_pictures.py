@@ -10,7 +10,6 @@ import re
 import shutil
 import sys
 import tempfile
-import time
 
 SRC = os.environ["CORVANE_SRC"]
 sys.path.insert(0, os.path.join(SRC, "tests/lib"))
@@ -69,6 +68,7 @@ with XServer() as x:
     win = x.wait_window(name="Pictures", app=app)
     widgets = ("widget plain 24x22", "widget lower 44x42", "widget upper 44x42")
     wait_until(lambda: all(line in app.out.splitlines() for line in widgets))
+    x.sync(win)  # the pictures drawn
     out = app.out.splitlines()
     for line in widgets:
         c.check(line, line in out, repr(app))
@@ -114,7 +114,7 @@ with XServer() as x:
         shutil.move(saved, ICONS)
     app = x.start([f"{BIN}/mkvntque", "-NS"])
     win = x.wait_window(name="Vntprt", app=app)
-    time.sleep(0.5)
+    x.sync(win)  # the logo drawn
     x.screenshot(win, "installed-logo")
     app.stop()
     c.check("installed set: no failure", "Xpm failure" not in app.out, repr(app))

@@ -6,10 +6,9 @@ Reset Printer and Lock Panel ask, then send their requests; Remove asks, then th
 Printer View writes a view file that "-v" reads back; the popup menu's
 items follow the printer's feature bits."""
 import os
-import time
 
-from xprinters import (Checker, XServer, fixture, panel_buttons, row_texts, rows_traced,
-                       start_corvane, start_server, wait_for)
+from xprinters import (Checker, XServer, fixture, panel_buttons, popup_shown, post_popup,
+                       row_texts, rows_traced, start_corvane, start_server, wait_for)
 
 c = Checker()
 server = start_server(fixture(), "--update-interval", "120")
@@ -45,19 +44,18 @@ with XServer() as x:
     wait_for(lambda: len(names(app)) >= 3)
 
     # The popup menu of beta (no panel, no reset or lock bits) and of alpha.
-    texts = row_texts(x, win)
-    x.click(texts[1].window, 5, 5, button=3)
-    time.sleep(0.5)
+    c.check("beta: popup posted", post_popup(x, win, 1))
     x.key(win, "Escape")
+    c.check("beta: popup left", wait_for(lambda: not popup_shown(x, win)))
     beta = popup_items(app, 2)
     c.equal("beta: graphic, panel, resets and locks insensitive",
             {i: beta.get(i) for i in (27, 29, 32, 34, 36, 38)},
             {i: "insensitive" for i in (27, 29, 32, 34, 36, 38)})
     c.equal("beta: settings and refresh sensitive", (beta.get(22), beta.get(23)),
             ("sensitive", "sensitive"))
-    x.click(row_texts(x, win)[0].window, 5, 5, button=3)
-    time.sleep(0.5)
+    c.check("alpha: popup posted", post_popup(x, win, 0))
     x.key(win, "Escape")
+    c.check("alpha: popup left", wait_for(lambda: not popup_shown(x, win)))
     alpha = popup_items(app, 1)
     c.equal("alpha: every item sensitive", set(alpha.values()), {"sensitive"})
 

@@ -5,8 +5,6 @@ panel); a printer without bidirectional port shows "bidi off"; an unknown
 name "Printer Not Found"; an IP part above 255 "Invalid Input" (an error
 dialog; the other two are message dialogs); a printer looked for on another
 port is not found."""
-import time
-
 from xprinters import (Checker, XServer, fixture, rows_traced, start_corvane, start_server,
                        wait_for)
 
@@ -72,23 +70,24 @@ with XServer() as x:
 
     x.click_widget(find, "*.rb.IP Address") if x.widget(find, "*.rb.IP Address") and \
         x.widget(find, "*.rb.IP Address").window > 2 else x.click(find, 400, 110)
-    time.sleep(0.3)
+    x.sync(find)  # the search by address chosen
     search(x, find, ip=["10", "2", "0", "1"])
     c.equal("IP 10.2.0.1: alpha", wait_for(lambda: selected(app)[-1:] == ["1"]), True)
     search(x, find, ip=["10", "2", "0", "16"])
     c.equal("IP 10.2.0.16: not found", dialog_title(x, app), "Printer Not Found")
     search(x, find, ip=["10", "1", "2", "256"])
     c.equal("IP part above 255", dialog_title(x, app), "Invalid Input")
-    # Button 3 on the port picture: the port menu opens 40 pixels left of
-    # and above the picture's lower right corner.
+    # Button 3 held on the port picture: the port menu opens 40 pixels left
+    # of and above the picture's lower right corner; it goes on the release.
     pic = x.widget(find, "*.main_window.pic")
     px, py, pw, ph = x.geometry(pic.window)
-    x.click(pic.window, 5, 5, button=3)
+    x.press(pic.window, 5, 5, button=3)
     menu = wait_for(lambda: [w for w in x.widgets(find) if w.path.endswith(".popup_m")
-                             and w.window > 2 and x.geometry(w.window)[2] > 1], timeout=60)
+                             and w.window > 2 and x.is_viewable(w.window)], timeout=60)
     c.equal("port menu at the picture's corner less 40",
             menu and x.geometry(menu[0].window)[:2], (px + pw - 40, py + ph - 40))
-    x.key(find, "Escape")
+    x.tool("xdotool", "mouseup", "3")
+    c.check("port menu: gone on the release", not menu or x.wait_gone(menu[0].window))
     c.equal("not found and bidi off are message dialogs, bad input an error dialog",
             dialog_kinds(app), {"Printer Not Found": "message", "bidi off": "message",
                                 "Invalid Input": "error", "Wait": "error"})

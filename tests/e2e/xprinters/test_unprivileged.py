@@ -3,10 +3,8 @@
 privileged items (remove, rename, communities, resets, locks, quick setup)
 are insensitive while the others follow the printer; Add Printer still
 works and its community fields show no community in the clear."""
-import time
-
-from xprinters import (Checker, XServer, fixture, row_texts, rows_traced, start_corvane,
-                       start_server, wait_for)
+from xprinters import (Checker, XServer, fixture, popup_shown, post_popup, rows_traced,
+                       start_corvane, start_server, wait_for)
 
 c = Checker()
 server = start_server(fixture(), "--update-interval", "120")
@@ -14,10 +12,10 @@ server = start_server(fixture(), "--update-interval", "120")
 with XServer() as x:
     app, win = start_corvane(x, user="65534", env={"HOME": "/tmp"})
     wait_for(lambda: len(rows_traced(app)) >= 3)
-    x.click(row_texts(x, win)[0].window, 5, 5, button=3)
-    time.sleep(0.5)
+    c.check("popup posted", post_popup(x, win, 0))
     x.screenshot(None, "unprivileged-popup")
     x.key(win, "Escape")
+    c.check("popup left", wait_for(lambda: not popup_shown(x, win)))
     items = {}
     for line in app.out.splitlines():
         if line.startswith("popup item ") and " for 1:" in line:

@@ -18,6 +18,8 @@ fix["printers"].append(printers.printer("1:10.2.0.4:1", "delta", 9, features=FUL
 server = start_server(fix, "--update-interval", "120")
 
 BROWSER = "/tmp/browser-stub"
+# How long a browser that must not start is given to show up (seconds).
+NO_BROWSER_WAIT = 2
 HOME = os.path.expanduser("~root")
 recording_stub(BROWSER)
 os.makedirs(f"{HOME}/.corvane", mode=0o700, exist_ok=True)
@@ -43,7 +45,7 @@ with XServer() as x:
     x.key(d, "Return")
     c.check("nothing chosen: 2783", "No Printer Select for Browser" in
             x.wait_message(win, "No Printer Select"))
-    c.equal("nothing chosen: no browser", recorded_args(timeout=1), None)
+    c.equal("nothing chosen: no browser", recorded_args(timeout=NO_BROWSER_WAIT), None)
     x.wait_gone(d)
 
     # alpha (type 4) current: refused at once, OK does nothing.
@@ -53,7 +55,7 @@ with XServer() as x:
             "There is no HTTP server running on this printer." in x.wait_message(win, "HTTP"))
     x.screenshot(d, "web-chooser")
     x.key(d, "Return")
-    c.equal("type 4: OK does nothing", recorded_args(timeout=2), None)
+    c.equal("type 4: OK does nothing", recorded_args(timeout=NO_BROWSER_WAIT), None)
     c.check("type 4: the dialog stays", x.is_viewable(d))
     x.key(d, "Escape")
     x.wait_gone(d)

@@ -125,6 +125,19 @@ def rows_drawn(x, clip):
     return len(children(x, container[0]))
 
 
+def popup_shown(x, win):
+    """Whether a row's popup menu is posted."""
+    return any(w.cls == "XmRowColumn" and w.path.endswith("workArea.popup_menuPopup.menuPopup")
+               and w.window > 2 and x.is_viewable(w.window) for w in x.widgets(win))
+
+
+def post_popup(x, win, row):
+    """Posts the popup menu of the row (the right button held down a
+    moment, as under a finger); whether it shows."""
+    x.click(row_texts(x, win)[row].window, 5, 5, button=3, hold=0.05)
+    return bool(wait_for(lambda: popup_shown(x, win)))
+
+
 def menu_shell(x, win, widgets=None):
     """The X window of the menu shell that the menu bar's pulldowns share."""
     shells = [w for w in widgets or x.widgets(win) if w.cls == "XmMenuShell"

@@ -7,7 +7,6 @@ import os
 import signal
 import subprocess
 import sys
-import time
 
 from xshell import BIN, CURSOR, MAIN_CASCADES, SRC, Checker, XServer, cascades, spine
 from e2e import wait_until
@@ -43,10 +42,8 @@ with XServer() as x:
             wait_until(lambda: cursor_at(x, win, 300, 200) != root, timeout=60))
     server.send_signal(signal.SIGUSR1)
     c.check("entries let go", server.stdout.readline().startswith(b"corvaned: step"))
-    deadline = time.time() + 60
-    while time.time() < deadline and cursor_at(x, win, 300, 200) != root:
-        time.sleep(0.2)
-    c.equal("no watch cursor once loaded", cursor_at(x, win, 300, 200), root)
+    c.equal("no watch cursor once loaded",
+            x.wait_value(lambda: cursor_at(x, win, 300, 200), root), root)
     x.screenshot(win, "corvane")
     x.choose_menu(win, 0, 1)  # File > Restart Corvane
     q = x.wait_window(instance="Question_popup", app=app)

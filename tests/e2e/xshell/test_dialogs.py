@@ -4,8 +4,6 @@ Cancel the backward step, a confirmation's "Exit " ends the program with 0;
 an error opens "ErrorD" (in the full manager one at a time, the next kept
 until OK, in the commands one each) and its information goes to the message
 window; every dialog's title and window-manager hints."""
-import time
-
 from xshell import (BIN, MAIN, PROBE, Checker, XServer, check_dialog, install_dialog_menu,
                     wait_page)
 
@@ -51,7 +49,8 @@ with XServer() as x:
     x.key(e, "Return")
     c.check("error: OK closes it", x.wait_gone(e))
     c.check("error: information in the message window",
-            "Queue  was not installed successfully.\n" in x.message_text(win), repr(app))
+            "Queue  was not installed successfully.\n" in
+            x.wait_message(win, "was not installed"), repr(app))
     c.check("error: program goes on", app.running())
     x.key(win, "ctrl+c")
     c.equal("error: Ctrl+C", app.wait(), 0)
@@ -77,11 +76,14 @@ with XServer() as x:
         app = x.start([PROBE, cmd, "error=first", "error=second"])
         win = x.wait_window(name="Corvane" if cmd == "corvane" else MAIN, app=app)
         x.wait_window(instance="ErrorD_popup", app=app)
-        time.sleep(0.5)
+        x.wait_for(lambda: "actions done" in app.out)
+        x.sync(win)  # every dialog the errors open is up by now
         seen = [count(x, "ErrorD_popup")]
         for _ in range(2):
-            x.key(x.windows(instance="ErrorD_popup")[-1], "Return")
-            time.sleep(0.5)
+            dialog = x.windows(instance="ErrorD_popup")[-1]
+            x.key(dialog, "Return")
+            x.wait_gone(dialog)
+            x.sync(win)  # and the next one kept till now
             seen.append(count(x, "ErrorD_popup"))
         c.equal(f"{cmd}: error dialogs", tuple(seen), counts)
         app.stop()

@@ -27,7 +27,7 @@ def field_text(x, win):
     _, _, width, height = x.geometry(field.window)
     x.click(field.window, width // 2, height // 2)
     x.tool("xdotool", "key", "--clearmodifiers", "ctrl+slash")
-    time.sleep(0.2)
+    x.sync(win)  # the program owns the selection now
     p = subprocess.run([SELECTION_TOOL], env=x.env(), capture_output=True, timeout=TOOL_LIMIT)
     return p.stdout.decode("latin-1") if p.returncode == 0 else None
 

@@ -10,6 +10,9 @@ import time
 from xshell import MAIN, PROBE, Checker, XServer, check_dialog
 
 c = Checker()
+# A user's pause between two single clicks: longer than the toolkit's
+# multi-click time (seconds), so that they do not count as a double click.
+CLICKS_APART = 0.5
 
 with XServer() as x:
     # Information of several lines, in order, and the working, "Contacting"
@@ -44,9 +47,13 @@ with XServer() as x:
         app = x.start([PROBE, "mkvntque"] + (["-debug"] if debug else []) +
                       ["xtwarning", "xerror", "info=end\\n"])
         win = x.wait_window(name=MAIN, app=app)
-        x.wait_message(win, "end")
-        time.sleep(0.5)  # the X server's error comes back after the request
-        got = x.message_text(win)
+        if debug:
+            got = x.wait_message(win, XERR)
+        else:
+            x.wait_message(win, "end")
+            # The X server's error came back and was handled by now.
+            x.sync(win)
+            got = x.message_text(win)
         c.check(f"error handlers, debug {debug}: reports",
                 XTWARN in got and XERR in got if debug else
                 "ERROR" not in got and "WARNING" not in got, repr(got))
@@ -56,9 +63,7 @@ with XServer() as x:
     app = x.start([PROBE, "corvane", "font=fixed", "font=no-such-font", "icon-window",
                    "start=/bin/true", "start=/no/such/program"])
     x.wait_window(name="Corvane", app=app)
-    deadline = time.time() + 60
-    while "actions done" not in app.out and time.time() < deadline:
-        time.sleep(0.1)
+    x.wait_for(lambda: "actions done" in app.out)
     c.equal("font cache, icon windows, programs", app.out,
             "font cached\nfont none\nicon window kept\nicon picture window kept\n"
             "start ok\nstart No such file or directory\nactions done\n")
@@ -70,15 +75,14 @@ with XServer() as x:
     shell = x.wait_window(name="IconShell", app=app)
     icon = x.icon_window(shell)
     x.tool("xdotool", "windowunmap", "--sync", str(shell))
-    x.show_icon(icon, "icon-shell")
+    x.show_icon(icon, "icon-shell", owner=shell)
     x.click(icon, 25, 24)
-    time.sleep(0.5)
+    x.sync(shell)
     c.check("icon window: one click leaves the window iconified", not x.is_viewable(shell))
+    time.sleep(CLICKS_APART)
     x.click(icon, 25, 24, repeat=2)
-    deadline = time.time() + 60
-    while not x.is_viewable(shell) and time.time() < deadline:
-        time.sleep(0.1)
-    c.check("icon window: a double click brings the window back", x.is_viewable(shell))
+    c.check("icon window: a double click brings the window back",
+            x.wait_for(lambda: x.is_viewable(shell)))
     app.stop()
 
     app = x.start([PROBE, "mkvntque", "xterror"])

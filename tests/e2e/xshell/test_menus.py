@@ -58,6 +58,7 @@ with XServer() as x:
             # Change and Reset greyed; Edit posted with its printer items greyed.
             x.key(win, "F10")
             x.tool("xdotool", "key", "Right", "Down")
+            x.wait_for(lambda: x.widget_mapped(win, "*.menuBar.popup_pulldown"))
             x.screenshot(None, "corvane-edit-menu-unprivileged")
             x.tool("xdotool", "key", "Escape", "Escape")
         app.stop()
@@ -74,7 +75,7 @@ with XServer() as x:
             "one\n\nMenuButton: 58.\nMenuButton: 2.\nMenuButton: 99.\nMenuButton NEXT."
             "\nMenuButton PREVIOUS.")
     x.choose_menu(win, 1)  # Edit > Clear Message Window
-    c.equal("Edit > Clear", x.message_text(win), "")
+    c.equal("Edit > Clear", x.wait_value(lambda: x.message_text(win), ""), "")
     x.choose_menu(win, 2, 0)  # Help > About
     about = x.wait_window(instance="aboutDialog_popup", app=app)
     x.choose_menu(win, 2, 1)  # Help > Help
@@ -86,9 +87,11 @@ with XServer() as x:
     message = x.widget(win, "*.ErrorWindow")
     _, _, w, h = x.geometry(message.window)
     x.click(message.window, w // 2, h // 2, button=3)  # the popup menu
+    c.check("message window: its popup menu",
+            x.wait_for(lambda: x.widget_mapped(win, "*.ErrorWindow.popup_menuPopup")))
     x.screenshot(None, "message-window-popup")
     x.click_widget(win, "*.ErrorWindow.popup_menuPopup")  # its one item
-    c.equal("popup > Clear", x.message_text(win), "")
+    c.equal("popup > Clear", x.wait_value(lambda: x.message_text(win), ""), "")
     x.choose_menu(win, 0)  # File > Exit: the only usable item without a page
     c.equal("File > Exit", app.wait(), 0)
 

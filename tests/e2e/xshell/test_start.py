@@ -80,7 +80,7 @@ with XServer() as x:
     icon = x.icon_window(win)
     c.check("corvane: icon window", icon is not None and x.geometry(icon)[2:] == (48, 48))
     if icon is not None:
-        x.show_icon(icon, "corvane-icon")
+        x.show_icon(icon, "corvane-icon", owner=win)
     x.key(win, "ctrl+c")
     c.equal("corvane: Ctrl+C", app.wait(), 0)
 

@@ -12,7 +12,6 @@ import signal
 import stat
 import subprocess
 import sys
-import time
 
 from xshell import BIN, MAIN, PROBE, SRC, Checker, XServer, check_dialog, spine
 from xharness import EDITRES_TOOL as EDITRES  # noqa: E402 (path set by xshell)
@@ -23,6 +22,8 @@ spine.install_main_menu()
 HOME = os.path.expanduser("~root")
 SETTING = f"{HOME}/.corvane/.browser"
 BROWSER = "/tmp/browser-stub"
+# How long a program that must not start is given to show up (seconds).
+NO_START_WAIT = 2
 
 
 def bubbles(x, win, owner=""):
@@ -48,9 +49,11 @@ def buttons_of(x, win):
 
 
 def hover(x, window):
+    """Moves the pointer onto window's middle; returns once its program
+    has handled the move (bubbles come and go as the pointer enters)."""
     ox, oy, w, h = x.geometry(window)
-    x.tool("xdotool", "mousemove", "--sync", str(ox + w // 2), str(oy + h // 2))
-    time.sleep(0.4)
+    x.move_pointer(ox + w // 2, oy + h // 2)
+    x.sync(window)
 
 
 def enter_path(x, dialog, path):
@@ -64,18 +67,18 @@ def enter_path(x, dialog, path):
 
 
 def close(x, dialog):
-    """Return on a dialog that has just shown (its focus may not be set yet:
-    tried again after a while)."""
-    for _ in range(3):
-        x.key(dialog, "Return")
-        if x.wait_gone(dialog, timeout=2):
-            return True
-    return False
+    """Return on a dialog once its program has set it up (its default
+    button, its focus); whether it goes."""
+    x.sync(dialog)
+    x.key(dialog, "Return")
+    return x.wait_gone(dialog)
 
 
-def away(x):
-    x.tool("xdotool", "mousemove", "--sync", "5", "1000")
-    time.sleep(0.4)
+def away(x, win):
+    """Moves the pointer off the buttons of win's program; returns once the
+    program has handled the move."""
+    x.move_pointer(5, 1000)
+    x.sync(win)
 
 
 with XServer() as x:
@@ -130,12 +133,12 @@ with XServer() as x:
         fx, fy, _, fh = x.geometry(b["first"])
         c.equal("bubble: under the button's bottom-left corner", (bx, by), (fx, fy + fh))
         x.screenshot(None, "bubble")
-    away(x)
+    away(x, bwin)
     c.equal("bubble: gone on leaving", bubbles(x, bwin), [])
     hover(x, b["second"])
     c.equal("bubble: the second's", len(bubbles(x, bwin)), 1)
     x.tool("xdotool", "click", "1")
-    time.sleep(0.4)
+    x.sync(bwin)
     c.equal("bubble: gone on a press", bubbles(x, bwin), [])
     app.stop()
     # At the right edge the bubble is moved left to fit the screen.
@@ -159,13 +162,13 @@ with XServer() as x:
     app.proc.send_signal(signal.SIGUSR1)
     c.check("destroyed: first destroyed",
             wait_until(lambda: "first destroyed" in app.out, timeout=60), repr(app))
-    time.sleep(0.4)
+    x.sync(bwin)  # what the destruction asked of the X server is done
     # (the second button now lies under the pointer and may show its own)
     c.equal("destroyed: bubble gone with its button", bubbles(x, bwin, ".first"), [])
-    away(x)
+    away(x, bwin)
     hover(x, b["second"])
     c.equal("destroyed: next bubble shown", len(bubbles(x, bwin)), 1)
-    away(x)
+    away(x, bwin)
     c.equal("destroyed: next bubble gone", bubbles(x, bwin), [])
     c.check("destroyed: program goes on", app.running(), repr(app))
     app.stop()
@@ -268,7 +271,7 @@ with XServer() as x:
     x.click_widget(dialog, "*.Form.Ignore")
     c.check("Ignore closes the dialog", x.wait_gone(dialog))
     c.check("Ignore: No Browser Found", "No Browser Found" in x.wait_message(win, "No Browser"))
-    c.equal("Ignore: nothing started", recorded_args(timeout=1), None)
+    c.equal("Ignore: nothing started", recorded_args(timeout=NO_START_WAIT), None)
     c.check("Ignore: no file", not os.path.exists(SETTING))
     app.stop()
 

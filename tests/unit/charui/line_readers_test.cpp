@@ -59,7 +59,9 @@ Outcome runReader(Reader reader, const std::string& keys, long long maximum = 0,
         case Reader::Text: readTextLine(out.text); break;
         }
     });
-    for (int i = 0; i < 500; ++i) {
+    // The reader takes the terminal out of canonical mode before it reads:
+    // the keys go in once it has (a minute at most on a loaded machine).
+    for (int i = 0; i < 30000; ++i) {
         tcgetattr(slave, &t);
         if (!(t.c_lflag & ICANON))
             break;

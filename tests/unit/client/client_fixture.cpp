@@ -112,6 +112,35 @@ bool FakeServer::receive(Datagram* d, int ms)
     return true;
 }
 
+namespace {
+
+// The datagrams queued on fd, counted by peeking past each in turn.
+size_t queued_datagrams(int fd)
+{
+    int from = 0, off = -1;
+    if (setsockopt(fd, SOL_SOCKET, SO_PEEK_OFF, &from, sizeof from) != 0)
+        return 0;
+    static unsigned char buffer[65536];
+    size_t n = 0;
+    while (recv(fd, buffer, sizeof buffer, MSG_PEEK | MSG_DONTWAIT) > 0)
+        ++n;
+    setsockopt(fd, SOL_SOCKET, SO_PEEK_OFF, &off, sizeof off);
+    return n;
+}
+
+}  // namespace
+
+bool wait_queued(int fd, size_t count, int ms)
+{
+    for (int waited = 0;; waited += 5) {
+        if (queued_datagrams(fd) >= count)
+            return true;
+        if (waited >= ms)
+            return false;
+        poll(nullptr, 0, 5);
+    }
+}
+
 std::vector<Datagram> FakeServer::drain(int ms)
 {
     std::vector<Datagram> all;

@@ -89,6 +89,10 @@ protected:
     FakeServer* server = nullptr;
 };
 
+// Waits until the receive queue of UDP socket fd holds count datagrams or
+// more (within ms); the queue is left as it was. Whether they came.
+bool wait_queued(int fd, size_t count, int ms = 60000);
+
 // Opens the library's socket towards the fake server (test-only entry).
 int qv_open_socket(const char* server);
 

@@ -2,7 +2,6 @@
 // requests at once, the pump handles every ready datagram after one wait,
 // and the control packets that answer them all go out.
 #include <chrono>
-#include <thread>
 
 #include "client_fixture.h"
 
@@ -91,7 +90,7 @@ TEST_F(FlowTest, OneWaitHandlesEveryReadyDatagram)
     }
     for (int i = 0; i < n; ++i)
         server->send(packet(0, 0, idents[i], (uint16_t)(20 + i), 1, 10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(wait_queued(qv_client_socket(), n));
     EXPECT_EQ(qv_process_events(-1, 0, 0), 1);
     EXPECT_EQ(active_count(), n);   // every reply taken after the one wait
     // Each one-fragment reply is acknowledged and finished with a FIN.
@@ -105,7 +104,7 @@ TEST_F(FlowTest, OneWaitHandlesEveryReadyDatagram)
     }
     for (int i = 0; i < n; ++i)
         server->send(packet(QV_FLAG_DONE, 0, idents[i], (uint16_t)(20 + i), 1, 10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(wait_queued(qv_client_socket(), n));
     EXPECT_EQ(qv_process_events(-1, 0, 0), 1);
     EXPECT_EQ(calls.size(), (size_t)n);
     EXPECT_EQ(session_count(), 0);

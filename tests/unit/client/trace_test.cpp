@@ -1,5 +1,6 @@
 // Protocol trace: dumps, header dump, names, masks, and the status-report
 // texts.
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <fstream>
@@ -58,6 +59,45 @@ TEST(Trace, HeaderDumpAndNames)
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "QV Header: len(0c) cli_ident(07) srv_ident(0c) seq(02) com(03) sub(04) FLAGS: ACK "
               "CONTINUE Printer status, Current status\n");
+}
+
+// The model and print-server type tables: which codes are named, and a
+// name of each kind (a maker's catch-all, a maker's model, a type).
+TEST(Trace, ModelAndTypeNames)
+{
+    std::string models = traced(1, [] {
+        for (unsigned code = 0; code <= 0xffff; ++code)
+            printer_model_name(code);
+    });
+    size_t unknown = 0;
+    for (size_t at = 0; (at = models.find("Unknown printer\n", at)) != std::string::npos; ++at)
+        ++unknown;
+    EXPECT_EQ(std::count(models.begin(), models.end(), '\n'), 0x10000);
+    EXPECT_EQ(0x10000 - unknown, 39u);   // every other code is "Unknown printer"
+    std::string types = traced(1, [] {
+        for (unsigned type = 0; type <= 0xffff; ++type)
+            adapter_model_name(type);
+    });
+    EXPECT_EQ(std::count(types.begin(), types.end(), '\n'), 15);   // 14 types and "Unknown"
+    struct Case {
+        std::function<void()> write;
+        const char* line;
+    } cases[] = {
+        {[] { printer_model_name(3); }, "Halvern printer model 3\n"},
+        {[] { printer_model_name(11); }, "Unknown printer\n"},
+        {[] { printer_model_name(1001); }, "Halvern printer model 1001\n"},
+        {[] { printer_model_name(2000); }, "Vantrel printer\n"},
+        {[] { printer_model_name(2001); }, "Vantrel printer model 2001\n"},
+        {[] { printer_model_name(2007); }, "Unknown printer\n"},
+        {[] { printer_model_name(6000); }, "Wend printer\n"},
+        {[] { adapter_model_name(4); }, "Halvern JQe/Tolm\n"},
+        {[] { adapter_model_name(13); }, "Xerox INA\n"},
+        {[] { adapter_model_name(14); }, ""},
+        {[] { adapter_model_name(16); }, "Halvern Q64Xx\n"},
+        {[] { adapter_model_name(17); }, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(traced(1, c.write), c.line);
 }
 
 TEST(Trace, MaskZeroOpensNothing)

@@ -17,11 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/next_functions.h"
+#include "engine/validators.h"
 #include "model/nodes.h"
 #include "model/read_nodes.h"
+#include "runtime/display.h"
 #include "runtime/nls.h"
 
+// The engine's tables link the engine: its messages and pages go nowhere.
 void ShowMessage(const char*, int, const char*, const char*) {}
+void ShowNode(NodePtr*) {}
 
 namespace {
 
@@ -268,31 +273,31 @@ TEST_F(DataTest, FunctionNamesAreInTheProgramsTables)
     });
 }
 
-// The names filled into the engine's tables, read from its table sources
-// ({"name()", function} rows).
-std::set<std::string> engineTableNames(const std::string& file)
-{
-    std::string text = readFile(std::string(ENGINE_SOURCE_DIR) + "/" + file);
-    std::set<std::string> names;
-    for (size_t at = text.find("{\""); at != std::string::npos; at = text.find("{\"", at + 1)) {
-        size_t end = text.find('"', at + 2);
-        if (end == std::string::npos)
-            break;
-        std::string name = text.substr(at + 2, end - at - 2);
-        if (isFunction(name) && text.compare(end + 1, 1, ",") == 0)
-            names.insert(name);
-    }
-    return names;
-}
-
+// Every name the databases may give is one the engine's tables resolve, each
+// to a function of its own.
 TEST_F(DataTest, TheEngineTablesHoldTheNames)
 {
-    std::set<std::string> functions = engineTableNames("next_functions.cpp");
-    std::set<std::string> validators = engineTableNames("validators.cpp");
-    if (functions.empty() || validators.empty())
-        GTEST_SKIP() << "the engine's tables are not where this test reads them";
-    EXPECT_EQ(functions, kNextFunctions);
-    EXPECT_EQ(validators, kValidators);
+    initValidators();
+    initNextFunctions();
+    std::map<NextFunction, std::string> functions;
+    for (const std::string& name : kNextFunctions) {
+        NextFunction f = findNextFunction(name.c_str());
+        EXPECT_NE(f, nullptr) << name;
+        if (f != nullptr)
+            EXPECT_TRUE(functions.emplace(f, name).second) << name << " and " << functions[f];
+    }
+    std::map<Validator, std::string> validators;
+    for (const std::string& name : kValidators) {
+        Validator v = findValidator(name.c_str());
+        EXPECT_NE(v, nullptr) << name;
+        if (v != nullptr)
+            EXPECT_TRUE(validators.emplace(v, name).second) << name << " and " << validators[v];
+    }
+    // Only whole names resolve.
+    for (const char* name : {"mkvirdev", "mkvirdev() ", "valid_ip", "no_such()"}) {
+        EXPECT_EQ(findNextFunction(name), nullptr) << name;
+        EXPECT_EQ(findValidator(name), nullptr) << name;
+    }
 }
 
 TEST_F(DataTest, NodeNamesOfNextNamesExist)

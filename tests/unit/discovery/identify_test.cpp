@@ -22,12 +22,12 @@ TEST(Identify, AdapterIdentification)
         std::string value;
         int want;
     } cases[] = {
-        {"4033841", PS_HALVERN},
-        {"JQ10V02", PS_HALVERN_JQ},
+        {"HAL0001", PS_HALVERN},
+        {"HJQ0002", PS_HALVERN_JQ},
         {wide, PS_VANTREL_Q9700K},
         {std::string("Q\0" "9\0" "7\0" "0\0" "0", 9), PS_VANTREL_Q9700K},
         {std::string("Q\0" "9\0" "7\0" "0", 7), -1},
-        {"40338410", -1},
+        {"HAL00010", -1},
         {"Q9700", -1},
         {"0000000", -1},
     };
@@ -43,18 +43,18 @@ TEST(Identify, SystemDescription)
         int type;
         const char* model;
     } cases[] = {
-        {"HP ETHERNET MULTI-ENVIRONMENT,JETDIRECT,JD24", PS_JETDIRECT, ""},
-        {"Xerox DocuPrint N32", PS_XEROX_INA, "Xerox DocuPrint N32"},
+        {"HP ETHERNET MULTI-ENVIRONMENT,JETDIRECT,PRINT SERVER", PS_JETDIRECT, ""},
+        {"Xerox DocuPrint printer", PS_XEROX_INA, "Xerox DocuPrint printer"},
         {"Xerox WorkCentre", -1, ""},
         {"KYOCERA Printer", PS_KYOCERA_INA, "KYOCERA Printer"},
-        {"Kyocera FS-1700", PS_KYOCERA_INA, "Kyocera FS-1700"},
+        {"Kyocera network printer", PS_KYOCERA_INA, "Kyocera network printer"},
         {"DVC Network Printer", PS_DVC_INA, "DVC Network Printer"},
-        {"DVC Lumaset 2000", PS_DVC_INA, "DVC Lumaset 2000"},
+        {"DVC Lumaset printer", PS_DVC_INA, "DVC Lumaset printer"},
         {"DVC Network Adapter", -1, ""},
         {"DVC Printer", -1, ""},
-        {"Tektronix Phaser 740, Ethernet, v1.2", PS_TEKTRONIX_INA, "Tektronix Phaser 740"},
-        {"Tektronix, Phaser 850", PS_TEKTRONIX_INA, "Tektronix, Phaser 850"},
-        {"Tektronix Phaser 850", PS_TEKTRONIX_INA, "Tektronix Phaser 850"},
+        {"Tektronix Phaser color printer, Ethernet, v1.2", PS_TEKTRONIX_INA, "Tektronix Phaser color printer"},
+        {"Tektronix, Phaser printer", PS_TEKTRONIX_INA, "Tektronix, Phaser printer"},
+        {"Tektronix Phaser printer", PS_TEKTRONIX_INA, "Tektronix Phaser printer"},
         {"Tektronix scope", -1, ""},
         {"Linux box", -1, ""},
     };
@@ -65,8 +65,8 @@ TEST(Identify, SystemDescription)
         if (c.type >= 0 && c.type != PS_JETDIRECT)
             EXPECT_EQ(model, c.model) << c.descr;
     }
-    EXPECT_EQ(jetdirect_model("MFG:HP;MODEL:LaserJet 4000;CMD:PCL;"), "LaserJet 4000");
-    EXPECT_EQ(jetdirect_model("MFG:HP;MODEL:LaserJet 5"), "LaserJet 5");
+    EXPECT_EQ(jetdirect_model("MFG:HP;MODEL:HP printer model 5;CMD:PCL;"), "HP printer model 5");
+    EXPECT_EQ(jetdirect_model("MFG:HP;MODEL:HP printer"), "HP printer");
     EXPECT_EQ(jetdirect_model("MFG:HP;CMD:PCL;"), "Unknown Printer");
 }
 

@@ -274,8 +274,8 @@ TEST_F(PrintcapFile, BlocksCheckedBeforeAChange)
 
 TEST_F(PrintcapFile, DeviceNode)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "making device nodes needs root";
+    // Making device nodes needs root, as the tests run in CI.
+    ASSERT_EQ(geteuid(), 0u) << "run the unit tests as root";
     ASSERT_EQ(makeDeviceNode("lp1"), 0);
     struct stat st, null;
     ASSERT_EQ(lstat(at("/dev/.lp1").c_str(), &st), 0);
@@ -294,8 +294,8 @@ TEST_F(PrintcapFile, DeviceNode)
 // said to be missing.
 TEST_F(PrintcapFile, NodeMadeAgainWhenMissing)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "making device nodes needs root";
+    // Making device nodes needs root, as the tests run in CI.
+    ASSERT_EQ(geteuid(), 0u) << "run the unit tests as root";
     struct Case {
         const char* what;
         const char* before;  // "node", "none" or "file"
@@ -335,8 +335,8 @@ TEST_F(PrintcapFile, BootEntry)
     EXPECT_EQ(bootEntryText("a%b c", 0666, "root", "lp", 1, 3),
               "# Node of the Corvane print device a%b c, made again at every boot.\n"
               "c /dev/.a%%b\\x20c 0666 root lp - 1:3\n");
-    if (geteuid() != 0)
-        GTEST_SKIP() << "making device nodes needs root";
+    // Making device nodes needs root, as the tests run in CI.
+    ASSERT_EQ(geteuid(), 0u) << "run the unit tests as root";
     shownMessages().clear();
     EXPECT_EQ(writeBootEntry("lp1"), -1);
     EXPECT_TRUE(messageShown("The device node /dev/.lp1 of device lp1 is missing"));

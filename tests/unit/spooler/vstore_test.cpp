@@ -205,8 +205,9 @@ TEST_F(Store, RemovingADeviceInUse)
 
 TEST_F(Store, CreateDeviceAndQueue)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "the store gives its directories to daemon or lp";
+    // The store gives its directories to daemon or lp: that needs root, as
+    // the tests run in CI.
+    ASSERT_EQ(geteuid(), 0u) << "run the unit tests as root";
     std::system(("rm -rf '" + at("/var/spool/corvane") + "'").c_str());
     spooler("known");
     NodePtr* device = makeTree({{"device_name", "lp1"}, {"transport_type", "parallel"}});
@@ -356,8 +357,9 @@ TEST_F(Store, RemovalRefusesABlockEditedByHand)
 // the node stays; a creation that cannot write it leaves nothing behind.
 TEST_F(Store, DeviceBootEntry)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "the store gives its directories to daemon or lp";
+    // The store gives its directories to daemon or lp: that needs root, as
+    // the tests run in CI.
+    ASSERT_EQ(geteuid(), 0u) << "run the unit tests as root";
     NodePtr* device = makeTree({{"device_name", "lp1"}, {"transport_type", "parallel"}});
     std::string entry = at("/etc/tmpfiles.d/corvane-lp1.conf");
     ASSERT_EQ(createVirtualDevice(device), 0);
@@ -487,8 +489,9 @@ TEST_F(Store, RemovalFinishesHalfMadeQueues)
 
 TEST_F(Store, CreationClearsAnOrphanOnly)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "the store gives its directories to daemon or lp";
+    // The store gives its directories to daemon or lp: that needs root, as
+    // the tests run in CI.
+    ASSERT_EQ(geteuid(), 0u) << "run the unit tests as root";
     spooler("other");
     std::string dir = at("/var/spool/corvane/vir_queues/q1");
     NodePtr* queue = makeTree({{"queue_name", "q1"}, {"device_name", "lp2"}});

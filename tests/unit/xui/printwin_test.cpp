@@ -177,7 +177,7 @@ TEST(ModelLabel, ModelNameAndFourWords)
         const char* name;
         const char* want;
     } cases[] = {
-        {8, "Laser Pro 8", "Laser Pro 8"},
+        {8, "Halvern printer model 8", "Halvern printer model 8"},
         {8, "One two three four five six", "One two three four five six"},
         {1005, "One two three four five six", "One two three four"},
         {1005, "Halvern Vexa", "Halvern Vexa"},
