@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The full manager's printer list under Xvfb, in the sandbox:
   - the seconds from the start of corvane to its drawn list (the row
-    container mapped with a window for every row) against the bare load of
-    the same printers by loadbench (list, entries, status reports, no
-    window), as a ratio, at 1,000 and 5,000 printers (the seconds to the
-    main window shown apart) (BENCH_PRINTERS: the
+    container mapped: the rows are drawn once every printer has loaded)
+    against the bare load of the same printers by loadbench (list, entries,
+    status reports, no window), as a ratio, at 1,000, 5,000 and 10,000
+    printers (the seconds to the main window shown apart), and the
+    manager's memory (resident set) with its list drawn (BENCH_PRINTERS: the
     sizes, comma-separated; BENCH_REPEAT: runs per size, the median counts);
   - under a stream of reports (1,000 printers each changing status once a
     second, about 1,000 reports a second), the seconds from a click on the
@@ -23,11 +24,11 @@ BUILD = os.environ["CORVANE_BUILD"]
 sys.path.insert(0, os.path.join(SRC, "tests/lib"))
 sys.path.insert(0, os.path.join(SRC, "tests/e2e/xprinters"))
 from xharness import XServer  # noqa: E402
-from xprinters import list_clip, menu_shell, rows_drawn  # noqa: E402
+from xprinters import list_clip, list_drawn, menu_shell  # noqa: E402
 
 STANDIN = os.path.join(SRC, "tests/standins/corvaned.py")
 LOADBENCH = os.path.join(BUILD, "bench/printers/loadbench")
-SIZES = [int(n) for n in os.environ.get("BENCH_PRINTERS", "1000,5000").split(",")]
+SIZES = [int(n) for n in os.environ.get("BENCH_PRINTERS", "1000,5000,10000").split(",")]
 REPEAT = int(os.environ.get("BENCH_REPEAT", "3"))
 STREAM_PRINTERS = 1000
 ENV = dict(os.environ, LANG="C", ASAN_OPTIONS="detect_leaks=0")
@@ -65,10 +66,22 @@ def bare_load(n):
     return None
 
 
+def memory(pid):
+    """The resident set and its peak of a process, in MB."""
+    fields = {}
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            name, _, value = line.partition(":")
+            if name in ("VmRSS", "VmHWM"):
+                fields[name] = int(value.split()[0]) / 1024.0
+    return fields.get("VmRSS"), fields.get("VmHWM")
+
+
 class Manager:
     """corvane started against the stand-in: its main window, the widgets
-    the figures need (found while the widget tree is small) and the seconds
-    to its drawn list of n printers (None when it was not drawn)."""
+    the figures need (found while the widget tree is small), the seconds
+    to its drawn list of n printers (None when it was not drawn) and its
+    memory then."""
 
     def __init__(self, x, n):
         start = time.monotonic()
@@ -79,16 +92,17 @@ class Manager:
         widgets = x.widgets(self.win)
         clip, self.shell = list_clip(x, self.win, widgets), menu_shell(x, self.win, widgets)
         self.bar = [w.window for w in widgets if w.path.endswith("formPane.menuBar")][0]
-        self.drawn = None
+        self.drawn, self.memory = None, (None, None)
         while time.monotonic() - start < 1800 and self.app.running():
-            if rows_drawn(x, clip) >= n:
+            if list_drawn(x, clip):
                 self.drawn = time.monotonic() - start
+                self.memory = memory(self.app.proc.pid)
                 break
 
 
 def drawn_list(n):
-    """The seconds to the main window and to the drawn list of n printers;
-    Find Printer's opening for the first size."""
+    """The seconds to the main window and to the drawn list of n printers,
+    the memory then; Find Printer's opening for the first size."""
     with Standin(n), XServer() as x:
         m = Manager(x, n)
         if m.drawn is not None and n == SIZES[0]:
@@ -98,7 +112,7 @@ def drawn_list(n):
             print("Find Printer opened after %.3f seconds (%d printers)"
                   % (time.monotonic() - t, n))
         m.app.stop()
-        return m.window, m.drawn
+        return m.window, m.drawn, m.memory
 
 
 def menu_clicks():
@@ -130,10 +144,14 @@ def menu_clicks():
 
 def main():
     for n in SIZES:
-        ratios = []
+        ratios, rss = [], []
         for _ in range(REPEAT):
             bare = bare_load(n)
-            window, drawn = drawn_list(n)
+            window, drawn, (resident, peak) = drawn_list(n)
+            if resident is not None:
+                rss.append(resident)
+                print("printers=%d manager's memory with the list drawn: RSS=%.1f MB"
+                      " (peak %.1f MB)" % (n, resident, peak))
             if bare is None or drawn is None:
                 print("printers=%d: bare load %s, drawn list %s" % (n, bare, drawn))
                 continue
@@ -146,6 +164,9 @@ def main():
         if ratios:
             print("printers=%d: drawn list / bare load, median of %d: %.2f"
                   % (n, len(ratios), statistics.median(ratios)))
+        if rss:
+            print("printers=%d: manager's memory, median of %d: %.1f MB"
+                  % (n, len(rss), statistics.median(rss)))
     times = menu_clicks()
     if times:
         print("menu under %d reports/s: click to mapped menu median=%.3f s worst=%.3f s (%s)"

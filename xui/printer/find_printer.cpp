@@ -320,6 +320,7 @@ void open_match(PrinterSearchState* s, NodePtr* node)
     if (s->showGraphics)
         open_printer_graphic(node);
     select_printer_row(node);
+    reveal_printer_row(node);
 }
 
 void start_search(Widget, XtPointer data, XtPointer)

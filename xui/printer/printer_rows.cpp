@@ -1,61 +1,57 @@
-// The printer rows of the full manager: the row container, creating and
-// updating one printer's row, selection colours, the first build with its
-// progress on the status line, and the later updates of changed printers,
-// gathered by one redraw timer so that a stream of reports stays cheap.
-#include "xui/printer/printer_rows.h"
+// The printer rows on the screen: a pool of rows as tall as the view (type
+// picture on the operator-panel button, port picture, the printer's line),
+// each bound to the printer at its place in the list by the scroll position;
+// the scroll bar over the whole list and the keys that page through it; the
+// heading aligned over the row texts; selection colours and the rows'
+// buttons, presses and popup menus.
+#include "xui/printer/row_view.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <string>
-#include <unordered_map>
-#include <unordered_set>
-#include <vector>
+#include <memory>
 
 #include <Xm/Form.h>
 #include <Xm/LabelG.h>
 #include <Xm/PushB.h>
 #include <Xm/RowColumn.h>
+#include <Xm/ScrollBar.h>
+#include <Xm/VirtKeys.h>
 #include <Xm/Xm.h>
+#include <Xm/XmP.h>
 
 #include "model/gengui.h"
-#include "model/printer_callbacks.h"
 #include "model/printer_lists.h"
-#include "model/printer_load.h"
 #include "model/printer_records.h"
 #include "model/printer_selection.h"
 #include "model/status.h"
 #include "runtime/nls.h"
-#include "runtime/options.h"
-#include "runtime/privilege.h"
-#include "runtime/program_mode.h"
 #include "runtime/startup_state.h"
 #include "runtime/trace_file.h"
-#include "xui/front_end.h"
+#include "xui/printer/printer_rows.h"
 #include "xui/printer/row_popup.h"
 #include "xui/printer/row_text.h"
-#include "xui/printer/status_line.h"
-#include "xui/printwin/printer_window.h"
+#include "xui/shell/compound_string.h"
 #include "xui/shell/event_loop.h"
-#include "xui/shell/icon_window.h"
 #include "xui/shell/main_window.h"
 #include "xui/shell/pictures.h"
 #include "xui/shell/resource_args.h"
-#include "xui/shell/compound_string.h"
 #include "xui/shell/widgets.h"
 
 namespace {
 
+// One row on the screen and the printer's row it shows. What the widgets
+// show now is kept, so that a change touches only what differs.
 struct Row {
-    NodePtr* node;
-    uint32_t number;
-    Widget row, pictureForm, panelButton, portLabel, textButton;
-    // What the widgets show now: a change of state touches only what differs.
-    Pixmap typePicture, portPicture;
-    int pressed;
-    int selected, error;
-    std::string label;  // the label the row's place in the list was chosen by
+    int slot = 0;                      // its place from the top of the view
+    const RowRecord* shown = nullptr;  // null: the row is not in use
+    NodePtr* node = nullptr;           // the printer its buttons act on
+    Widget row = nullptr, pictureForm = nullptr, panelButton = nullptr, portLabel = nullptr,
+           textButton = nullptr;
+    Pixmap typePicture = 0, portPicture = 0;
+    int selected = -1, error = -1;
+    std::string line;
 };
 
 // The cell of the type pictures: the largest picture of the printer types,
@@ -65,111 +61,24 @@ struct PictureCell {
     int width = 0, height = 0;
 };
 
-struct ListState {
-    int built = 0;
-    int building = 0;
-    int clockResetPending = 1;
-    int watchPending = 1;
-    int largeNoticePending = 1;
-    int headingPending = 1;
-    time_t lastRefresh = 0;
-    uint32_t selected = 0;
-};
-
-ListState st;
 PictureCell cell;
-Widget container = nullptr;
-// The rows made during the first build, managed together at its end.
-std::vector<Widget> unmanagedRows;
-// The pass over changed printers waits for this timer: reports that arrive
-// together are drawn together.
-XtIntervalId redrawTimer = 0;
-constexpr unsigned long kRedrawDelayMs = 250;
-// A pass updates at most this many rows; the rest follow after the X events
-// that came meanwhile.
-constexpr int kRowsPerPass = 200;
-constexpr unsigned long kNextPassMs = 10;
-int passUnfinished = 0;
-// The rows by printer number: the insert position of a new row counts the
-// printers before it that have one.
-std::unordered_map<uint32_t, Row> rows;
-// Set while the first build makes rows in the order of the list: each new
-// row goes after the others.
-int appendingRows = 0;
-// The printers whose label changed since their row was placed: their rows
-// move to their new places at the end of the pass.
-std::vector<uint32_t> relabelled;
-
-// Requests of the selection dialogs.
-struct RenameRequest {
-    int flag = 0;
-    uint32_t number = 0;
-} renameReq;
-struct RefreshSet {
-    int active = 0;
-    std::vector<uint32_t> printers;  // numbers still to cross off
-} refreshSet;
-
-bool full_manager()
-{
-    return programIndex() == MODE_CORVANE;
-}
-
-Row* find_row(uint32_t number)
-{
-    auto it = rows.find(number);
-    return it == rows.end() ? nullptr : &it->second;
-}
-
-void drop_row(uint32_t number)
-{
-    rows.erase(number);
-}
-
-// A printer down with an error text shows that text as its status and
-// counts as not in error.
-bool down_with_error_text(const PrinterNode* printer)
-{
-    const StatusNode* status = get_status_node(printer);
-    const char* text = status_text(status);
-    char* down = NLSFormat(msg::STAPrinterDown);
-    bool same = text && down && std::strcmp(text, down) == 0;
-    NLSFree(down);
-    return same && printer->error_text != nullptr;
-}
-
-bool in_error(const PrinterNode* printer)
-{
-    return status_severity(get_status_node(printer)) != 0 && !down_with_error_text(printer);
-}
-
-Cardinal row_insert_position(Widget row)
-{
-    XtPointer data = nullptr;
-    XtVaGetValues(row, XmNuserData, &data, nullptr);
-    const NodePtr* node = static_cast<const NodePtr*>(data);
-    Cardinal children = 0;
-    XtVaGetValues(XtParent(row), XmNnumChildren, &children, nullptr);
-    if (appendingRows)
-        return children;
-    NodeList* shown = shownPrinters();
-    Cardinal before = 0;
-    for (int i = 0; shown && i <= shown->last && shown->items[i] != node; ++i) {
-        const PrinterNode* p = printer_of(shown->items[i]);
-        if (p && rows.count(p->number))
-            ++before;
-    }
-    return std::min(before, children);
-}
-
-void ensure_container()
-{
-    if (container)
-        return;
-    container = XtVaCreateWidget("workArea", xmRowColumnWidgetClass, get_scrolled_window(),
-                                 XmNinsertPosition, row_insert_position, XmNmarginHeight, 0,
-                                 XmNspacing, 0, XmNshadowThickness, 0, nullptr);
-}
+Widget container = nullptr;  // the row-column of the rows, the scrolled window's work area
+Widget clip = nullptr;       // the scrolled window's clip window: the view
+Widget bar = nullptr;        // the scroll bar over the whole list
+bool listShown = false;
+bool headingPending = true;
+// The rows on the screen, from the top of the view.
+std::vector<std::unique_ptr<Row>> pool;
+// The printers' rows in the order of the list, and the first in sight.
+std::vector<RowRecord*> order;
+int top = 0;
+int rowHeight = 0;
+bool layingOut = false;
+XtIntervalId layoutTimer = 0;
+// The scroll bar's values as last set.
+struct BarValues {
+    int maximum = -1, slider = -1, value = -1;
+} barSet;
 
 // A row's background and its text's colour: a selected row swaps the normal
 // colours; the text of a printer in error has the error colour.
@@ -196,25 +105,38 @@ void paint(Row& r, bool selected, bool error)
                       nullptr);
 }
 
+void list_key(Widget, XtPointer, XEvent* event, Boolean*);
+
 void row_button_press(Widget, XtPointer data, XEvent* event, Boolean*)
 {
-    NodePtr* node = static_cast<NodePtr*>(data);
+    Row* r = static_cast<Row*>(data);
+    if (!r->node)
+        return;
+    NodePtr* node = r->node;
     select_printer_row(node);
     if (event->type == ButtonPress && event->xbutton.button == Button3)
-        post_printer_popup(node, &event->xbutton);
+        post_printer_popup(r->row, node, &event->xbutton);
 }
 
-void add_press_handler(Widget w, NodePtr* node)
+void add_press_handler(Widget w, Row* r)
 {
     if (w)
-        XtAddEventHandler(w, ButtonPressMask, False, row_button_press, node);
+        XtAddEventHandler(w, ButtonPressMask, False, row_button_press, r);
 }
 
 void text_activated(Widget, XtPointer data, XtPointer call)
 {
     auto* cb = static_cast<XmPushButtonCallbackStruct*>(call);
-    if (cb && cb->click_count == 2)
-        open_printer_graphic(static_cast<NodePtr*>(data));
+    Row* r = static_cast<Row*>(data);
+    if (cb && cb->click_count == 2 && r->node)
+        open_printer_graphic(r->node);
+}
+
+void panel_activated(Widget w, XtPointer data, XtPointer call)
+{
+    Row* r = static_cast<Row*>(data);
+    if (r->node)
+        toggle_panel_window(w, r->node, call);
 }
 
 // The type picture for the printer's status level, or 0.
@@ -271,11 +193,11 @@ bool panel_open(const PrinterNode* p)
 // button has the size of the picture cell whether the printer's type has a
 // picture or not, and neither widget asks for another size when its
 // picture changes.
-void make_picture_widgets(Row& r, bool error)
+void make_picture_widgets(Row& r, const RowRecord& record)
 {
-    PrinterNode* p = printer_of(r.node);
+    PrinterNode* p = printer_of(record.node);
     int h = 0, w = 0;
-    r.typePicture = type_picture(r.pictureForm, p, error, &h, &w);
+    r.typePicture = type_picture(r.pictureForm, p, record.error, &h, &w);
     const PictureCell& c = picture_cell(r.pictureForm);
     ResourceArgs args;
     args.add(XmNtopAttachment, XmATTACH_FORM)
@@ -293,10 +215,9 @@ void make_picture_widgets(Row& r, bool error)
         args.add(XmNwidth, cellWidth + 8).add(XmNheight, cellHeight + 4);
     r.panelButton = XmCreatePushButton(r.pictureForm, const_cast<char*>("workArea"), args.data(),
                                        args.size());
-    XtAddCallback(r.panelButton, XmNactivateCallback, toggle_panel_window, r.node);
+    XtAddCallback(r.panelButton, XmNactivateCallback, panel_activated, &r);
     show_panel_button(r.panelButton, p);
-    r.pressed = panel_open(p) ? 1 : 0;
-    if (r.pressed)
+    if (panel_open(p))
         set_pressed_look(r.panelButton, 1);
 
     int ph = 0, pw = 0;
@@ -380,7 +301,7 @@ void make_text_button(Row& r, const char* line, const RowColours& colours)
     r.textButton =
         XmCreatePushButton(r.row, const_cast<char*>("workArea"), args.data(), args.size());
     XtVaSetValues(r.textButton, XmNrecomputeSize, False, nullptr);
-    XtAddCallback(r.textButton, XmNactivateCallback, text_activated, r.node);
+    XtAddCallback(r.textButton, XmNactivateCallback, text_activated, &r);
     XtSetMultiClickTime(XtDisplay(r.textButton), 500);
 }
 
@@ -400,13 +321,324 @@ void set_row_text(Row& r, const char* line)
         XtVaSetValues(r.textButton, XmNlabelString, static_cast<XmString>(text), nullptr);
 }
 
-void trace_row(const char* what, const Row& r, const char* line, bool error)
+// The type picture on the panel button, the port picture, the pressed look
+// while the printer's panel window is open: each set when it differs.
+void draw_pictures(Row& r, const RowRecord& record)
 {
-    TraceLine("printer row %s %u: %s|%s\n", what, unsigned(r.number), error ? "error" : "normal",
-              line);
+    if (record.typePicture != r.typePicture) {
+        r.typePicture = record.typePicture;
+        if (record.typePicture != 0) {
+            XtVaSetValues(r.panelButton, XmNlabelType, XmPIXMAP, XmNlabelPixmap,
+                          record.typePicture, nullptr);
+        } else {
+            CompoundString blank(" ");
+            XtVaSetValues(r.panelButton, XmNlabelType, XmSTRING, XmNlabelString,
+                          static_cast<XmString>(blank), nullptr);
+        }
+    }
+    if (record.portPicture != r.portPicture && record.portPicture != 0) {
+        r.portPicture = record.portPicture;
+        XtVaSetValues(r.portLabel, XmNlabelType, XmPIXMAP, XmNlabelPixmap, record.portPicture,
+                      nullptr);
+    }
+    const PrinterNode* p = printer_of(record.node);
+    show_panel_button(r.panelButton, p);
+    // Set every time: the panel button's own callback changes the look too.
+    set_pressed_look(r.panelButton, panel_open(p) ? 1 : 0);
 }
 
-// The printer's line, or null when it has none (no StatusNode).
+// Shows the record in the row: pictures, line and colours.
+void draw(Row& r, const RowRecord& record)
+{
+    draw_pictures(r, record);
+    if (record.line != r.line) {
+        r.line = record.line;
+        set_row_text(r, record.line.c_str());
+    }
+    paint(r, record.number == current_printer_id(), record.error);
+}
+
+// Binds the row to a printer's row (null: the row is not in use and leaves
+// the screen).
+void bind(Row& r, const RowRecord* record)
+{
+    if (record == nullptr) {
+        r.shown = nullptr;
+        r.node = nullptr;
+        if (XtIsManaged(r.row))
+            XtUnmanageChild(r.row);
+        return;
+    }
+    if (r.shown != record) {
+        r.shown = record;
+        r.node = record->node;
+        // What the row showed belongs to another printer: every part is set.
+        r.typePicture = ~Pixmap(0);
+        r.portPicture = ~Pixmap(0);
+        r.selected = r.error = -1;
+        XtVaSetValues(r.row, XmNuserData, record->node, nullptr);
+        TraceLine("printer row shown %u at %d\n", unsigned(record->number), r.slot);
+    }
+    draw(r, *record);
+    if (!XtIsManaged(r.row))
+        XtManageChild(r.row);
+}
+
+// Makes a row of the pool showing the record: every widget is made before
+// any is managed, so that the row is laid out once, with its children at
+// their sizes.
+Row* make_row(const RowRecord& record, int slot)
+{
+    auto made = std::make_unique<Row>();
+    Row& r = *made;
+    r.slot = slot;
+    r.shown = &record;
+    r.node = record.node;
+    r.line = record.line;
+    bool selected = record.number == current_printer_id();
+    r.selected = selected;
+    r.error = record.error;
+    RowColours colours = row_colours(selected, record.error);
+    r.row = XtVaCreateWidget("workArea", xmFormWidgetClass, container, XmNuserData, record.node,
+                             XmNfractionBase, 100, XmNshadowThickness, 0, XmNhorizontalSpacing, 0,
+                             XmNverticalSpacing, 2, XmNallowOverlap, False, XmNbackground,
+                             colours.back, nullptr);
+    r.pictureForm = XtVaCreateWidget(
+        "workArea", xmFormWidgetClass, r.row, XmNtopAttachment, XmATTACH_FORM,
+        XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 2,
+        XmNshadowThickness, 0, nullptr);
+    make_picture_widgets(r, record);
+    if (headingPending) {
+        headingPending = false;
+        align_heading(r);
+    }
+    make_text_button(r, record.line.c_str(), colours);
+    Widget parts[] = {r.pictureForm, r.textButton};
+    XtManageChildren(parts, 2);
+    for (Widget w : {r.row, r.panelButton, r.textButton, r.pictureForm})
+        add_press_handler(w, &r);
+    for (Widget w : {r.panelButton, r.textButton})
+        XtAddEventHandler(w, KeyPressMask, False, list_key, nullptr);
+    // Realized first, the row's forms lay their children out before the
+    // list places the row; managed unrealized into the standing list, the
+    // picture form would keep the size it had before its children.
+    XtRealizeWidget(r.row);
+    XtManageChild(r.row);
+    draw(r, record);
+    TraceLine("printer row shown %u at %d\n", unsigned(record.number), slot);
+    pool.push_back(std::move(made));
+    return pool.back().get();
+}
+
+void drop_last_row()
+{
+    forget_printer_popup(pool.back()->row);
+    XtDestroyWidget(pool.back()->row);
+    pool.pop_back();
+}
+
+int view_height()
+{
+    Dimension height = 0;
+    if (clip)
+        XtVaGetValues(clip, XmNheight, &height, nullptr);
+    return height;
+}
+
+// The rows wholly in sight.
+int rows_in_view()
+{
+    return rowHeight > 0 ? std::max(1, view_height() / rowHeight) : 1;
+}
+
+void set_scroll_bar(int rows, int inView)
+{
+    Widget scrolled = get_scrolled_window();
+    if (rows <= inView) {
+        if (XtIsManaged(bar)) {
+            XtVaSetValues(scrolled, XmNrightAttachment, XmATTACH_FORM, nullptr);
+            XtUnmanageChild(bar);
+        }
+        return;
+    }
+    if (barSet.maximum != rows || barSet.slider != inView || barSet.value != top) {
+        barSet = BarValues{rows, inView, top};
+        XtVaSetValues(bar, XmNminimum, 0, XmNmaximum, rows, XmNsliderSize, inView, XmNvalue, top,
+                      XmNincrement, 1, XmNpageIncrement, std::max(1, inView - 1), nullptr);
+    }
+    if (!XtIsManaged(bar)) {
+        XtManageChild(bar);
+        XtVaSetValues(scrolled, XmNrightAttachment, XmATTACH_WIDGET, XmNrightWidget, bar,
+                      nullptr);
+    }
+}
+
+// Fits the pool to the view and binds each row to the printer at its place
+// from the scroll position; the container is as tall as the view.
+void layout()
+{
+    if (!listShown || layingOut)
+        return;
+    layingOut = true;
+    int n = int(order.size());
+    if (rowHeight == 0 && n > 0) {
+        top = std::clamp(top, 0, n - 1);
+        if (pool.empty())
+            make_row(*order[top], 0);
+        Dimension height = 0;
+        XtVaGetValues(pool[0]->row, XmNheight, &height, nullptr);
+        rowHeight = height;
+    }
+    int viewHeight = view_height();
+    int inView = rows_in_view();
+    int wanted = rowHeight > 0 ? std::min(n, (viewHeight + rowHeight - 1) / rowHeight) : 0;
+    top = std::clamp(top, 0, std::max(0, n - inView));
+    while (int(pool.size()) > wanted)
+        drop_last_row();
+    for (int i = 0; i < wanted; ++i) {
+        const RowRecord* record = top + i < n ? order[top + i] : nullptr;
+        if (i < int(pool.size()))
+            bind(*pool[i], record);
+        else if (record)
+            make_row(*record, i);
+    }
+    Dimension height = 0;
+    XtVaGetValues(container, XmNheight, &height, nullptr);
+    if (viewHeight > 0 && height != viewHeight)
+        XtVaSetValues(container, XmNheight, Dimension(viewHeight), nullptr);
+    set_scroll_bar(n, inView);
+    layingOut = false;
+}
+
+void layout_due(XtPointer, XtIntervalId*)
+{
+    layoutTimer = 0;
+    layout();
+}
+
+// A layout after the events in hand (several removals make one).
+void schedule_layout()
+{
+    if (listShown && layoutTimer == 0)
+        layoutTimer = add_timeout(0, layout_due, nullptr);
+}
+
+void scroll_to(int first)
+{
+    if (first == top)
+        return;
+    top = first;
+    layout();
+}
+
+void bar_moved(Widget, XtPointer, XtPointer call)
+{
+    auto* cb = static_cast<XmScrollBarCallbackStruct*>(call);
+    barSet.value = cb->value;
+    scroll_to(cb->value);
+}
+
+void view_configured(Widget, XtPointer, XEvent* event, Boolean*)
+{
+    if (event->type == ConfigureNotify)
+        layout();
+}
+
+// Whether the key pressed is the virtual key with the modifiers added (the
+// user's Motif key bindings: the end of the line is End, for instance).
+bool bound_to(const XKeyEvent* press, KeySym virtualKey, Modifiers added)
+{
+    XmKeyBinding keys = nullptr;
+    int count = XmeVirtualToActualKeysyms(press->display, virtualKey, &keys);
+    KeySym pressed = XLookupKeysym(const_cast<XKeyEvent*>(press), 0);
+    Modifiers held = press->state & (ShiftMask | ControlMask | Mod1Mask);
+    bool found = false;
+    for (int i = 0; i < count && !found; ++i)
+        found = keys[i].keysym == pressed && (keys[i].modifiers | added) == held;
+    XtFree(reinterpret_cast<char*>(keys));
+    return found;
+}
+
+// The keys that page through the list, as the scrolled window pages
+// through a work area: a page keeps one row of the last in sight; the
+// beginning and the end of the data (or Ctrl with the beginning and the
+// end of the line) go to the first and the last rows.
+enum class ListMove { PageUp, PageDown, First, Last };
+struct ListKey {
+    KeySym key;
+    Modifiers added;
+    ListMove move;
+};
+const ListKey kListKeys[] = {
+    {osfXK_PageUp, 0, ListMove::PageUp},          {osfXK_PageDown, 0, ListMove::PageDown},
+    {osfXK_BeginData, 0, ListMove::First},        {osfXK_EndData, 0, ListMove::Last},
+    {osfXK_BeginLine, ControlMask, ListMove::First}, {osfXK_EndLine, ControlMask, ListMove::Last},
+};
+
+// The scrolled window takes some of the keys for its clip window and leaves
+// the others to the focused button: both pass them here.
+void list_key(Widget, XtPointer, XEvent* event, Boolean*)
+{
+    if (event->type != KeyPress)
+        return;
+    for (const ListKey& k : kListKeys) {
+        if (!bound_to(&event->xkey, k.key, k.added))
+            continue;
+        int page = std::max(1, rows_in_view() - 1);
+        switch (k.move) {
+        case ListMove::PageUp: scroll_to(std::max(0, top - page)); break;
+        case ListMove::PageDown: scroll_to(top + page); break;
+        case ListMove::First: scroll_to(0); break;
+        case ListMove::Last: scroll_to(int(order.size())); break;
+        }
+        return;
+    }
+}
+
+void make_scroll_bar()
+{
+
+    Widget scrolled = get_scrolled_window();
+    // Beside the scrolled window, attached above and below as it is.
+    unsigned char topAttachment = 0, bottomAttachment = 0;
+    Widget above = nullptr, below = nullptr;
+    XtVaGetValues(scrolled, XmNtopAttachment, &topAttachment, XmNtopWidget, &above,
+                  XmNbottomAttachment, &bottomAttachment, XmNbottomWidget, &below, nullptr);
+    bar = XtVaCreateWidget("rowScrollBar", xmScrollBarWidgetClass, XtParent(scrolled),
+                           XmNorientation, XmVERTICAL, XmNtopAttachment, topAttachment,
+                           XmNtopWidget, above, XmNbottomAttachment, bottomAttachment,
+                           XmNbottomWidget, below, XmNrightAttachment, XmATTACH_FORM, nullptr);
+    for (const char* name : {XmNvalueChangedCallback, XmNdragCallback})
+        XtAddCallback(bar, name, bar_moved, nullptr);
+    XtAddEventHandler(clip, KeyPressMask, False, list_key, nullptr);
+    XtAddEventHandler(clip, StructureNotifyMask, False, view_configured, nullptr);
+}
+
+Row* row_showing(const RowRecord& record)
+{
+    for (auto& r : pool)
+        if (r->shown == &record)
+            return r.get();
+    return nullptr;
+}
+
+}  // namespace
+
+bool down_with_error_text(const PrinterNode* printer)
+{
+    const StatusNode* status = get_status_node(printer);
+    const char* text = status_text(status);
+    char* down = NLSFormat(msg::STAPrinterDown);
+    bool same = text && down && std::strcmp(text, down) == 0;
+    NLSFree(down);
+    return same && printer->error_text != nullptr;
+}
+
+bool printer_in_error(const PrinterNode* printer)
+{
+    return status_severity(get_status_node(printer)) != 0 && !down_with_error_text(printer);
+}
+
 char* printer_line(PrinterNode* p)
 {
     if (!get_status_node(p))
@@ -419,430 +651,83 @@ char* printer_line(PrinterNode* p)
     return line;
 }
 
-// Makes the printer's row: every widget is made before any is managed, so
-// that the row is laid out once, with its children at their sizes. Before
-// the first build is done the row waits to be managed with all the others.
-Row* create_printer_row(NodePtr* node, bool error)
+Widget rows_container()
 {
-    PrinterNode* p = printer_of(node);
-    if (!p)
-        return nullptr;
-    char* line = printer_line(p);
-    if (!line)
-        return nullptr;
-    error = error && !down_with_error_text(p);
-    bool selected = p->number == current_printer_id();
-    RowColours colours = row_colours(selected, error);
-    const char* label = get_printer_label(p);
-    Row r{};
-    r.node = node;
-    r.number = p->number;
-    r.selected = selected;
-    r.error = error;
-    r.label = label ? label : "";
-    r.row = XtVaCreateWidget("workArea", xmFormWidgetClass, container, XmNuserData, node,
-                             XmNfractionBase, 100, XmNshadowThickness, 0, XmNhorizontalSpacing, 0,
-                             XmNverticalSpacing, 2, XmNallowOverlap, False, XmNbackground,
-                             colours.back, nullptr);
-    r.pictureForm = XtVaCreateWidget(
-        "workArea", xmFormWidgetClass, r.row, XmNtopAttachment, XmATTACH_FORM,
-        XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 2,
-        XmNshadowThickness, 0, nullptr);
-    make_picture_widgets(r, error);
-    if (st.headingPending) {
-        st.headingPending = 0;
-        align_heading(r);
-    }
-    make_text_button(r, line, colours);
-    Widget parts[] = {r.pictureForm, r.textButton};
-    XtManageChildren(parts, 2);
-    Row& kept = rows[r.number] = r;
-    for (Widget w : {kept.row, kept.panelButton, kept.textButton, kept.pictureForm})
-        add_press_handler(w, node);
-    if (StatusNode* status = get_status_node(p))
-        status->words[0] = kept.row;
-    if (st.built) {
-        // Realized first, the row's forms lay their children out before the
-        // list places the row; managed unrealized into the standing list,
-        // the picture form would keep the size it had before its children.
-        XtRealizeWidget(kept.row);
-        XtManageChild(kept.row);
-    } else {
-        unmanagedRows.push_back(kept.row);
-    }
-    trace_row("made", kept, line, error);
-    std::free(line);
-    return &kept;
+    if (container)
+        return container;
+    // One column as tall as the view: the rows below its edge are cut.
+    container = XtVaCreateWidget("workArea", xmRowColumnWidgetClass, get_scrolled_window(),
+                                 XmNmarginHeight, 0, XmNspacing, 0, XmNshadowThickness, 0,
+                                 XmNpacking, XmPACK_COLUMN, XmNnumColumns, 1,
+                                 XmNresizeHeight, False, nullptr);
+    clip = XtParent(container);
+    make_scroll_bar();
+    return container;
 }
 
-// The row's pictures for the printer's state: the type picture on the
-// panel button and the port picture, each set only when it changed.
-void set_row_pictures(Row& r, bool error)
+bool rows_shown()
 {
-    PrinterNode* p = printer_of(r.node);
-    int h = 0, w = 0;
-    Pixmap picture = type_picture(r.pictureForm, p, error, &h, &w);
-    if (picture != r.typePicture) {
-        r.typePicture = picture;
-        if (picture != 0) {
-            XtVaSetValues(r.panelButton, XmNlabelType, XmPIXMAP, XmNlabelPixmap, picture, nullptr);
-        } else {
-            CompoundString blank(" ");
-            XtVaSetValues(r.panelButton, XmNlabelType, XmSTRING, XmNlabelString,
-                          static_cast<XmString>(blank), nullptr);
-        }
-    }
-    int ph = 0, pw = 0;
-    Pixmap port = port_picture(r.pictureForm, p, &ph, &pw);
-    if (port != r.portPicture && port != 0) {
-        r.portPicture = port;
-        XtVaSetValues(r.portLabel, XmNlabelType, XmPIXMAP, XmNlabelPixmap, port, nullptr);
-    }
-    show_panel_button(r.panelButton, p);
-    int pressed = panel_open(p) ? 1 : 0;
-    if (pressed != r.pressed) {
-        r.pressed = pressed;
-        set_pressed_look(r.panelButton, pressed);
-    }
+    return listShown;
 }
 
-// Shows the printer's new state in its row (its pictures and its line, in
-// the widgets it has); a printer on view without a row (one that came into
-// view) gets one.
-void update_printer_row(NodePtr* node, bool error)
+void rows_show()
 {
-    PrinterNode* p = printer_of(node);
-    if (!p)
+    rows_container();
+    listShown = true;
+    XtManageChild(container);
+    layout();
+}
+
+void rows_set_order(std::vector<RowRecord*> rows)
+{
+    order = std::move(rows);
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i]->index = int(i);
+    layout();
+}
+
+void rows_take_pictures(RowRecord& record, bool error)
+{
+    PrinterNode* p = printer_of(record.node);
+    Widget w = rows_container();
+    int h = 0, wd = 0;
+    record.typePicture = type_picture(w, p, error, &h, &wd);
+    record.portPicture = port_picture(w, p, &h, &wd);
+}
+
+void rows_redraw(const RowRecord& record)
+{
+    if (Row* r = row_showing(record))
+        draw(*r, record);
+}
+
+void rows_forget(const RowRecord& record)
+{
+    if (Row* r = row_showing(record))
+        bind(*r, nullptr);
+    int at = record.index;
+    if (at >= 0 && at < int(order.size()) && order[at] == &record) {
+        order.erase(order.begin() + at);
+        for (size_t i = at; i < order.size(); ++i)
+            order[i]->index = int(i);
+    }
+    schedule_layout();
+}
+
+void rows_reveal(const RowRecord& record)
+{
+    int at = record.index;
+    if (at < 0 || at >= int(order.size()) || order[at] != &record)
         return;
-    Row* r = find_row(p->number);
-    if (!r) {
-        create_printer_row(node, error);
-        return;
-    }
-    error = error && !down_with_error_text(p);
-    set_row_pictures(*r, error);
-    char* line = printer_line(p);
-    if (line) {
-        set_row_text(*r, line);
-        trace_row("updated", *r, line, error);
-    }
-    std::free(line);
-    paint(*r, p->number == current_printer_id(), error);
-    const char* label = get_printer_label(p);
-    if (r->label != (label ? label : "")) {
-        r->label = label ? label : "";
-        relabelled.push_back(r->number);
-    }
+    int inView = rows_in_view();
+    if (at < top)
+        scroll_to(at);
+    else if (at >= top + inView)
+        scroll_to(at - inView + 1);
 }
 
-// The rows of renamed printers move to their places in the sorted list:
-// first after all the others, then, in the order of the list, each to the
-// place the rows before it give (those stand in order by then).
-void move_relabelled_rows()
+Widget rows_panel_button(const RowRecord& record)
 {
-    if (relabelled.empty())
-        return;
-    sortPrinters(allPrinters(), false);
-    sortPrinters(shownPrinters(), false);
-    std::unordered_set<uint32_t> waiting;
-    for (uint32_t number : relabelled)
-        if (Row* r = find_row(number)) {
-            XtVaSetValues(r->row, XmNpositionIndex, XmLAST_POSITION, nullptr);
-            waiting.insert(number);
-        }
-    relabelled.clear();
-    NodeList* shown = shownPrinters();
-    short placed = 0;
-    for (int i = 0; shown && i <= shown->last && !waiting.empty(); ++i) {
-        const PrinterNode* p = printer_of(shown->items[i]);
-        Row* r = p ? find_row(p->number) : nullptr;
-        if (!r)
-            continue;
-        if (waiting.erase(p->number))
-            XtVaSetValues(r->row, XmNpositionIndex, placed, nullptr);
-        ++placed;
-    }
-}
-
-void destroy_row(const PrinterNode* p)
-{
-    Row* r = find_row(p->number);
-    if (!r)
-        return;
-    forget_printer_popup(r->node);
-    XtDestroyWidget(r->row);
-    if (StatusNode* status = get_status_node(p))
-        status->words[0] = nullptr;
-    drop_row(p->number);
-}
-
-// The windows that show the printer's state: the graphical window (its
-// extended status, picture and icon) and the operator-panel window's icon.
-void refresh_windows(NodePtr* node, PrinterNode* p, bool error)
-{
-    // The graphical window: extended-status lists, picture and icon.
-    refreshPrinterWindow(node);
-    PanelNode* panel = get_panel_node(p);
-    if (panel && panel->open_on_screen) {
-        Widget shell = static_cast<Widget>(panel->open_on_screen);
-        while (shell && !XtIsShell(shell))
-            shell = XtParent(shell);
-        if (Pixmap icon = picture_pixmap(shell, get_icon_dir(), error ? "fperror" : "fpicon",
-                                         nullptr, nullptr))
-            set_icon_picture(shell, icon);
-    }
-}
-
-// The printer added by the user whose row is due, or 0. While the added
-// flag is set every reply names its printer; a printer that has its row
-// already is only reporting.
-uint32_t new_row_due()
-{
-    uint32_t number = lastReplyPrinter();
-    if (!printerAdded() || HostListGiven || number == 0)
-        return 0;
-    if (find_row(number)) {
-        setLastReplyPrinter(0);
-        return 0;
-    }
-    return number;
-}
-
-bool requests_pending()
-{
-    return new_row_due() != 0 || renameReq.flag || refreshAsked() || refreshSet.active;
-}
-
-void progress(int i, int n)
-{
-    if (st.built || !full_manager())
-        return;
-    if (n < 176)
-        update_status_line(i + 1, 0);
-    else if (i != 0 && i / 50 == i % 50)
-        update_status_line(i, 1);
-}
-
-// One printer of the pass; true when the pass stops there. updated counts
-// the rows updated in place.
-bool refresh_one(NodePtr* node, int n, int* updated)
-{
-    PrinterNode* p = printer_of(node);
-    if (!p)
-        return false;
-    StatusNode* status = get_status_node(p);
-    bool error = status_severity(status) != 0;
-    if (!st.built && st.largeNoticePending && n > 3000) {
-        st.largeNoticePending = 0;
-        if (full_manager())
-            update_status_line(0, 1);
-    }
-    bool renamed = renameReq.flag && renameReq.number == p->number;
-    uint32_t due = new_row_due();
-    if (renamed || (due != 0 && due == p->number)) {
-        if (renamed)
-            renameReq = RenameRequest{};
-        else
-            setLastReplyPrinter(0);
-        // A renamed printer keeps its row, which moves when its label changes.
-        update_printer_row(node, error);
-        if (full_manager())
-            update_status_line(0, 3);
-        return true;
-    }
-    if (!((status && status->changed == 1) || ForceRedraw()))
-        return false;
-    bool rowUpdate = refreshAsked() != 0;
-    bool inSet = refreshSet.active != 0;
-    if (st.built || rowUpdate || inSet)
-        refresh_windows(node, p, error);
-    if (inSet) {
-        auto& set = refreshSet.printers;
-        set.erase(std::remove(set.begin(), set.end(), p->number), set.end());
-        if (set.empty())
-            refreshSet = RefreshSet{};
-        update_printer_row(node, error);
-        ++*updated;
-    } else if (rowUpdate) {
-        if (refreshedPrinter() == p->number)
-            update_printer_row(node, error);
-        clearRefreshAsked();
-        if (full_manager())
-            update_status_line(0, 3);
-        return true;
-    } else if (st.built) {
-        update_printer_row(node, error);
-        ++*updated;
-    } else {
-        destroy_row(p);
-        appendingRows = 1;
-        create_printer_row(node, error);
-        appendingRows = 0;
-    }
-    return false;
-}
-
-void schedule_pass(unsigned long milliseconds);
-
-// One pass over the printers on view: the first build, a request that names
-// one printer, or the updates of the printers whose status changed (at most
-// kRowsPerPass rows; a pass cut short goes on from a short timer).
-void refresh_pass(NodeList* list)
-{
-    int n = list->last + 1;
-    if (!st.built) {
-        if (st.building)
-            return;
-        st.building = 1;
-    }
-    time_t now = std::time(nullptr);
-    if (st.clockResetPending) {
-        st.clockResetPending = 0;
-        st.lastRefresh = now;
-    }
-    bool requests = requests_pending();
-    if (n > 3000 && st.built && !requests && !passUnfinished && now - st.lastRefresh < 30)
-        return;
-    passUnfinished = 0;
-    ensure_container();
-    if (st.watchPending) {
-        st.watchPending = 0;
-        set_busy_cursor(0, get_main_shell());
-    }
-    if (!st.built && n >= 700 && full_manager())
-        update_status_line(0, 5);
-    if (!st.built || new_row_due() != 0 || renameReq.flag) {
-        sortPrinters(allPrinters(), false);
-        sortPrinters(shownPrinters(), false);
-    }
-    if (!st.built && full_manager())
-        update_status_line(0, 2);
-    int updated = 0;
-    bool stopped = false;
-    for (int i = 0; i <= list->last; ++i) {
-        stopped = refresh_one(list->items[i], n, &updated);
-        if (stopped)
-            break;
-        progress(i, n);
-        if (st.built && !ForceRedraw() && updated >= kRowsPerPass && i < list->last) {
-            passUnfinished = 1;
-            schedule_pass(kNextPassMs);
-            break;
-        }
-    }
-    // A reply of a printer that is not on view makes no row.
-    if (!stopped && !passUnfinished && new_row_due() != 0)
-        setLastReplyPrinter(0);
-    move_relabelled_rows();
-    st.lastRefresh = std::time(nullptr);
-    if (!st.built) {
-        // The rows go on the screen together: one layout of the list.
-        if (!unmanagedRows.empty())
-            XtManageChildren(unmanagedRows.data(), Cardinal(unmanagedRows.size()));
-        unmanagedRows.clear();
-        XtManageChild(container);
-        if (full_manager())
-            update_status_line(0, 3);
-        st.built = 1;
-        st.building = 0;
-        setPrinterListDrawn(1);
-    }
-}
-
-void pass_due(XtPointer, XtIntervalId*)
-{
-    redrawTimer = 0;
-    if (NodeList* list = shownPrinters())
-        refresh_pass(list);
-}
-
-void schedule_pass(unsigned long milliseconds)
-{
-    if (redrawTimer == 0)
-        redrawTimer = add_timeout(milliseconds, pass_due, nullptr);
-}
-
-}  // namespace
-
-void set_printer_list_heading()
-{
-    char* name = NLSFormat(msg::GENPrinterName);
-    char* port = NLSFormat(msg::QVPort);
-    char* description = NLSFormat(msg::QVPrinterDescription);
-    char* status = NLSFormat(msg::GENStatus);
-    char heading[512];
-    std::snprintf(heading, sizeof heading, "%-21.21s    %-4.4s  %-22.22s %s", name, port,
-                  description, status);
-    NLSFree(name);
-    NLSFree(port);
-    NLSFree(description);
-    NLSFree(status);
-    set_title_text(heading);
-}
-
-void refresh_printer_list(NodeList* list)
-{
-    if (!list)
-        list = shownPrinters();
-    if (!list || get_scrolled_window() == nullptr)
-        return;
-    // Once the list stands, changed printers wait for the redraw timer;
-    // what a request names, and a forced redraw, are drawn at once.
-    if (st.built && !requests_pending() && !ForceRedraw()) {
-        schedule_pass(kRedrawDelayMs);
-        return;
-    }
-    refresh_pass(list);
-}
-
-void close_printer_status(NodePtr* node)
-{
-    PrinterNode* p = printer_of(node);
-    if (!p)
-        return;
-    destroy_row(p);
-    if (full_manager())
-        update_status_line(0, 3);
-    StatusNode* status = get_status_node(p);
-    if (status && status->registered)
-        stop_status_monitor(p, qvCallback);
-}
-
-void select_printer_row(NodePtr* node)
-{
-    PrinterNode* p = printer_of(node);
-    if (!p)
-        return;
-    if (st.selected != 0 && current_printer_id() != 0)
-        if (Row* old = find_row(st.selected))
-            paint(*old, false, in_error(printer_of(old->node)));
-    if (Row* r = find_row(p->number))
-        paint(*r, true, in_error(p));
-    set_current_printer_id(p->number);
-    st.selected = p->number;
-    TraceLine("printer selected %u\n", unsigned(p->number));
-}
-
-Widget printer_panel_button(const PrinterNode* printer)
-{
-    Row* r = printer ? find_row(printer->number) : nullptr;
+    Row* r = row_showing(record);
     return r ? r->panelButton : nullptr;
-}
-
-void request_row_rename(uint32_t number)
-{
-    renameReq = RenameRequest{1, number};
-}
-
-void request_row_refresh_set(const unsigned* selection)
-{
-    refreshSet = RefreshSet{};
-    for (unsigned i = 1; selection && i <= selection[0]; ++i)
-        refreshSet.printers.push_back(selection[i]);
-    refreshSet.active = refreshSet.printers.empty() ? 0 : 1;
-}
-
-PrinterListState printer_list_state()
-{
-    return PrinterListState{st.built, int(rows.size()), st.selected, long(st.lastRefresh)};
 }

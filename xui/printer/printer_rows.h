@@ -1,7 +1,8 @@
 // The printer list of the full manager: one row per printer on view (type
 // picture on the operator-panel button, port picture, the printer's line),
-// the heading over the rows, selection, the rows' popup menus, and opening a
-// printer's graphical and operator-panel windows from a row.
+// of which the rows in sight are on the screen; the heading over the rows,
+// selection, the rows' popup menus, and opening a printer's graphical and
+// operator-panel windows from a row.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,9 @@ void toggle_panel_window_with(Widget widget, NodePtr* printer, int click_count);
 void show_panel_button(Widget button, const PrinterNode* printer);
 // Makes the printer current and shows its row selected.
 void select_printer_row(NodePtr* printer);
-// The panel button of the printer's row, or null.
+// Scrolls the list so that the printer's row is in sight.
+void reveal_printer_row(NodePtr* printer);
+// The panel button of the printer's row while it is in sight, or null.
 Widget printer_panel_button(const PrinterNode* printer);
 
 // Requests the printer-selection dialogs leave for the next refresh.
@@ -43,7 +46,7 @@ void request_row_refresh_set(const unsigned* selection);
 // What the rows hold, for tests and traces.
 struct PrinterListState {
     int built;
-    int rows;
+    int rows;  // printers with a row, in sight or not
     uint32_t selected;
     long last_refresh;
 };

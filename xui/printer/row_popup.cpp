@@ -19,7 +19,8 @@
 
 namespace {
 
-std::map<const NodePtr*, Widget> popups;
+// The popups by the row form they are built on.
+std::map<Widget, Widget> popups;
 
 const MenuItemSpec* find_item(const MenuItemSpec* table, int id)
 {
@@ -114,14 +115,12 @@ bool popup_item_usable(int id, const PrinterNode* printer)
     }
 }
 
-void post_printer_popup(NodePtr* node, XButtonEvent* press)
+void post_printer_popup(Widget row, NodePtr* node, XButtonEvent* press)
 {
     const PrinterNode* printer = printer_of(node);
-    StatusNode* status = get_status_node(printer);
-    Widget row = status ? static_cast<Widget>(status->words[0]) : nullptr;
-    if (!row)
+    if (!row || !printer)
         return;
-    Widget& popup = popups[node];
+    Widget& popup = popups[row];
     if (!popup)
         popup = buildPopupMenu(row, kPrinterPopup);
     // Motif's menu follows a drag, and stays up after a click, only when its
@@ -145,7 +144,7 @@ void post_printer_popup(NodePtr* node, XButtonEvent* press)
     XtManageChild(popup);
 }
 
-void forget_printer_popup(NodePtr* node)
+void forget_printer_popup(Widget row)
 {
-    popups.erase(node);
+    popups.erase(row);
 }

@@ -9,7 +9,7 @@ import subprocess
 import sys
 import time
 
-from xprinters import (BIN, Checker, XServer, list_clip, menu_shell, rows_drawn, spine,
+from xprinters import (BIN, Checker, XServer, list_clip, list_drawn, menu_shell, spine,
                        wait_for)
 
 STANDIN = os.path.join(os.environ["CORVANE_SRC"], "tests/standins/corvaned.py")
@@ -44,8 +44,7 @@ with XServer() as x:
     widgets = x.widgets(win)
     clip, shell = list_clip(x, win, widgets), menu_shell(x, win, widgets)
     c.check("the list and the menu shell found", clip and shell, (clip, shell))
-    c.check("the list drawn", wait_for(lambda: rows_drawn(x, clip) >= N, timeout=300),
-            rows_drawn(x, clip))
+    c.check("the list drawn", wait_for(lambda: list_drawn(x, clip), timeout=300))
 
     # The rows on the screen change while the reports come: the list as
     # drawn differs from the one before it twice (the printers may all

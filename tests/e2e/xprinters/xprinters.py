@@ -118,7 +118,8 @@ def children(x, window):
 
 def rows_drawn(x, clip):
     """The number of row windows of the printer list once it is on the
-    screen (its row container mapped), else 0."""
+    screen (its row container mapped), else 0: the rows that fill the view,
+    however long the list."""
     container = children(x, clip)
     if not container or not x.is_viewable(container[0]):
         return 0
@@ -136,6 +137,13 @@ def post_popup(x, win, row):
     moment, as under a finger); whether it shows."""
     x.click(row_texts(x, win)[row].window, 5, 5, button=3, hold=0.05)
     return bool(wait_for(lambda: popup_shown(x, win)))
+
+
+def list_drawn(x, clip):
+    """Whether the printer list is on the screen: its row container is
+    mapped once every printer has loaded and has its place in the list."""
+    container = children(x, clip)
+    return bool(container) and x.is_viewable(container[0])
 
 
 def menu_shell(x, win, widgets=None):
