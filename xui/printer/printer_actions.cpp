@@ -62,6 +62,20 @@ void send_request(int id, PrinterNode* p)
     }
 }
 
+void removal_due(XtPointer data, XtIntervalId*)
+{
+    removePrinterConfirmed(uint32_t(reinterpret_cast<uintptr_t>(data)));
+}
+
+// A confirmed removal runs from a time-out, outside the dispatch of the
+// answer: the windows it closes are destroyed at once there, so their own
+// closing runs while the registrations are the removal's to undo, and no
+// window of the printer outlives its record.
+void schedule_removal(uint32_t number)
+{
+    add_timeout(0, removal_due, reinterpret_cast<XtPointer>(uintptr_t(number)));
+}
+
 void question_ok(Widget dialog, XtPointer data, XtPointer)
 {
     uint32_t number = uint32_t(reinterpret_cast<uintptr_t>(data));
@@ -78,7 +92,7 @@ void question_ok(Widget dialog, XtPointer data, XtPointer)
         return;
     }
     if (id == 13)
-        removePrinterConfirmed(number);
+        schedule_removal(number);
     else if (has_question(id))
         send_request(id, p);
     else
@@ -181,6 +195,8 @@ void removePrinterConfirmed(uint32_t number)
         undefine_cursor(area);
         return;
     }
+    // The windows close as if the panel were not registered (their closing
+    // undoes nothing): the removal undoes the registration once.
     PanelNode* panel = get_panel_node(p);
     unsigned char registered = panel ? panel->registered : 0;
     if (panel)

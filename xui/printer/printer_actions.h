@@ -11,7 +11,8 @@
 // then pumps the server's events.
 void confirmPrinterAction(int id, uint32_t number);
 // The removal after a confirmed question (nothing before the list is
-// drawn).
+// drawn). Called outside event dispatch, where the printer's windows are
+// destroyed at once: its registrations are undone by the removal alone.
 void removePrinterConfirmed(uint32_t number);
 // The question text of id for the printer's label and port (a new text the
 // caller frees with NLSFree), or null for an id without question.
