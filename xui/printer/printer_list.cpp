@@ -55,6 +55,7 @@ ListState st;
 // together are drawn together.
 XtIntervalId redrawTimer = 0;
 constexpr unsigned long kRedrawDelayMs = 250;
+constexpr time_t kLongListSeconds = 30;
 // A pass updates at most this many rows; the rest follow after the X events
 // that came meanwhile.
 constexpr int kRowsPerPass = 200;
@@ -311,8 +312,14 @@ void refresh_pass(NodeList* list)
         st.lastRefresh = now;
     }
     bool requests = requests_pending();
-    if (n > 3000 && st.built && !requests && !passUnfinished && now - st.lastRefresh < 30)
+    // A long list is refreshed at most every kLongListSeconds: the changes
+    // that come meanwhile are drawn when the time is up.
+    if (n > 3000 && st.built && !requests && !passUnfinished &&
+        now - st.lastRefresh < kLongListSeconds) {
+        schedule_pass(static_cast<unsigned long>(kLongListSeconds - (now - st.lastRefresh)) *
+                      1000);
         return;
+    }
     passUnfinished = 0;
     rows_container();
     if (st.watchPending) {

@@ -473,6 +473,20 @@ void set_scroll_bar(int rows, int inView)
     }
 }
 
+// "printer rows in sight FIRST to LAST of N" (from 1; the last wholly in
+// sight) when it changed.
+void trace_in_sight(int rows, int last)
+{
+    static int traced[3] = {-1, -1, -1};
+    int first = rows > 0 ? top + 1 : 0;
+    if (traced[0] == first && traced[1] == last && traced[2] == rows)
+        return;
+    traced[0] = first;
+    traced[1] = last;
+    traced[2] = rows;
+    TraceLine("printer rows in sight %d to %d of %d\n", first, last, rows);
+}
+
 // Fits the pool to the view and binds each row to the printer at its place
 // from the scroll position; the container is as tall as the view.
 void layout()
@@ -507,6 +521,7 @@ void layout()
     if (viewHeight > 0 && height != viewHeight)
         XtVaSetValues(container, XmNheight, Dimension(viewHeight), nullptr);
     set_scroll_bar(n, inView);
+    trace_in_sight(n, std::min(n, top + inView));
     layingOut = false;
 }
 

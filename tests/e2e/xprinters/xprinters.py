@@ -1,7 +1,8 @@
 """Shared pieces of the end-to-end tests of the full manager's printer list
 under Xvfb: a fixture of three printers on named hosts, the stand-in server,
-starting corvane with "-debug" (its traces name every row made and every
-text of the status line), and finding the rows' widgets."""
+starting corvane with "-debug" (its traces name every row made, the rows
+in sight and every text of the status line), and finding the rows'
+widgets."""
 import os
 import re
 import sys
@@ -78,27 +79,37 @@ def wait_for(predicate, timeout=60):
     return predicate()
 
 
+def on_screen(x, found):
+    """The widgets whose windows are viewable, from the top of the screen
+    (a row of the list not in use keeps its unmapped window)."""
+    shown = [w for w in found if w.window > 2 and x.is_viewable(w.window)]
+    return sorted(shown, key=lambda w: x.geometry(w.window)[1])
+
+
 def row_texts(x, win):
-    """The rows' text buttons (push buttons directly in a row form), in
-    screen order: [(widget, y)]."""
-    found = [w for w in x.widgets(win) if w.cls == "XmPushButton"
-             and w.path.endswith("ClipWindow.workArea.workArea.workArea")
-             and w.window > 2]
-    return sorted(found, key=lambda w: x.geometry(w.window)[1])
+    """The rows' text buttons (push buttons directly in a row form) on the
+    screen, from the top."""
+    return on_screen(x, [w for w in x.widgets(win) if w.cls == "XmPushButton"
+                         and w.path.endswith("ClipWindow.workArea.workArea.workArea")])
 
 
 def panel_buttons(x, win):
-    found = [w for w in x.widgets(win) if w.cls == "XmPushButton"
-             and w.path.endswith("workArea.workArea.workArea.workArea") and w.window > 2]
-    return sorted(found, key=lambda w: x.geometry(w.window)[1])
+    return on_screen(x, [w for w in x.widgets(win) if w.cls == "XmPushButton"
+                         and w.path.endswith("workArea.workArea.workArea.workArea")])
 
 
 def picture_forms(x, win):
-    """The rows' picture forms (forms directly in a row form), in screen
-    order."""
-    found = [w for w in x.widgets(win) if w.cls == "XmForm"
-             and w.path.endswith("ClipWindow.workArea.workArea.workArea") and w.window > 2]
-    return sorted(found, key=lambda w: x.geometry(w.window)[1])
+    """The rows' picture forms (forms directly in a row form) on the
+    screen, from the top."""
+    return on_screen(x, [w for w in x.widgets(win) if w.cls == "XmForm"
+                         and w.path.endswith("ClipWindow.workArea.workArea.workArea")])
+
+
+def in_sight(app):
+    """(first, last, of) of the list's rows wholly in sight, counted from 1,
+    as last traced; None before the list is drawn."""
+    found = re.findall(r"^printer rows in sight (\d+) to (\d+) of (\d+)$", app.out, re.M)
+    return tuple(int(n) for n in found[-1]) if found else None
 
 
 def list_clip(x, win, widgets=None):
