@@ -6,14 +6,15 @@ are the last of the list in label order; the last row acts as any row: a
 click selects it, the right button posts its popup for its printer, its
 panel button opens and closes its operator panel, and its status change
 is drawn; from the start of the list, Find Printer scrolls to the printer
-it finds; the status line counts every printer."""
+it finds; a taller window shows more rows; the status line counts every
+printer."""
 import json
 import os
 import subprocess
 import sys
 
-from xprinters import (BIN, FULL, Checker, XServer, in_sight, panel_buttons, printers,
-                       row_texts, rows_traced, spine, status_line, wait_for)
+from xprinters import (BIN, FULL, Checker, XServer, click_anew, in_sight, panel_buttons,
+                       printers, row_texts, rows_traced, spine, status_line, wait_for)
 
 sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/e2e/xpanel"))
 from xpanel import STEADY, panel  # noqa: E402
@@ -61,7 +62,7 @@ def popup_items(app, number):
 def keys(x, win, *pressed):
     """Keys to the list: the first row's text is clicked first, so that the
     focus is in the list."""
-    x.click(row_texts(x, win)[0].window, 5, 5)
+    click_anew(x, row_texts(x, win)[0].window, 5, 5)
     for k in pressed:
         x.tool("xdotool", "key", k)
 
@@ -72,7 +73,7 @@ def to_end_by_bar(x, win):
     bar = x.widget(win, "*.formPane.rowScrollBar")
     _, _, width, height = x.geometry(bar.window)
     x.tool("xdotool", "keydown", "ctrl")
-    x.click(bar.window, width // 2, height - width - 4)
+    click_anew(x, bar.window, width // 2, height - width - 4)
     x.tool("xdotool", "keyup", "ctrl")
 
 
@@ -111,7 +112,7 @@ for n in SIZES:
         c.equal(f"{n}: a row on the screen for each in sight", len(texts), page)
         before = len(selected(app))
         for w in (texts[0], texts[-1]):
-            x.click(w.window, 5, 5)
+            click_anew(x, w.window, 5, 5)
         clicked = wait_for(lambda: selected(app)[before:before + 2] if len(
             selected(app)) >= before + 2 else None)
         c.equal(f"{n}: the first and the last row on the screen", clicked,
@@ -128,7 +129,7 @@ for n in SIZES:
             != x.pixel(other.window, width - 2, height // 2)))
 
         # Its popup, for its printer.
-        x.click(last_row.window, 5, 5, button=3, hold=0.05)
+        click_anew(x, last_row.window, 5, 5, button=3, hold=0.05)
         c.check(f"{n}: the last row's popup, for zeta",
                 wait_for(lambda: popup_items(app, zeta)), app.out[-2000:])
         x.tool("xdotool", "key", "Escape", "Escape")
@@ -136,14 +137,14 @@ for n in SIZES:
         # Its panel button opens zeta's panel window, and closes it.
         button = panel_buttons(x, win)[-1]
         _, _, bw, bh = x.geometry(button.window)
-        x.click(button.window, bw // 2, bh // 2)
+        click_anew(x, button.window, bw // 2, bh // 2)
         try:
             pw = x.wait_window(name="^zeta-1$", app=app, timeout=60)
         except Exception:
             pw = None
         if c.check(f"{n}: the panel button opens zeta's panel", pw):
             x.tool("xdotool", "windowmove", "--sync", str(pw), "800", "600")
-            x.click(button.window, bw // 2, bh // 2)
+            click_anew(x, button.window, bw // 2, bh // 2)
             c.check(f"{n}: a second click closes it", x.wait_gone(pw))
 
         # Its status changes (a feed failure): the row is drawn again.
@@ -170,6 +171,14 @@ for n in SIZES:
         c.check(f"{n}: Find Printer selects zeta", wait_for(lambda: selected(app)[-1:] == [zeta]))
         c.equal(f"{n}: Find Printer scrolls to zeta's row",
                 wait_for(lambda: in_sight(app)[1] == n) and in_sight(app)[1], n)
+        # A taller window: more rows in sight, each on the screen.
+        _, _, width, height = x.geometry(win)
+        x.tool("xdotool", "windowsize", "--sync", str(win), str(width), str(height + 300))
+        c.check(f"{n}: a taller window shows more rows", wait_for(
+            lambda: in_sight(app)[1] - in_sight(app)[0] + 1 > page + 5), in_sight(app))
+        first, last, _ = in_sight(app)
+        c.equal(f"{n}: a taller window: a row on the screen for each in sight",
+                len(row_texts(x, win)), last - first + 1)
         x.screenshot(win, f"long-list-{n}")
         x.key(win, "ctrl+c")
         c.equal(f"{n}: Ctrl+C", app.wait(120), 0)

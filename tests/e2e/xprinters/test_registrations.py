@@ -12,8 +12,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/e2e/xpanel"))
-from xprinters import (Checker, XServer, fixture, panel_buttons, row_texts,  # noqa: E402
-                       rows_traced, start_corvane, start_server, wait_for)
+from xprinters import (Checker, XServer, click_anew, fixture, panel_buttons,  # noqa: E402
+                       row_texts, rows_traced, start_corvane, start_server, wait_for)
 from xpanel import STEADY, panel  # noqa: E402
 
 READY = "READY           Tray 1 Letter   "
@@ -46,7 +46,7 @@ def mark(x, win, app):
     the manager sent before (an unregistration of a window closed before)
     is in the log by then."""
     before = len(sent((1, 10), BETA))
-    x.click(row_texts(x, win)[BETA].window, 5, 5)
+    click_anew(x, row_texts(x, win)[BETA].window, 5, 5)
     x.choose_menu(win, 1, 1)
     d = x.wait_window(instance="printerSelection_popup", app=app)
     x.key(d, "Return")
@@ -54,7 +54,7 @@ def mark(x, win, app):
 
 
 def open_graphics(x, win, app, row):
-    x.click(row_texts(x, win)[row].window, 20, 5, repeat=2)
+    click_anew(x, row_texts(x, win)[row].window, 20, 5, repeat=2)
     w = x.wait_window(name=TITLE[row], app=app, timeout=60)
     # Without a window manager it opens over the rows: moved below them.
     x.tool("xdotool", "windowmove", "--sync", str(w), "0", "520")
@@ -64,7 +64,7 @@ def open_graphics(x, win, app, row):
 def open_panel(x, win, app, row):
     b = panel_buttons(x, win)[row]
     _, _, w, h = x.geometry(b.window)
-    x.click(b.window, w // 2, h // 2)
+    click_anew(x, b.window, w // 2, h // 2)
     pw = x.wait_window(name=PANEL_TITLE[row], app=app, timeout=60)
     x.tool("xdotool", "windowmove", "--sync", str(pw), "800", "600")
     return pw
@@ -79,14 +79,14 @@ def close_by_button(x, w):
     """The Close button: the last of the button bar."""
     buttons = x.find_widgets(w, "*.fullGUIBoard.BUTTON_BAR.ButtonBar")
     last = max(buttons, key=lambda b: x.geometry(b.window)[0])
-    x.click(last.window, 10, 10)
+    click_anew(x, last.window, 10, 10)
     return x.wait_gone(w)
 
 
 def close_panel_by_button(x, win, row, pw):
     b = panel_buttons(x, win)[row]
     _, _, w, h = x.geometry(b.window)
-    x.click(b.window, w // 2, h // 2)
+    click_anew(x, b.window, w // 2, h // 2)
     return x.wait_gone(pw)
 
 
@@ -139,7 +139,7 @@ with XServer() as x:
             (open_graphics if which == "graphics" else open_panel)(x, win, app, row)
         c.check(f"{name}: the panel registered",
                 wait_for(lambda: panel_counts(row)[0] == before[0] + 1, 60), panel_counts(row))
-        x.click(row_texts(x, win)[row].window, 5, 5)
+        click_anew(x, row_texts(x, win)[row].window, 5, 5)
         x.choose_menu(win, 1, 4)
         d = x.wait_window(instance="printerSelection_popup", app=app)
         x.key(d, "Return")

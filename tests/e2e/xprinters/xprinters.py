@@ -86,6 +86,14 @@ def on_screen(x, found):
     return sorted(shown, key=lambda w: x.geometry(w.window)[1])
 
 
+def click_anew(x, window, px, py, **how):
+    """x.click with the pointer first moved away: xdotool's wait for the
+    pointer to arrive takes long when it stands there already (a row
+    clicked again, or a row now where the one clicked before was)."""
+    x.tool("xdotool", "mousemove", "0", "0")
+    x.click(window, px, py, **how)
+
+
 def row_texts(x, win):
     """The rows' text buttons (push buttons directly in a row form) on the
     screen, from the top."""
