@@ -6,8 +6,9 @@ are the last of the list in label order; the last row acts as any row: a
 click selects it, the right button posts its popup for its printer, its
 panel button opens and closes its operator panel, and its status change
 is drawn; from the start of the list, Find Printer scrolls to the printer
-it finds; a taller window shows more rows; the status line counts every
-printer."""
+it finds; a taller window shows more rows; View Printers with several
+printers chosen narrows the list and widens it again; the status line
+counts every printer."""
 import json
 import os
 import subprocess
@@ -63,8 +64,7 @@ def keys(x, win, *pressed):
     """Keys to the list: the first row's text is clicked first, so that the
     focus is in the list."""
     click_anew(x, row_texts(x, win)[0].window, 5, 5)
-    for k in pressed:
-        x.tool("xdotool", "key", k)
+    x.key(win, *pressed)
 
 
 def to_end_by_bar(x, win):
@@ -171,6 +171,12 @@ for n in SIZES:
         c.check(f"{n}: Find Printer selects zeta", wait_for(lambda: selected(app)[-1:] == [zeta]))
         c.equal(f"{n}: Find Printer scrolls to zeta's row",
                 wait_for(lambda: in_sight(app)[1] == n) and in_sight(app)[1], n)
+        # Its panel window, opened over the rows without a window manager:
+        # moved off them.
+        pw = x.wait_window(name="^zeta-1$", app=app, timeout=60)
+        x.tool("xdotool", "windowmove", "--sync", str(pw), "800", "600")
+        x.click_widget(find, "*.main_window.Cancle")
+        c.check(f"{n}: Find Printer closed", x.wait_gone(find))
         # A taller window: more rows in sight, each on the screen.
         _, _, width, height = x.geometry(win)
         x.tool("xdotool", "windowsize", "--sync", str(win), str(width), str(height + 300))
@@ -179,7 +185,32 @@ for n in SIZES:
         first, last, _ = in_sight(app)
         c.equal(f"{n}: a taller window: a row on the screen for each in sight",
                 len(row_texts(x, win)), last - first + 1)
+        # Away from the end a row partly in sight follows those wholly in sight.
+        whole = last - first + 1
         x.screenshot(win, f"long-list-{n}")
+
+        # View Printers with several printers chosen (the first three of its
+        # list, from the current one): three rows; then every printer again.
+        if n == SIZES[0]:
+            keys(x, win, "ctrl+Home")
+            c.check(f"{n}: back at the start again", wait_for(lambda: in_sight(app)[0] == 1))
+            # The first printer current: the dialog's list shows it first, chosen.
+            click_anew(x, row_texts(x, win)[0].window, 5, 5)
+            for choose, want, shown in [(("shift+Down", "shift+Down"), (1, 3, 3), 3),
+                                        (("ctrl+slash",), (1, whole, n), whole + 1)]:
+                x.choose_menu(win, 2, 2)
+                d = x.wait_window(instance="printerSelection_popup", app=app)
+                items = [w for w in x.widgets(d) if w.path.endswith(".ItemsList")][0]
+                click_anew(x, items.window, 20, 8)
+                x.key(d, *choose, "Return")
+                c.equal(f"{n}: View Printers, {' '.join(choose)}: the rows in sight",
+                        wait_for(lambda: in_sight(app) == want) and in_sight(app), want)
+                c.equal(f"{n}: View Printers, {' '.join(choose)}: the rows on the screen",
+                        len(row_texts(x, win)), shown)
+            before = len(selected(app))
+            click_anew(x, row_texts(x, win)[0].window, 5, 5)
+            c.equal(f"{n}: every printer again: the first row is the first printer",
+                    wait_for(lambda: selected(app)[before:]), [order[0]])
         x.key(win, "ctrl+c")
         c.equal(f"{n}: Ctrl+C", app.wait(120), 0)
     server.terminate()
