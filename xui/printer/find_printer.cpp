@@ -309,6 +309,9 @@ std::string field_text(Widget w)
 
 void open_match(PrinterSearchState* s, NodePtr* node)
 {
+    // The list scrolls to the printer's row first: its panel button is then
+    // on the screen to show the panel window open.
+    reveal_printer_row(node);
     if (s->untouched)
         s->showPanel = 1;
     if (s->showPanel) {
@@ -320,7 +323,6 @@ void open_match(PrinterSearchState* s, NodePtr* node)
     if (s->showGraphics)
         open_printer_graphic(node);
     select_printer_row(node);
-    reveal_printer_row(node);
 }
 
 void start_search(Widget, XtPointer data, XtPointer)
