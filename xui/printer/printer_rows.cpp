@@ -501,7 +501,7 @@ void layout()
             make_row(*order[top], 0);
         Dimension height = 0;
         XtVaGetValues(pool[0]->row, XmNheight, &height, nullptr);
-        rowHeight = height;
+        rowHeight = std::max<int>(1, height);
     }
     int viewHeight = view_height();
     int inView = rows_in_view();
