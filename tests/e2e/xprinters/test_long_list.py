@@ -91,6 +91,7 @@ for n in SIZES:
             status_line(app))
         names = labels(app)
         c.equal(f"{n}: a row for every printer", len(names), n)
+        c.equal(f"{n}: every printer under its own label", len(set(names.values())), n)
         order = sorted(names, key=lambda number: names[number])
         first, last, of = in_sight(app)
         page = last - first + 1
@@ -104,8 +105,8 @@ for n in SIZES:
                 ("Page Down", lambda: keys(x, win, "Next"), (page, 2 * page - 1, n)),
                 ("the scroll bar", lambda: to_end_by_bar(x, win), (n - page + 1, n, n))]:
             move()
-            c.equal(f"{n}: {how}: the rows in sight", wait_for(lambda: in_sight(app) == want)
-                    and in_sight(app), want)
+            wait_for(lambda: in_sight(app) == want)
+            c.equal(f"{n}: {how}: the rows in sight", in_sight(app), want)
 
         # The rows on the screen are the last of the list, in label order.
         texts = row_texts(x, win)
@@ -169,8 +170,8 @@ for n in SIZES:
         x.type(find, "zeta")
         x.click_widget(find, "*.main_window.Search")
         c.check(f"{n}: Find Printer selects zeta", wait_for(lambda: selected(app)[-1:] == [zeta]))
-        c.equal(f"{n}: Find Printer scrolls to zeta's row",
-                wait_for(lambda: in_sight(app)[1] == n) and in_sight(app)[1], n)
+        wait_for(lambda: in_sight(app)[1] == n)
+        c.equal(f"{n}: Find Printer scrolls to zeta's row", in_sight(app)[1], n)
         # Its panel window, opened over the rows without a window manager:
         # moved off them.
         pw = x.wait_window(name="^zeta-1$", app=app, timeout=60)
@@ -203,8 +204,9 @@ for n in SIZES:
                 items = [w for w in x.widgets(d) if w.path.endswith(".ItemsList")][0]
                 click_anew(x, items.window, 20, 8)
                 x.key(d, *choose, "Return")
+                wait_for(lambda: in_sight(app) == want)
                 c.equal(f"{n}: View Printers, {' '.join(choose)}: the rows in sight",
-                        wait_for(lambda: in_sight(app) == want) and in_sight(app), want)
+                        in_sight(app), want)
                 c.equal(f"{n}: View Printers, {' '.join(choose)}: the rows on the screen",
                         len(row_texts(x, win)), shown)
             before = len(selected(app))
