@@ -13,10 +13,10 @@
 #include "model/printer_load.h"
 #include "model/printer_records.h"
 #include "model/status.h"
+#include "runtime/command_table.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "runtime/program_exit.h"
-#include "runtime/program_mode.h"
 #include "runtime/startup_state.h"
 
 namespace {
@@ -58,7 +58,7 @@ void settleRequest(PrinterNode* printer)
 // text instead of waiting for replies that will not come.
 void serverForgotClient()
 {
-    if (programIndex() == MODE_CORVANE || GetDisplayMode() != DISPLAY_STDERR) {
+    if (RunningCommand().full_manager || GetDisplayMode() != DISPLAY_STDERR) {
         NLSShow(msg::GENServNotReg, MESSAGE_CONFIRM, "NR", "restart()");
         return;
     }

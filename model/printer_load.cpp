@@ -17,6 +17,7 @@
 #include "client/server_wait.h"
 #include "model/status.h"
 #include "model/trace.h"
+#include "runtime/command_table.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "runtime/program_exit.h"
@@ -48,7 +49,7 @@ NodePtr* currentPanelNode = nullptr;
 
 bool fullManager()
 {
-    return programIndex() == MODE_CORVANE;
+    return RunningCommand().full_manager;
 }
 
 bool xMode()

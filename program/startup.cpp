@@ -30,6 +30,7 @@
 #include "program/server_host.h"
 #include "runtime/arguments.h"
 #include "runtime/command_runner.h"
+#include "runtime/command_table.h"
 #include "runtime/display.h"
 #include "runtime/file_utils.h"
 #include "runtime/install_paths.h"
@@ -68,7 +69,7 @@ int serverless_hook()
 void cleanup_hook()
 {
     CleanupInterface();
-    if (programIndex() == MODE_CORVANE)
+    if (RunningCommand().full_manager)
         ExitDisplayHook();
 }
 
@@ -193,7 +194,7 @@ void StartMain(int argc, char** argv)
     CheckPendingSignal();
     SetUpInterface(argc, argv);
     CheckPendingSignal();
-    if (programIndex() != MODE_CORVANE)
+    if (!RunningCommand().full_manager)
         ShowFirstPage();
     else
         getPrinterEntries();
@@ -216,7 +217,7 @@ void InitProgram(int* argc, char** argv)
     if (WantsServer(argc, argv)) {
         ConnectToServer(argc, argv);
         ServerlessMode = ServerHost(nullptr, nullptr) == nullptr ? 1 : 0;
-    } else if (programIndex() != MODE_CORVANE && FindFlag(argc, argv, "-NS") >= 0) {
+    } else if (!RunningCommand().full_manager && FindFlag(argc, argv, "-NS") >= 0) {
         ServerHost(argc, argv);  // takes "-NS" out: no server
     }
     initValidators();
@@ -234,7 +235,7 @@ void InitProgram(int* argc, char** argv)
 void CreatePrinterLists()
 {
     create_printer_lists();
-    if (programIndex() == MODE_CORVANE && loadPrinterList() != 0)
+    if (RunningCommand().full_manager && loadPrinterList() != 0)
         ProgramExit(-1);
 }
 
@@ -325,76 +326,22 @@ void InitVersion(int* argc, char** argv)
     std::free(TakeFlagValue(argc, argv, "-Version"));
 }
 
+// The command's row of the command table: its operation and chained mode,
+// its set-up, then its first next-function.
 void SetUpCommand(int* argc, char** argv)
 {
     SetDisplayMode(DISPLAY_STDERR);
-    switch (programIndex()) {
-    case MODE_CORVANE:
-        setOperation(0);
-        TakePrinterSelection(argc, argv);
-        break;
-    case MODE_LSVNTPRT:
-        setOperation(1);
-        SetUpLsvntprt(argc, argv);
-        break;
-    case MODE_CHVNTPRT:
-        setOperation(2);
-        SetUpChvntprt(argc, argv);
-        break;
-    case MODE_VNTPRT: {
-        setOperation(3);
-        setChainedMode(1);
-        NodePtr* copy = findChildCopy(topMenu(), "vntprtTopNode");
-        if (copy != nullptr)
-            pushNode(copy);
-        break;
-    }
-    case MODE_MKVNTDEV:
-        setChainedMode(0);
-        SetUpMkvntdev(argc, argv);
-        runNextFunction("mkvirdev()");
-        break;
-    case MODE_CHVNTDEV:
-        setChainedMode(0);
-        SetUpChvntdev(argc, argv);
-        break;
-    case MODE_LSVNTDEV:
-        setChainedMode(0);
-        SetUpLsvntdev(argc, argv);
-        break;
-    case MODE_RMVNTDEV:
-        setChainedMode(0);
-        SetUpRmvntdev(argc, argv);
-        runNextFunction("rmvirdev()");
-        break;
-    case MODE_MKVNTQUE:
-        setChainedMode(0);
-        SetUpMkvntque(argc, argv);
-        runNextFunction("mkvntprt()");
-        break;
-    case MODE_CHVNTQUE:
-        setChainedMode(0);
-        SetUpChvntque(argc, argv);
-        break;
-    case MODE_LSVNTQUE:
-        setChainedMode(0);
-        SetUpLsvntque(argc, argv);
-        break;
-    case MODE_RMVNTQUE:
-        setChainedMode(0);
-        SetUpRmvntque(argc, argv);
-        runNextFunction("rmvntprt()");
-        break;
-    case MODE_MKBOOTP:
-        setChainedMode(0);
-        SetUpMkbootp(argc, argv);
-        runNextFunction("mkbootp()");
-        break;
-    default:
-        // The program-name table gave a mode this switch does not know.
+    const CommandEntry* command = FindCommand(programIndex());
+    if (command == nullptr) {
+        // The program-name table gave a mode the command table does not know.
         std::fprintf(stderr, "Internal error: no set-up for command mode %d.\n", programIndex());
         ProgramExit(-1);
     }
+    setOperation(command->mode);
+    setChainedMode(command->chained ? 1 : 0);
+    CommandSetUpOf(command->mode).set_up(argc, argv);
+    if (command->first_next != nullptr)
+        runNextFunction(command->first_next);
 }
 
 void ShowFirstPage()

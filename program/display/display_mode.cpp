@@ -14,6 +14,7 @@
 #include "model/nodes.h"
 #include "model/printer_load.h"
 #include "program/server_host.h"
+#include "runtime/command_table.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "runtime/options.h"
@@ -183,7 +184,7 @@ void RunMainLoop()
     }
     int m = GetDisplayMode();
     if (m == DISPLAY_NONE || m == DISPLAY_SCREEN || m == DISPLAY_LINE) {
-        if (programIndex() == MODE_CORVANE)
+        if (RunningCommand().full_manager)
             runPrinterListLoop();
         runMenuLoop();
     }

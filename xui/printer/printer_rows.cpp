@@ -26,10 +26,10 @@
 #include "model/printer_records.h"
 #include "model/printer_selection.h"
 #include "model/status.h"
+#include "runtime/command_table.h"
 #include "runtime/nls.h"
 #include "runtime/options.h"
 #include "runtime/privilege.h"
-#include "runtime/program_mode.h"
 #include "runtime/startup_state.h"
 #include "runtime/trace_file.h"
 #include "xui/front_end.h"
@@ -112,7 +112,7 @@ struct RefreshSet {
 
 bool full_manager()
 {
-    return programIndex() == MODE_CORVANE;
+    return RunningCommand().full_manager;
 }
 
 Row* find_row(uint32_t number)
