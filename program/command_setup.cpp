@@ -1,5 +1,6 @@
 // Set-up functions of the command forms (device, queue, BOOTP, list and
 // change commands).
+#include "model/show_node.h"
 #include "program/command_setup.h"
 
 #include <cstdio>
