@@ -8,6 +8,7 @@
 #include "charui/printer_screen.h"
 #include "charui/screen.h"
 #include "engine/navigation.h"
+#include "model/show_node.h"
 #include "runtime/command_table.h"
 #include "runtime/display.h"
 #include "runtime/string_vector.h"

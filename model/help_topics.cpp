@@ -10,6 +10,7 @@
 
 #include "model/node_values.h"
 #include "model/nodes.h"
+#include "model/show_node.h"
 #include "runtime/command_table.h"
 #include "runtime/display.h"
 #include "runtime/install_paths.h"

@@ -15,6 +15,7 @@
 #include "model/printer_lists.h"
 #include "model/printer_records.h"
 #include "client/server_wait.h"
+#include "model/show_node.h"
 #include "model/status.h"
 #include "model/trace.h"
 #include "runtime/command_table.h"

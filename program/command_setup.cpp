@@ -1,5 +1,6 @@
 // Set-up functions of the commands (device, queue, BOOTP, list and change
 // commands, the spooler menu) and their table by program mode.
+#include "model/show_node.h"
 #include "program/command_setup.h"
 
 #include <cstdio>

@@ -1,6 +1,7 @@
 // StartMain: global options, catalog, front-end start, InitProgram, the
 // per-command set-up, the interface and its main loop. Also the memory
 // set-up (printer lists, engine stacks, main menu tree) and its clean-up.
+#include "model/show_node.h"
 #include "program/startup.h"
 
 #include <cerrno>
@@ -12,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "charui/charui.h"
 #include "client/qvapi.h"
 #include "client/trace.h"
 #include "engine/pending.h"
@@ -25,6 +25,7 @@
 #include "model/read_nodes.h"
 #include "model/trace.h"
 #include "program/command_setup.h"
+#include "program/display/display_layer.h"
 #include "program/main_menu.h"
 #include "program/printer_selection.h"
 #include "program/server_host.h"
@@ -43,9 +44,6 @@
 #include "runtime/signals.h"
 #include "runtime/startup_state.h"
 #include "runtime/trace_file.h"
-#ifdef CORVANE_WITH_X
-#include "xui/front_end.h"
-#endif
 
 namespace {
 
@@ -150,6 +148,9 @@ void StartMain(int argc, char** argv)
     // The front ends fill their own hooks when they start.
     SetModelHooks({pushPending, nullptr, nullptr, nullptr});
     SetHelpPageHooks({currentNode, pathStack});
+    // The front ends this build links, its standard-error output and its
+    // ShowMessage.
+    InstallDisplayLayer();
     // The table first, so that the messages of the global options have texts.
     NLSFillTable();
     argv = PoolArguments(argc, argv);
@@ -160,11 +161,7 @@ void StartMain(int argc, char** argv)
     if (FindFlag(&argc, argv, "-G") >= 0 || FindFlag(&argc, argv, "-h") >= 0)
         IgnorePrinterList = 1;
     take_debug_option(&argc, argv);
-#ifdef CORVANE_WITH_X
-    TraceLine("StartMain: build vntprt.X\n");
-#else
-    TraceLine("StartMain: build vntprt.Char\n");
-#endif
+    TraceLine("StartMain: build %s\n", GetFrontEnd(FRONT_END_X) ? "vntprt.X" : "vntprt.Char");
     if (FindFlag(&argc, argv, "-nocache") >= 0) {
         SetNoCache();
         std::free(TakeFlagValue(&argc, argv, "-nocache"));
@@ -174,16 +171,11 @@ void StartMain(int argc, char** argv)
     SaveArguments(argc, argv);
     NLSOpenCatalog(1);
 
-    if (ChooseInterface(&argc, argv) == 1) {
-#ifdef CORVANE_WITH_X
-        NoGui = init_x_application(&argc, argv);
-        if (!NoGui)
-            install_x_model_hooks();
-#endif
-    } else {
-        NoGui = 1;
-        init_char_application(&argc, argv);
-    }
+    // The chosen front end's start answers whether the command runs
+    // without the GUI.
+    const FrontEndOps* chosen = GetFrontEnd(ChooseInterface(&argc, argv) == 1 ? FRONT_END_X
+                                                                              : FRONT_END_CHAR);
+    NoGui = chosen && chosen->start ? chosen->start(&argc, argv) : 1;
     RestoreArguments(&argc, argv);
 
     InitProgram(&argc, argv);

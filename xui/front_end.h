@@ -1,10 +1,11 @@
-// Services of the X front end that the main program's start-up and its
-// display-mode layer call. The shell (start-up, resources, main window,
-// dialogs, message window, action bar, event loop, polling) lives in
-// xui/shell/ (with pictures, bubble help, the help window, About, the
-// splash and started programs), the node pages in xui/pages/, the menus
-// and printer rows in xui/printer/, the operator panels in xui/panel/, the
-// printer windows in xui/printwin/.
+// Services of the X front end; the program reaches them through the
+// operations table that RegisterXFrontEnd fills (xui/front_end_table.cpp).
+// The shell (start-up, resources, main window, dialogs, message window,
+// action bar, event loop, polling) lives in xui/shell/ (with pictures,
+// bubble help, the help window, About, the splash and started programs),
+// the node pages in xui/pages/, the menus and printer rows in
+// xui/printer/, the operator panels in xui/panel/, the printer windows in
+// xui/printwin/.
 #pragma once
 
 #include "xui/pages/pages.h"
@@ -24,6 +25,9 @@ struct TextRow;
 struct NodePtr;
 struct NodeList;
 struct StringVector;
+
+// Registers the X front end's operations table (runtime/display.h).
+void RegisterXFrontEnd();
 
 // 1 when the command runs as a command form without the graphical
 // interface; 0 once the toolkit has started. May end the program (unknown

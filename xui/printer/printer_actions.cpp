@@ -21,6 +21,7 @@
 #include "xui/printer/menu_actions.h"
 #include "xui/printer/printer_rows.h"
 #include "xui/printer/row_popup.h"
+#include "xui/printer/window_events.h"
 #include "xui/printwin/printer_window.h"
 #include "xui/printwin/printwin_pages.h"
 #include "xui/shell/compound_string.h"

@@ -40,10 +40,12 @@
 #include "model/printer_records.h"
 #include "client/server_wait.h"
 #include "model/status.h"
+#include "program/display/display_layer.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "runtime/program_mode.h"
 #include "xui/front_end.h"
+#include "xui/printer/window_events.h"
 #include "xui/printwin/printer_window.h"
 #include "xui/printwin/printwin_actions.h"
 #include "xui/printwin/printwin_pages.h"
@@ -194,6 +196,7 @@ void open_window(XtPointer, XtIntervalId*)
 
 int main(int argc, char** argv)
 {
+    InstallDisplayLayer();  // the front ends, output and ShowMessage of vntprt.X
     if (argc < 2) {
         std::fputs("usage: printwin_driver HOST:PORT [ACTION...]\n", stderr);
         return 2;

@@ -46,6 +46,7 @@
 #include "model/printer_lists.h"
 #include "model/printer_load.h"
 #include "model/printer_records.h"
+#include "program/display/display_layer.h"
 #include "program/printer_selection.h"
 #include "program/server_host.h"
 #include "runtime/display.h"
@@ -57,6 +58,7 @@
 #include "xui/panel/panel_picture.h"
 #include "xui/panel/panel_window.h"
 #include "xui/printer/printer_rows.h"
+#include "xui/printer/window_events.h"
 #include "xui/shell/app_state.h"
 
 namespace {
@@ -288,6 +290,7 @@ void ready(XtPointer, XtIntervalId*)
 
 int main(int argc, char** argv)
 {
+    InstallDisplayLayer();  // the front ends, output and ShowMessage of vntprt.X
     if (argc < 2) {
         std::fputs("usage: xpanel_probe [-FP] [-nocache] FIFO\n", stderr);
         return 2;
