@@ -5,6 +5,8 @@
 // its X branch).
 #pragma once
 
+#include "runtime/printer_window_event.h"
+
 struct NodePtr;
 
 enum DisplayModes : int {
@@ -45,8 +47,8 @@ void CloseSplash();
 // under the character page; nothing on standard error.
 void ShowContacting();
 void CloseContacting();
-void NotifyPrinterWindows(NodePtr* printer, int event);
-void DispatchPrinterWindowEvent(NodePtr* printer, int event);
+void NotifyPrinterWindows(NodePtr* printer, PrinterWindowEvent event);
+void DispatchPrinterWindowEvent(NodePtr* printer, PrinterWindowEvent event);
 void PumpXEvents();
 void WaitPageInput();
 void WaitPrinterListInput();

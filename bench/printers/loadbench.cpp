@@ -19,7 +19,7 @@
 void SchedulePollServer() {}
 void ShowMessage(const char*, int, const char*, const char*) {}
 void ShowNode(NodePtr*) {}
-void NotifyPrinterWindows(NodePtr*, int) {}
+void NotifyPrinterWindows(NodePtr*, PrinterWindowEvent) {}
 
 namespace {
 

@@ -246,32 +246,36 @@ void CloseContacting()
 #endif
 }
 
-void NotifyPrinterWindows(NodePtr* printer, int event)
+void NotifyPrinterWindows(NodePtr* printer, PrinterWindowEvent event)
 {
     if (x_mode())
         DispatchPrinterWindowEvent(printer, event);
 }
 
-void DispatchPrinterWindowEvent(NodePtr* printer, int event)
+void DispatchPrinterWindowEvent(NodePtr* printer, PrinterWindowEvent event)
 {
 #ifdef CORVANE_WITH_X
     switch (event) {
-    case 0: panelModelChanged(printer); break;
-    case 1: setPanelSensitive(printer, 0); break;
-    case 2: setPrinterWindowSensitive(printer, 0); break;
-    case 3:
+    case PrinterWindowEvent::PanelModelChanged: panelModelChanged(printer); break;
+    case PrinterWindowEvent::PanelInsensitive: setPanelSensitive(printer, 0); break;
+    case PrinterWindowEvent::PrinterWindowInsensitive: setPrinterWindowSensitive(printer, 0); break;
+    case PrinterWindowEvent::RefreshPrinterList:
         SetForceRedraw(1);
         refresh_printer_list(nullptr);
         SetForceRedraw(0);
         break;
-    case 4: setPanelSensitive(printer, 1); break;
-    case 5: setPrinterWindowSensitive(printer, 1); break;
-    case 6: showPrinterWindowBusy(printer); break;
-    case 7: closeExtendedStatusWindow(nullptr, printer, nullptr); break;
-    case 8: closePrinterWindow(nullptr, printer, nullptr); break;
-    case 9: panelDestroyed(nullptr, printer, nullptr); break;
-    case 10: close_printer_status(printer); break;
-    case 11: schedule_printer_graphic(printer); break;
+    case PrinterWindowEvent::PanelSensitive: setPanelSensitive(printer, 1); break;
+    case PrinterWindowEvent::PrinterWindowSensitive: setPrinterWindowSensitive(printer, 1); break;
+    case PrinterWindowEvent::PrinterWindowBusy: showPrinterWindowBusy(printer); break;
+    case PrinterWindowEvent::CloseExtendedStatus:
+        closeExtendedStatusWindow(nullptr, printer, nullptr);
+        break;
+    case PrinterWindowEvent::ClosePrinterWindow:
+        closePrinterWindow(nullptr, printer, nullptr);
+        break;
+    case PrinterWindowEvent::DestroyPanel: panelDestroyed(nullptr, printer, nullptr); break;
+    case PrinterWindowEvent::ClosePrinterStatus: close_printer_status(printer); break;
+    case PrinterWindowEvent::OpenPrinterWindow: schedule_printer_graphic(printer); break;
     default: break;
     }
 #endif

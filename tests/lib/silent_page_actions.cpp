@@ -15,7 +15,7 @@ void ShowCancelAction() {}
 void ShowDoneAction() {}
 void WaitPageInput() {}
 void WaitPrinterListInput() {}
-void NotifyPrinterWindows(NodePtr*, int) {}
+void NotifyPrinterWindows(NodePtr*, PrinterWindowEvent) {}
 void SchedulePollServer() {}
 void ShowContacting() {}
 void CloseContacting() {}

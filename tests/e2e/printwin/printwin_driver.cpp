@@ -108,11 +108,11 @@ void perform(const std::string& action)
     if (action == "close") {
         closePrinterWindow(nullptr, row, nullptr);
     } else if (action == "insensitive") {
-        DispatchPrinterWindowEvent(row, 2);
+        DispatchPrinterWindowEvent(row, PrinterWindowEvent::PrinterWindowInsensitive);
     } else if (action == "sensitive") {
-        DispatchPrinterWindowEvent(row, 5);
+        DispatchPrinterWindowEvent(row, PrinterWindowEvent::PrinterWindowSensitive);
     } else if (action == "busy") {
-        DispatchPrinterWindowEvent(row, 6);
+        DispatchPrinterWindowEvent(row, PrinterWindowEvent::PrinterWindowBusy);
     } else if (action.rfind("lock=", 0) == 0) {
         showPanelLockState(std::atoi(action.c_str() + 5), p);
     } else if (action == "wm-close") {

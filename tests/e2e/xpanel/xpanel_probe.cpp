@@ -171,15 +171,15 @@ void perform(const std::string& line)
     } else if (verb == "open") {
         open_panel(row);
     } else if (verb == "close") {
-        DispatchPrinterWindowEvent(row, 9);
+        DispatchPrinterWindowEvent(row, PrinterWindowEvent::DestroyPanel);
     } else if (verb == "destroy") {
         if (board)
             XtDestroyWidget(XtParent(board));
     } else if (verb == "event") {
-        DispatchPrinterWindowEvent(row, n);
+        DispatchPrinterWindowEvent(row, static_cast<PrinterWindowEvent>(n));
     } else if (verb == "model") {
         printer->info->model_class = uint16_t(n);
-        DispatchPrinterWindowEvent(row, 0);
+        DispatchPrinterWindowEvent(row, PrinterWindowEvent::PanelModelChanged);
     } else if (verb == "screen") {
         const ScreenDef* def = board_screen_def(board, n);
         Widget label = def ? findWidgetByUserData(board, def) : nullptr;

@@ -100,9 +100,9 @@ void WaitPageInput()
     answers.erase(answers.begin());
 }
 void WaitPrinterListInput() { record("WaitPrinterListInput"); }
-void NotifyPrinterWindows(NodePtr*, int event)
+void NotifyPrinterWindows(NodePtr*, PrinterWindowEvent event)
 {
-    calls.push_back("NotifyPrinterWindows:" + std::to_string(event));
+    calls.push_back("NotifyPrinterWindows:" + std::to_string(static_cast<int>(event)));
 }
 // The client library calls this before every send; nothing polls here.
 void SchedulePollServer() {}

@@ -75,10 +75,10 @@ std::vector<std::string>& shownNodes()
     return nodes;
 }
 
-void NotifyPrinterWindows(NodePtr* printer, int event)
+void NotifyPrinterWindows(NodePtr* printer, PrinterWindowEvent event)
 {
     std::string name = printer && printer->name ? std::string(printer->name) + ":" : "";
-    printerEvents().push_back(name + std::to_string(event));
+    printerEvents().push_back(name + std::to_string(static_cast<int>(event)));
 }
 
 void (*showNodeHook)(NodePtr* node) = nullptr;
