@@ -13,10 +13,11 @@
 //                      (toggle_panel_window): the window opens and its
 //                      panel is registered ("open none" when no board
 //                      could be built)
-//   close NAME         printer-window event 9 (panelDestroyed)
+//   close NAME         printer-window event DestroyPanel (panelDestroyed)
 //   destroy NAME       destroys the window's shell, as its close box does
-//   event NAME N       printer-window event N through the display-mode layer
-//   model NAME N       the printer's model class becomes N, then event 0
+//   event NAME N       the printer-window event numbered N (PrinterWindowEvent)
+//                      through the display-mode layer
+//   model NAME N       the printer's model class becomes N, then event PanelModelChanged
 //   screen NAME I      "screen I: TEXT" (the label of screen I on the
 //                      stand-alone board; lines joined by "|")
 //   led NAME I         "led I: set=0|1 blink=0|1 colour=#rrggbb" ("set=- blink=B"
