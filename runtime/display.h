@@ -4,6 +4,8 @@
 // error. Each front end fills a table when the program starts.
 #pragma once
 
+#include "runtime/printer_window_event.h"
+
 struct NodePtr;
 
 enum DisplayModes : int {
@@ -46,7 +48,7 @@ struct FrontEndOps {
     void (*close_splash)();
     void (*show_contacting)();
     void (*close_contacting)();
-    void (*printer_window_event)(NodePtr* printer, int event);
+    void (*printer_window_event)(NodePtr* printer, PrinterWindowEvent event);
     void (*pump_events)();
     void (*wait_page_input)();
     void (*wait_printer_list_input)();
@@ -106,7 +108,7 @@ void CloseSplash();
 // under the character page; nothing on standard error.
 void ShowContacting();
 void CloseContacting();
-void NotifyPrinterWindows(NodePtr* printer, int event);
+void NotifyPrinterWindows(NodePtr* printer, PrinterWindowEvent event);
 void PumpXEvents();
 void WaitPageInput();
 void WaitPrinterListInput();

@@ -78,7 +78,7 @@ void CloseContacting()
     call(FrontEndOfMode(page_mode()), &FrontEndOps::close_contacting);
 }
 
-void NotifyPrinterWindows(NodePtr* printer, int event)
+void NotifyPrinterWindows(NodePtr* printer, PrinterWindowEvent event)
 {
     call(current(), &FrontEndOps::printer_window_event, printer, event);
 }

@@ -67,9 +67,9 @@ void close_printer_status(NodePtr* printer);
 // Brings the screens and lights of the printer's panel up to date on every
 // board, when the panel changed since the last refresh (printer: its row).
 void refreshPanel(NodePtr* printer);
-// Printer-window event 0: a new model class rebuilds the panel's boards.
+// Printer-window event PanelModelChanged: a new model class rebuilds the panel's boards.
 void panelModelChanged(NodePtr* printer);
 // Printer-window events 1 (0) and 4 (1): the stand-alone board only.
 void setPanelSensitive(NodePtr* printer, int sensitive);
-// Destroy callback of the stand-alone window and printer-window event 9.
+// Destroy callback of the stand-alone window and printer-window event DestroyPanel.
 void panelDestroyed(void* widget, NodePtr* printer, void* call_data);

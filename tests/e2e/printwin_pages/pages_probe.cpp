@@ -4,7 +4,7 @@
 // its options tree on a page "Options", its supplies on a page "Supplies"
 // and the cartridge button on the board, with two buttons: "ExtStatus"
 // (opens or raises the extended status window) and "CloseExt" (closes it
-// as printer event 7 does). The graphical printer window that will hold
+// as the CloseExtendedStatus event does). The graphical printer window that will hold
 // these pages is not part of the driver.
 //
 //   pages_probe HOST:PORT

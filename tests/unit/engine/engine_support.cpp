@@ -88,9 +88,9 @@ void wait_page_input()
     SetNodeStatus((unsigned char)answers.front());
     answers.erase(answers.begin());
 }
-void printer_window_event(NodePtr*, int event)
+void printer_window_event(NodePtr*, PrinterWindowEvent event)
 {
-    calls.push_back("NotifyPrinterWindows:" + std::to_string(event));
+    calls.push_back("NotifyPrinterWindows:" + std::to_string(static_cast<int>(event)));
 }
 
 // Every operation recorded by its layer name, in every display mode but

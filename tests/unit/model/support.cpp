@@ -79,10 +79,10 @@ void (*showNodeHook)(NodePtr* node) = nullptr;
 
 namespace {
 
-void record_printer_event(NodePtr* printer, int event)
+void record_printer_event(NodePtr* printer, PrinterWindowEvent event)
 {
     std::string name = printer && printer->name ? std::string(printer->name) + ":" : "";
-    printerEvents().push_back(name + std::to_string(event));
+    printerEvents().push_back(name + std::to_string(static_cast<int>(event)));
 }
 
 void record_node(NodePtr* node)
