@@ -1,6 +1,7 @@
-// The character front end as start-up and the display-mode layer see it:
-// its start, the terminal's set-up and restore, the pages by node kind, the
-// switchable actions and the two prompt loops.
+// The character front end: its start, the terminal's set-up and restore,
+// the pages by node kind, the switchable actions and the two prompt loops.
+// The program reaches them through the operations table that
+// RegisterCharFrontEnd fills (charui/front_end_table.cpp).
 #pragma once
 
 struct MenuNode;
@@ -12,6 +13,9 @@ struct TextRow;
 struct NodePtr;
 struct NodeList;
 struct StringVector;
+
+// Registers the character front end's operations table (runtime/display.h).
+void RegisterCharFrontEnd();
 
 // ---- start and terminal --------------------------------------------------------
 void init_char_application(int* argc, char** argv);

@@ -9,6 +9,7 @@
 #include "model/help_topics.h"
 #include "model/nodes.h"
 #include "model/printer_lists.h"
+#include "model/show_node.h"
 #include "runtime/display.h"
 #include "runtime/privilege.h"
 #include "runtime/program_exit.h"

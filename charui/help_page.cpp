@@ -8,8 +8,9 @@
 #include "charui/printer_screen.h"
 #include "charui/screen.h"
 #include "engine/navigation.h"
+#include "model/show_node.h"
+#include "runtime/command_table.h"
 #include "runtime/display.h"
-#include "runtime/program_mode.h"
 #include "runtime/string_vector.h"
 
 namespace {
@@ -44,7 +45,8 @@ void showHelpPage(StringVector* lines)
     setActionMask(HELP_ACTION_MASK);
     setOpenHelpLines(lines);
     drawHelpLines(lines);
-    if (programIndex() == MODE_CORVANE)
+    bool fullManager = RunningCommand().full_manager;
+    if (fullManager)
         waitForPrinterChoice();
     else
         waitForChoice();
@@ -53,7 +55,7 @@ void showHelpPage(StringVector* lines)
     pageWindow() = window;
     itemMap() = map;
     NodePtr* node = currentNode();
-    if (programIndex() == MODE_CORVANE && node == nullptr)
+    if (fullManager && node == nullptr)
         redrawPrinterScreen();
     else
         ShowNode(node);

@@ -7,7 +7,7 @@
 
 #include "engine/navigation.h"
 #include "model/nodes.h"
-#include "runtime/program_mode.h"
+#include "runtime/command_table.h"
 
 int endOfInputStatus()
 {
@@ -16,14 +16,6 @@ int endOfInputStatus()
         return -1;
     if (printerActionLoop())
         return -1;
-    switch (operation()) {
-    case MODE_CORVANE:
-    case MODE_LSVNTPRT:
-    case MODE_VNTPRT:
-    case MODE_LSVNTDEV:
-    case MODE_LSVNTQUE:
-        return 0;
-    default:
-        return -1;
-    }
+    const CommandEntry* command = FindCommand(operation());
+    return command != nullptr ? command->end_of_input_status : -1;
 }

@@ -11,10 +11,10 @@
 #include "engine/navigation.h"
 #include "model/node_values.h"
 #include "model/nodes.h"
+#include "runtime/command_table.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "runtime/privilege.h"
-#include "runtime/program_mode.h"
 
 namespace {
 
@@ -171,7 +171,8 @@ void showMenuPage(MenuNode* menu)
     if (numbered)
         enableNumberedItemKey();
     if (forward) {
-        if (operation() == MODE_CHVNTPRT)
+        const CommandEntry* command = FindCommand(operation());
+        if (command != nullptr && command->apply_forms)
             ShowApplyAction();
         else if (copiedPathActive() && !hasPending())
             ShowDoneAction();

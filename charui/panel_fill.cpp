@@ -8,12 +8,10 @@
 #include <cstring>
 #include <memory>
 
+#include "charui/screen.h"
 #include "model/oppanel.h"
 
 namespace {
-
-// Plain text, as the boxes and names are drawn.
-constexpr int PLAIN = 1;
 
 bool noLabel(const char* label)
 {
@@ -35,21 +33,21 @@ void putScreen(PanelGrid& grid, const ScreenDef& screen, const char* text,
             int at = row * screen.columns + column;
             if (at >= length)
                 break;
-            grid.put(x + column, y + row, chars.get()[at], states ? states.get()[at] : PLAIN);
+            grid.put(x + column, y + row, chars.get()[at], states ? states.get()[at] : VIDEO_PLAIN);
         }
     int right = x + screen.columns;
     int bottom = y + screen.rows;
-    grid.put(x - 1, y - 1, '+', PLAIN);
-    grid.put(right, y - 1, '+', PLAIN);
-    grid.put(x - 1, bottom, '+', PLAIN);
-    grid.put(right, bottom, '+', PLAIN);
+    grid.put(x - 1, y - 1, '+', VIDEO_PLAIN);
+    grid.put(right, y - 1, '+', VIDEO_PLAIN);
+    grid.put(x - 1, bottom, '+', VIDEO_PLAIN);
+    grid.put(right, bottom, '+', VIDEO_PLAIN);
     for (int column = 0; column < screen.columns; ++column) {
-        grid.put(x + column, y - 1, '-', PLAIN);
-        grid.put(x + column, bottom, '-', PLAIN);
+        grid.put(x + column, y - 1, '-', VIDEO_PLAIN);
+        grid.put(x + column, bottom, '-', VIDEO_PLAIN);
     }
     for (int row = 0; row < screen.rows; ++row) {
-        grid.put(x - 1, y + row, '|', PLAIN);
-        grid.put(right, y + row, '|', PLAIN);
+        grid.put(x - 1, y + row, '|', VIDEO_PLAIN);
+        grid.put(right, y + row, '|', VIDEO_PLAIN);
     }
 }
 
@@ -61,11 +59,11 @@ void putLight(PanelGrid& grid, const LedDef& led, const unsigned char* attribute
         std::free(states);
     }
     if (state == 1)
-        grid.put(led.grid_column, led.grid_row, '_', PLAIN);
+        grid.put(led.grid_column, led.grid_row, '_', VIDEO_PLAIN);
     else
         grid.put(led.grid_column, led.grid_row, led.indicator == 0 ? '#' : '*', state);
     if (!noLabel(led.label))
-        grid.putText(led.label_column, led.label_row, led.label, PLAIN);
+        grid.putText(led.label_column, led.label_row, led.label, VIDEO_PLAIN);
 }
 
 }  // namespace
@@ -88,9 +86,9 @@ std::vector<int> fillPanelGrid(PanelGrid& grid, const OpPanelDef* definition, co
             keys.push_back(key.code);
             char number[16];
             std::snprintf(number, sizeof number, "[%d]", k + 1);
-            grid.putText(key.grid_column - 1, key.grid_row, number, PLAIN);
+            grid.putText(key.grid_column - 1, key.grid_row, number, VIDEO_PLAIN);
             if (!noLabel(key.label))
-                grid.putText(key.label_column, key.label_row, key.label, PLAIN);
+                grid.putText(key.label_column, key.label_row, key.label, VIDEO_PLAIN);
         }
     return keys;
 }

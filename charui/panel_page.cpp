@@ -29,16 +29,16 @@ void writePanelGrid(const PanelGrid& grid)
     PanelGridLayout layout = panelGridLayout(grid.columns(), screenWidth());
     std::string indent(size_t(layout.indent), ' ');
     std::string border = "+" + std::string(size_t(layout.written), '-') + "+";
-    setVideoAttribute(1);
+    setVideoAttribute(VIDEO_PLAIN);
     writeText(indent + border, false);
     newLine();
     for (int y = 0; y < grid.rows(); ++y) {
         writeText(indent + "|", false);
         for (const PanelCell& cell : writtenPanelRow(grid, y, layout)) {
-            setVideoAttribute(cell.attribute == 0 ? 1 : cell.attribute);
+            setVideoAttribute(cell.attribute == 0 ? VIDEO_PLAIN : cell.attribute);
             writeText(std::string(1, cell.character), false);
         }
-        setVideoAttribute(1);
+        setVideoAttribute(VIDEO_PLAIN);
         writeText("|", false);
         newLine();
     }

@@ -18,6 +18,7 @@
 #include "model/printer_lists.h"
 #include "model/printer_records.h"
 #include "model/read_nodes.h"
+#include "model/show_node.h"
 #include "runtime/display.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"

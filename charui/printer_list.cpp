@@ -23,6 +23,7 @@
 #include "model/printer_records.h"
 #include "model/printer_selection.h"
 #include "model/server_watch.h"
+#include "model/show_node.h"
 #include "model/status.h"
 #include "runtime/display.h"
 #include "runtime/privilege.h"

@@ -21,6 +21,7 @@
 #include "model/printer_load.h"
 #include "model/printer_selection.h"
 #include "model/server_watch.h"
+#include "model/show_node.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "runtime/privilege.h"

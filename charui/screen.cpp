@@ -17,21 +17,21 @@ namespace {
 
 int column = 0;
 int line = 0;
-int videoAttribute = 1;
+int videoAttribute = VIDEO_PLAIN;
 
 constexpr int LINE_MODE_WIDTH = 78;
 constexpr int LINE_MODE_HEIGHT = 30000;
 constexpr int BOTTOM_AREA = 5;
 
-// A capability, in full screen only.
-const char* screenCapability(const char* name)
+// A capability (or its stand-in), in full screen only.
+const char* screenCapability(Capability code)
 {
-    return fullScreen() ? terminalCapability(name) : nullptr;
+    return fullScreen() ? terminalCapability(code) : nullptr;
 }
 
-void putNamed(const char* name)
+void putScreenCapability(Capability code)
 {
-    putCapability(screenCapability(name));
+    putCapability(screenCapability(code));
 }
 
 // The first n complete lines of the about text (all of them for n < 0).
@@ -104,7 +104,7 @@ void newLine()
 
 void clearScreen()
 {
-    const char* clear = screenCapability("clear");
+    const char* clear = screenCapability(Capability::Clear);
     if (clear != nullptr)
         putCapability(clear);
     else
@@ -116,7 +116,7 @@ void clearScreen()
 
 void homeCursor()
 {
-    const char* home = screenCapability("home");
+    const char* home = screenCapability(Capability::Home);
     if (home == nullptr) {
         clearScreen();
         return;
@@ -127,29 +127,29 @@ void homeCursor()
 
 void beep()
 {
-    const char* bell = screenCapability("bel");
-    putCapability(bell ? bell : screenCapability("flash"));
+    putCapability(screenCapability(Capability::Bell));
     std::fflush(stdout);
 }
 
 void standoutOn()
 {
-    putNamed("rev");
+    // The terminal's own reverse video: no stand-in marks a printer line.
+    putCapability(fullScreen() ? ownCapability(Capability::Reverse) : nullptr);
 }
 
 void attributesOff()
 {
-    putNamed("sgr0");
+    putScreenCapability(Capability::AttributesOff);
 }
 
 void dimOn()
 {
-    putNamed("dim");
+    putScreenCapability(Capability::Dim);
 }
 
 void showNormalCursor()
 {
-    putNamed("cnorm");
+    putScreenCapability(Capability::NormalCursor);
     std::fflush(stdout);
 }
 
@@ -157,29 +157,26 @@ void setVideoAttribute(int attribute)
 {
     if (!fullScreen() || attribute == videoAttribute)
         return;
-    putNamed("rmul");
-    putNamed("sgr0");
-    if (attribute != 1) {
-        const char* standout = screenCapability("rev");
-        if (standout == nullptr)
-            standout = screenCapability("bold");
-        bool needStandout = (attribute & 8) != 0;
-        if (attribute & 4) {
-            const char* underline = screenCapability("smul");
+    putScreenCapability(Capability::UnderlineOff);
+    putScreenCapability(Capability::AttributesOff);
+    if (attribute != VIDEO_PLAIN) {
+        bool needStandout = (attribute & VIDEO_STANDOUT) != 0;
+        if (attribute & VIDEO_UNDERLINE) {
+            const char* underline = screenCapability(Capability::Underline);
             if (underline != nullptr)
                 putCapability(underline);
             else
                 needStandout = true;
         }
-        if (attribute & 2) {
-            const char* blink = screenCapability("blink");
+        if (attribute & VIDEO_BLINK) {
+            const char* blink = screenCapability(Capability::Blink);
             if (blink != nullptr)
                 putCapability(blink);
             else
                 needStandout = true;
         }
         if (needStandout)
-            putCapability(standout);
+            putCapability(screenCapability(Capability::Reverse));
     }
     videoAttribute = attribute;
 }

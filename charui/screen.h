@@ -27,7 +27,17 @@ void standoutOn();
 void attributesOff();
 void dimOn();
 void showNormalCursor();
-// Plain text is 1; 2 blink, 4 underline, 8 standout may be combined.
+// Video attributes: plain text, or blink, underline and standout combined.
+// A panel cell's attribute is the printer's value, whose other bits (light
+// colours) have no form on a terminal.
+enum VideoAttribute : int {
+    VIDEO_PLAIN = 1,
+    VIDEO_BLINK = 2,
+    VIDEO_UNDERLINE = 4,
+    VIDEO_STANDOUT = 8,
+};
+// Sets the attribute (full screen only); a missing underline or blink is
+// shown as standout, which is reverse video or else bold.
 void setVideoAttribute(int attribute);
 
 // Splits the text at line feeds and writes each piece in the mode

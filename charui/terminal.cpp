@@ -302,23 +302,22 @@ int terminalIsCooked()
 
 void ringBell()
 {
-    putCapability(terminalCapability("bel"));
+    // The terminal's own bell, never the flash that may stand in for it.
+    putCapability(ownCapability(Capability::Bell));
     std::fflush(stdout);
 }
 
 void clearTerminal()
 {
-    putCapability(terminalCapability("clear"));
+    putCapability(terminalCapability(Capability::Clear));
     std::fflush(stdout);
 }
 
 void eraseLastCharacter()
 {
-    // Cursor left; the backspace key's code only where the terminal has no
-    // cursor-left (a key code of DEL would not move the cursor).
-    const char* back = terminalCapability("cub1");
-    if (back == nullptr)
-        back = terminalCapability("kbs");
+    // Cursor left; the backspace key's code stands in only where the terminal
+    // has no cursor-left (a key code of DEL would not move the cursor).
+    const char* back = terminalCapability(Capability::CursorLeft);
     if (back == nullptr) {
         std::fputs("\b \b", stdout);
     } else {

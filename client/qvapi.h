@@ -467,5 +467,3 @@ int qv_load_window();
 int qv_unanswered_requests();
 constexpr int QV_LOAD_WINDOW_MAX = 32;
 
-// The before-send hook, supplied by every program that links the library.
-void SchedulePollServer();

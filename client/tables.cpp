@@ -1,6 +1,8 @@
 // The Session, Sentq and Active tables: sorted arrays of pointers to
 // individually allocated entries, keyed by cli_ident (Session, Sentq) or
-// srv_ident (Active), searched by halving, grown 50 slots at a time.
+// srv_ident (Active), searched by halving, grown 50 slots at a time. An
+// entry goes in or out by moving the shorter side of the array, so the
+// oldest entries leave without moving the rest.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,10 +14,14 @@ namespace {
 
 constexpr int GROWTH = 50;
 
+// entries[0..count) are in use, entries[count..capacity) free; the front
+// slots before entries are free too (left by entries taken out at the
+// front), and the allocation starts at entries - front.
 template <typename E>
 struct Table {
     int count = 0;
     int capacity = 0;
+    int front = 0;
     E** entries = nullptr;
 };
 
@@ -108,16 +114,47 @@ int find_slot(const Table<E>& t, uint16_t key, int* position, const char* what)
     }
 }
 
+// Room for one more entry at the end: the free front slots when they are
+// as many as the entries (moving these costs no more than the removals that
+// freed them), else 50 more slots.
 template <typename E>
 int grow(Table<E>& t)
 {
-    int capacity = t.capacity + GROWTH;
-    E** bigger = (E**)std::realloc(t.entries, sizeof(E*) * capacity);
+    E** base = t.entries - t.front;
+    if (t.front > 0 && t.front >= t.count) {
+        std::memmove(base, t.entries, sizeof(E*) * t.count);
+        std::memset(base + t.count, 0, sizeof(E*) * t.front);
+        t.entries = base;
+        t.capacity += t.front;
+        t.front = 0;
+        return 1;
+    }
+    int slots = t.front + t.capacity + GROWTH;
+    E** bigger = (E**)std::realloc(base, sizeof(E*) * slots);
     if (bigger == nullptr)
         return 0;
-    std::memset(bigger + t.capacity, 0, sizeof(E*) * GROWTH);
-    t.entries = bigger;
-    t.capacity = capacity;
+    std::memset(bigger + t.front + t.capacity, 0, sizeof(E*) * GROWTH);
+    t.entries = bigger + t.front;
+    t.capacity += GROWTH;
+    return 1;
+}
+
+// Opens the slot at position for a new entry.
+template <typename E>
+int open_slot(Table<E>& t, int position)
+{
+    if (t.front > 0 && position < t.count / 2) {
+        --t.entries;
+        --t.front;
+        ++t.capacity;
+        std::memmove(t.entries, t.entries + 1, sizeof(E*) * position);
+    } else {
+        if (t.count == t.capacity && !grow(t))
+            return 0;
+        std::memmove(t.entries + position + 1, t.entries + position,
+                     sizeof(E*) * (t.count - position));
+    }
+    t.count++;
     return 1;
 }
 
@@ -127,16 +164,15 @@ E* get_entry(Table<E>& t, uint16_t key, const char* what)
     int position;
     if (find_slot(t, key, &position, what))
         return t.entries[position];
-    if (t.count == t.capacity && !grow(t))
-        return nullptr;
     E* e = (E*)std::calloc(1, sizeof(E));
     if (e == nullptr)
         return nullptr;
+    if (!open_slot(t, position)) {
+        std::free(e);
+        return nullptr;
+    }
     set_key(e, key);
-    std::memmove(t.entries + position + 1, t.entries + position,
-                 sizeof(E*) * (t.count - position));
     t.entries[position] = e;
-    t.count++;
     return e;
 }
 
@@ -150,10 +186,26 @@ E* find_entry(Table<E>& t, uint16_t key, const char* what)
 template <typename E>
 void take_out(Table<E>& t, int position)
 {
+    if (position < t.count / 2) {
+        std::memmove(t.entries + 1, t.entries, sizeof(E*) * position);
+        t.entries[0] = nullptr;
+        ++t.entries;
+        ++t.front;
+        --t.capacity;
+        t.count--;
+        return;
+    }
     std::memmove(t.entries + position, t.entries + position + 1,
                  sizeof(E*) * (t.count - position - 1));
     t.count--;
     t.entries[t.count] = nullptr;
+}
+
+template <typename E>
+void release(Table<E>& t)
+{
+    std::free(t.entries - t.front);
+    t = Table<E>();
 }
 
 }  // namespace
@@ -299,7 +351,7 @@ int unanswered_requests()
 int sentq_count() { return sentq.count; }
 int session_count() { return sessions.count; }
 int active_count() { return actives.count; }
-int session_capacity() { return sessions.capacity; }
+int session_capacity() { return sessions.front + sessions.capacity; }
 
 int session_key_at(int position)
 {
@@ -318,13 +370,10 @@ void qv_reset_tables()
         remove_active(key_of(actives.entries[0]));
     while (sentq.count)
         remove_sentq(key_of(sentq.entries[0]));
-    std::free(sessions.entries);
-    std::free(sentq.entries);
-    std::free(actives.entries);
-    sessions = Table<SessionEntry>();
+    release(sessions);
     unkept_sessions = 0;
-    sentq = Table<SentqEntry>();
-    actives = Table<ActiveEntry>();
+    release(sentq);
+    release(actives);
 }
 
 SentqEntry* detach_sentq(uint16_t key)

@@ -21,6 +21,7 @@
 #include "client/codec.h"
 #include "client/qv_internal.h"
 #include "client/trace.h"
+#include "runtime/display.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 # Helpers shared by every CMakeLists.txt of the suite: libraries, programs,
 # unit tests (GoogleTest) and end-to-end tests run in the sandbox.
 
-include_directories(${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/gen)
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 add_compile_definitions(_GNU_SOURCE)
 
@@ -23,9 +22,50 @@ set(CORVANE_ETCDIR usr/corvane/etc)
 
 set(CORVANE_SANDBOX ${CMAKE_SOURCE_DIR}/tests/sandbox/run)
 
-# corvane_library(name src...): one static library of a subsystem.
+# There is no global include path. Headers are included from the source root
+# ("runtime/nls.h"), but only through header folders: the folder of <name>,
+# include/<name> in the build tree, holds the link <dir> -> <source>/<dir>.
+# A library publishes its folder, so code sees the headers of the libraries it
+# links and nothing else: an include from a layer above does not compile.
+set(CORVANE_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include)
+
+# corvane_header_folder(name dir out): makes the folder of name holding dir
+# (relative to the source root) and sets out to the folder.
+function(corvane_header_folder name dir out)
+  set(folder ${CORVANE_INCLUDE_ROOT}/${name})
+  get_filename_component(parent ${folder}/${dir} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${dir} ${folder}/${dir} SYMBOLIC)
+  set(${out} ${folder} PARENT_SCOPE)
+endfunction()
+
+# corvane_headers(target PUBLIC|PRIVATE dir): target includes the headers of
+# dir; PUBLIC passes them on to whatever links target.
+function(corvane_headers target scope dir)
+  corvane_header_folder(${target} ${dir} folder)
+  target_include_directories(${target} ${scope} ${folder})
+endfunction()
+
+# corvane_header_constants(target lib...): target includes the headers of the
+# libraries without linking them (headers of constants only).
+function(corvane_header_constants target)
+  foreach(lib ${ARGN})
+    target_include_directories(${target} PRIVATE
+      $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
+  endforeach()
+endfunction()
+
+# corvane_library(name [NO_HEADERS] src...): one static library of a
+# subsystem. It publishes the headers of the directory of the calling
+# CMakeLists.txt (none with NO_HEADERS); it sees its own headers and those of
+# the libraries it links: target_link_libraries(name PUBLIC <lower libraries>).
 function(corvane_library name)
-  add_library(${name} STATIC ${ARGN})
+  cmake_parse_arguments(L "NO_HEADERS" "" "" ${ARGN})
+  add_library(${name} STATIC ${L_UNPARSED_ARGUMENTS})
+  if(NOT L_NO_HEADERS)
+    file(RELATIVE_PATH dir ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    corvane_headers(${name} PUBLIC ${dir})
+  endif()
 endfunction()
 
 # corvane_program(name [INSTALL dir] [MODE setuid] SOURCES src... LIBS lib...)
@@ -33,6 +73,9 @@ function(corvane_program name)
   cmake_parse_arguments(P "SETUID" "INSTALL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${P_SOURCES})
   target_link_libraries(${name} PRIVATE ${P_LIBS})
+  # Its own headers, beside those of the libraries it links.
+  file(RELATIVE_PATH own ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  corvane_headers(${name} PRIVATE ${own})
   if(NOT CORVANE_SANITIZE)
     # Binding the symbols of a shared libstdc++ is most of what a short
     # command pays at start: the C++ run time is linked into each program.

@@ -206,9 +206,6 @@ std::string host_name_of(const char* address)
     return visible_text(host, std::strlen(host));
 }
 
-// The hook the client library calls at every send; nothing to do here.
-void SchedulePollServer() {}
-
 int main(int argc, char** argv)
 {
     NLSOpenCatalog(0);

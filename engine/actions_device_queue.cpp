@@ -15,6 +15,7 @@
 #include "engine/vstore.h"
 #include "model/node_values.h"
 #include "model/nodes.h"
+#include "runtime/command_table.h"
 #include "runtime/display.h"
 #include "runtime/message_hold.h"
 #include "runtime/nls.h"
@@ -25,9 +26,14 @@
 
 namespace {
 
-bool isDeviceOperation(int op)
+// The command of the engine's operation when it changes, lists or removes a
+// virtual device or queue (the one verb given), else null.
+const CommandEntry* deviceOrQueueCommand(CommandVerb verb)
 {
-    return op == MODE_CHVNTDEV || op == MODE_LSVNTDEV || op == MODE_RMVNTDEV;
+    const CommandEntry* command = FindCommand(operation());
+    if (command == nullptr || command->verb != verb)
+        return nullptr;
+    return command->object == OBJECT_DEVICE || command->object == OBJECT_QUEUE ? command : nullptr;
 }
 
 std::string pathValue(const char* tag)
@@ -129,7 +135,7 @@ void pushInformationPage(int op, const std::string& name)
         for (int i = 0; i <= savedPathIndex() && i < slots->no_of_items; i++)
             collect(&slots->items[i], nodes);
     }
-    bool device = isDeviceOperation(op);
+    bool device = CommandOn(op, OBJECT_DEVICE);
     std::vector<NodePtr*> rows;
     for (size_t i = device ? 0 : 1; i < nodes.size(); i++)
         addRows(nodes[i], rows);
@@ -201,7 +207,7 @@ void pushChangePage(int op, const std::string& name)
         owned.push_back(true);
         NLSFree(text);
     };
-    bool device = op == MODE_CHVNTDEV;
+    bool device = CommandOn(op, OBJECT_DEVICE);
     if (device) {
         NodePtr* options = findNodeBySubstring(stack, "options");
         if (options == nullptr)
@@ -323,26 +329,29 @@ void install_queue()
 
 void popErrorNodeStack()
 {
-    if (programIndex() >= MODE_VNTPRT)
+    if (OnSpooler(RunningCommand()))
         finishAction();
 }
 
 void remove_que_dev_quest()
 {
-    if (operation() == MODE_RMVNTDEV)
+    const CommandEntry* command = deviceOrQueueCommand(VERB_REMOVE);
+    if (command == nullptr)
+        return;
+    if (command->object == OBJECT_DEVICE)
         NLSShow(msg::VNTDeviceRemove, MESSAGE_QUESTION, "RmQueueAndDev", "remove_que_dev()",
                 pathValue("device_name").c_str());
-    else if (operation() == MODE_RMVNTQUE)
+    else
         NLSShow(msg::VNTQueueRemove, MESSAGE_QUESTION, "RmQueueAndDev", "remove_que_dev()",
                 pathValue("queue_name").c_str());
 }
 
 void remove_que_dev()
 {
-    int op = operation();
-    if (op != MODE_RMVNTDEV && op != MODE_RMVNTQUE)
+    const CommandEntry* command = deviceOrQueueCommand(VERB_REMOVE);
+    if (command == nullptr)
         return;
-    bool device = op == MODE_RMVNTDEV;
+    bool device = command->object == OBJECT_DEVICE;
     std::string name = pathValue(device ? "device_name" : "queue_name");
     BlockSignals();
     bool ok;
@@ -370,11 +379,13 @@ void remove_que_dev()
 
 void show_que_dev()
 {
-    int op = operation();
-    bool device = op == MODE_CHVNTDEV || op == MODE_LSVNTDEV;
-    bool queue = op == MODE_CHVNTQUE || op == MODE_LSVNTQUE;
-    if (!device && !queue)
+    const CommandEntry* command = deviceOrQueueCommand(VERB_LIST);
+    if (command == nullptr)
+        command = deviceOrQueueCommand(VERB_CHANGE);
+    if (command == nullptr)
         return;
+    int op = command->mode;
+    bool device = command->object == OBJECT_DEVICE;
     std::string name = pathValue(device ? "device_name" : "queue_name");
     bool loaded =
         (device ? showVirtualDevice(name.c_str()) : showVirtualQueue(name.c_str())) == 0;
@@ -387,7 +398,7 @@ void show_que_dev()
         endCommandOnFailure();
         return;
     }
-    if (op == MODE_LSVNTDEV || op == MODE_LSVNTQUE) {
+    if (command->verb == VERB_LIST) {
         pushInformationPage(op, name);
         HideAcceptAction();
     } else {
@@ -397,13 +408,13 @@ void show_que_dev()
 
 void change_dev_or_que()
 {
-    int op = operation();
-    if (op != MODE_CHVNTDEV && op != MODE_CHVNTQUE)
+    const CommandEntry* command = deviceOrQueueCommand(VERB_CHANGE);
+    if (command == nullptr)
         return;
     BlockSignals();
     StackView view;
     NodePtr* tree = stackTree(savedPath(), savedPathIndex(), view);
-    bool device = op == MODE_CHVNTDEV;
+    bool device = command->object == OBJECT_DEVICE;
     std::string name = formValue(tree, device ? "device_name" : "queue_name");
     bool ok;
     {

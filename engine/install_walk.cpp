@@ -10,6 +10,7 @@
 #include "engine/navigation.h"
 #include "model/node_values.h"
 #include "model/nodes.h"
+#include "runtime/command_table.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "runtime/param_list.h"
@@ -57,16 +58,21 @@ int installFromParameters()
     SetSavedDisplayMode(GetDisplayMode());
     SetDisplayMode(DISPLAY_STDERR);
     int op = operation();
-    bool device = op == MODE_MKVNTDEV || op == MODE_CHVNTDEV || op == MODE_LSVNTDEV;
-    bool queue = op == MODE_MKVNTQUE || op == MODE_CHVNTQUE || op == MODE_LSVNTQUE;
-    bool bootp = op == MODE_MKBOOTP;
-    bool swapped = op == MODE_CHVNTDEV || op == MODE_LSVNTDEV || op == MODE_CHVNTQUE ||
-                   op == MODE_LSVNTQUE;
+    // The make, change and list commands of devices, queues and BOOTP
+    // entries walk the make command's forms; change and list replay saved ones.
+    const CommandEntry* command = FindCommand(op);
+    bool walks = command != nullptr && command->verb != VERB_REMOVE &&
+                 (command->object == OBJECT_DEVICE || command->object == OBJECT_QUEUE ||
+                  command->object == OBJECT_BOOTP);
+    bool device = walks && command->object == OBJECT_DEVICE;
+    bool queue = walks && command->object == OBJECT_QUEUE;
+    bool bootp = walks && command->object == OBJECT_BOOTP;
+    bool swapped = walks && (command->verb == VERB_CHANGE || command->verb == VERB_LIST);
     int result = -1;
-    if (device || queue || bootp) {
+    if (walks) {
         if (swapped)
             swapPathStacks();
-        setOperation(device ? MODE_MKVNTDEV : queue ? MODE_MKVNTQUE : MODE_MKBOOTP);
+        setOperation(MakeCommandFor(command->object));
         NodePtr* form = findChildCopy(topMenu(), device  ? "device_name"
                                                  : queue ? "mkvntprtTopNode"
                                                          : "mkbootp()");

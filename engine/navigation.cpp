@@ -14,6 +14,7 @@
 #include "model/nodes.h"
 #include "model/printer_load.h"
 #include "model/read_nodes.h"
+#include "model/show_node.h"
 #include "runtime/display.h"
 #include "runtime/privilege.h"
 #include "runtime/program_exit.h"

@@ -17,6 +17,7 @@
 #include "model/node_values.h"
 #include "model/nodes.h"
 #include "model/read_nodes.h"
+#include "runtime/command_table.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
 #include "runtime/privilege.h"
@@ -260,7 +261,7 @@ void get_print_list()
         StringVectorFree(&names);
         return;
     }
-    if (operation() != MODE_MKVNTQUE) {
+    if (!CommandDoes(operation(), OBJECT_QUEUE, VERB_MAKE)) {
         StringVectorFree(&names);
         unknownOperation(__LINE__);
     }
@@ -309,7 +310,8 @@ void get_queue_list()
     dropMessageOnTop();
     // Removal also offers the queues that a killed command left half made.
     StringVector* names =
-        operation() == MODE_RMVNTQUE ? listRemovableQueues() : listVirtualQueues();
+        CommandDoes(operation(), OBJECT_QUEUE, VERB_REMOVE) ? listRemovableQueues()
+                                                            : listVirtualQueues();
     if (names == nullptr || names->count == 0) {
         StringVectorFree(&names);
         pushTextRow("queue_name", msg::VNTNoQueuesCreatedYet);

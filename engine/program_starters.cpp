@@ -22,6 +22,7 @@
 #include "engine/server_link.h"
 #include "model/node_values.h"
 #include "model/nodes.h"
+#include "runtime/command_table.h"
 #include "runtime/display.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
@@ -240,13 +241,12 @@ void updvntprt_multi()
 void restart()
 {
     std::string path = programPath(ProgramName());
-    int mode = programIndex();
-    bool interactive = mode == MODE_LSVNTPRT || mode == MODE_CHVNTPRT;
+    const char* interactive = RunningCommand().interactive;
     std::vector<std::string> args = {path};
     if (!underX())
         args.push_back("-C");
-    if (interactive)
-        args.push_back("-D");
+    if (interactive != nullptr)
+        args.push_back(interactive);
     addServerAndDisplay(args);
     spawn(args, execFailure(path), !underX());
     ProgramExit(-2);

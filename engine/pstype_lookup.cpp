@@ -34,6 +34,7 @@
 #include "client/server_wait.h"
 #include "model/nodes.h"
 #include "model/validated_host.h"
+#include "runtime/command_table.h"
 #include "runtime/display.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
@@ -351,7 +352,7 @@ bool withServer()
 bool replayingSavedDevice()
 {
     int op = validatorOperation();
-    return op == MODE_LSVNTDEV || op == MODE_CHVNTDEV;
+    return CommandDoes(op, OBJECT_DEVICE, VERB_LIST) || CommandDoes(op, OBJECT_DEVICE, VERB_CHANGE);
 }
 
 // A saved device that names a port of its print server: its replay needs

@@ -25,6 +25,7 @@
 #include "engine/vstore.h"
 #include "engine/vstore_files.h"
 #include "model/nodes.h"
+#include "model/show_node.h"
 #include "runtime/command_runner.h"
 #include "runtime/display.h"
 #include "runtime/message_hold.h"

@@ -21,6 +21,7 @@
 #include "model/node_values.h"
 #include "model/nodes.h"
 #include "model/validated_host.h"
+#include "runtime/command_table.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
 #include "runtime/program_mode.h"
@@ -92,7 +93,7 @@ Validator findValidator(const char* name)
 
 int valid_queue_name(const char* text)
 {
-    if (validatorOperation() != MODE_MKVNTQUE)
+    if (!CommandDoes(validatorOperation(), OBJECT_QUEUE, VERB_MAKE))
         return 1;
     if (empty(text))
         return 0;
@@ -104,7 +105,7 @@ int valid_queue_name(const char* text)
 
 int valid_device_name(const char* text)
 {
-    if (validatorOperation() != MODE_MKVNTDEV)
+    if (!CommandDoes(validatorOperation(), OBJECT_DEVICE, VERB_MAKE))
         return 1;
     if (empty(text))
         return 0;
@@ -117,7 +118,7 @@ int valid_device_name(const char* text)
 
 int valid_alias_list(const char* text)
 {
-    if (validatorOperation() != MODE_MKVNTQUE || empty(text))
+    if (!CommandDoes(validatorOperation(), OBJECT_QUEUE, VERB_MAKE) || empty(text))
         return 1;
     std::string list = text;
     bool trailingComma = list.back() == ',';

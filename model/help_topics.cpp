@@ -10,6 +10,8 @@
 
 #include "model/node_values.h"
 #include "model/nodes.h"
+#include "model/show_node.h"
+#include "runtime/command_table.h"
 #include "runtime/display.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
@@ -162,13 +164,14 @@ void show_help_topic(const char* file, const char* topic)
 
 char* help_document_path()
 {
-    int op = validatorOperation();
+    const CommandEntry* command = FindCommand(validatorOperation());
+    CommandHelp help = command != nullptr ? command->help : HELP_BY_PAGE;
     const char* name = "vntprt.help";
-    if (op >= MODE_CORVANE && op <= MODE_CHVNTPRT)
+    if (help == HELP_SERVERS)
         name = "qv.help";
-    else if (op == MODE_CHVNTQUE || page_has_value("pdd"))
+    else if (help == HELP_PRINTER_DEFINITIONS || page_has_value("pdd"))
         name = "pdd.help";
-    else if (op == MODE_CHVNTDEV || page_has_value("transport_type"))
+    else if (help == HELP_DEVICE_DEFINITIONS || page_has_value("transport_type"))
         name = "ddd.help";
     std::string path = InstalledPath("/docs", name);
     return strdup(path.c_str());

@@ -13,10 +13,10 @@
 #include "model/printer_load.h"
 #include "model/printer_records.h"
 #include "model/status.h"
+#include "runtime/command_table.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "runtime/program_exit.h"
-#include "runtime/program_mode.h"
 #include "runtime/startup_state.h"
 
 namespace {
@@ -58,7 +58,7 @@ void settleRequest(PrinterNode* printer)
 // text instead of waiting for replies that will not come.
 void serverForgotClient()
 {
-    if (programIndex() == MODE_CORVANE || GetDisplayMode() != DISPLAY_STDERR) {
+    if (RunningCommand().full_manager || GetDisplayMode() != DISPLAY_STDERR) {
         NLSShow(msg::GENServNotReg, MESSAGE_CONFIRM, "NR", "restart()");
         return;
     }
@@ -159,7 +159,7 @@ void entryArrived(PrinterNode* printer, uint32_t number, const PrinterEntry& ent
     if (!directPortsAdded() && addDirectHostPorts(printer))
         setDirectPortsAdded();
     if (matchesDirectHost(printer, true))
-        NotifyPrinterWindows(row, 11);
+        NotifyPrinterWindows(row, PrinterWindowEvent::OpenPrinterWindow);
     StatusNode* status = get_status_node(printer);
     if (!status) {
         NodePtr* node = create_status_node(printer);
@@ -176,17 +176,17 @@ void entryArrived(PrinterNode* printer, uint32_t number, const PrinterEntry& ent
         // The graphical window shows the panel: it needs the panel's reports.
         panel = ensurePanel(printer);
         registerPanel(printer, panel);
-        NotifyPrinterWindows(row, 5);
-        NotifyPrinterWindows(row, 0);
+        NotifyPrinterWindows(row, PrinterWindowEvent::PrinterWindowSensitive);
+        NotifyPrinterWindows(row, PrinterWindowEvent::PanelModelChanged);
     } else if (guiOpen) {
-        NotifyPrinterWindows(row, 2);
+        NotifyPrinterWindows(row, PrinterWindowEvent::PrinterWindowInsensitive);
     }
     if (panel && panel->open_on_screen && (features & REG_OPPANEL)) {
         registerPanel(printer, panel);
-        NotifyPrinterWindows(row, 4);
-        NotifyPrinterWindows(row, 0);
+        NotifyPrinterWindows(row, PrinterWindowEvent::PanelSensitive);
+        NotifyPrinterWindows(row, PrinterWindowEvent::PanelModelChanged);
     } else if (panel && panel->open_on_screen) {
-        NotifyPrinterWindows(row, 1);
+        NotifyPrinterWindows(row, PrinterWindowEvent::PanelInsensitive);
     }
 }
 
@@ -492,7 +492,7 @@ void updatePrinterStatus(PrinterNode* printer, const StatusReport* report)
     if (report->event == PRINTER_CHANGED) {
         request_printer_entry(printer, qvCallback);
         if (guiOpen)
-            NotifyPrinterWindows(row, 6);
+            NotifyPrinterWindows(row, PrinterWindowEvent::PrinterWindowBusy);
         if (panel && panel->registered)
             panel->registered = 0;
     }
@@ -502,10 +502,10 @@ void updatePrinterStatus(PrinterNode* printer, const StatusReport* report)
         if (printer->info)
             printer->info->features &= (REG_STATUS | RESET_ADAPTER);
         if (guiOpen)
-            NotifyPrinterWindows(row, 2);
+            NotifyPrinterWindows(row, PrinterWindowEvent::PrinterWindowInsensitive);
         if (panel) {
             if (panel->open_on_screen)
-                NotifyPrinterWindows(row, 1);
+                NotifyPrinterWindows(row, PrinterWindowEvent::PanelInsensitive);
             if (panel->registered)
                 panel->registered = 0;
         }

@@ -215,7 +215,8 @@ void removePrinter(PrinterNode* printer)
     if (!sent && printer->info) {
         qv_remove_printer(&printer->info->address, checkSuccessCallback,
                           intptr_t(printer->number));
-        NotifyPrinterWindows(find_row_of(removedPrinters(), printer), 10);
+        NotifyPrinterWindows(find_row_of(removedPrinters(), printer),
+                             PrinterWindowEvent::ClosePrinterStatus);
     }
 }
 

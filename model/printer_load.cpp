@@ -15,8 +15,10 @@
 #include "model/printer_lists.h"
 #include "model/printer_records.h"
 #include "client/server_wait.h"
+#include "model/show_node.h"
 #include "model/status.h"
 #include "model/trace.h"
+#include "runtime/command_table.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "runtime/program_exit.h"
@@ -48,7 +50,7 @@ NodePtr* currentPanelNode = nullptr;
 
 bool fullManager()
 {
-    return programIndex() == MODE_CORVANE;
+    return RunningCommand().full_manager;
 }
 
 bool xMode()

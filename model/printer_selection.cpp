@@ -46,18 +46,18 @@ void hide(NodePtr* row, PrinterNode* printer)
         qv_unregister_panel(&printer->info->address, qvCallback, intptr_t(printer->number));
         FullGuiNode* gui = get_full_gui_node(printer);
         if (gui && gui->board)
-            NotifyPrinterWindows(row, 8);
+            NotifyPrinterWindows(row, PrinterWindowEvent::ClosePrinterWindow);
         if (panel->open_on_screen)
-            NotifyPrinterWindows(row, 9);
+            NotifyPrinterWindows(row, PrinterWindowEvent::DestroyPanel);
     }
     StatusNode* status = get_status_node(printer);
     if (status) {
         if (status->registered)
             stop_status_monitor(printer, qvCallback);
         if (status->words[0])
-            NotifyPrinterWindows(row, 10);
+            NotifyPrinterWindows(row, PrinterWindowEvent::ClosePrinterStatus);
         if (status->words[1])
-            NotifyPrinterWindows(row, 7);
+            NotifyPrinterWindows(row, PrinterWindowEvent::CloseExtendedStatus);
     }
 }
 
@@ -88,7 +88,7 @@ void apply_printer_selection(const unsigned* selection)
             hide(row, printer);
         }
     }
-    NotifyPrinterWindows(nullptr, 3);
+    NotifyPrinterWindows(nullptr, PrinterWindowEvent::RefreshPrinterList);
 }
 
 void save_printer_view(const unsigned* selection, const char* file_name,

@@ -56,7 +56,7 @@ struct StatusState {
 // Sets the error flag of every entry with each id in every table, then
 // re-sorts the entry lists and chooses the shown entry again for every
 // printer of printers (the shown printers). The caller tells the front ends
-// (printer event 3).
+// (PrinterWindowEvent::RefreshPrinterList).
 void set_status_states(const StatusState* items, int n, NodeList* printers);
 
 // Register and unregister the server's status reports for a printer (the

@@ -1,5 +1,6 @@
-// Set-up functions of the command forms (device, queue, BOOTP, list and
-// change commands).
+// Set-up functions of the commands (device, queue, BOOTP, list and change
+// commands, the spooler menu) and their table by program mode.
+#include "model/show_node.h"
 #include "program/command_setup.h"
 
 #include <cstdio>
@@ -7,11 +8,13 @@
 #include <string>
 #include <unistd.h>
 
+#include "engine/navigation.h"
 #include "engine/option_tables.h"
 #include "engine/pending.h"
 #include "model/printer_lists.h"
 #include "program/option_interpreter.h"
 #include "program/printer_selection.h"
+#include "runtime/command_table.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "runtime/options.h"
@@ -113,16 +116,16 @@ void change_one(int* argc, char** argv, const OptionDescriptor& row, int op, con
 
 void CheckCommandForm(int* argc, char** argv)
 {
-    struct Form {
-        int mode;
-        OptionList table;
-    };
-    static const Form forms[] = {{MODE_MKVNTDEV, mkvntdevOptions},
-                                 {MODE_MKVNTQUE, mkvntqueOptions},
-                                 {MODE_MKBOOTP, mkbootpOptions}};
-    for (const Form& f : forms)
-        if (f.mode == programIndex() && FindFlag(argc, argv, "-c") >= 0)
-            check_command_form(argc, argv, f.mode, f.table);
+    const CommandSetUpEntry& command = CommandSetUpOf(programIndex());
+    if (command.form_options != nullptr && FindFlag(argc, argv, "-c") >= 0)
+        check_command_form(argc, argv, command.mode, *command.form_options);
+}
+
+void SetUpVntprt(int* argc, char** argv)
+{
+    NodePtr* copy = findChildCopy(topMenu(), "vntprtTopNode");
+    if (copy != nullptr)
+        pushNode(copy);
 }
 
 void SetUpMkvntdev(int* argc, char** argv)
@@ -248,4 +251,37 @@ void SetUpLsvntprt(int* argc, char** argv)
     }
     std::free(interactive);
     ProgramExit(0);
+}
+
+namespace {
+constexpr CommandSetUpEntry setUps[] = {
+    {MODE_CORVANE, TakePrinterSelection, nullptr},
+    {MODE_LSVNTPRT, SetUpLsvntprt, nullptr},
+    {MODE_CHVNTPRT, SetUpChvntprt, nullptr},
+    {MODE_VNTPRT, SetUpVntprt, nullptr},
+    {MODE_MKVNTDEV, SetUpMkvntdev, &mkvntdevOptions},
+    {MODE_CHVNTDEV, SetUpChvntdev, nullptr},
+    {MODE_LSVNTDEV, SetUpLsvntdev, nullptr},
+    {MODE_RMVNTDEV, SetUpRmvntdev, nullptr},
+    {MODE_MKVNTQUE, SetUpMkvntque, &mkvntqueOptions},
+    {MODE_CHVNTQUE, SetUpChvntque, nullptr},
+    {MODE_LSVNTQUE, SetUpLsvntque, nullptr},
+    {MODE_RMVNTQUE, SetUpRmvntque, nullptr},
+    {MODE_MKBOOTP, SetUpMkbootp, &mkbootpOptions},
+};
+
+constexpr bool setUpsInModeOrder()
+{
+    int i = 0;
+    for (const CommandSetUpEntry& e : setUps)
+        if (e.mode != i++)
+            return false;
+    return i == COMMAND_COUNT;
+}
+static_assert(setUpsInModeOrder(), "one set-up per command, in the order of the program modes");
+}  // namespace
+
+const CommandSetUpEntry& CommandSetUpOf(int mode)
+{
+    return setUps[mode];
 }

@@ -28,7 +28,7 @@ void missing_flag(const OptionDescriptor* row, const char* tag)
             row->flag ? row->flag : "");
 }
 
-// Kinds 4 to 7 once the flag is present: flag and value taken out; false
+// The value kinds once the flag is present: flag and value taken out; false
 // after message 325 when a value is required and missing.
 bool take_value(int* argc, char** argv, const OptionDescriptor* row, bool required)
 {
@@ -42,7 +42,7 @@ bool take_value(int* argc, char** argv, const OptionDescriptor* row, bool requir
     return true;
 }
 
-// Kinds 10 and 11 once the flag is present at index i.
+// The pair kinds once the flag is present at index i.
 bool take_pairs(int* argc, char** argv, const OptionDescriptor* row, int i)
 {
     if (i + 1 >= *argc) {
@@ -75,18 +75,18 @@ int ParseOptions(int* argc, char** argv, OptionList list)
         const OptionDescriptor* row = rows[at];
         int i = row->flag ? FindFlag(argc, argv, row->flag) : -1;
         bool present = i >= 0;
-        int kind = row->kind;
+        OptionKind kind = row->kind;
         bool next = true;  // go on with the next row of the current list
         switch (kind) {
-        case 0:
+        case OptionKind::EndRow:
             NLSShow(msg::GENMissingFlags, MESSAGE_ERROR, "MF", nullptr, ProgramName());
             error = true;
             break;
-        case 1:
-        case 2:
-        case 3:
+        case OptionKind::EndingSwitch:
+        case OptionKind::Switch:
+        case OptionKind::RequiredSwitch:
             if (!present) {
-                if (kind == 3) {
+                if (kind == OptionKind::RequiredSwitch) {
                     missing_flag(row, "MNA");
                     error = true;
                 }
@@ -94,26 +94,28 @@ int ParseOptions(int* argc, char** argv, OptionList list)
             }
             RemoveArgs(argc, argv, i, 1);
             add_pair(row, nullptr);
-            if (kind == 1)
-                rows = nullptr;  // a kind-1 row ends the walk
+            if (kind == OptionKind::EndingSwitch)
+                rows = nullptr;
             break;
-        case 4:
-        case 5:
-        case 6:
-        case 7:
+        case OptionKind::OptionalValue:
+        case OptionKind::Value:
+        case OptionKind::RequiredFlagOptionalValue:
+        case OptionKind::RequiredValue:
             if (!present) {
-                if (kind >= 6) {
+                if (kind == OptionKind::RequiredFlagOptionalValue ||
+                    kind == OptionKind::RequiredValue) {
                     missing_flag(row, "MF");
                     error = true;
                 }
                 break;
             }
-            error = !take_value(argc, argv, row, kind == 5 || kind == 7);
+            error = !take_value(argc, argv, row,
+                                kind == OptionKind::Value || kind == OptionKind::RequiredValue);
             break;
-        case 10:
-        case 11:
+        case OptionKind::Pairs:
+        case OptionKind::RequiredPairs:
             if (!present) {
-                if (kind == 11) {
+                if (kind == OptionKind::RequiredPairs) {
                     missing_flag(row, "MF");
                     error = true;
                 }
@@ -121,20 +123,20 @@ int ParseOptions(int* argc, char** argv, OptionList list)
             }
             error = !take_pairs(argc, argv, row, i);
             break;
-        case 12:
-        case 13:
+        case OptionKind::HostList:
+        case OptionKind::HostListAlso:
             TakePrinterSelection(argc, argv);
             break;
-        case 14:
-        case 15:
-        case 16:
+        case OptionKind::SubList:
+        case OptionKind::RequiredSubList:
+        case OptionKind::SubListAlways:
             if (!present) {
-                if (kind == 15) {
+                if (kind == OptionKind::RequiredSubList) {
                     missing_flag(row, "MF");
                     error = true;
                     break;
                 }
-                if (kind == 14)
+                if (kind == OptionKind::SubList)
                     break;
             } else {
                 RemoveArgs(argc, argv, i, 1);
@@ -145,7 +147,7 @@ int ParseOptions(int* argc, char** argv, OptionList list)
             at = 0;
             next = false;
             break;
-        default:
+        default:  // any other kind: the next row
             break;
         }
         if (rows == nullptr)

@@ -20,11 +20,11 @@
 #include "model/server_list.h"
 #include "client/server_wait.h"
 #include "model/view_files.h"
+#include "runtime/command_table.h"
 #include "runtime/nls.h"
 #include "runtime/options.h"
 #include "runtime/privilege.h"
 #include "runtime/program_exit.h"
-#include "runtime/program_mode.h"
 #include "runtime/startup_state.h"
 
 namespace {
@@ -340,13 +340,13 @@ namespace {
 void takeSelectionFlags(int* argc, char** argv)
 {
     int fill = 1;
-    if (FindFlag(argc, argv, "-v") >= 0 && programIndex() == MODE_CORVANE) {
+    if (FindFlag(argc, argv, "-v") >= 0 && RunningCommand().full_manager) {
         fill = ReadViewFileOption(argc, argv, 0, nullptr);
         ViewFileGiven = 1;
     } else if (FindFlag(argc, argv, "-h") >= 0) {
         TakeHostList(argc, argv, 0);
         fill = 0;
-        if (programIndex() == MODE_CORVANE)
+        if (RunningCommand().full_manager)
             HostListGiven = 1;
     } else if (FindFlag(argc, argv, "-F") >= 0) {
         ReadHostFileOption(argc, argv);

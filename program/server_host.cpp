@@ -10,11 +10,11 @@
 
 #include "model/nodes.h"
 #include "program/printer_selection.h"
+#include "runtime/command_table.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
 #include "runtime/options.h"
 #include "runtime/program_exit.h"
-#include "runtime/program_mode.h"
 #include "runtime/settings.h"
 
 int ServerlessMode = 0;
@@ -51,8 +51,7 @@ int ReadKeyFile(const char* path, const char* key, std::string* value)
 
 bool WantsServer(int* argc, char** argv)
 {
-    int mode = programIndex();
-    if (mode == MODE_CORVANE || mode == MODE_LSVNTPRT || mode == MODE_CHVNTPRT)
+    if (RunningCommand().needs_server)
         return true;
     if (FindFlag(argc, argv, "-NS") >= 0)
         return false;
@@ -68,7 +67,7 @@ HostRecord* ServerHost(int* argc, char** argv)
     decided = true;
     std::string host;
     bool have = false;
-    if (programIndex() != MODE_CORVANE) {
+    if (!RunningCommand().full_manager) {
         if (FindFlag(argc, argv, "-NS") >= 0) {
             std::free(TakeFlagValue(argc, argv, "-NS"));
             return nullptr;

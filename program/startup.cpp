@@ -1,6 +1,7 @@
 // StartMain: global options, catalog, front-end start, InitProgram, the
 // per-command set-up, the interface and its main loop. Also the memory
 // set-up (printer lists, engine stacks, main menu tree) and its clean-up.
+#include "model/show_node.h"
 #include "program/startup.h"
 
 #include <cerrno>
@@ -12,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "charui/charui.h"
 #include "client/qvapi.h"
 #include "client/trace.h"
 #include "engine/pending.h"
@@ -25,11 +25,13 @@
 #include "model/read_nodes.h"
 #include "model/trace.h"
 #include "program/command_setup.h"
+#include "program/display/display_layer.h"
 #include "program/main_menu.h"
 #include "program/printer_selection.h"
 #include "program/server_host.h"
 #include "runtime/arguments.h"
 #include "runtime/command_runner.h"
+#include "runtime/command_table.h"
 #include "runtime/display.h"
 #include "runtime/file_utils.h"
 #include "runtime/install_paths.h"
@@ -42,9 +44,6 @@
 #include "runtime/signals.h"
 #include "runtime/startup_state.h"
 #include "runtime/trace_file.h"
-#ifdef CORVANE_WITH_X
-#include "xui/front_end.h"
-#endif
 
 namespace {
 
@@ -68,7 +67,7 @@ int serverless_hook()
 void cleanup_hook()
 {
     CleanupInterface();
-    if (programIndex() == MODE_CORVANE)
+    if (RunningCommand().full_manager)
         ExitDisplayHook();
 }
 
@@ -149,6 +148,9 @@ void StartMain(int argc, char** argv)
     // The front ends fill their own hooks when they start.
     SetModelHooks({pushPending, nullptr, nullptr, nullptr});
     SetHelpPageHooks({currentNode, pathStack});
+    // The front ends this build links, its standard-error output and its
+    // ShowMessage.
+    InstallDisplayLayer();
     // The table first, so that the messages of the global options have texts.
     NLSFillTable();
     argv = PoolArguments(argc, argv);
@@ -159,11 +161,7 @@ void StartMain(int argc, char** argv)
     if (FindFlag(&argc, argv, "-G") >= 0 || FindFlag(&argc, argv, "-h") >= 0)
         IgnorePrinterList = 1;
     take_debug_option(&argc, argv);
-#ifdef CORVANE_WITH_X
-    TraceLine("StartMain: build vntprt.X\n");
-#else
-    TraceLine("StartMain: build vntprt.Char\n");
-#endif
+    TraceLine("StartMain: build %s\n", GetFrontEnd(FRONT_END_X) ? "vntprt.X" : "vntprt.Char");
     if (FindFlag(&argc, argv, "-nocache") >= 0) {
         SetNoCache();
         std::free(TakeFlagValue(&argc, argv, "-nocache"));
@@ -173,16 +171,11 @@ void StartMain(int argc, char** argv)
     SaveArguments(argc, argv);
     NLSOpenCatalog(1);
 
-    if (ChooseInterface(&argc, argv) == 1) {
-#ifdef CORVANE_WITH_X
-        NoGui = init_x_application(&argc, argv);
-        if (!NoGui)
-            install_x_model_hooks();
-#endif
-    } else {
-        NoGui = 1;
-        init_char_application(&argc, argv);
-    }
+    // The chosen front end's start answers whether the command runs
+    // without the GUI.
+    const FrontEndOps* chosen = GetFrontEnd(ChooseInterface(&argc, argv) == 1 ? FRONT_END_X
+                                                                              : FRONT_END_CHAR);
+    NoGui = chosen && chosen->start ? chosen->start(&argc, argv) : 1;
     RestoreArguments(&argc, argv);
 
     InitProgram(&argc, argv);
@@ -193,7 +186,7 @@ void StartMain(int argc, char** argv)
     CheckPendingSignal();
     SetUpInterface(argc, argv);
     CheckPendingSignal();
-    if (programIndex() != MODE_CORVANE)
+    if (!RunningCommand().full_manager)
         ShowFirstPage();
     else
         getPrinterEntries();
@@ -216,7 +209,7 @@ void InitProgram(int* argc, char** argv)
     if (WantsServer(argc, argv)) {
         ConnectToServer(argc, argv);
         ServerlessMode = ServerHost(nullptr, nullptr) == nullptr ? 1 : 0;
-    } else if (programIndex() != MODE_CORVANE && FindFlag(argc, argv, "-NS") >= 0) {
+    } else if (!RunningCommand().full_manager && FindFlag(argc, argv, "-NS") >= 0) {
         ServerHost(argc, argv);  // takes "-NS" out: no server
     }
     initValidators();
@@ -234,7 +227,7 @@ void InitProgram(int* argc, char** argv)
 void CreatePrinterLists()
 {
     create_printer_lists();
-    if (programIndex() == MODE_CORVANE && loadPrinterList() != 0)
+    if (RunningCommand().full_manager && loadPrinterList() != 0)
         ProgramExit(-1);
 }
 
@@ -325,76 +318,22 @@ void InitVersion(int* argc, char** argv)
     std::free(TakeFlagValue(argc, argv, "-Version"));
 }
 
+// The command's row of the command table: its operation and chained mode,
+// its set-up, then its first next-function.
 void SetUpCommand(int* argc, char** argv)
 {
     SetDisplayMode(DISPLAY_STDERR);
-    switch (programIndex()) {
-    case MODE_CORVANE:
-        setOperation(0);
-        TakePrinterSelection(argc, argv);
-        break;
-    case MODE_LSVNTPRT:
-        setOperation(1);
-        SetUpLsvntprt(argc, argv);
-        break;
-    case MODE_CHVNTPRT:
-        setOperation(2);
-        SetUpChvntprt(argc, argv);
-        break;
-    case MODE_VNTPRT: {
-        setOperation(3);
-        setChainedMode(1);
-        NodePtr* copy = findChildCopy(topMenu(), "vntprtTopNode");
-        if (copy != nullptr)
-            pushNode(copy);
-        break;
-    }
-    case MODE_MKVNTDEV:
-        setChainedMode(0);
-        SetUpMkvntdev(argc, argv);
-        runNextFunction("mkvirdev()");
-        break;
-    case MODE_CHVNTDEV:
-        setChainedMode(0);
-        SetUpChvntdev(argc, argv);
-        break;
-    case MODE_LSVNTDEV:
-        setChainedMode(0);
-        SetUpLsvntdev(argc, argv);
-        break;
-    case MODE_RMVNTDEV:
-        setChainedMode(0);
-        SetUpRmvntdev(argc, argv);
-        runNextFunction("rmvirdev()");
-        break;
-    case MODE_MKVNTQUE:
-        setChainedMode(0);
-        SetUpMkvntque(argc, argv);
-        runNextFunction("mkvntprt()");
-        break;
-    case MODE_CHVNTQUE:
-        setChainedMode(0);
-        SetUpChvntque(argc, argv);
-        break;
-    case MODE_LSVNTQUE:
-        setChainedMode(0);
-        SetUpLsvntque(argc, argv);
-        break;
-    case MODE_RMVNTQUE:
-        setChainedMode(0);
-        SetUpRmvntque(argc, argv);
-        runNextFunction("rmvntprt()");
-        break;
-    case MODE_MKBOOTP:
-        setChainedMode(0);
-        SetUpMkbootp(argc, argv);
-        runNextFunction("mkbootp()");
-        break;
-    default:
-        // The program-name table gave a mode this switch does not know.
+    const CommandEntry* command = FindCommand(programIndex());
+    if (command == nullptr) {
+        // The program-name table gave a mode the command table does not know.
         std::fprintf(stderr, "Internal error: no set-up for command mode %d.\n", programIndex());
         ProgramExit(-1);
     }
+    setOperation(command->mode);
+    setChainedMode(command->chained ? 1 : 0);
+    CommandSetUpOf(command->mode).set_up(argc, argv);
+    if (command->first_next != nullptr)
+        runNextFunction(command->first_next);
 }
 
 void ShowFirstPage()

@@ -3,7 +3,6 @@
 #pragma once
 
 [[noreturn]] void StartMain(int argc, char** argv);
-int ChooseInterface(int* argc, char** argv);
 void InitProgram(int* argc, char** argv);
 void InitMemory();
 void FreeAllMemory();

@@ -24,9 +24,13 @@ constexpr int NLS_SLOTS = 2903;
 constexpr int NLS_FORMAT_BUFFER = 8192;
 constexpr int NLS_SPRINT_BUFFER = 1024;
 
-// Supplied by every program that links the catalog: shows (or records) one
-// formatted message. text belongs to the caller and is freed on return.
+// Shows one formatted message through the sink the program registered;
+// text belongs to the caller and is freed on return. Without a sink the
+// text goes to standard error as it is.
 void ShowMessage(const char* text, int kind, const char* tag, const char* extra);
+using MessageSink = void (*)(const char* text, int kind, const char* tag, const char* extra);
+// Registers the program's sink (null: standard error again).
+void SetMessageSink(MessageSink sink);
 
 void* NLSOpenCatalog(int warn);
 void NLSCloseCatalog();

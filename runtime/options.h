@@ -20,12 +20,32 @@ struct OptionDescriptor;
 // A list of row references ended by null.
 using OptionList = const OptionDescriptor* const*;
 
+// What the interpreter does with a row. "Required": a missing flag is an
+// error; "taken out": removed from the argument vector.
+enum class OptionKind : int {
+    EndRow = 0,                     // no flag: reaching it is an error
+    EndingSwitch = 1,               // switch taken out, then the walk ends
+    Switch = 2,                     // switch taken out
+    RequiredSwitch = 3,
+    OptionalValue = 4,              // flag and value taken out, value optional
+    Value = 5,                      // a value is required when the flag is given
+    RequiredFlagOptionalValue = 6,
+    RequiredValue = 7,
+    Pairs = 10,                     // every argument after the flag is name=value
+    RequiredPairs = 11,
+    HostList = 12,                  // the printer-selection options, present or not
+    HostListAlso = 13,
+    SubList = 14,                   // switch taken out, the walk goes on in the sub-list
+    RequiredSubList = 15,
+    SubListAlways = 16,             // the sub-list is walked also when the flag is absent
+};
+
 struct OptionDescriptor {
     const char* flag;
     const char* tag;    // ParamList name, or null
     const char* value;  // value of a switch, default of an optional value
-    int kind;           // 0 to 16, see InterpretOptions
-    OptionList sub;     // sub-list of kinds 14 to 16, or null
+    OptionKind kind;
+    OptionList sub;     // sub-list of the sub-list kinds, or null
 };
 
 // Splits a host specification host[:port][:read[:write[:name]]] in place;

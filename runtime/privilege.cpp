@@ -1,5 +1,6 @@
 // Privilege decision: root, or membership in the group that owns the
 // command's program file, which thus works as the command's access list.
+#include "runtime/command_table.h"
 #include "runtime/privilege.h"
 
 #include <cstring>
@@ -77,7 +78,7 @@ unsigned char IsPrivileged()
     uid_t uid = getuid();
     privileged = UserPrivilegedFor(ProgramName());
     // The saved root stays only for a user who is to run as root.
-    if (uid != 0 && !(privileged && programIndex() != MODE_CORVANE))
+    if (uid != 0 && !(privileged && RunningCommand().root))
         drop_root_for_good();
     return privileged;
 }
@@ -103,7 +104,7 @@ unsigned char UserPrivilegedFor(const char* program)
 
 void RaisePrivilegedUser()
 {
-    if (!IsPrivileged() || programIndex() == MODE_CORVANE || getuid() == 0)
+    if (!IsPrivileged() || !RunningCommand().root || getuid() == 0)
         return;
     (void)!seteuid(0);
     RaisePrivileges();

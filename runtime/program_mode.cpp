@@ -1,4 +1,5 @@
-// Program-name table and program mode.
+// Program-name table (the names of the command table) and program mode.
+#include "runtime/command_table.h"
 #include "runtime/program_mode.h"
 
 #include <cstring>
@@ -24,12 +25,8 @@ const char* const* GetProgramNames()
 
 void FillProgramNames()
 {
-    static const char* const names[] = {
-        "corvane",  "lsvntprt", "chvntprt", "vntprt",   "mkvntdev", "chvntdev", "lsvntdev",
-        "rmvntdev", "mkvntque", "chvntque", "lsvntque", "rmvntque", "mkbootp",
-    };
     for (int i = 0; i < PROGRAM_SLOTS; i++)
-        ProgramNames[i] = i < 13 ? names[i] : nullptr;
+        ProgramNames[i] = i < COMMAND_COUNT ? CommandTable[i].name : nullptr;
 }
 
 void findProgramIndex(char** argument0)

@@ -1,4 +1,5 @@
 // Signal handlers that record, the deferred signal exit, nested blocking.
+#include "runtime/command_table.h"
 #include "runtime/signals.h"
 
 #include <cerrno>
@@ -63,7 +64,7 @@ void InstallSignalHandlers()
 
 void SetChildSignalAction()
 {
-    if (programIndex() == MODE_CORVANE)
+    if (RunningCommand().full_manager)
         signal(SIGCHLD, SIG_IGN);
     else
         DefaultChildSignal();

@@ -1,10 +1,11 @@
-// Services of the X front end that the main program's start-up and its
-// display-mode layer call. The shell (start-up, resources, main window,
-// dialogs, message window, action bar, event loop, polling) lives in
-// xui/shell/ (with pictures, bubble help, the help window, About, the
-// splash and started programs), the node pages in xui/pages/, the menus
-// and printer rows in xui/printer/, the operator panels in xui/panel/, the
-// printer windows in xui/printwin/.
+// Services of the X front end; the program reaches them through the
+// operations table that RegisterXFrontEnd fills (xui/front_end_table.cpp).
+// The shell (start-up, resources, main window, dialogs, message window,
+// action bar, event loop, polling) lives in xui/shell/ (with pictures,
+// bubble help, the help window, About, the splash and started programs),
+// the node pages in xui/pages/, the menus and printer rows in
+// xui/printer/, the operator panels in xui/panel/, the printer windows in
+// xui/printwin/.
 #pragma once
 
 #include "xui/pages/pages.h"
@@ -24,6 +25,9 @@ struct TextRow;
 struct NodePtr;
 struct NodeList;
 struct StringVector;
+
+// Registers the X front end's operations table (runtime/display.h).
+void RegisterXFrontEnd();
 
 // 1 when the command runs as a command form without the graphical
 // interface; 0 once the toolkit has started. May end the program (unknown
@@ -63,9 +67,9 @@ void close_printer_status(NodePtr* printer);
 // Brings the screens and lights of the printer's panel up to date on every
 // board, when the panel changed since the last refresh (printer: its row).
 void refreshPanel(NodePtr* printer);
-// Printer-window event 0: a new model class rebuilds the panel's boards.
+// Printer-window event PanelModelChanged: a new model class rebuilds the panel's boards.
 void panelModelChanged(NodePtr* printer);
 // Printer-window events 1 (0) and 4 (1): the stand-alone board only.
 void setPanelSensitive(NodePtr* printer, int sensitive);
-// Destroy callback of the stand-alone window and printer-window event 9.
+// Destroy callback of the stand-alone window and printer-window event DestroyPanel.
 void panelDestroyed(void* widget, NodePtr* printer, void* call_data);

@@ -31,10 +31,10 @@
 #include "client/qvapi.h"
 #include "runtime/nls.h"
 
-void SchedulePollServer() {}
-void ShowMessage(const char*, int, const char*, const char*) {}
-
 namespace {
+
+// The figures alone go to the output: messages are dropped.
+void quiet(const char*, int, const char*, const char*) {}
 
 int answered = 0;
 int errors = 0;
@@ -133,6 +133,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return 2;
+    SetMessageSink(quiet);
     NLSFillTable();
     std::string mode = argv[1];
     if (mode == "plain") {

@@ -14,7 +14,10 @@ size of BENCH_PRINTERS (comma-separated, default 1000,5000,10000):
     over the run's wall time, and beside it the share it spent ready but
     waiting for a CPU (a machine loaded by others). Where the two come near
     100% the stand-in, not the client, sets the pace, and the figure says
-    so.
+    so;
+  - for each run the client's own CPU time per printer (user and system),
+    which a machine loaded by others changes less than the wall time: where
+    it stays flat while the wall time grows, the growth is in the waits.
 Each size runs BENCH_REPEAT rounds (default 3) of the four runs in turn,
 so that a machine loaded by others weighs on all of them alike; the
 figures are the medians of the rounds (ratios: the median of each round's
@@ -22,6 +25,7 @@ ratio). At the end, the cost per printer at each size against the
 smallest one. Prints figures; never fails."""
 import json
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -56,6 +60,12 @@ def cpu_seconds(pid):
         return (int(fields[11]) + int(fields[12])) / TICKS, 0.0
 
 
+def child_cpu_seconds():
+    """User and system seconds of the children that have ended so far."""
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 class Standin:
     """The stand-in with n generated printers; its CPU time is read around
     the measured run, and its counts of datagrams when it ends."""
@@ -71,16 +81,19 @@ class Standin:
         self.p.stdout.readline()
 
     def run(self, argv):
-        """Runs the client; its output, wall seconds and the stand-in's busy
-        share of them."""
+        """Runs the client; its output, wall seconds, the stand-in's busy
+        share of them and the client's CPU seconds (the stand-in, still
+        running, is not among the children counted)."""
         run, wait = cpu_seconds(self.p.pid)
+        client = child_cpu_seconds()
         start = time.monotonic()
         r = subprocess.run(argv, capture_output=True, text=True, env=ENV, timeout=3600)
         took = time.monotonic() - start
+        client = child_cpu_seconds() - client
         run_after, wait_after = cpu_seconds(self.p.pid)
         if took <= 0:
-            return r, took, (0.0, 0.0)
-        return r, took, ((run_after - run) / took, (wait_after - wait) / took)
+            return r, took, (0.0, 0.0), client
+        return r, took, ((run_after - run) / took, (wait_after - wait) / took), client
 
     def stop(self):
         self.p.terminate()
@@ -113,33 +126,36 @@ def datagram_text(stats):
 
 def one_run(n, argv):
     """One run against a fresh stand-in: its result, wall seconds, the
-    stand-in's busy share and its counts."""
+    stand-in's busy share, its counts and the client's CPU seconds."""
     s = Standin(n)
     try:
-        r, took, busy = s.run(argv)
+        r, took, busy, client = s.run(argv)
     finally:
         stats = s.stop()
-    return r, took, busy, stats
+    return r, took, busy, stats, client
 
 
 def round_of(n):
-    """One round of the four runs: (seconds, busy share, text) by run."""
+    """One round of the four runs: (seconds, busy share, text, client CPU
+    seconds) by run."""
     out = {}
-    r, took, busy, stats = one_run(n, [QVBENCH, "listfloor"])
+    r, took, busy, stats, client = one_run(n, [QVBENCH, "listfloor"])
     # The floor's own clock starts at the list, after its registration.
     floor = float(figures(r.stdout).get("seconds", took))
-    out["floor"] = (floor, busy, datagram_text(stats))
+    out["floor"] = (floor, busy, datagram_text(stats), client)
     for form in ("-l", "-s"):
-        r, took, busy, stats = one_run(n, ["/usr/corvane/bin/lsvntprt", "-S", "127.0.0.1", form])
+        r, took, busy, stats, client = one_run(n, ["/usr/corvane/bin/lsvntprt", "-S", "127.0.0.1",
+                                                   form])
         rows = len([x for x in r.stdout.splitlines()[2:] if x.strip()])
-        out[form] = (took, busy, "rows=%d status=%d %s" % (rows, r.returncode, datagram_text(stats)))
-    r, took, busy, stats = one_run(n, [LOADBENCH])
+        out[form] = (took, busy, "rows=%d status=%d %s" % (rows, r.returncode, datagram_text(stats)),
+                     client)
+    r, took, busy, stats, client = one_run(n, [LOADBENCH])
     load = figures(r.stdout)
     out["manager"] = (float(load.get("statuses", took)), busy,
                       "list=%s entries=%s missing_entries=%s missing_statuses=%s %s"
                       % (load.get("list", "?"), load.get("entries", "?"),
                          load.get("missing_entries", "?"), load.get("missing_statuses", "?"),
-                         datagram_text(stats)))
+                         datagram_text(stats)), client)
     return out
 
 
@@ -173,7 +189,8 @@ def plain_floor(n):
 
 
 def measure(n):
-    """The figures of one size: median seconds and busy share by run."""
+    """The figures of one size: median seconds, busy share and client CPU
+    seconds by run."""
     plain = plain_floor(n)
     print("%6d printers  plain UDP round trips: %.3f s, %.3f ms per printer"
           % (n, plain, 1000 * plain / n))
@@ -182,7 +199,8 @@ def measure(n):
     for what in ("floor", "-l", "-s", "manager"):
         seconds = statistics.median(r[what][0] for r in rounds)
         busy = tuple(statistics.median(r[what][1][k] for r in rounds) for k in (0, 1))
-        out[what] = (seconds, busy)
+        client = statistics.median(r[what][3] for r in rounds)
+        out[what] = (seconds, busy, client)
         line = "%6d printers  %-17s %.3f s, %.3f ms per printer" % (n, NAMES[what] + ":", seconds,
                                                                   1000 * seconds / n)
         if what in ("-l", "-s"):
@@ -190,6 +208,7 @@ def measure(n):
             line += ", ratio to the floor %.2f" % ratio
             if plain:
                 line += " (to plain round trips %.1f)" % (seconds / plain)
+        line += ", client CPU %.3f ms per printer" % (1000 * client / n)
         print("%s, %s; last round: %s" % (line, busy_text(busy), rounds[-1][what][2]))
     sys.stdout.flush()
     return out
@@ -198,15 +217,19 @@ def measure(n):
 def main():
     results = {n: measure(n) for n in SIZES}
     base = SIZES[0]
-    print("cost per printer against %d printers (1.00: flat):" % base)
+    print("cost per printer against %d printers (1.00: flat), wall time and the client's CPU time:"
+          % base)
     for what in ("floor", "-l", "-s", "manager"):
         b = results[base][what][0] / base
+        cb = results[base][what][2] / base
         cells = []
         for n in SIZES:
-            seconds, busy = results[n][what]
-            cells.append("%d: %.3f ms x%.2f%s" % (n, 1000 * seconds / n, (seconds / n) / b if b else 0,
-                                                    " (stand-in limit)" if limited(busy) else ""))
-        print("  %-8s %s" % (what, ", ".join(cells)))
+            seconds, busy, client = results[n][what]
+            cells.append("%d: %.3f ms x%.2f%s, CPU %.3f ms x%.2f"
+                         % (n, 1000 * seconds / n, (seconds / n) / b if b else 0,
+                            " (stand-in limit)" if limited(busy) else "", 1000 * client / n,
+                            (client / n) / cb if cb else 0))
+        print("  %-8s %s" % (what, "; ".join(cells)))
 
 
 if __name__ == "__main__":

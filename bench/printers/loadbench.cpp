@@ -16,12 +16,11 @@
 #include "runtime/nls.h"
 #include "runtime/program_mode.h"
 
-void SchedulePollServer() {}
-void ShowMessage(const char*, int, const char*, const char*) {}
-void ShowNode(NodePtr*) {}
-void NotifyPrinterWindows(NodePtr*, int) {}
-
 namespace {
+
+// The figures alone go to the output: messages are dropped; no front end
+// is registered, so nothing is drawn.
+void quiet(const char*, int, const char*, const char*) {}
 
 double since(std::chrono::steady_clock::time_point t)
 {
@@ -60,6 +59,7 @@ int unreported()
 
 int main()
 {
+    SetMessageSink(quiet);
     NLSFillTable();
     FillProgramNames();
     SetProgramModeForTest(MODE_CORVANE);

@@ -3,6 +3,7 @@
 # file in the build tree, built with "all". The caller installs the output.
 
 add_library(ddbc_core STATIC ${CMAKE_CURRENT_LIST_DIR}/ddbc/ddbc_core.cpp)
+corvane_headers(ddbc_core PUBLIC data/compile/ddbc)
 add_executable(ddbc ${CMAKE_CURRENT_LIST_DIR}/ddbc/ddbc.cpp)
 target_link_libraries(ddbc PRIVATE ddbc_core)
 

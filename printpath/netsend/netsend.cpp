@@ -349,9 +349,6 @@ void main_loop()
 
 }  // namespace
 
-// The client library's before-send hook: nothing to do here.
-void SchedulePollServer() {}
-
 int main(int argc, char** argv)
 {
     privilege_init();

@@ -1,14 +1,19 @@
 // The main program's ShowMessage: every catalog message becomes a message
 // node; questions, and errors while X is not requested, go on top of the
-// navigation state, everything else is shown directly.
+// navigation state, everything else is shown directly. InstallProgramOutput
+// registers it, with the standard-error output, when the program starts.
 #include "engine/pending.h"
 #include "model/nodes.h"
+#include "model/show_node.h"
+#include "program/display/display_layer.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "runtime/startup_state.h"
 #include "runtime/program_mode.h"
 
-void ShowMessage(const char* text, int kind, const char* tag, const char* extra)
+namespace {
+
+void show_message(const char* text, int kind, const char* tag, const char* extra)
 {
     bool question = kind == MESSAGE_CONFIRM || kind == MESSAGE_QUESTION;
     if (!question)
@@ -39,4 +44,20 @@ void ShowMessage(const char* text, int kind, const char* tag, const char* extra)
     }
     ShowNode(node);
     free_node_ptr(node, 0);
+}
+
+FrontEndOps stderr_table()
+{
+    FrontEndOps ops = {};
+    ops.show_node = ShowNodeOnStderr;
+    return ops;
+}
+
+}  // namespace
+
+void InstallProgramOutput()
+{
+    static const FrontEndOps ops = stderr_table();
+    SetFrontEnd(FRONT_END_STDERR, &ops);
+    SetMessageSink(show_message);
 }

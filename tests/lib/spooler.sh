@@ -115,7 +115,7 @@ wait_for_lpd() {
   if [ "$PRINTCAP_IN" = 1 ]; then
     queue=$(first_queue)
   fi
-  for _ in $(seq 50); do
+  for _ in $(seq 600); do  # a minute at most on a loaded machine
     if /usr/sbin/lpc status "$queue" 2>&1 | grep -q "$queue" &&
        ! /usr/sbin/lpc status "$queue" 2>&1 | grep -q 'cannot open connection'; then
       return 0

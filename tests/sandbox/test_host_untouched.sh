@@ -7,6 +7,7 @@ set -u
 sandbox=$1 build=$2
 tag=corvane-probe-$$-$RANDOM
 user=cvprobe$$
+daemon="^sleep 4242[.]$$\$"  # its whole command line (not the shell that starts it)
 passed=0 failed=0
 pass() { passed=$((passed + 1)); }
 fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
@@ -25,7 +26,8 @@ done
   mkdir -p /usr/corvane/etc/$tag.d /opt/$tag.d/sub
   useradd -m $user && [ -d /home/$user ]
   setsid sleep 4242.$$ </dev/null >/dev/null 2>&1 &
-  sleep 0.2; pgrep -f 'sleep 4242.$$' >/dev/null" || fail "sandbox run"
+  for _ in \$(seq 600); do pgrep -f '$daemon' >/dev/null && exit 0; sleep 0.1; done
+  exit 1" || fail "sandbox run"
 probes=(/usr/corvane/etc/$tag.d /opt/$tag.d)
 for d in "${dirs[@]}"; do probes+=("${d%/}/$tag"); done
 for f in "${probes[@]}"; do
@@ -36,8 +38,9 @@ if getent passwd "$user" >/dev/null || [ -e "/home/$user" ]; then
 else
   pass
 fi
-sleep 0.2
-if pgrep -f 'sleep 4242.$$' >/dev/null; then fail "daemon outlived the sandbox"; else pass; fi
+# The daemon goes with the sandbox: waited for (a minute at most).
+for _ in $(seq 600); do pgrep -f "$daemon" >/dev/null || break; sleep 0.1; done
+if pgrep -f "$daemon" >/dev/null; then fail "daemon outlived the sandbox"; else pass; fi
 
 # Other mounts of the host: a writable directory, a directory mounted below
 # it and a bind-mounted file (as containers have for /etc/hosts). The "host"

@@ -115,17 +115,18 @@ std::string format_message(const char* text, char* const* args, int nargs)
     return out;
 }
 
-}  // namespace
-
 // msgquote's own ShowMessage: the text on standard error unless quiet.
-void ShowMessage(const char* text, int kind, const char* tag, const char* extra)
+void show_message(const char* text, int kind, const char* tag, const char* extra)
 {
     if (!quiet && text)
         std::fputs(text, stderr);
 }
 
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    SetMessageSink(show_message);
     if (argc > 1 && std::strcmp(argv[1], "-q") == 0)
         quiet = true;
     NLSOpenCatalog(1);

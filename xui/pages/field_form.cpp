@@ -11,9 +11,9 @@
 #include "engine/navigation.h"
 #include "model/node_values.h"
 #include "model/nodes.h"
+#include "runtime/command_table.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
-#include "runtime/program_mode.h"
 #include "runtime/trace_file.h"
 #include "xui/pages/field_rules.h"
 #include "xui/pages/pages.h"
@@ -180,7 +180,7 @@ Widget build_item_row(NodePtr* item, bool* field)
 
 void show_forward_action()
 {
-    if (programIndex() == MODE_CHVNTPRT)
+    if (RunningCommand().apply_forms)
         ShowApplyAction();
     else if (copiedPathActive() && !hasPending())
         ShowDoneAction();

@@ -10,7 +10,7 @@
 
 #include "model/node_values.h"
 #include "model/nodes.h"
-#include "runtime/program_mode.h"
+#include "runtime/command_table.h"
 #include "xui/pages/field_rules.h"
 #include "xui/pages/text_fields.h"
 #include "xui/shell/main_window.h"
@@ -100,7 +100,7 @@ Widget create_row_form(Widget parent, XtPointer user_data)
     ResourceArgs args;
     if (user_data != nullptr)
         args.add(XmNuserData, user_data);
-    if (programIndex() != MODE_CORVANE)
+    if (!RunningCommand().full_manager)
         args.add(XmNwidth, (Dimension)geometry.width);
     args.add(XmNfractionBase, 100)
         .add(XmNshadowThickness, 0)

@@ -129,7 +129,7 @@ void closePanelWindow(NodePtr* row)
     PrinterNode* printer = printer_of(row);
     PanelNode* panel = printer ? get_panel_node(printer) : nullptr;
     // Only a window that is still recorded: its own destroy callback after
-    // event 9 (or after the panel button closed it) finds nothing left.
+    // DestroyPanel (or after the panel button closed it) finds nothing left.
     if (panel == nullptr || panel->open_on_screen == nullptr)
         return;
     close_panel_window(printer, panel, XtParent(static_cast<Widget>(panel->open_on_screen)));

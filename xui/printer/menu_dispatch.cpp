@@ -1,6 +1,7 @@
 // menuDispatch: the action of every MenuButtonId, with the watch cursor
 // over the work area while it runs and the guard against a navigation step
 // that arrives while another runs.
+#include "model/show_node.h"
 #include "xui/printer/menu_dispatch.h"
 
 #include <cstdint>

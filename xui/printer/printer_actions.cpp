@@ -21,6 +21,7 @@
 #include "xui/printer/menu_actions.h"
 #include "xui/printer/printer_rows.h"
 #include "xui/printer/row_popup.h"
+#include "xui/printer/window_events.h"
 #include "xui/printwin/printer_window.h"
 #include "xui/printwin/printwin_pages.h"
 #include "xui/shell/compound_string.h"
@@ -203,14 +204,14 @@ void removePrinterConfirmed(uint32_t number)
         panel->registered = 0;
     FullGuiNode* gui = get_full_gui_node(p);
     if (gui && gui->board)
-        DispatchPrinterWindowEvent(row, 8);
+        DispatchPrinterWindowEvent(row, PrinterWindowEvent::ClosePrinterWindow);
     if (panel && panel->open_on_screen)
-        DispatchPrinterWindowEvent(row, 9);
+        DispatchPrinterWindowEvent(row, PrinterWindowEvent::DestroyPanel);
     StatusNode* status = get_status_node(p);
     if (status && status->words[0])
-        DispatchPrinterWindowEvent(row, 10);
+        DispatchPrinterWindowEvent(row, PrinterWindowEvent::ClosePrinterStatus);
     if (status && status->words[1])
-        DispatchPrinterWindowEvent(row, 7);
+        DispatchPrinterWindowEvent(row, PrinterWindowEvent::CloseExtendedStatus);
     if (panel)
         panel->registered = registered;
     removePrinter(p);

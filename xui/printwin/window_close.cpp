@@ -1,7 +1,7 @@
 // How the rest of the system acts on an open printer window: closing it
-// (Close button, printer event 8), the shell's destroy callback, the board
-// made insensitive or rebuilt (events 2 and 5) and the busy cursor
-// (event 6).
+// (Close button, ClosePrinterWindow), the shell's destroy callback, the board
+// made insensitive or rebuilt (PrinterWindowInsensitive and ...Sensitive) and
+// the busy cursor (PrinterWindowBusy).
 #include <cstdint>
 
 #include <Xm/Xm.h>

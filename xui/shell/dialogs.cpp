@@ -12,9 +12,9 @@
 #include <Xm/Xm.h>
 
 #include "model/nodes.h"
+#include "runtime/command_table.h"
 #include "runtime/nls.h"
 #include "runtime/program_exit.h"
-#include "runtime/program_mode.h"
 #include "runtime/stubs.h"
 #include "xui/printer/menu_dispatch.h"
 #include "xui/shell/compound_string.h"
@@ -169,7 +169,7 @@ void show_question_dialog(MessageNode* message)
 
 void show_error_box(MessageNode* message)
 {
-    if (errorOpen && programIndex() == MODE_CORVANE) {
+    if (errorOpen && RunningCommand().full_manager) {
         keptErrors.push_back(message->text ? message->text : "");
         return;
     }

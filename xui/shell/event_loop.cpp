@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "model/printer_load.h"
-#include "runtime/program_mode.h"
+#include "runtime/command_table.h"
 #include "runtime/signals.h"
 #include "xui/shell/app_state.h"
 #include "xui/shell/error_handlers.h"
@@ -30,7 +30,7 @@ void signal_arrived(XtPointer, int* fd, XtInputId*)
 void run_main_loop()
 {
     XtAppContext app = xui_app_context();
-    if (programIndex() == MODE_CORVANE)
+    if (RunningCommand().full_manager)
         refreshPrinterScreen(0);
     install_error_handlers(app);
     int wake = SignalWakeFd();

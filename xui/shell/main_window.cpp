@@ -15,9 +15,9 @@
 #include <Xm/Xm.h>
 
 #include "model/gengui.h"
+#include "runtime/command_table.h"
 #include "runtime/options.h"
 #include "runtime/program_exit.h"
-#include "runtime/program_mode.h"
 #include "runtime/startup_state.h"
 #include "xui/printer/menu_build.h"
 #include "xui/printer/menu_tables.h"
@@ -172,7 +172,7 @@ Widget build_action_bar_form(Widget form)
 
 void create_main_window(int argc, char** argv)
 {
-    bool full = programIndex() == MODE_CORVANE;
+    bool full = RunningCommand().full_manager;
     const char* title = full ? "Corvane" : "Vntprt";
     if (full) {
         xui_set_application_name("Corvane");

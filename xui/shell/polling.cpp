@@ -6,7 +6,7 @@
 
 #include "client/qvapi.h"
 #include "model/printer_load.h"
-#include "runtime/program_mode.h"
+#include "runtime/command_table.h"
 #include "runtime/trace_file.h"
 #include "xui/printer/printer_rows.h"
 #include "xui/shell/app_state.h"
@@ -72,7 +72,7 @@ void pollServer(int data, unsigned long)
 {
     if (firstCall) {
         firstCall = 0;
-        if (programIndex() == MODE_CORVANE) {
+        if (RunningCommand().full_manager) {
             trace("The program is corvane allow polling\n");
         } else {
             busy = 1;

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <vector>
 
 #include <Xm/Xm.h>
 
 #include "runtime/arguments.h"
+#include "runtime/command_table.h"
 #include "runtime/display.h"
 #include "runtime/file_utils.h"
 #include "runtime/options.h"
@@ -30,12 +30,22 @@ bool has(int* argc, char** argv, const char* flag)
     return FindFlag(argc, argv, flag) >= 0;
 }
 
-bool any(int* argc, char** argv, std::initializer_list<const char*> flags)
+// Whether the flags of a gate rule are present as the rule asks.
+bool matches(int* argc, char** argv, const XGateRule& rule)
 {
-    for (const char* f : flags)
-        if (has(argc, argv, f))
-            return true;
-    return false;
+    if (rule.match == GATE_ANY_WITHOUT_DISPLAY && has(argc, argv, "-display"))
+        return false;
+    bool all = true;
+    bool any = false;
+    int count = 0;
+    for (; count < GATE_FLAGS && rule.flags[count] != nullptr; count++) {
+        bool present = has(argc, argv, rule.flags[count]);
+        all = all && present;
+        any = any || present;
+    }
+    if (count == 0)
+        return true;
+    return rule.match == GATE_ALL ? all : any;
 }
 
 [[noreturn]] void missing_c()
@@ -49,46 +59,15 @@ bool any(int* argc, char** argv, std::initializer_list<const char*> flags)
 
 int x_command_gate(int* argc, char** argv)
 {
-    bool noDisplay = !has(argc, argv, "-display");
-    switch (programIndex()) {
-    case MODE_CHVNTPRT:
-        if (!has(argc, argv, "-D") &&
-            any(argc, argv, {"-c", "-l", "-R", "-t", "-u", "-L", "-N", "-A", "-B"}))
-            return 1;
-        return 0;
-    case MODE_LSVNTDEV:
-        return has(argc, argv, "-c") && has(argc, argv, "-d") ? 1 : 0;
-    case MODE_RMVNTDEV:
-        return has(argc, argv, "-d") ? 1 : 0;
-    case MODE_LSVNTPRT:
-        if (has(argc, argv, "-q"))
-            return 1;
-        if (has(argc, argv, "-d") && noDisplay)
-            return 1;
-        if (any(argc, argv, {"-l", "-s", "-f", "-L", "-v"}))
-            return 1;
-        return has(argc, argv, "-D") ? 0 : 1;
-    case MODE_LSVNTQUE:
-        return has(argc, argv, "-c") && has(argc, argv, "-q") ? 1 : 0;
-    case MODE_MKVNTDEV:
-        if (has(argc, argv, "-c"))
-            return 1;
-        if (has(argc, argv, "-d") && noDisplay)
+    // The command's rules in the command table; the last always matches.
+    for (const XGateRule* rule = RunningCommand().x_gate; rule != nullptr; rule++) {
+        if (!matches(argc, argv, *rule))
+            continue;
+        if (rule->answer == GATE_MISSING_C)
             missing_c();
-        return any(argc, argv, {"-o", "-net", "-par", "-p", "-a", "-ser"}) ? 1 : 0;
-    case MODE_MKVNTQUE:
-        if (has(argc, argv, "-c"))
-            return 1;
-        if (has(argc, argv, "-q"))
-            missing_c();
-        if (has(argc, argv, "-d") && noDisplay)
-            return 1;
-        return any(argc, argv, {"-p", "-s", "-b"}) ? 1 : 0;
-    case MODE_RMVNTQUE:
-        return has(argc, argv, "-q") ? 1 : 0;
-    default:
-        return 0;
+        return rule->answer;
     }
+    return GATE_INTERFACE;
 }
 
 int start_x_toolkit(int* argc, char** argv)
@@ -107,7 +86,7 @@ int start_x_toolkit(int* argc, char** argv)
     clearMenuWidgetTable();
     clear_action_buttons();
 
-    bool full = programIndex() == MODE_CORVANE;
+    bool full = RunningCommand().full_manager;
     const char* title = full ? "Corvane" : "Vntprt";
     if (full)
         xui_set_application_name("Corvane");

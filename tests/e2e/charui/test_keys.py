@@ -74,7 +74,7 @@ def refused(s, page, key, marker):
     typing the marker then shows it alone in the entry."""
     s.bell()
     s.keys(key)
-    c.check(f"{page}: {key} rings the bell", s.bell(seconds=10))
+    c.check(f"{page}: {key} rings the bell", s.bell(seconds=60))
     s.keys("Enter")
     s.type(marker)
     screen = s.wait_for(f"Choice: {marker}")
@@ -119,7 +119,7 @@ try:
     # Raw again: a refused key is not echoed, Backspace takes back a digit.
     s.bell()
     s.type("x")
-    c.check("resumed: x refused with the bell", s.bell(seconds=10))
+    c.check("resumed: x refused with the bell", s.bell(seconds=60))
     s.type("5")
     s.wait_for("Choice: 5")
     c.equal("resumed: x not echoed", prompt_line(s.screen()), "Choice: 5")

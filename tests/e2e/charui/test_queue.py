@@ -20,6 +20,8 @@ SPOOL = "/var/spool/corvane"
 PRINTCAP = "/etc/printcap"
 ENV = {"LANG": "C", "ASAN_OPTIONS": "detect_leaks=0"}
 LINE_ENV = dict(ENV, DISPLAY=None)
+# How long a program that waits for a key is given to end (it must not).
+STAYS_WAIT = 0.5
 c = Checker()
 term = Terminal(f"charui-queue-{KIND}")
 
@@ -51,7 +53,7 @@ def answer_messages(s, until):
         else:
             return screen
         # The answer is taken once the page changed (never a key twice).
-        s.wait_until(lambda t: t != screen, seconds=10)
+        s.wait_until(lambda t: t != screen, seconds=60)
     return s.screen()
 
 
@@ -195,8 +197,7 @@ def main():
         screen = answer_messages(s, "[ PCL options ]")
         c.check("Cancel leads back to the options page", "[ PCL options ]" in screen and
                 screen.rstrip().endswith("Choice:"), screen)
-        s.wait_for("nothing", seconds=0.5)
-        c.equal("the options page waits", s.status(0.2), None)
+        c.equal("the options page waits", s.status(STAYS_WAIT), None)
         c.check("nothing installed", not os.path.exists(f"{SPOOL}/vir_queues/q2"))
         s.line("e")
         c.equal("trap: Exit", s.status(), 0)

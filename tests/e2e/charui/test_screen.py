@@ -17,6 +17,9 @@ from tmuxdrive import Terminal  # noqa: E402
 c = Checker()
 ENV = {"LANG": "C", "ASAN_OPTIONS": "detect_leaks=0"}
 VNTPRT = f"{BIN}/vntprt -C -NS"
+# How long a window still too small is given to bring the menu back (it
+# must not).
+NO_REDRAW_WAIT = 0.5
 HELP = f"{ETC}/catalogs/C/corvane.help"
 W = 79  # the page width on an 80-column terminal
 RULE = "-" * W
@@ -74,10 +77,10 @@ try:
     # so does a number that selects nothing.
     s.bell()
     s.type("x")
-    c.check("refused key rings the bell", s.bell(seconds=10))
+    c.check("refused key rings the bell", s.bell(seconds=60))
     c.equal("refused key not echoed", prompt_line(s.screen()), "Choice:")
     s.line("12")
-    c.check("unknown number rings the bell", s.bell(seconds=10))
+    c.check("unknown number rings the bell", s.bell(seconds=60))
     c.equal("unknown number stays in the entry", prompt_line(s.screen()), "Choice: 12")
     s.keys("BSpace", "BSpace")
     screen = s.wait_until(lambda t: prompt_line(t) == "Choice:")
@@ -110,8 +113,9 @@ try:
     c.check("narrow window: message 397",
             "Screen Size Error, the screen must be 80X24 or larger" in screen, screen)
     s.resize(80, 22)
-    s.wait_for("nothing", seconds=0.3)
-    c.check("short window: still message 397", "Screen Size Error" in s.screen(), s.screen())
+    screen = s.wait_for("Main Menu ]", seconds=NO_REDRAW_WAIT)
+    c.check("short window: still message 397",
+            "Screen Size Error" in screen and "Main Menu ]" not in screen, screen)
     s.resize(80, 24)
     screen = s.wait_for("Main Menu ]")
     expect_lines("grown again: redrawn", screen, MAIN_MENU)

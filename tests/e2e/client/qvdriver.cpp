@@ -27,13 +27,13 @@
 #include "runtime/nls.h"
 #include "runtime/trace_file.h"
 
-void SchedulePollServer() {}
-
-void ShowMessage(const char* text, int, const char*, const char*)
+void test_show_message(const char* text, int, const char*, const char*)
 {
     if (text)
         std::fputs(text, stdout);
 }
+// Registered as the program's ShowMessage before any test runs.
+const bool testMessageSinkSet = (SetMessageSink(test_show_message), true);
 
 const char* server_text = "127.0.0.1";
 

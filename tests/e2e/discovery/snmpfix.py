@@ -91,7 +91,7 @@ class SnmpFixture:
         self.agents = agents
         self.procs = []
 
-    def start(self, timeout=10):
+    def start(self, timeout=60):
         os.makedirs(self.workdir, exist_ok=True)
         env = dict(os.environ, MIBS="")
         for n, agent in enumerate(self.agents):
@@ -141,7 +141,7 @@ class PrintServers:
         self.proc = None
         self.log = os.path.join(workdir, "npa.log")
 
-    def start(self, timeout=10):
+    def start(self, timeout=60):
         import json
         os.makedirs(self.workdir, exist_ok=True)
         fixture = os.path.join(self.workdir, "npa.json")

@@ -60,11 +60,10 @@
 namespace {
 std::vector<std::string> pages;
 bool engineReady = false;
-}
 
 // Messages on standard error; a question also goes on top of the pages, as
 // the main program's ShowMessage puts it.
-void ShowMessage(const char* text, int kind, const char* tag, const char* extra)
+void show_message(const char* text, int kind, const char* tag, const char* extra)
 {
     std::fprintf(stderr, "[%d %s] %s", kind, tag ? tag : "", text ? text : "");
     std::fflush(stderr);
@@ -77,13 +76,21 @@ void ShowMessage(const char* text, int kind, const char* tag, const char* extra)
     }
 }
 
-void ShowNode(NodePtr* node)
+// The pages shown, by name, in every display mode; nothing else is drawn.
+void show_node(NodePtr* node)
 {
     if (node && node->name)
         pages.push_back(node->name);
 }
 
-namespace {
+void install_front_end()
+{
+    static FrontEndOps ops = {};
+    ops.show_node = show_node;
+    for (FrontEnd f : {FRONT_END_X, FRONT_END_CHAR, FRONT_END_STDERR})
+        SetFrontEnd(f, &ops);
+    SetMessageSink(show_message);
+}
 
 int modeOf(const char* name)
 {
@@ -401,6 +408,7 @@ int runFunction(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    install_front_end();
     NLSFillTable();
     FillProgramNames();
     SetDisplayMode(DISPLAY_STDERR);

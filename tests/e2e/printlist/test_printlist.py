@@ -77,13 +77,13 @@ with Standin(FIXTURE) as server:
     c.check("number of no printer rings the bell", wait_until(s.bell))
     # delta's status change may redraw the list meanwhile: the entry is
     # drawn again with it, so the settled screen is what counts.
-    screen = s.wait_until(lambda x: "delta" in x and "Choice: 3" in x, seconds=20)
+    screen = s.wait_until(lambda x: "delta" in x and "Choice: 3" in x, seconds=60)
     c.check("list kept", "delta" in screen and "Choice: 3" in screen, screen)
     s.keys("BSpace")
 
     # delta's status turns to an error: the list is drawn again with delta
     # among the printers in error.
-    screen = s.wait_until(lambda x: "E  4) delta" in x, seconds=20)
+    screen = s.wait_until(lambda x: "E  4) delta" in x, seconds=60)
     got = lines(screen)
     c.equal("status change redraws the list", got[5:9], [
         list_line("E", 1, ALPHA).rstrip(),

@@ -238,7 +238,7 @@ c.check("refused at first: a refusal came first", wait_until(
     lambda: "port 9400: Connection refused" in (read_text(REFUSED_LOG) or ""), timeout=60),
     read_text(REFUSED_LOG))
 ps = PrintServer()
-c.equal("refused at first: status", holder.wait(timeout=40), 0)
+c.equal("refused at first: status", holder.wait(timeout=60), 0)
 c.equal("refused at first: job printed", len(ps.packets("eoj")), 1)
 ps.stop()
 

@@ -8,9 +8,10 @@
 //
 //   printwin_driver HOST:PORT [ACTION...]
 //
-// ACTION, run in order once the window is open: close (the printer event 8
-// close), wm-close (the shell destroyed, as a window-manager close does),
-// reopen, insensitive / sensitive (printer events 2 and 5), busy (event 6),
+// ACTION, run in order once the window is open: close (the ClosePrinterWindow
+// event), wm-close (the shell destroyed, as a window-manager close does),
+// reopen, insensitive / sensitive (PrinterWindowInsensitive, ...Sensitive),
+// busy (PrinterWindowBusy),
 // lock=N (a panel report's lock state), settings-adapter (the popup menu's
 // print-server settings, click count 100), tab=N (the tab shown), views
 // (prints "views N", the print-server windows recorded), ext-status (the
@@ -40,10 +41,12 @@
 #include "model/printer_records.h"
 #include "client/server_wait.h"
 #include "model/status.h"
+#include "program/display/display_layer.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "runtime/program_mode.h"
 #include "xui/front_end.h"
+#include "xui/printer/window_events.h"
 #include "xui/printwin/printer_window.h"
 #include "xui/printwin/printwin_actions.h"
 #include "xui/printwin/printwin_pages.h"
@@ -108,11 +111,11 @@ void perform(const std::string& action)
     if (action == "close") {
         closePrinterWindow(nullptr, row, nullptr);
     } else if (action == "insensitive") {
-        DispatchPrinterWindowEvent(row, 2);
+        DispatchPrinterWindowEvent(row, PrinterWindowEvent::PrinterWindowInsensitive);
     } else if (action == "sensitive") {
-        DispatchPrinterWindowEvent(row, 5);
+        DispatchPrinterWindowEvent(row, PrinterWindowEvent::PrinterWindowSensitive);
     } else if (action == "busy") {
-        DispatchPrinterWindowEvent(row, 6);
+        DispatchPrinterWindowEvent(row, PrinterWindowEvent::PrinterWindowBusy);
     } else if (action.rfind("lock=", 0) == 0) {
         showPanelLockState(std::atoi(action.c_str() + 5), p);
     } else if (action == "wm-close") {
@@ -194,6 +197,7 @@ void open_window(XtPointer, XtIntervalId*)
 
 int main(int argc, char** argv)
 {
+    InstallDisplayLayer();  // the front ends, output and ShowMessage of vntprt.X
     if (argc < 2) {
         std::fputs("usage: printwin_driver HOST:PORT [ACTION...]\n", stderr);
         return 2;

@@ -4,7 +4,7 @@
 // its options tree on a page "Options", its supplies on a page "Supplies"
 // and the cartridge button on the board, with two buttons: "ExtStatus"
 // (opens or raises the extended status window) and "CloseExt" (closes it
-// as printer event 7 does). The graphical printer window that will hold
+// as the CloseExtendedStatus event does). The graphical printer window that will hold
 // these pages is not part of the driver.
 //
 //   pages_probe HOST:PORT
@@ -38,6 +38,7 @@
 #include "model/printer_records.h"
 #include "client/server_wait.h"
 #include "model/status.h"
+#include "program/display/display_layer.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "runtime/program_mode.h"
@@ -259,6 +260,7 @@ void show_pages(XtPointer, XtIntervalId*)
 
 int main(int argc, char** argv)
 {
+    InstallDisplayLayer();  // the front ends, output and ShowMessage of vntprt.X
     if (argc != 2) {
         std::fputs("usage: pages_probe HOST:PORT\n", stderr);
         return 2;

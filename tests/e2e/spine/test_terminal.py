@@ -11,6 +11,7 @@ import sys
 from spine import BIN, Checker, install_main_menu
 
 sys.path.insert(0, os.path.join(os.environ.get("CORVANE_SRC", ""), "tests/lib"))
+from e2e import wait_until  # noqa: E402
 from tmuxdrive import Terminal  # noqa: E402
 
 c = Checker()
@@ -20,6 +21,8 @@ WORK = term.workdir
 PAUSE = "-- Press Any Key To Continue --"
 CLEARED = "-" * 27  # what clearing writes in line mode
 ENV = {"LANG": "C", "ASAN_OPTIONS": "detect_leaks=0"}
+# How long a program that waits for a key is given to end (it must not).
+STAYS_WAIT = 0.5
 
 
 def start(name, command, width=100, height=30, env=None):
@@ -52,7 +55,10 @@ try:
     s = start("short", VNTPRT, width=100, height=22)
     c.check("22 lines: line mode", line_mode(s.wait_for("Choice:")), s.screen())
     s = start("redir", VNTPRT + f" > {WORK}/redir.out")
-    s.wait_for("nothing", seconds=0.5)
+    # The menu is in the file once the program asks for the choice.
+    c.check("output redirected: the prompt written", wait_until(
+        lambda: "Choice:" in (open(f"{WORK}/redir.out").read()
+                              if os.path.exists(f"{WORK}/redir.out") else "")), s.screen())
     s.line("e")
     c.equal("output redirected: status", s.status(), 0)
     with open(f"{WORK}/redir.out") as f:
@@ -72,7 +78,7 @@ try:
     s = start("pause", VNTPRT, env={"LANG": "de"})
     screen = s.wait_for(PAUSE)
     c.check("start-up pause", PAUSE in screen and "Cannot open message catalog" in screen, screen)
-    c.equal("pause waits", s.status(0.5), None)
+    c.equal("pause waits", s.status(STAYS_WAIT), None)
     s.keys("x")
     c.check("key ends the pause", full_screen(s.wait_for("Choice:"), 100), s.screen())
     s = start("pause-line", VNTPRT, width=79, height=30, env={"LANG": "de"})

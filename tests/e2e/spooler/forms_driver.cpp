@@ -23,16 +23,14 @@
 
 namespace {
 int infoMessages = 0;
-}
 
-void ShowMessage(const char* text, int kind, const char* tag, const char*)
+void show_message(const char* text, int kind, const char* tag, const char*)
 {
     std::fprintf(stderr, "[%d %s] %s\n", kind, tag ? tag : "", text ? text : "");
     if (tag != nullptr && (std::strcmp(tag, "CQC") == 0 || std::strcmp(tag, "CDC") == 0))
         infoMessages++;
 }
-
-void ShowNode(NodePtr*) {}
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -41,6 +39,7 @@ int main(int argc, char** argv)
     std::string what = argv[1];
     bool device = std::strcmp(argv[2], "device") == 0;
     const char* name = argv[3];
+    SetMessageSink(show_message);
     NLSFillTable();
     initValidators();
     initNextFunctions();

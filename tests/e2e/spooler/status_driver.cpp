@@ -9,16 +9,17 @@
 #include "runtime/display.h"
 #include "runtime/nls.h"
 
-void ShowMessage(const char* text, int, const char*, const char*)
+namespace {
+void show_message(const char* text, int, const char*, const char*)
 {
     std::fputs(text ? text : "", stderr);
     std::fputc('\n', stderr);
 }
-
-void ShowNode(NodePtr*) {}
+}  // namespace
 
 int main()
 {
+    SetMessageSink(show_message);
     NLSFillTable();
     SetDisplayMode(DISPLAY_STDERR);
     setPathStack(create_node_ptr(MENU, create_menu_node("Current", "", "", "", "", 10, nullptr), ""));

@@ -7,7 +7,6 @@ is neither removed nor moved to another device with Done, and stays as it
 was."""
 import os
 import re
-import time
 
 from xpages import (BIN, LINE_ENV, MAIN, PRINTCAP, QUEUES, Checker, XServer, accept, choose,
                     click, field_text, fields, form_rows, leave_field, page_items, read, run,
@@ -102,13 +101,9 @@ with XServer() as x:
     _, _, width, height = x.geometry(menu.window)
     x.click(menu.window, width - 10, height // 2)
     # The pulldown of the devices lp1 and lp2: the second entry.
-    pulldown = None
-    deadline = time.time() + 60
-    while pulldown is None and time.time() < deadline:
-        pulldown = next((w for w in x.widgets(win) if w.path.endswith("optionMenu")
-                         and w.cls == "XmRowColumn" and w.window > 2 and w.window != menu.window
-                         and x.is_viewable(w.window)), None)
-        time.sleep(0.2)
+    pulldown = x.wait_for(lambda: next(
+        (w for w in x.widgets(win) if w.path.endswith("optionMenu") and w.cls == "XmRowColumn"
+         and w.window > 2 and w.window != menu.window and x.is_viewable(w.window)), None))
     if c.check("edited entry: the devices' pulldown", pulldown is not None):
         _, _, width, height = x.geometry(pulldown.window)
         x.click(pulldown.window, width // 2, height * 3 // 4)

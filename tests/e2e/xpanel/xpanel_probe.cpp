@@ -13,10 +13,11 @@
 //                      (toggle_panel_window): the window opens and its
 //                      panel is registered ("open none" when no board
 //                      could be built)
-//   close NAME         printer-window event 9 (panelDestroyed)
+//   close NAME         printer-window event DestroyPanel (panelDestroyed)
 //   destroy NAME       destroys the window's shell, as its close box does
-//   event NAME N       printer-window event N through the display-mode layer
-//   model NAME N       the printer's model class becomes N, then event 0
+//   event NAME N       the printer-window event numbered N (PrinterWindowEvent)
+//                      through the display-mode layer
+//   model NAME N       the printer's model class becomes N, then event PanelModelChanged
 //   screen NAME I      "screen I: TEXT" (the label of screen I on the
 //                      stand-alone board; lines joined by "|")
 //   led NAME I         "led I: set=0|1 blink=0|1 colour=#rrggbb" ("set=- blink=B"
@@ -46,6 +47,7 @@
 #include "model/printer_lists.h"
 #include "model/printer_load.h"
 #include "model/printer_records.h"
+#include "program/display/display_layer.h"
 #include "program/printer_selection.h"
 #include "program/server_host.h"
 #include "runtime/display.h"
@@ -57,6 +59,7 @@
 #include "xui/panel/panel_picture.h"
 #include "xui/panel/panel_window.h"
 #include "xui/printer/printer_rows.h"
+#include "xui/printer/window_events.h"
 #include "xui/shell/app_state.h"
 
 namespace {
@@ -171,15 +174,15 @@ void perform(const std::string& line)
     } else if (verb == "open") {
         open_panel(row);
     } else if (verb == "close") {
-        DispatchPrinterWindowEvent(row, 9);
+        DispatchPrinterWindowEvent(row, PrinterWindowEvent::DestroyPanel);
     } else if (verb == "destroy") {
         if (board)
             XtDestroyWidget(XtParent(board));
     } else if (verb == "event") {
-        DispatchPrinterWindowEvent(row, n);
+        DispatchPrinterWindowEvent(row, static_cast<PrinterWindowEvent>(n));
     } else if (verb == "model") {
         printer->info->model_class = uint16_t(n);
-        DispatchPrinterWindowEvent(row, 0);
+        DispatchPrinterWindowEvent(row, PrinterWindowEvent::PanelModelChanged);
     } else if (verb == "screen") {
         const ScreenDef* def = board_screen_def(board, n);
         Widget label = def ? findWidgetByUserData(board, def) : nullptr;
@@ -288,6 +291,7 @@ void ready(XtPointer, XtIntervalId*)
 
 int main(int argc, char** argv)
 {
+    InstallDisplayLayer();  // the front ends, output and ShowMessage of vntprt.X
     if (argc < 2) {
         std::fputs("usage: xpanel_probe [-FP] [-nocache] FIFO\n", stderr);
         return 2;

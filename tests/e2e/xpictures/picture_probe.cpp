@@ -23,6 +23,7 @@
 #include <Xm/BulletinB.h>
 #include <Xm/Xm.h>
 
+#include "program/display/display_layer.h"
 #include "runtime/startup_state.h"
 #include "xui/shell/icon_label.h"
 #include "xui/shell/pictures.h"
@@ -130,6 +131,7 @@ void build_stack(Widget shell, const char* dir)
 
 int main(int argc, char** argv)
 {
+    InstallDisplayLayer();  // the front ends, output and ShowMessage of vntprt.X
     int first = 1;
     if (argc > 1 && std::strcmp(argv[1], "-nocache") == 0) {
         SetNoCache();

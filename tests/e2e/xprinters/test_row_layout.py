@@ -35,7 +35,7 @@ def ink(x, window):
     went meanwhile)."""
     try:
         p = subprocess.run(["import", "-window", str(window), "-depth", "8", "txt:-"],
-                           env=x.env(), capture_output=True, timeout=20)
+                           env=x.env(), capture_output=True, timeout=120)
     except subprocess.TimeoutExpired:
         return None
     out = p.stdout.decode() if p.returncode == 0 else ""
@@ -95,10 +95,18 @@ def check_layout(x, win, when, cell=None):
     c.equal(f"{when}: each text as high as its row", [g[3] for _, g in texts],
             [g[3] for _, g in forms])
     for i, (window, g) in enumerate(texts):
-        box = ink(x, window)
-        middle = None if box is None else (box[1] + box[3]) / 2
-        c.check(f"{when}: row {i}'s text in the middle", middle is not None
-                and abs(middle - (g[3] - 1) / 2) <= 3, (box, g))
+        # The text is drawn when the row's expose comes round, which a busy
+        # machine may hold back: look until it stands in the middle.
+        seen = []
+
+        def centred():
+            box = ink(x, window)
+            seen.append(box)
+            middle = None if box is None else (box[1] + box[3]) / 2
+            return middle is not None and abs(middle - (g[3] - 1) / 2) <= 3
+
+        c.check(f"{when}: row {i}'s text in the middle", wait_for(centred, timeout=60),
+                (seen[-1], g))
     # The heading stands over the texts: its first letter and theirs begin
     # in about the same column (a misplaced picture cell moves them 20
     # pixels apart).

@@ -41,6 +41,8 @@
 #include "engine/navigation.h"
 #include "engine/validators.h"
 #include "model/nodes.h"
+#include "model/show_node.h"
+#include "program/display/display_layer.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "runtime/program_mode.h"
@@ -296,6 +298,7 @@ void run_actions(XtPointer, XtIntervalId*)
 
 int main(int argc, char** argv)
 {
+    InstallDisplayLayer();  // the front ends, output and ShowMessage of vntprt.X
     if (argc < 2) {
         std::fputs("usage: xshell_probe COMMAND [-debug] ACTION...\n", stderr);
         return 2;

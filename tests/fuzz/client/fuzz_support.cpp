@@ -7,10 +7,11 @@
 
 #include "client/tags.h"
 #include "runtime/trace_file.h"
+#include "runtime/nls.h"
 
-void SchedulePollServer() {}
-
-void ShowMessage(const char*, int, const char*, const char*) {}
+void test_show_message(const char*, int, const char*, const char*) {}
+// Registered as the program's ShowMessage before any input runs.
+const bool testMessageSinkSet = (SetMessageSink(test_show_message), true);
 
 namespace {
 

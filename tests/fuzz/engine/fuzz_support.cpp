@@ -1,7 +1,8 @@
-// The display-mode operations the engine's fuzz targets link against:
-// messages and nodes go nowhere.
-#include "model/nodes.h"
-#include "runtime/display.h"
+// The engine's fuzz targets: messages go nowhere, and with no front end
+// registered no node is drawn.
+#include "runtime/nls.h"
 
-void ShowMessage(const char*, int, const char*, const char*) {}
-void ShowNode(NodePtr*) {}
+namespace {
+void quiet(const char*, int, const char*, const char*) {}
+const bool quietSet = (SetMessageSink(quiet), true);
+}  // namespace

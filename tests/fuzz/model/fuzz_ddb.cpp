@@ -3,8 +3,11 @@
 #include <cstdio>
 
 #include "model/read_nodes.h"
+#include "runtime/nls.h"
 
-void ShowMessage(const char*, int, const char*, const char*) {}
+void test_show_message(const char*, int, const char*, const char*) {}
+// Registered as the program's ShowMessage before any input runs.
+const bool testMessageSinkSet = (SetMessageSink(test_show_message), true);
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -11,8 +11,11 @@
 
 #include "runtime/bootptab.h"
 #include "runtime/whole_file.h"
+#include "runtime/nls.h"
 
-void ShowMessage(const char*, int, const char*, const char*) {}
+void test_show_message(const char*, int, const char*, const char*) {}
+// Registered as the program's ShowMessage before any input runs.
+const bool testMessageSinkSet = (SetMessageSink(test_show_message), true);
 
 namespace {
 

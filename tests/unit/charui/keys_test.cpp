@@ -8,7 +8,9 @@
 #include "charui/keys.h"
 #include "runtime/nls.h"
 
-void ShowMessage(const char*, int, const char*, const char*) {}
+void test_show_message(const char*, int, const char*, const char*) {}
+// Registered as the program's ShowMessage before any test runs.
+const bool testMessageSinkSet = (SetMessageSink(test_show_message), true);
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include "runtime/nls.h"
 #include "runtime/trace_file.h"
 
-void SchedulePollServer() {}
-
-void ShowMessage(const char* text, int, const char*, const char*)
+void test_show_message(const char* text, int, const char*, const char*)
 {
     if (text)
         std::fputs(text, stderr);
 }
+// Registered as the program's ShowMessage before any test runs.
+const bool testMessageSinkSet = (SetMessageSink(test_show_message), true);
 
 time_t fake_now = 1000000;
 time_t fake_clock()

@@ -1,8 +1,12 @@
 // The Session table's count of requests without a kept session (what the
 // request window tests before every send), kept as entries come and go:
 // after every step of each case it equals a count over the table's entries.
+// The table's order and slots through long runs of adds and removals in the
+// orders a list's requests and registrations come and go.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,6 +81,79 @@ TEST(Tables, UnansweredRequestsFollowTheSessionTable)
             }
             EXPECT_EQ(unanswered_requests(), s.unanswered) << where;
             EXPECT_EQ(qv_unanswered_requests(), countedByWalk()) << where;
+        }
+    }
+    qv_reset_tables();
+}
+
+// Whether the table holds exactly the keys, in order, each found by its key.
+::testing::AssertionResult holds(const std::set<uint16_t>& keys)
+{
+    if (session_count() != int(keys.size()))
+        return ::testing::AssertionFailure() << session_count() << " entries, " << keys.size()
+                                             << " keys";
+    int i = 0;
+    for (uint16_t key : keys) {
+        if (session_key_at(i) != key)
+            return ::testing::AssertionFailure() << "position " << i << " holds "
+                                                 << session_key_at(i) << ", not " << key;
+        SessionEntry* e = find_session(key);
+        if (e == nullptr || e->cli_ident != key)
+            return ::testing::AssertionFailure() << "key " << key << " not found";
+        ++i;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(Tables, OrderAndSlotsThroughLongRunsOfAddsAndRemovals)
+{
+    // Each step adds the next key (counting up from start, wrapping at
+    // 65536) while fewer than live entries are held, else removes the key
+    // that choose picks from those held.
+    using Choose = uint16_t (*)(const std::set<uint16_t>&, std::mt19937&);
+    struct Run {
+        const char* name;
+        uint16_t start;
+        int live;
+        Choose choose;
+    };
+    const Run runs[] = {
+        {"oldest first (status registrations undone in turn)", 1, 400,
+         [](const std::set<uint16_t>& k, std::mt19937&) { return *k.begin(); }},
+        {"oldest first across the wrap of the keys", 65000, 400,
+         [](const std::set<uint16_t>& k, std::mt19937&) { return *k.begin(); }},
+        {"newest first", 1, 400,
+         [](const std::set<uint16_t>& k, std::mt19937&) { return *k.rbegin(); }},
+        {"any entry", 7, 400,
+         [](const std::set<uint16_t>& k, std::mt19937& r) {
+             auto it = k.begin();
+             std::advance(it, std::uniform_int_distribution<size_t>(0, k.size() - 1)(r));
+             return *it;
+         }},
+    };
+    for (const Run& run : runs) {
+        qv_reset_tables();
+        std::set<uint16_t> keys;
+        std::mt19937 random(1);
+        uint16_t next = run.start;
+        bool filling = true;
+        for (int step = 0; step < 6000; ++step) {
+            std::string where = std::string(run.name) + ", step " + std::to_string(step + 1);
+            if (int(keys.size()) >= run.live)
+                filling = false;
+            else if (keys.size() <= size_t(run.live) / 4)
+                filling = true;
+            if (filling) {
+                ASSERT_NE(add_session(next, QV_SESSION_KEEP, nullptr, 0), nullptr) << where;
+                keys.insert(next++);
+            } else {
+                uint16_t key = run.choose(keys, random);
+                ASSERT_EQ(remove_session(key, 1), 1) << where;
+                keys.erase(key);
+            }
+            ASSERT_TRUE(holds(keys)) << where;
+            // The slots freed at the front are used again, not added to.
+            ASSERT_LE(session_capacity(), 2 * run.live + 100) << where;
         }
     }
     qv_reset_tables();

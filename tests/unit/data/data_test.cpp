@@ -24,11 +24,12 @@
 #include "runtime/display.h"
 #include "runtime/nls.h"
 
-// The engine's tables link the engine: its messages and pages go nowhere.
-void ShowMessage(const char*, int, const char*, const char*) {}
-void ShowNode(NodePtr*) {}
-
 namespace {
+
+// The engine's tables link the engine: its messages go nowhere (no front
+// end is registered, so no page is drawn).
+void quiet(const char*, int, const char*, const char*) {}
+const bool quietSet = (SetMessageSink(quiet), true);
 
 // The names of the program's next-function and validator tables.
 const std::set<std::string> kNextFunctions = {

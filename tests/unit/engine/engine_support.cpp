@@ -21,6 +21,7 @@
 #include "runtime/nls.h"
 #include "runtime/param_list.h"
 #include "runtime/privilege.h"
+#include "tests/lib/every_front_end.h"
 
 namespace {
 std::vector<ShownMessage> messages;
@@ -65,32 +66,20 @@ std::string formatted(int n, ...)
     return result;
 }
 
-void ShowMessage(const char* text, int kind, const char* tag, const char* extra)
+void test_show_message(const char* text, int kind, const char* tag, const char* extra)
 {
     messages.push_back(ShownMessage{text ? text : "", kind, tag ? tag : "", extra ? extra : ""});
 }
+// Registered as the program's ShowMessage before any test runs.
+const bool testMessageSinkSet = (SetMessageSink(test_show_message), true);
 
-// ---- the display-mode operations of the main program ----------------------------------
-void ShowNode(NodePtr* node)
+// ---- the display-mode operations, as the engine reaches them ----------------------
+namespace {
+void show_node(NodePtr* node)
 {
-    if (GetDisplayMode() == DISPLAY_SILENT)
-        return;
     calls.push_back(std::string("ShowNode:") + (node && node->name ? node->name : "(null)"));
 }
-void ShowAcceptAction() { record("ShowAcceptAction"); }
-void HideAcceptAction() { record("HideAcceptAction"); }
-void ShowCancelAction() { record("ShowCancelAction"); }
-void HideCancelAction() { record("HideCancelAction"); }
-void ShowDoneAction() { record("ShowDoneAction"); }
-void HideDoneAction() { record("HideDoneAction"); }
-void ShowApplyAction() { record("ShowApplyAction"); }
-void HideApplyAction() { record("HideApplyAction"); }
-void DisableAcceptAction() { record("DisableAcceptAction"); }
-void EnableAcceptAction() { record("EnableAcceptAction"); }
-void EnableAddPrinterKey() { record("EnableAddPrinterKey"); }
-void EnableRemovePrinterKey() { record("EnableRemovePrinterKey"); }
-void EnableRefreshPrinterKey() { record("EnableRefreshPrinterKey"); }
-void WaitPageInput()
+void wait_page_input()
 {
     record("WaitPageInput");
     std::vector<int>& answers = scriptedAnswers();
@@ -99,15 +88,38 @@ void WaitPageInput()
     SetNodeStatus((unsigned char)answers.front());
     answers.erase(answers.begin());
 }
-void WaitPrinterListInput() { record("WaitPrinterListInput"); }
-void NotifyPrinterWindows(NodePtr*, int event)
+void printer_window_event(NodePtr*, PrinterWindowEvent event)
 {
-    calls.push_back("NotifyPrinterWindows:" + std::to_string(event));
+    calls.push_back("NotifyPrinterWindows:" + std::to_string(static_cast<int>(event)));
 }
-// The client library calls this before every send; nothing polls here.
-void SchedulePollServer() {}
-void ShowContacting() { record("ShowContacting"); }
-void CloseContacting() { record("CloseContacting"); }
+
+// Every operation recorded by its layer name, in every display mode but
+// the silent one (which has no front end).
+const FrontEndOps recorder = [] {
+    FrontEndOps ops = {};
+    ops.show_node = show_node;
+    ops.show_accept = [] { record("ShowAcceptAction"); };
+    ops.hide_accept = [] { record("HideAcceptAction"); };
+    ops.show_cancel = [] { record("ShowCancelAction"); };
+    ops.hide_cancel = [] { record("HideCancelAction"); };
+    ops.show_done = [] { record("ShowDoneAction"); };
+    ops.hide_done = [] { record("HideDoneAction"); };
+    ops.show_apply = [] { record("ShowApplyAction"); };
+    ops.hide_apply = [] { record("HideApplyAction"); };
+    ops.disable_accept = [] { record("DisableAcceptAction"); };
+    ops.enable_accept = [] { record("EnableAcceptAction"); };
+    ops.enable_add_printer = [] { record("EnableAddPrinterKey"); };
+    ops.enable_remove_printer = [] { record("EnableRemovePrinterKey"); };
+    ops.enable_refresh_printer = [] { record("EnableRefreshPrinterKey"); };
+    ops.wait_page_input = wait_page_input;
+    ops.wait_printer_list_input = [] { record("WaitPrinterListInput"); };
+    ops.printer_window_event = printer_window_event;
+    ops.show_contacting = [] { record("ShowContacting"); };
+    ops.close_contacting = [] { record("CloseContacting"); };
+    return ops;
+}();
+const bool recorderSet = (SetEveryFrontEnd(&recorder), true);
+}  // namespace
 
 NodePtr* compileTree(const std::string& source)
 {

@@ -20,6 +20,7 @@
 int qv_open_socket(const char* server);
 
 #include "runtime/nls.h"
+#include "tests/lib/every_front_end.h"
 
 std::vector<ShownMessage>& shownMessages()
 {
@@ -32,10 +33,12 @@ void clearShownMessages()
     shownMessages().clear();
 }
 
-void ShowMessage(const char* text, int kind, const char* tag, const char* extra)
+void test_show_message(const char* text, int kind, const char* tag, const char* extra)
 {
     shownMessages().push_back({text ? text : "", kind, tag ? tag : ""});
 }
+// Registered as the program's ShowMessage before any test runs.
+const bool testMessageSinkSet = (SetMessageSink(test_show_message), true);
 
 std::string makeTempDir()
 {
@@ -60,9 +63,6 @@ void removeTree(const std::string& path)
         std::filesystem::remove_all(path, ignored);
 }
 
-// The client library calls this before every send; nothing polls here.
-void SchedulePollServer() {}
-
 std::vector<std::string>& printerEvents()
 {
     static std::vector<std::string> events;
@@ -75,20 +75,33 @@ std::vector<std::string>& shownNodes()
     return nodes;
 }
 
-void NotifyPrinterWindows(NodePtr* printer, int event)
-{
-    std::string name = printer && printer->name ? std::string(printer->name) + ":" : "";
-    printerEvents().push_back(name + std::to_string(event));
-}
-
 void (*showNodeHook)(NodePtr* node) = nullptr;
 
-void ShowNode(NodePtr* node)
+namespace {
+
+void record_printer_event(NodePtr* printer, PrinterWindowEvent event)
+{
+    std::string name = printer && printer->name ? std::string(printer->name) + ":" : "";
+    printerEvents().push_back(name + std::to_string(static_cast<int>(event)));
+}
+
+void record_node(NodePtr* node)
 {
     shownNodes().push_back(node && node->name ? node->name : "(null)");
     if (showNodeHook != nullptr)
         showNodeHook(node);
 }
+
+// The printer events and shown nodes reach the records in every mode.
+const FrontEndOps recorder = [] {
+    FrontEndOps ops = {};
+    ops.printer_window_event = record_printer_event;
+    ops.show_node = record_node;
+    return ops;
+}();
+const bool recorderSet = (SetEveryFrontEnd(&recorder), true);
+
+}  // namespace
 
 RequestCapture::RequestCapture()
 {

@@ -28,12 +28,12 @@ std::vector<std::string>& shownMessages()
     return messages;
 }
 
-void ShowMessage(const char* text, int kind, const char* tag, const char* extra)
+void test_show_message(const char* text, int kind, const char* tag, const char* extra)
 {
     shownMessages().push_back(text ? text : "");
 }
-
-void SchedulePollServer() {}
+// Registered as the program's ShowMessage before any test runs.
+const bool testMessageSinkSet = (SetMessageSink(test_show_message), true);
 
 namespace {
 

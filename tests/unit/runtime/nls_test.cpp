@@ -7,7 +7,9 @@
 
 #include "runtime/nls.h"
 
-void ShowMessage(const char* text, int kind, const char* tag, const char* extra) {}
+void test_show_message(const char* text, int kind, const char* tag, const char* extra) {}
+// Registered as the program's ShowMessage before any test runs.
+const bool testMessageSinkSet = (SetMessageSink(test_show_message), true);
 
 namespace {
 

@@ -17,10 +17,12 @@ std::string ShownText()
     return all;
 }
 
-void ShowMessage(const char* text, int kind, const char* tag, const char* extra)
+void test_show_message(const char* text, int kind, const char* tag, const char* extra)
 {
     Shown().push_back({text ? text : "", kind, tag ? tag : ""});
 }
+// Registered as the program's ShowMessage before any test runs.
+const bool testMessageSinkSet = (SetMessageSink(test_show_message), true);
 
 Args::Args(std::vector<std::string> words) : argc((int)words.size()), texts(std::move(words))
 {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/nodes.h"
+#include "program/display/display_layer.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "tests/unit/character_set.h"

@@ -18,6 +18,7 @@
 #include "model/nodes.h"
 #include "runtime/nls.h"
 #include "runtime/string_vector.h"
+#include "tests/lib/every_front_end.h"
 
 namespace {
 std::vector<Shown> shown;
@@ -25,12 +26,15 @@ std::vector<std::string> outputs;
 std::string currentRoot;
 }  // namespace
 
-void ShowMessage(const char* text, int kind, const char* tag, const char*)
+void test_show_message(const char* text, int kind, const char* tag, const char*)
 {
     shown.push_back({text ? text : "", kind, tag ? tag : "", readFile(currentRoot + "/calls")});
 }
+// Registered as the program's ShowMessage before any test runs.
+const bool testMessageSinkSet = (SetMessageSink(test_show_message), true);
 
-void ShowNode(NodePtr* node)
+// The command output pages shown, as one text each.
+void record_output(NodePtr* node)
 {
     if (node == nullptr || node->kind != OUTPUT)
         return;
@@ -40,6 +44,12 @@ void ShowNode(NodePtr* node)
         all += lines->items[i];
     outputs.push_back(all);
 }
+const FrontEndOps outputRecorder = [] {
+    FrontEndOps ops = {};
+    ops.show_node = record_output;
+    return ops;
+}();
+const bool outputRecorderSet = (SetEveryFrontEnd(&outputRecorder), true);
 
 std::vector<Shown>& shownMessages()
 {

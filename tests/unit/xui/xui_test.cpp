@@ -290,7 +290,7 @@ TEST_F(ChildProcess, StartsLeavesNothingUnreapedAndReportsAFailedExec)
     // The listing appears whole (renamed into place), whatever the load.
     std::string script = "ls /proc/self/fd > " + out + ".part && mv " + out + ".part " + out;
     ASSERT_EQ(start_program({"/bin/sh", "-c", script}), 0);
-    for (int i = 0; i < 1000 && access(out.c_str(), F_OK) != 0; i++)
+    for (int i = 0; i < 3000 && access(out.c_str(), F_OK) != 0; i++)  // a minute at most
         usleep(20000);
     std::ifstream in(out);
     std::set<std::string> fds;

@@ -1,0 +1,123 @@
+// The command table and its X-gate rules.
+#include "runtime/command_table.h"
+
+namespace {
+
+// The X-gate rules of the commands that have a form run from flags; each
+// list ends with a rule of no flags, its answer when no other rule matched.
+constexpr XGateRule lsvntprtGate[] = {
+    {GATE_ANY, {"-q"}, GATE_COMMAND_FORM},
+    {GATE_ANY_WITHOUT_DISPLAY, {"-d"}, GATE_COMMAND_FORM},
+    {GATE_ANY, {"-l", "-s", "-f", "-L", "-v"}, GATE_COMMAND_FORM},
+    {GATE_ANY, {"-D"}, GATE_INTERFACE},
+    {GATE_ANY, {}, GATE_COMMAND_FORM},
+};
+constexpr XGateRule chvntprtGate[] = {
+    {GATE_ANY, {"-D"}, GATE_INTERFACE},
+    {GATE_ANY, {"-c", "-l", "-R", "-t", "-u", "-L", "-N", "-A", "-B"}, GATE_COMMAND_FORM},
+    {GATE_ANY, {}, GATE_INTERFACE},
+};
+constexpr XGateRule mkvntdevGate[] = {
+    {GATE_ANY, {"-c"}, GATE_COMMAND_FORM},
+    {GATE_ANY_WITHOUT_DISPLAY, {"-d"}, GATE_MISSING_C},
+    {GATE_ANY, {"-o", "-net", "-par", "-p", "-a", "-ser"}, GATE_COMMAND_FORM},
+    {GATE_ANY, {}, GATE_INTERFACE},
+};
+constexpr XGateRule lsvntdevGate[] = {
+    {GATE_ALL, {"-c", "-d"}, GATE_COMMAND_FORM},
+    {GATE_ANY, {}, GATE_INTERFACE},
+};
+constexpr XGateRule rmvntdevGate[] = {
+    {GATE_ANY, {"-d"}, GATE_COMMAND_FORM},
+    {GATE_ANY, {}, GATE_INTERFACE},
+};
+constexpr XGateRule mkvntqueGate[] = {
+    {GATE_ANY, {"-c"}, GATE_COMMAND_FORM},
+    {GATE_ANY, {"-q"}, GATE_MISSING_C},
+    {GATE_ANY_WITHOUT_DISPLAY, {"-d"}, GATE_COMMAND_FORM},
+    {GATE_ANY, {"-p", "-s", "-b"}, GATE_COMMAND_FORM},
+    {GATE_ANY, {}, GATE_INTERFACE},
+};
+constexpr XGateRule lsvntqueGate[] = {
+    {GATE_ALL, {"-c", "-q"}, GATE_COMMAND_FORM},
+    {GATE_ANY, {}, GATE_INTERFACE},
+};
+constexpr XGateRule rmvntqueGate[] = {
+    {GATE_ANY, {"-q"}, GATE_COMMAND_FORM},
+    {GATE_ANY, {}, GATE_INTERFACE},
+};
+
+}  // namespace
+
+// One row per command, in the order of the program modes. Columns:
+//   mode, name, object, verb,
+//   chained, needs_server, full_manager, root, apply_forms, end_of_input_status,
+//   first_next, interactive, help, x_gate
+constexpr CommandEntry CommandTable[COMMAND_COUNT] = {
+    {MODE_CORVANE, "corvane", OBJECT_PRINTERS, VERB_MANAGE,
+     false, true, true, false, false, 0, nullptr, nullptr, HELP_SERVERS, nullptr},
+    {MODE_LSVNTPRT, "lsvntprt", OBJECT_PRINT_SERVERS, VERB_LIST,
+     false, true, false, true, false, 0, nullptr, "-D", HELP_SERVERS, lsvntprtGate},
+    {MODE_CHVNTPRT, "chvntprt", OBJECT_PRINT_SERVERS, VERB_CHANGE,
+     false, true, false, true, true, -1, nullptr, "-D", HELP_SERVERS, chvntprtGate},
+    {MODE_VNTPRT, "vntprt", OBJECT_SPOOLER, VERB_MENU,
+     true, false, false, true, false, 0, nullptr, nullptr, HELP_BY_PAGE, nullptr},
+    {MODE_MKVNTDEV, "mkvntdev", OBJECT_DEVICE, VERB_MAKE,
+     false, false, false, true, false, -1, "mkvirdev()", nullptr, HELP_BY_PAGE, mkvntdevGate},
+    {MODE_CHVNTDEV, "chvntdev", OBJECT_DEVICE, VERB_CHANGE,
+     false, false, false, true, false, -1, nullptr, nullptr, HELP_DEVICE_DEFINITIONS, nullptr},
+    {MODE_LSVNTDEV, "lsvntdev", OBJECT_DEVICE, VERB_LIST,
+     false, false, false, true, false, 0, nullptr, nullptr, HELP_BY_PAGE, lsvntdevGate},
+    {MODE_RMVNTDEV, "rmvntdev", OBJECT_DEVICE, VERB_REMOVE,
+     false, false, false, true, false, -1, "rmvirdev()", nullptr, HELP_BY_PAGE, rmvntdevGate},
+    {MODE_MKVNTQUE, "mkvntque", OBJECT_QUEUE, VERB_MAKE,
+     false, false, false, true, false, -1, "mkvntprt()", nullptr, HELP_BY_PAGE, mkvntqueGate},
+    {MODE_CHVNTQUE, "chvntque", OBJECT_QUEUE, VERB_CHANGE,
+     false, false, false, true, false, -1, nullptr, nullptr, HELP_PRINTER_DEFINITIONS, nullptr},
+    {MODE_LSVNTQUE, "lsvntque", OBJECT_QUEUE, VERB_LIST,
+     false, false, false, true, false, 0, nullptr, nullptr, HELP_BY_PAGE, lsvntqueGate},
+    {MODE_RMVNTQUE, "rmvntque", OBJECT_QUEUE, VERB_REMOVE,
+     false, false, false, true, false, -1, "rmvntprt()", nullptr, HELP_BY_PAGE, rmvntqueGate},
+    {MODE_MKBOOTP, "mkbootp", OBJECT_BOOTP, VERB_MAKE,
+     false, false, false, true, false, -1, "mkbootp()", nullptr, HELP_BY_PAGE, nullptr},
+};
+
+namespace {
+constexpr bool rowsInModeOrder()
+{
+    for (int i = 0; i < COMMAND_COUNT; i++)
+        if (CommandTable[i].mode != i)
+            return false;
+    return true;
+}
+static_assert(rowsInModeOrder(), "the command table is indexed by program mode");
+}  // namespace
+
+const CommandEntry& RunningCommand()
+{
+    return CommandTable[programIndex()];
+}
+
+const CommandEntry* FindCommand(int mode)
+{
+    return mode >= 0 && mode < COMMAND_COUNT ? &CommandTable[mode] : nullptr;
+}
+
+bool CommandOn(int mode, CommandObject object)
+{
+    const CommandEntry* command = FindCommand(mode);
+    return command != nullptr && command->object == object;
+}
+
+bool CommandDoes(int mode, CommandObject object, CommandVerb verb)
+{
+    return CommandOn(mode, object) && CommandTable[mode].verb == verb;
+}
+
+ProgramModes MakeCommandFor(CommandObject object)
+{
+    for (const CommandEntry& c : CommandTable)
+        if (c.object == object && c.verb == VERB_MAKE)
+            return c.mode;
+    return MODE_CORVANE;
+}
