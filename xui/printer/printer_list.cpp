@@ -25,7 +25,7 @@
 #include "model/status.h"
 #include "runtime/nls.h"
 #include "runtime/privilege.h"
-#include "runtime/program_mode.h"
+#include "runtime/command_table.h"
 #include "runtime/startup_state.h"
 #include "runtime/trace_file.h"
 #include "xui/printer/row_view.h"
@@ -79,7 +79,7 @@ struct RefreshSet {
 
 bool full_manager()
 {
-    return programIndex() == MODE_CORVANE;
+    return RunningCommand().full_manager;
 }
 
 RowRecord* find_record(uint32_t number)
