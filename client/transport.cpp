@@ -176,12 +176,18 @@ void qv_set_next_cli_ident(uint16_t value)
 int qv_send_packet(uint8_t command, uint8_t sub_command, uint16_t session_flags,
                    const unsigned char* data, uint32_t length, RequestCallback cb, intptr_t user)
 {
+    // The body is taken before the waits: they hand replies to callbacks,
+    // which may lay out requests of their own in the same buffer.
+    unsigned char* copy = length > 0 ? (unsigned char*)std::malloc(length) : nullptr;
+    if (copy)
+        std::memcpy(copy, data, length);
     qv_flow_control_wait(session_flags);
     qv_window_wait(session_flags);
     SchedulePollServer();
 
     int ident = qv_next_cli_ident();
     if (ident < 0) {
+        std::free(copy);
         std::puts("qv_send_packet: every request identifier is in use");
         qv_deliver_failure(cb, user, command, sub_command, QV_TEXT_TRANSMIT_TIMEOUT);
         return 0;
@@ -189,18 +195,11 @@ int qv_send_packet(uint8_t command, uint8_t sub_command, uint16_t session_flags,
     uint16_t cli = (uint16_t)ident;
     SessionEntry* session = add_session(cli, session_flags, cb, user);
     SentqEntry* entry = session ? add_sentq(cli) : nullptr;
-    unsigned char* copy = nullptr;
-    if (entry && length > 0) {
-        copy = (unsigned char*)std::malloc(length);
-        if (copy)
-            std::memcpy(copy, data, length);
-    }
     if (!session || !entry || (length > 0 && !copy)) {
         std::puts("qv_send_packet: out of memory");
+        std::free(copy);
         if (entry)
             remove_sentq(cli);
-        else
-            std::free(copy);
         if (session)
             remove_session(cli, 1);
         qv_deliver_failure(cb, user, command, sub_command, QV_TEXT_TRANSMIT_TIMEOUT);
@@ -234,7 +233,7 @@ int qv_send_packet(uint8_t command, uint8_t sub_command, uint16_t session_flags,
         put_u16(send_buffer + 3, remaining > (uint32_t)max_data ? QV_FLAG_CONTINUE : 0);
         put_u16(send_buffer + 5, seq);
         if (n)
-            std::memcpy(send_buffer + QV_HEADER_SIZE, data + offset, n);
+            std::memcpy(send_buffer + QV_HEADER_SIZE, copy + offset, n);
         trace_fragment("QV_SEND", send_buffer, n, entry, offset);
         if (!qv_send_datagram(send_buffer, QV_HEADER_SIZE + n)) {
             fail_request(entry);

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The full manager, started as a user starts it, stays responsive under a
 stream of status reports: 1,000 printers each change their status once a
-second; F10 then Down opens the File menu within a bound, ten times in a
-row, and the rows keep changing on the screen meanwhile."""
+second; F10 then Down opens the File menu within a bound (beyond what the
+X tools of the test take themselves), ten times in a row, and the rows keep
+changing on the screen meanwhile."""
 import json
 import os
 import subprocess
@@ -59,13 +60,24 @@ with XServer() as x:
 
     c.check("the rows change on the screen", wait_for(changed_twice, timeout=60), len(shots))
 
+    def harness_cost():
+        """The seconds the timing's own tools take at this moment: a key
+        that asks nothing of the window (Shift alone) and one look at the
+        menu's window. On a loaded machine starting them is most of a try."""
+        start = time.monotonic()
+        x.tool("xdotool", "key", "shift")
+        x.is_viewable(shell)
+        return time.monotonic() - start
+
     def open_file_menu(name):
-        """F10, Down: the seconds to the mapped File menu (None: not in
-        time); then Escape closes it."""
+        """F10, Down: the seconds to the mapped File menu, less what the
+        tools themselves took just before (None: not in time); then Escape
+        closes it."""
+        cost = harness_cost()
         start = time.monotonic()
         x.tool("xdotool", "key", "F10", "Down")
         took = until(lambda: x.is_viewable(shell), 30)
-        took = took if took is None else time.monotonic() - start
+        took = took if took is None else max(0.0, time.monotonic() - start - cost)
         x.tool("xdotool", "key", "Escape", "Escape")
         c.check(f"{name}: the menu closes", until(lambda: not x.is_viewable(shell), 30)
                 is not None)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "client_fixture.h"
@@ -31,10 +32,13 @@ class Responder {
 public:
     Responder(FakeServer* server, std::map<std::pair<int, int>, Reply> replies)
         : server_(server), replies_(std::move(replies)), thread_([this] { run(); }) {}
-    ~Responder()
+    ~Responder() { finish(); }
+    // Stops answering; the requests received are then safe to read.
+    void finish()
     {
         stop_ = true;
-        thread_.join();
+        if (thread_.joinable())
+            thread_.join();
     }
     std::vector<Datagram> requests;
 
@@ -289,6 +293,84 @@ TEST_F(RequestsTest, WindowBoundsTheRequestsInFlight)
         EXPECT_EQ(qv_unanswered_requests(), 0);
     }
     EXPECT_EQ(qv_resend_count(), 0u);
+}
+
+// The address a request was sent for, as the body lays it out first.
+Bytes addressed(const AdapterAddress& a)
+{
+    unsigned char body[16];
+    int n = qv_put_adapter(body, &a);
+    return Bytes(body, body + (n > 0 ? n : 0));
+}
+
+AdapterAddress printer_address(int i)
+{
+    return AdapterAddress{QV_ADDR_PORT_CHAR, {10, 7, (unsigned char)(i / 256), (unsigned char)i}, '1', 0};
+}
+
+// What the manager does with a printer's entry reply: it registers for the
+// printer's status, a request of its own sent from within the callback.
+void register_on_entry(void* reply, intptr_t user)
+{
+    record_decoded(reply, user);
+    AdapterAddress a = printer_address((int)user);
+    qv_register_status(&a, nullptr, user);
+}
+
+TEST_F(RequestsTest, WaitingSendKeepsItsOwnBody)
+{
+    // A send that waits for room hands replies to their callbacks meanwhile;
+    // a callback that sends a request of its own lays out its body in the
+    // same buffer. The request that waited still goes out with its own
+    // printer's address, for every wait that pumps.
+    struct Case {
+        const char* what;
+        int window;       // request window (0: none)
+        int flow;         // flow control on
+        int requests;     // entry requests, one per printer
+    } cases[] = {
+        {"request window of one", 1, 0, 12},
+        {"request window of four", 4, 0, 40},
+        {"flow control", 0, 1, 130},
+    };
+    for (const Case& c : cases) {
+        qv_close();
+        server->drain(0);
+        calls.clear();
+        Responder responder(server, {{{6, 1}, {6, 1, {'v', 0}}},
+                                     {{QV_PRINTER_LIST, QV_GET_PRINTER_ENTRY},
+                                      {QV_PRINTER_LIST, QV_PRINTER_ENTRY_REPLY, {}}}});
+        qv_set_clock(nullptr);
+        char* text = nullptr;
+        ASSERT_EQ(qv_register_client("127.0.0.1", 0, &text), 1) << c.what;
+        qv_set_request_window(c.window);
+        qv_set_flow_control(c.flow);
+        for (int i = 0; i < c.requests; ++i) {
+            AdapterAddress a = printer_address(i);
+            ASSERT_EQ(qv_get_printer_entry(&a, register_on_entry, i), 1) << c.what << " " << i;
+        }
+        qv_set_request_window(0);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (calls.size() < size_t(c.requests) && std::chrono::steady_clock::now() < end)
+            qv_process_events(-1, 1, 0);
+        qv_set_flow_control(0);
+        ASSERT_EQ(calls.size(), size_t(c.requests)) << c.what;
+        responder.finish();
+        // Each entry request once, in the order sent (a resend repeats one).
+        std::set<uint16_t> seen;
+        int entries = 0;
+        for (const Datagram& d : responder.requests) {
+            if (d.command() != QV_PRINTER_LIST || d.sub() != QV_GET_PRINTER_ENTRY ||
+                !seen.insert(d.cli()).second)
+                continue;
+            Bytes own = addressed(printer_address(entries));
+            Bytes body = d.data();
+            body.resize(std::min(body.size(), own.size()));
+            EXPECT_EQ(body, own) << c.what << ": request " << entries;
+            ++entries;
+        }
+        EXPECT_EQ(entries, c.requests) << c.what;
+    }
 }
 
 TEST(Requests, PrinterListDecoding)
