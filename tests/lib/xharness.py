@@ -58,6 +58,8 @@ import sys
 import tempfile
 import time
 
+from e2e import wait_until
+
 SELECTION_TOOL = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests/lib/xselection")
 EDITRES_TOOL = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests/lib/xeditres")
 WMCLOSE_TOOL = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests/lib/xwmclose")
@@ -267,12 +269,7 @@ class XServer:
     def wait_for(self, predicate, timeout=60, step=0.1):
         """Polls predicate until it gives a true value, which is returned;
         the last (false) value when timeout seconds pass first."""
-        deadline = time.monotonic() + timeout
-        while True:
-            value = predicate()
-            if value or time.monotonic() >= deadline:
-                return value
-            time.sleep(step)
+        return wait_until(predicate, timeout, step)
 
     def wait_value(self, get, want, timeout=60):
         """Polls get() until it gives want; the last value it gave (want,

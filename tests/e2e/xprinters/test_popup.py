@@ -172,7 +172,9 @@ with XServer() as x:
                        wait_for(lambda: len(refreshes(row)) == before + 1, 60),
                        len(refreshes(row))):
             x.screenshot(None, "popup-" + name.replace(" ", "-").replace("'", ""))
-        c.check(f"{name}: the menu goes", wait_for(lambda: posted(x, win) is None, 60))
+        if not c.check(f"{name}: the menu goes", wait_for(lambda: posted(x, win) is None, 60)):
+            # Unposted by the keys, so the next case starts as a user's would.
+            x.tool("xdotool", "key", "Escape", "Escape")
     c.equal("no other printer refreshed", [len(refreshes(r)) for r in range(3)], [3, 3, 3])
 
     # Graphics > Printer Operator Panel on alpha, by the keys: alpha-1 opens
