@@ -111,6 +111,16 @@ void AppendVisibleByte(std::string& out, unsigned char byte, VisibleForm form)
     }
 }
 
+namespace {
+
+// Whether the caller's keep list holds this single byte (never the NUL).
+bool keptByte(unsigned char byte, const char* keep, size_t kept)
+{
+    return kept > 0 && byte != 0 && std::memchr(keep, byte, kept) != nullptr;
+}
+
+}  // namespace
+
 std::string MakeVisible(const char* data, size_t len, VisibleForm form, const char* keep)
 {
     std::string out;
@@ -121,8 +131,8 @@ std::string MakeVisible(const char* data, size_t len, VisibleForm form, const ch
     for (size_t i = 0; i < len;) {
         bool stands = false;
         size_t n = classify(p + i, len - i, utf8, &stands);
-        if (!stands && n == 1 && kept > 0 && p[i] != 0 && std::memchr(keep, p[i], kept) != nullptr)
-            stands = true;
+        if (!stands && n == 1)
+            stands = keptByte(p[i], keep, kept);
         if (stands)
             out.append(reinterpret_cast<const char*>(p + i), n);
         else
@@ -181,8 +191,8 @@ std::string MakeScreenVisible(const char* data, size_t len, const char* keep)
         bool stands = false;
         unsigned cp = 0;
         size_t n = classifyScreen(p + i, len - i, utf8, &stands, &cp);
-        if (!stands && n == 1 && kept > 0 && p[i] != 0 && std::memchr(keep, p[i], kept) != nullptr)
-            stands = true;
+        if (!stands && n == 1)
+            stands = keptByte(p[i], keep, kept);
         if (stands) {
             out.append(reinterpret_cast<const char*>(p + i), n);
         } else if (p[i] < 0x80) {

@@ -175,6 +175,17 @@ def setup_mail():
     os.chmod("/var/spool/dma", 0o2775)
 
 
+def install_recording_mailer(directory):
+    """Puts a recording mailer in place of /usr/lib/sendmail: each mail a
+    file in directory, its argument vector and then the text."""
+    os.makedirs(directory, exist_ok=True)
+    if os.path.lexists("/usr/lib/sendmail"):
+        os.unlink("/usr/lib/sendmail")
+    with open("/usr/lib/sendmail", "w") as f:
+        f.write(f"#!/bin/sh\nf={directory}/$$\n{{ printf '%s\\n' \"$@\"; cat; }} > $f.tmp && mv $f.tmp $f\n")
+    os.chmod("/usr/lib/sendmail", 0o755)
+
+
 def mailbox(user, want, wait=60):
     """The user's mailbox once it holds the text want (its text so far when
     wait seconds pass first)."""

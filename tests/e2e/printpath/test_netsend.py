@@ -9,6 +9,7 @@ import threading
 import time
 
 from pplib import (BIN, ManagementServer, PrintServer, Tmux, add_user, add_utmp, job_file, mailbox,
+                   install_recording_mailer,
                    npa_job, port_header, printer_entry, setup_mail)
 from e2e import Checker, read_text, run, wait_until
 
@@ -319,12 +320,7 @@ ps.stop()
 # host (also through "-c") is mail. A recording mailer stands in for the
 # real one.
 SENT = "/tmp/sent"
-os.makedirs(SENT, exist_ok=True)
-if os.path.lexists("/usr/lib/sendmail"):
-    os.unlink("/usr/lib/sendmail")
-with open("/usr/lib/sendmail", "w") as f:
-    f.write(f"#!/bin/sh\nf={SENT}/$$\n{{ printf '%s\\n' \"$@\"; cat; }} > $f.tmp && mv $f.tmp $f\n")
-os.chmod("/usr/lib/sendmail", 0o755)
+install_recording_mailer(SENT)
 node = os.uname().nodename
 pane = Tmux("ann2", user="ann")
 os.unlink("/run/utmp")

@@ -11,7 +11,8 @@ import re
 import subprocess
 import threading
 
-from pplib import BIN, ManagementServer, PrintServer, Tmux, add_user, add_utmp, printer_entry
+from pplib import (BIN, ManagementServer, PrintServer, Tmux, add_user, add_utmp,
+                   install_recording_mailer, printer_entry)
 from e2e import Checker
 
 FLOOD = {"toner": 3000, "garbage": 300000}   # conditions, malformed bytes
@@ -24,12 +25,7 @@ SENT = "/tmp/sent"
 c = Checker()
 
 # A recording mailer: each mail a file, its argument vector and then the text.
-os.makedirs(SENT, exist_ok=True)
-if os.path.lexists("/usr/lib/sendmail"):
-    os.unlink("/usr/lib/sendmail")
-with open("/usr/lib/sendmail", "w") as f:
-    f.write(f"#!/bin/sh\nf={SENT}/$$\n{{ printf '%s\\n' \"$@\"; cat; }} > $f.tmp && mv $f.tmp $f\n")
-os.chmod("/usr/lib/sendmail", 0o755)
+install_recording_mailer(SENT)
 
 qv = ManagementServer([printer_entry("1:127.0.0.1:1")])
 panes = {}
