@@ -300,9 +300,9 @@ def failed_changes(whole, kept):
 
 def other_paths():
     # No place for the boot entry: the device is not made, nothing stays.
-    os.rename("/etc/tmpfiles.d", "/etc/tmpfiles.d.away")
-    with open("/etc/tmpfiles.d", "w") as f:
-        f.write("not a directory\n")
+    # A read-only file system over the folder: the host's own folder stays
+    # where it is, whatever the overlay under /etc allows.
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "ro", "tmpfs", "/etc/tmpfiles.d"], check=True)
     r = cmd("mkvntdev", "-c", "-d", "lp5", "-par", "-p", "/dev/lp0")
     c.result("mkvntdev without a place for the entry", r, rc=255)
     c.check("mkvntdev without a place for the entry: message",
@@ -310,8 +310,7 @@ def other_paths():
             "installed successfully.\n" not in r.err.replace("not installed", ""), r.err)
     c.check("no device file", not os.path.exists(f"{SPOOL}/vir_devices/lp5"))
     c.equal("no node", node("lp5"), None)
-    os.unlink("/etc/tmpfiles.d")
-    os.rename("/etc/tmpfiles.d.away", "/etc/tmpfiles.d")
+    subprocess.run(["umount", "/etc/tmpfiles.d"], check=True)
 
     # A BOOTP entry that fails keeps its form, as a failed creation does.
     with open("/etc/hosts", "a") as f:
