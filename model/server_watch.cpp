@@ -3,6 +3,8 @@
 // registrations made again once a silent server answers.
 #include "model/server_watch.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -22,8 +24,33 @@ enum ServerLiveness {
     SERVER_RESTARTED,  // the server answered error 2
 };
 
+using Clock = std::chrono::steady_clock;
+
 ServerLiveness liveness = SERVER_LIVE;
 bool waiting = false;
+// While a probe waits: when its answer is due, and whether the server was
+// counted silent for want of it.
+Clock::time_point answerDue;
+bool overdue = false;
+
+// How soon an answer that has arrived but is not yet read is looked for
+// again: the front end's loop reads it first.
+constexpr std::chrono::milliseconds kUnreadRecheck{100};
+
+void becomeSilent()
+{
+    if (liveness == SERVER_LIVE)
+        UpdateStatusLine(0, kStatusLineServerSilent);
+    liveness = SERVER_SILENT;
+}
+
+// A datagram waits on the client socket: a busy front end has not read
+// what the server sent, perhaps the answer itself.
+bool datagramUnread()
+{
+    pollfd p{qv_client_socket(), POLLIN, 0};
+    return p.fd >= 0 && poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+}
 
 // The printers on view ask the server again for their status reports and
 // for the panels that a window shows: a server that was away has lost the
@@ -54,9 +81,7 @@ void probeAnswered(void* reply, intptr_t user)
     if (IsExiting() || info == nullptr)
         return;
     if (info->type == QV_ERROR && info->error.code == QV_ERR_LIBRARY) {
-        if (liveness == SERVER_LIVE)
-            UpdateStatusLine(0, kStatusLineServerSilent);
-        liveness = SERVER_SILENT;
+        becomeSilent();
         return;
     }
     if (info->type == QV_ERROR && info->error.code == 2) {
@@ -82,6 +107,8 @@ void probeServer()
         return;
     // A send that fails still reaches the callback, from the next timer pass.
     waiting = qv_request_printers_and_adapters(probeAnswered, 0) >= 0;
+    answerDue = Clock::now() + std::chrono::milliseconds(qv_real_ms(kServerAnswerWait));
+    overdue = false;
 }
 
 bool serverIsSilent()
@@ -91,18 +118,28 @@ bool serverIsSilent()
 
 uint32_t probeServerWhenDue()
 {
-    using Clock = std::chrono::steady_clock;
-    static Clock::time_point due;
+    static Clock::time_point nextProbe;
     static bool started = false;
     auto interval = std::chrono::milliseconds(qv_real_ms(kServerProbeInterval));
     Clock::time_point now = Clock::now();
     if (!started) {
         started = true;
-        due = now + interval;
-    } else if (now >= due) {
+        nextProbe = now + interval;
+    } else if (now >= nextProbe) {
         probeServer();
-        due = now + interval;
+        nextProbe = now + interval;
     }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
+    Clock::time_point next = nextProbe;
+    if (waiting && !overdue && !IsExiting()) {
+        if (now < answerDue) {
+            next = std::min(next, answerDue);
+        } else if (datagramUnread()) {
+            next = std::min(next, now + kUnreadRecheck);
+        } else {
+            overdue = true;
+            becomeSilent();
+        }
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
     return uint32_t(std::max<long long>(left, 1));
 }
