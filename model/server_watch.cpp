@@ -54,7 +54,9 @@ bool datagramUnread()
 
 // The printers on view ask the server again for their status reports and
 // for the panels that a window shows: a server that was away has lost the
-// registrations, or the reports it sent meanwhile.
+// registrations, or the reports it sent meanwhile. A panel registration it
+// may have kept is undone first, so that the window's closing undoes the
+// one left.
 void renewRegistrations()
 {
     NodeList* shown = shownPrinters();
@@ -68,6 +70,9 @@ void renewRegistrations()
         }
         PanelNode* panel = get_panel_node(printer);
         if (panel && (panel->open_on_screen || panel->in_graphical_window)) {
+            if (panel->registered)
+                qv_unregister_panel(&printer->info->address, qvCallback,
+                                    intptr_t(printer->number));
             panel->registered = 1;
             qv_register_panel(&printer->info->address, qvCallback, intptr_t(printer->number));
         }

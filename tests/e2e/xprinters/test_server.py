@@ -3,7 +3,8 @@
 the settings a user has: the stand-in stopped (as a host that went down:
 nothing refuses), the status line says within 75 s that the statuses are
 not current (the probe every 30 s and its bounded wait for an answer), and
-the printer count comes back once the stand-in goes on. With the
+the printer count comes back once the stand-in goes on; the open panel is
+registered anew, and each of its registrations is undone once. With the
 protocol's clock sped up: the stand-in killed, the status line says so;
 started again with other statuses, the manager registers its printers'
 status and the open panel anew, the rows follow the new reports and the
@@ -14,8 +15,8 @@ import os
 import signal
 import time
 
-from xprinters import (Checker, XServer, fixture, panel_buttons, rows_traced, start_corvane,
-                       start_server, status_line, wait_for)
+from xprinters import (Checker, XServer, click_anew, fixture, panel_buttons, rows_traced,
+                       start_corvane, start_server, status_line, wait_for)
 import printers
 
 # Protocol time of the client library: probes every 30 s, requests given up
@@ -53,6 +54,11 @@ with XServer() as x:
     c.check("rows", wait_for(lambda: len(rows_traced(app)) >= 3), rows_traced(app))
     c.check("live: the printer count", wait_for(
         lambda: status_line(app).get("totalLabel", "").split() == ["Total", "printers:", "3"]))
+    b = panel_buttons(x, win)[0]
+    x.click(b.window, 5, 5)
+    pw = x.wait_window(name="^alpha-1$", app=app, timeout=60)
+    # Without a window manager it opens over the rows: moved off them.
+    x.tool("xdotool", "windowmove", "--sync", str(pw), "800", "600")
 
     os.kill(server.proc.pid, signal.SIGSTOP)
     stopped = time.monotonic()
@@ -65,6 +71,18 @@ with XServer() as x:
     os.kill(server.proc.pid, signal.SIGCONT)
     c.check("going on: the printer count again",
             wait_for(lambda: live_again(app, mark), PROBE + 20), traced_since(app, mark))
+    # The open panel was registered anew; the registration the stand-in
+    # kept was undone first, and the closing undoes the one left.
+    c.check("going on: the panel registered anew",
+            wait_for(lambda: server.pairs().count((2, 4)) == 2), server.pairs())
+    # (The rows were drawn anew: the button is found again.)
+    b = panel_buttons(x, win)[0]
+    _, _, w, h = x.geometry(b.window)
+    click_anew(x, b.window, w // 2, h // 2)
+    c.check("closed: the panel window gone", x.wait_gone(pw))
+    c.check("closed: each panel registration undone once", wait_for(
+        lambda: server.pairs().count((2, 5)) == server.pairs().count((2, 4)) == 2),
+        server.pairs())
     x.key(win, "ctrl+c")
     c.equal("Ctrl+C", app.wait(), 0)
     server.stop()

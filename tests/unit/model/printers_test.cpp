@@ -370,13 +370,17 @@ TEST_F(PrintersTest, EntryAndStatusSteps)
     EXPECT_EQ(get_panel_node(p)->registered, 0);
     EXPECT_STREQ(status_text(s), "Down");
 
-    // A changed printer is asked for its entry again.
+    // A changed printer is asked for its entry again; its panel stays
+    // registered (the server keeps the registration), so the entry does
+    // not register it a second time.
     capture->requests();
+    get_panel_node(p)->registered = 1;
     r.status.kind = STATUS_KIND_CODE;
     r.status.event = PRINTER_CHANGED;
     reply(r, p);
     EXPECT_EQ(capture->requests(), std::vector<std::string>{"1/2"});
     EXPECT_EQ(p->request_state, 1);
+    EXPECT_EQ(get_panel_node(p)->registered, 1);
 
     // Model classes 2 and 7 with certain trays.
     PrinterInput tray{{1, 1, 2, 0}, 0, 200, "Tray"};
