@@ -230,13 +230,23 @@ void removeLoneBootEntries()
             continue;
         std::string device = name.substr(prefix, name.size() - prefix - suffix);
         BootEntry entry;
-        // Only an entry this suite wrote (its line for the device's node)
-        // whose device is gone.
-        if (isStoreName(device.c_str()) && readBootEntry(device.c_str(), entry) &&
-            !virtualDeviceExists(device.c_str()))
+        struct stat st;
+        // Only an entry this suite wrote (its line for the device's node,
+        // or the empty file a write cut short leaves) whose device is gone.
+        bool ours = readBootEntry(device.c_str(), entry) ||
+                    (lstat(hostPath(bootEntryPath(device.c_str())).c_str(), &st) == 0 &&
+                     S_ISREG(st.st_mode) && st.st_size == 0);
+        if (isStoreName(device.c_str()) && ours && !virtualDeviceExists(device.c_str()))
             lone.push_back(device);
     }
     closedir(d);
-    for (const std::string& device : lone)
+    // With the temporary files of its writes cut short: every writer of
+    // the entries holds the store lock.
+    for (const std::string& device : lone) {
+        std::string base = std::string(kEntryPrefix) + device + kEntrySuffix;
+        RemoveStaleTemporaries(hostPath(BOOT_NODES_DIR), [&](const char* name) {
+            return IsTemporaryName(name, "." + base + ".");
+        });
         unlink(hostPath(bootEntryPath(device.c_str())).c_str());
+    }
 }

@@ -672,6 +672,12 @@ bool isOrphanQueue(const char* name)
     return virtualQueueExists(name) && printcapTrace(name) == NO_BLOCK;
 }
 
+int putQueueInOrder(const char* name)
+{
+    StoreLock lock;
+    return recoverQueue(name);
+}
+
 int removeQueueDirectory(const char* queue)
 {
     return isStoreName(queue) ? deleteQueueDirectory(queue) : -1;
@@ -886,10 +892,7 @@ int showVirtualQueue(const char* name)
     ParamListFree();
     if (!checkStoreName(name))
         return -1;
-    {
-        StoreLock lock;
-        recoverQueue(name);
-    }
+    putQueueInOrder(name);
     return loadDefinitionFile(queueFilePath(name).c_str());
 }
 
