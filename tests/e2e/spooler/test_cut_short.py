@@ -175,10 +175,17 @@ def queue_whole(label, queue, device):
     c.check(f"{label}: prints", prints(queue, f"job after {label}\n"), lpc("status", queue))
 
 
+def known(queue):
+    out = lpc("status", queue)
+    if KIND == "bsd":
+        return out.startswith(f"{queue}:")
+    return f"{queue}@" in out and "does not exist" not in out
+
+
 def queue_gone(label, queue):
     c.equal(f"{label}: no block", block_device(queue), None)
     c.check(f"{label}: no directory", not os.path.exists(f"{SPOOL}/vir_queues/{queue}"))
-    c.equal(f"{label}: spooler forgot it", switches(queue), None)
+    c.check(f"{label}: spooler forgot it", not known(queue), lpc("status", queue))
 
 
 def device_whole(label, device):
@@ -205,19 +212,24 @@ def queue_rows():
     q = "cq"
     c.result("mkvntdev lp1", cmd("mkvntdev", "-c", "-d", "lp1", "-par", "-p", "/dev/lp0"), rc=0)
     c.result("mkvntdev lp2", cmd("mkvntdev", "-c", "-d", "lp2", "-par", "-p", "/dev/lp0"), rc=0)
-    make_calls = trace(mkque(q))
-    c.result("undo the traced mkvntque", cmd("rmvntque", "-c", "-q", q), rc=0)
+    # Traced the second time, when the store's folders are there as they
+    # are for the cuts.
+    for _ in range(2):
+        make_calls = trace(mkque(q))
+        c.result("undo the traced mkvntque", cmd("rmvntque", "-c", "-q", q), rc=0)
 
     def then_make_again(label):
         r = run(mkque(q), env=ENV)
         c.result(f"{label}: mkvntque again", r, rc=0)
         queue_whole(label, q, "lp1")
+        c.result(f"{label}: rmvntque", cmd("rmvntque", "-c", "-q", q), rc=0)
 
     def then_listed(label):
         r = cmd("lsvntque", "-c", "-q", q)
         c.result(f"{label}: lsvntque", r, rc=0)
         c.check(f"{label}: listed", f"[ Information for queue {q} ]" in r.out, r)
         queue_whole(label, q, "lp1")
+        c.result(f"{label}: rmvntque", cmd("rmvntque", "-c", "-q", q), rc=0)
 
     for label, cut, then in (
             ("mkvntque cut at its directory",
@@ -233,6 +245,7 @@ def queue_rows():
 
     # chvntque moves cq from lp1 to lp2; the next command puts the queue in
     # order: its blocks follow its definition file, its switches as before.
+    c.result("mkvntque for the changes", run(mkque(q), env=ENV), rc=0)
     change_calls = trace(change(q, "lp2"))
     c.result("undo the traced change", run(change(q, "lp1"), env=ENV), rc=0)
 
@@ -303,8 +316,8 @@ def queue_rows():
              then_removed_by(("lsvntque", "-c", "-q", q))),
             ("rmvntque cut before its reread", lambda: killed_at_lpc(rm, "reread", "before"),
              then_removed_by(("lsvntque", "-c", "-q", q))),
-            ("rmvntque cut at its definition file", lambda: killed_at_call(
-                rm, remove_calls, rf'^unlink(at)?\(.*"{SPOOL}/vir_queues/{q}/\.{q}"', False),
+            ("rmvntque cut at its queue directory", lambda: killed_at_call(
+                rm, remove_calls, rf'^rmdir\(.*"{SPOOL}/vir_queues/{q}"', False),
              then_removed_by(("rmvntque", "-c", "-q", q))),
     ):
         run_row(label, cut, then)
@@ -343,13 +356,15 @@ def chvntque_page_row():
 def device_rows():
     """mkvntdev and rmvntdev cut between their steps."""
     d = "cd"
-    if os.path.lexists(f"/dev/.{d}"):
-        os.unlink(f"/dev/.{d}")
-    make_calls = trace(mkdev(d))
-    c.result("undo the traced mkvntdev", cmd("rmvntdev", "-c", "-d", d), rc=0)
+    # Traced the second time, when the store's folders are there as they
+    # are for the cuts, and without the node, as after a boot.
+    for _ in range(2):
+        if os.path.lexists(f"/dev/.{d}"):
+            os.unlink(f"/dev/.{d}")
+        make_calls = trace(mkdev(d))
+        c.result("undo the traced mkvntdev", cmd("rmvntdev", "-c", "-d", d), rc=0)
+    c.result("mkvntdev for the traced rmvntdev", run(mkdev(d), env=ENV), rc=0)
     remove_calls = trace(argv("rmvntdev", "-c", "-d", d))
-    c.result("redo the traced rmvntdev", run(mkdev(d), env=ENV), rc=0)
-    c.result("undo the redone mkvntdev", cmd("rmvntdev", "-c", "-d", d), rc=0)
 
     def then_listed_and_made(label):
         # Not listed; nothing left that mkvntdev or rmvntdev refuses.
