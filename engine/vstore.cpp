@@ -6,6 +6,9 @@
 //   /var/spool/corvane/vir_devices/<device>  device definition file
 //   /var/spool/corvane/vir_queues/<queue>/   queue directory (the queue's spool directory)
 //   /var/spool/corvane/vir_queues/<queue>/.<queue>   queue definition file
+//   /var/spool/corvane/vir_queues/<queue>/.<queue>.unfinished
+//                                            record of a change or removal under
+//                                            way (engine/queue_record.cpp)
 //
 // Definition file: one "tag=value\n" line per tagged value of the form tree,
 // depth first in item order (lists: the selected item's value; strings: the
