@@ -508,8 +508,14 @@ void updatePrinterStatus(PrinterNode* printer, const StatusReport* report)
         if (panel) {
             if (panel->open_on_screen)
                 NotifyPrinterWindows(row, PrinterWindowEvent::PanelInsensitive);
-            if (panel->registered)
+            // The printer's return registers the panel again: the
+            // registration the server may keep meanwhile is undone now, so
+            // that the window's closing undoes the new one only.
+            if (panel->registered) {
+                qv_unregister_panel(&printer->info->address, qvCallback,
+                                    intptr_t(printer->number));
                 panel->registered = 0;
+            }
         }
     }
     if (status) {
