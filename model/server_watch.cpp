@@ -28,10 +28,17 @@ using Clock = std::chrono::steady_clock;
 
 ServerLiveness liveness = SERVER_LIVE;
 bool waiting = false;
-// While a probe waits: when its answer is due, and whether the server was
-// counted silent for want of it.
+// While a probe waits: when its answer is due, the server's datagrams
+// taken until then, and whether the server was counted silent for want of
+// an answer.
 Clock::time_point answerDue;
+unsigned long datagramsSeen = 0;
 bool overdue = false;
+
+Clock::time_point answerDueFromNow()
+{
+    return Clock::now() + std::chrono::milliseconds(qv_real_ms(kServerAnswerWait));
+}
 
 // How soon an answer that has arrived but is not yet read is looked for
 // again: the front end's loop reads it first.
@@ -112,7 +119,8 @@ void probeServer()
         return;
     // A send that fails still reaches the callback, from the next timer pass.
     waiting = qv_request_printers_and_adapters(probeAnswered, 0) >= 0;
-    answerDue = Clock::now() + std::chrono::milliseconds(qv_real_ms(kServerAnswerWait));
+    answerDue = answerDueFromNow();
+    datagramsSeen = qv_server_datagrams();
     overdue = false;
 }
 
@@ -140,6 +148,12 @@ uint32_t probeServerWhenDue()
             next = std::min(next, answerDue);
         } else if (datagramUnread()) {
             next = std::min(next, now + kUnreadRecheck);
+        } else if (qv_server_datagrams() != datagramsSeen) {
+            // The server sent meanwhile: it is there, only slow to answer
+            // (the request's own time-out still ends the wait).
+            answerDue = answerDueFromNow();
+            datagramsSeen = qv_server_datagrams();
+            next = std::min(next, answerDue);
         } else {
             overdue = true;
             becomeSilent();

@@ -12,9 +12,10 @@
 // Seconds of the client library's clock between two probes.
 constexpr unsigned kServerProbeInterval = 30;
 // Seconds of that clock a probe waits for its answer before the server
-// counts as silent (the request itself still waits for the protocol's
-// time-out: its late answer brings the server back). A server that goes
-// silent is so noticed within the interval and this wait.
+// counts as silent, unless the server sent anything meanwhile (then it
+// waits that long again). The request itself still waits for the
+// protocol's time-out: its late answer brings the server back. A server
+// that goes silent is so noticed within the interval and this wait.
 constexpr unsigned kServerAnswerWait = 30;
 
 // The status-line kinds (UpdateStatusLine) this module shows: the list is

@@ -8,8 +8,9 @@ stand-in killed, the line comes back; a panel opened again meanwhile shows
 "Please Wait...", not the last visit's report, on a page drawn whole; the
 stand-in started again with other statuses, the line goes, the status and
 the open panel are registered anew and the panel and the list follow the
-new reports. With the settings a user gets, the server is asked every
-30 s, as the X manager asks it."""
+new reports. A stand-in that answers the probe late while its reports
+flow is not taken for silent. With the settings a user gets, the server
+is asked every 30 s, as the X manager asks it."""
 import signal
 import time
 
@@ -119,6 +120,31 @@ c.check("back: no notice on the list", not notice_shown(screen), screen)
 s.line("e")
 c.equal("exit status", s.status(seconds=60), 0)
 again.stop()
+
+# ---- a server that answers the probe late, its reports flowing ----
+# Each probe is answered 5 s late (50 s of the client's clock, more than a
+# probe waits), but the stand-in's reports come every second: the server is
+# there, and no notice may come while three probes go out (one goes out
+# only once the one before was answered).
+LATE = 5
+slow = Standin(fixture(READY, "READY"), "--stream", "--delay-for", f"6/4:{LATE}", name="slow")
+s = start(term, "slow", env={"QV_CLIENT_TIME_SCALE": str(SCALE)})
+s.wait_for("beta")
+noticed = []
+
+
+def three_probes():
+    if notice_shown(s.screen()):
+        noticed.append(s.screen())
+    return slow.pairs().count((6, 4)) >= 3
+
+
+c.check("slow: three probes", wait_until(three_probes, timeout=3 * (PROBE / SCALE + LATE) + 30,
+                                         step=0.05), slow.pairs().count((6, 4)))
+c.equal("slow: no notice while the reports flow", noticed[:1], [])
+s.line("e")
+c.equal("slow: exit status", s.status(seconds=60), 0)
+slow.stop()
 
 # ---- the settings a user gets: the server asked every 30 s ----
 user = Standin(fixture(READY, "READY"), name="user")
