@@ -127,20 +127,39 @@ struct FontChain::Font {
     std::string tag;
 };
 
+namespace {
+
+// The chain of each widget asked for, until it is destroyed.
+std::map<Widget, FontChain*> chainOfWidget;
+
+void forget_chain_of(Widget w, XtPointer, XtPointer)
+{
+    chainOfWidget.erase(w);
+}
+
+}  // namespace
+
 FontChain* FontChain::of_widget(Widget w)
 {
+    auto known = chainOfWidget.find(w);
+    if (known != chainOfWidget.end())
+        return known->second;
     static std::map<std::string, std::unique_ptr<FontChain>> chains;
     std::string name = widget_font_name(w);
-    if (name.empty())
-        return nullptr;
-    auto it = chains.find(name);
-    if (it == chains.end()) {
-        auto chain = std::make_unique<FontChain>(XtDisplay(w), name, int(chains.size()));
-        if (chain->fonts_.empty())
-            chain.reset();
-        it = chains.emplace(name, std::move(chain)).first;
+    FontChain* chain = nullptr;
+    if (!name.empty()) {
+        auto it = chains.find(name);
+        if (it == chains.end()) {
+            auto made = std::make_unique<FontChain>(XtDisplay(w), name, int(chains.size()));
+            if (made->fonts_.empty())
+                made.reset();
+            it = chains.emplace(name, std::move(made)).first;
+        }
+        chain = it->second.get();
     }
-    return it->second.get();
+    chainOfWidget[w] = chain;
+    XtAddCallback(w, XmNdestroyCallback, forget_chain_of, nullptr);
+    return chain;
 }
 
 FontChain::FontChain(Display* display, const std::string& full, int id)
