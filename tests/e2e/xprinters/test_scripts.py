@@ -8,12 +8,13 @@ right to left (also inside a Latin name), and written out what no font has
 should look the same draw the same pixels; the others differ. Every row's
 port, description and status stand where a Latin row's do, whatever width
 its name takes."""
-from xprinters import (FULL, Checker, XServer, printers, row_texts, start_corvane, start_server,
-                       wait_for, window_pixels)
+from xprinters import (FULL, Checker, XServer, printers, row_texts, rows_traced, start_corvane,
+                       start_server, wait_for, window_pixels)
 from e2e import ETC
 
 c = Checker()
 CELL = 7  # the default font's cells (7 x 14)
+LINE = 59  # a row's cells: name, port, description and "Ready"
 
 # Names and their twins. SAME: drawn alike; DIFFER: not; RTL_FIRST: a
 # right-to-left word whose first cell drawn is its last letter typed,
@@ -117,14 +118,23 @@ with open(f"{ETC}/catalogs/C/Corvane", "a") as f:
 with XServer() as x:
     server = start_server(fixture(), "--update-interval", "120")
     app, win = start_corvane(x, env={"LANG": "C.UTF-8"})
-    c.check("a row per printer", wait_for(lambda: len(row_texts(x, win)) == len(NAMES) and
-                                          "Total printers: %4d" % len(NAMES) in app.out),
-            len(row_texts(x, win)))
+    def ready():
+        last = {number: line for _, number, _, line in rows_traced(app)}
+        return len(last) == len(NAMES) and all(t.endswith("Ready") for t in last.values())
+    c.check("a row per printer, each ready", wait_for(
+        lambda: len(row_texts(x, win)) == len(NAMES) and ready() and
+        "Total printers: %4d" % len(NAMES) in app.out),
+        (len(row_texts(x, win)), rows_traced(app)[-len(NAMES):]))
 
-    # The rows: their text buttons from the top, in the list's order.
+    # The rows: their text buttons from the top, in the list's order, once
+    # the program has drawn what it made.
     def grab_rows():
         return [window_pixels(x, w.window) for w in row_texts(x, win)]
-    rows = dict(zip(NAMES, steady(grab_rows) or []))
+    x.sync(win)
+    # A text button keeps the width of the longest line it showed (one made
+    # while its status was "Retrieving..." stays wider): the line's cells.
+    rows = {name: region(p, 0, LINE * CELL)
+            for name, p in zip(NAMES, steady(grab_rows) or [])}
     x.screenshot(win, "rows")
     compare("row", rows, lambda p: region(p, 0, 21 * CELL))
     for word, latin, at in RTL_FIRST:
@@ -155,6 +165,7 @@ with XServer() as x:
         before = steady(grab)
         for i, key in enumerate(["Down", "Up"] + ["Down"] * (len(NAMES) - 1)):
             x.key(d, key)
+            x.sync(d)
             now = steady(grab, differs_from=before)
             before = now
             if i >= 1:
