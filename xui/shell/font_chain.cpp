@@ -2,11 +2,12 @@
 // near it in size, what each has, and their renditions.
 #include "xui/shell/font_chain.h"
 
-#include <X11/Xatom.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <tuple>
+
+#include <X11/Xatom.h>
 
 #include "xui/shell/locale_fonts.h"
 
