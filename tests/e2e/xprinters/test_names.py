@@ -129,6 +129,8 @@ with XServer() as x:
     latin1 = run(x, "C")
     utf8 = run(x, UTF8)
     c.equal("rows: as many in both locales", len(utf8["rows"]), len(latin1["rows"]))
+    # Whole rows: a row's text is as wide as the line it shows now, whatever
+    # it showed before ("Retrieving..." while its status was on the way).
     pairs = [(f"row {i + 1}", a, b) for i, (a, b) in enumerate(zip(latin1["rows"], utf8["rows"]))]
     pairs += [(part, latin1[part], utf8[part]) for part in ("list", "model")]
     for part, a, b in pairs:
