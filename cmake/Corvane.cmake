@@ -99,10 +99,10 @@ function(corvane_unit_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
   # EXPECT_* inside an unbraced if is the usual test idiom. The test code
-  # itself is built with -O1: the code under test comes optimised from its
-  # libraries, and GoogleTest's expanded macros take most of the build's
-  # time at -O2.
-  target_compile_options(${name} PRIVATE -Wno-dangling-else -O1)
+  # itself is built without optimisation: the code under test comes
+  # optimised from its libraries, and optimising GoogleTest's expanded
+  # macros takes most of the build's time at -O2 and a quarter at -O1.
+  target_compile_options(${name} PRIVATE -Wno-dangling-else -O0)
   add_test(NAME unit.${name} COMMAND ${name})
   set_tests_properties(unit.${name} PROPERTIES LABELS unit TIMEOUT 300)
 endfunction()

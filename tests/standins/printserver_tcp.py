@@ -312,11 +312,15 @@ class Chatter:
         total, n, step = 0, 0, 0.05
         rate = ARGS.chatter_rate
         while time.time() < end:
-            block = b""
+            # Joined once: a block grown line by line is copied again and
+            # again, which some builds of Python do too slowly to keep the rate.
+            lines, size = [], 0
             want = int(rate * step) if rate else 65536
-            while len(block) < want:
-                block += Chatter.LINE % n
+            while size < want:
+                lines.append(Chatter.LINE % n)
+                size += len(lines[-1])
                 n += 1
+            block = b"".join(lines)
             try:
                 sock.sendall(block)
             except OSError:

@@ -276,9 +276,9 @@ void align_heading(const Row& r)
         XtVaSetValues(title, XmNleftOffset, offset, nullptr);
 }
 
-// The text button keeps the width it was made with and grows only when a
-// longer line needs it: a new status text then asks nothing of the rows
-// around it, and the line stays centred in the row's height.
+// The text button is as wide as the line it shows (set_row_text), never
+// recomputed by the label itself: a new line then changes only the
+// button's width, and the line stays centred in the row's height.
 void make_text_button(Row& r, const char* line, const RowColours& colours)
 {
     ResourceArgs args;
@@ -306,7 +306,9 @@ void make_text_button(Row& r, const char* line, const RowColours& colours)
     XtSetMultiClickTime(XtDisplay(r.textButton), 500);
 }
 
-// A new line in the row's text button (see make_text_button).
+// A new line in the row's text button, which takes the line's width: a
+// row bound to another printer, or a line grown shorter, leaves no width of
+// an earlier line behind (see make_text_button).
 void set_row_text(Row& r, const char* line)
 {
     XmString text = row_line_string(r.textButton, line);
@@ -315,7 +317,7 @@ void set_row_text(Row& r, const char* line)
     XtVaGetValues(r.textButton, XmNrenderTable, &fonts, XmNwidth, &width, XmNmarginLeft,
                   &marginLeft, XmNmarginRight, &marginRight, nullptr);
     Dimension needed = XmStringWidth(fonts, text) + marginLeft + marginRight;
-    if (needed > width)
+    if (needed != width)
         XtVaSetValues(r.textButton, XmNlabelString, text, XmNwidth, needed, nullptr);
     else
         XtVaSetValues(r.textButton, XmNlabelString, text, nullptr);

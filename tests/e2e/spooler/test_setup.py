@@ -539,8 +539,10 @@ def remade_nodes():
 
 def other_paths():
     # No place for the boot entry: the device is not made, nothing stays.
-    # A read-only file system over the folder: the host's own folder stays
-    # where it is, whatever the overlay under /etc allows.
+    # A read-only file system over the folder (made first where a host has
+    # none): the host's own folder stays where it is, whatever the overlay
+    # under /etc allows.
+    os.makedirs("/etc/tmpfiles.d", exist_ok=True)
     subprocess.run(["mount", "-t", "tmpfs", "-o", "ro", "tmpfs", "/etc/tmpfiles.d"], check=True)
     r = cmd("mkvntdev", "-c", "-d", "lp5", "-par", "-p", "/dev/lp0")
     c.result("mkvntdev without a place for the entry", r, rc=255)

@@ -8,6 +8,7 @@ icons folder and found with the installed set."""
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -97,11 +98,10 @@ with XServer() as x:
                 before + 1)
     app.stop()
 
-    # The main window's logo: missing with an empty icons folder, found
-    # with the installed set.
-    saved = ICONS + ".saved"
-    shutil.move(ICONS, saved)
-    os.mkdir(ICONS)
+    # The main window's logo: missing with an empty icons folder (an empty
+    # file system over it: nothing installed is moved), found with the
+    # installed set.
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=0755", "icons", ICONS], check=True)
     try:
         app = x.start([f"{BIN}/mkvntque", "-NS"])
         x.wait_window(name="Vntprt", app=app)
@@ -110,8 +110,7 @@ with XServer() as x:
                 re.search(r"Xpm failure -1: XpmOpenFailed\n   For picture: "
                           + ICONS + r"/(10|15|20|25|30)/logo\.xpm\n", app.out), repr(app))
     finally:
-        shutil.rmtree(ICONS)
-        shutil.move(saved, ICONS)
+        subprocess.run(["umount", ICONS], check=True)
     app = x.start([f"{BIN}/mkvntque", "-NS"])
     win = x.wait_window(name="Vntprt", app=app)
     x.sync(win)  # the logo drawn

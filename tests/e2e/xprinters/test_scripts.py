@@ -131,8 +131,7 @@ with XServer() as x:
     def grab_rows():
         return [window_pixels(x, w.window) for w in row_texts(x, win)]
     x.sync(win)
-    # A text button keeps the width of the longest line it showed (one made
-    # while its status was "Retrieving..." stays wider): the line's cells.
+    # The line's cells.
     rows = {name: region(p, 0, LINE * CELL)
             for name, p in zip(NAMES, steady(grab_rows) or [])}
     x.screenshot(win, "rows")
