@@ -5,7 +5,8 @@ paired rounds:
     file to the same loopback sink (copyloop);
   - a netpty device against a bare pseudo-terminal drained with 64 KiB
     reads (copyloop -): the same writer on the slave side, the data
-    dropped; and, for reference, against the same pseudo-terminal with
+    dropped (and the CPU time the daemon takes against the drain's); and,
+    for reference, against the same pseudo-terminal with
     copyloop sending its master side's data on to the sink (a TCP copy in
     one thread);
   - the instructions (callgrind) of netsend and of the netpty daemon over a
@@ -135,6 +136,15 @@ def pty_copy():
     return result(sink)
 
 
+def proc_cpu(pid):
+    """CPU seconds (user and system) of the process so far, all threads."""
+    try:
+        fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except (OSError, IndexError, ValueError):
+        return 0.0
+
+
 def proc_io(pid):
     out = {}
     try:
@@ -153,16 +163,17 @@ def netpty_device(name, job=JOB, size=SIZE, prefix=()):
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wait_path(f"/dev/{name}", 120)
     sink = start_sink(size)  # the data bytes after the port header
-    io0 = proc_io(p.pid)
+    io0, cpu0 = proc_io(p.pid), proc_cpu(p.pid)
     fd_out = os.open(f"/dev/{name}", os.O_WRONLY | os.O_NOCTTY)
     write_all(fd_out, job)
     r = result(sink)
-    io1 = proc_io(p.pid)
+    io1, cpu1 = proc_io(p.pid), proc_cpu(p.pid)
     os.close(fd_out)
     p.send_signal(signal.SIGTERM)
     p.wait()
     r["reads"] = io1.get("syscr", 0) - io0.get("syscr", 0)
     r["writes"] = io1.get("syscw", 0) - io0.get("syscw", 0)
+    r["cpu"] = cpu1 - cpu0
     return r
 
 
@@ -288,7 +299,10 @@ def main():
     devices = paired(RUNS, lambda i: netpty_device(f"bench{i}"), pty_drain)
     show(f"netpty device, {mib} MiB", devices, "bare pty drained in 64 KiB reads")
     print(f"  the daemon's reads {spread([r['reads'] for r, _ in devices], '{:.0f}')}, "
-          f"writes {spread([r['writes'] for r, _ in devices], '{:.0f}')}")
+          f"writes {spread([r['writes'] for r, _ in devices], '{:.0f}')}; its CPU seconds (both threads) "
+          f"{spread([r['cpu'] for r, _ in devices], '{:.2f}')} against the drain's "
+          f"{spread([a['cpu'] for _, a in devices], '{:.2f}')}: ratio "
+          f"{spread([r['cpu'] / a['cpu'] for r, a in devices if a['cpu'] > 0] or [0], '{:.2f}')}")
     copies = paired(RUNS, lambda i: netpty_device(f"benchc{i}"), pty_copy)
     show(f"netpty device, {mib} MiB", copies, "pty and TCP copy in one thread (reference)")
     callgrind_runs()

@@ -2,13 +2,15 @@
  * and writes from standard input (a file, or a pseudo-terminal's master
  * side) to a TCP port of this host, until the input ends; or, with "-" for
  * the port, the same reads alone, the data dropped, and one JSON line at the
- * end: the bytes and the seconds from the first byte to the last.
+ * end: the bytes, the seconds from the first byte to the last, and the CPU
+ * seconds it used.
  *   copyloop PORT | copyloop - */
 #include <arpa/inet.h>
 #include <errno.h>
 #include <netinet/in.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -38,7 +40,11 @@ static int drain(void)
             first = last;
         total += n;
     }
-    printf("{\"bytes\": %lld, \"seconds\": %.6f}\n", total, last - first);
+    struct rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    double cpu = (double)ru.ru_utime.tv_sec + (double)ru.ru_stime.tv_sec +
+                 ((double)ru.ru_utime.tv_usec + (double)ru.ru_stime.tv_usec) / 1e6;
+    printf("{\"bytes\": %lld, \"seconds\": %.6f, \"cpu\": %.3f}\n", total, last - first, cpu);
     return 0;
 }
 
