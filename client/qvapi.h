@@ -361,6 +361,10 @@ int qv_register_client(const char* server, uint8_t client_kind, char** version);
 int qv_register_client_within(const char* server, uint8_t client_kind, char** version,
                               long seconds);
 int qv_unregister_client();
+// The same, but it waits for the server's answer at most seconds of real
+// time (0: the protocol's time-out alone); unanswered, the request is
+// withdrawn and the registration state is -1.
+int qv_unregister_client_within(long seconds);
 // The server's printer list: *list is a new array of *count new addresses
 // (null for 0), which the caller keeps.
 int qv_get_printer_list(AdapterAddress*** list, uint16_t* count);

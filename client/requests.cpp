@@ -272,17 +272,34 @@ int qv_register_client_within(const char* server, uint8_t client_kind, char** ve
 
 int qv_unregister_client()
 {
+    return qv_unregister_client_within(0);
+}
+
+int qv_unregister_client_within(long seconds)
+{
     if (qv_client_socket() < 0)
         return 1;
     unregistering = true;
     qv_send_packet(QV_SERVER_INFO, QV_UNREGISTER_CLIENT, 0, nullptr, 0, unregister_client_reply, 0);
     // At most the protocol time-out from the send, whatever the reply does
-    // meanwhile (a complete reply whose DONE never comes is kept longer).
+    // meanwhile (a complete reply whose DONE never comes is kept longer),
+    // and at most the caller's seconds of real time.
     time_t deadline = qv_now() + QV_COMMAND_TIMEOUT;
-    while (registration_state > 0 && qv_now() < deadline)
-        qv_process_events(-1, 1, 0);
-    if (registration_state > 0)
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (registration_state > 0 && qv_now() < deadline) {
+        long long left = std::chrono::duration_cast<std::chrono::microseconds>(
+                             limit - std::chrono::steady_clock::now())
+                             .count();
+        if (seconds <= 0 || left > 1000000)
+            left = 1000000;
+        if (left <= 0)
+            break;
+        qv_process_events(-1, (long)(left / 1000000), (long)(left % 1000000));
+    }
+    if (registration_state > 0) {
         registration_state = -1;
+        withdraw_requests(QV_SERVER_INFO, QV_UNREGISTER_CLIENT);
+    }
     unregistering = false;
     return 1;
 }

@@ -1,24 +1,34 @@
 #!/usr/bin/env python3
-"""netsend and a netpty device against plain copy loops to the same loopback
-sink, in the same run:
+"""netsend and a netpty device against plain loops on the same data, in
+paired rounds:
   - netsend against a plain loop of 64 KiB reads and writes from the job
-    file to the sink (copyloop);
-  - a netpty device against a bare pseudo-terminal copy: the same writer on
-    a pty's slave side, copyloop reading its master side;
+    file to the same loopback sink (copyloop);
+  - a netpty device against a bare pseudo-terminal drained with 64 KiB
+    reads (copyloop -): the same writer on the slave side, the data
+    dropped (and the CPU time the daemon takes against the drain's); and,
+    for reference, against the same pseudo-terminal with
+    copyloop sending its master side's data on to the sink (a TCP copy in
+    one thread);
   - the instructions (callgrind) of netsend and of the netpty daemon over a
     job of BENCH_CALLGRIND_MIB (100) MiB, and the daemon's system calls;
   - netsend with no management server running (the job prints without
-    tracking, in netsend's fixed waits), and with a server host that is
-    silent (its address routed to nowhere: the job waits a few seconds for
-    the registration, then prints untracked).
-Wall-clock ratios follow the machine's load (printed at the start and the
-end); instruction counts do not. Prints figures; never fails.
-  BENCH_MIB (256) job size, BENCH_RUNS (3) interleaved runs of each copy."""
+    tracking, in netsend's fixed waits), with a server host that is silent
+    (its address routed to nowhere: the job waits a few seconds for the
+    registration, then prints untracked), and with a server that stops
+    answering after the registration of the job (no reply to the
+    unregistration: a few seconds more at the end).
+Each round runs a program and its yardstick back to back (in turn which
+goes first) and gives their ratio; the figures are the medians of the
+rounds with [min..max] beside them, so that a round slowed by the machine's
+load (printed at the start and the end) counts once. Instruction counts do
+not follow the load. Prints figures; never fails.
+  BENCH_MIB (256) job size, BENCH_RUNS (5) rounds."""
 import json
 import os
 import re
 import shutil
 import signal
+import statistics
 import subprocess
 import sys
 import time
@@ -28,7 +38,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.environ.get("CORVANE_BUILD", "")
 COPYLOOP = os.path.join(BUILD, "bench/printpath/copyloop")
 SIZE = int(os.environ.get("BENCH_MIB", "256")) << 20
-RUNS = int(os.environ.get("BENCH_RUNS", "3"))
+RUNS = int(os.environ.get("BENCH_RUNS", "5"))
 CG_SIZE = int(os.environ.get("BENCH_CALLGRIND_MIB", "100")) << 20
 JOB = "/tmp/bench.job"
 CG_JOB = "/tmp/bench-cg.job"
@@ -93,12 +103,30 @@ def netsend(job=JOB, prefix=()):
     return r
 
 
-def pty_copy():
-    """The netpty device's yardstick: the same writer on a raw pty's slave
-    side, copyloop from its master side to the raw port."""
+def raw_pty():
     import tty
     m, sl = os.openpty()
     tty.setraw(sl)
+    return m, sl
+
+
+def pty_drain():
+    """The netpty device's yardstick: the same writer on a raw pty's slave
+    side, copyloop draining its master side in 64 KiB reads."""
+    m, sl = raw_pty()
+    loop = subprocess.Popen([COPYLOOP, "-"], stdin=m, stdout=subprocess.PIPE, text=True)
+    os.close(m)
+    write_all(sl, JOB)
+    os.close(sl)
+    out = loop.stdout.read()
+    loop.wait()
+    return json.loads(out)
+
+
+def pty_copy():
+    """For reference: the same pty, copyloop sending its master side's data
+    to the raw port in the same thread that reads it."""
+    m, sl = raw_pty()
     sink = start_sink()
     loop = subprocess.Popen([COPYLOOP, "9100"], stdin=m)
     os.close(m)
@@ -106,6 +134,15 @@ def pty_copy():
     os.close(sl)
     loop.wait()
     return result(sink)
+
+
+def proc_cpu(pid):
+    """CPU seconds (user and system) of the process so far, all threads."""
+    try:
+        fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except (OSError, IndexError, ValueError):
+        return 0.0
 
 
 def proc_io(pid):
@@ -126,27 +163,45 @@ def netpty_device(name, job=JOB, size=SIZE, prefix=()):
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wait_path(f"/dev/{name}", 120)
     sink = start_sink(size)  # the data bytes after the port header
-    io0 = proc_io(p.pid)
+    io0, cpu0 = proc_io(p.pid), proc_cpu(p.pid)
     fd_out = os.open(f"/dev/{name}", os.O_WRONLY | os.O_NOCTTY)
     write_all(fd_out, job)
     r = result(sink)
-    io1 = proc_io(p.pid)
+    io1, cpu1 = proc_io(p.pid), proc_cpu(p.pid)
     os.close(fd_out)
     p.send_signal(signal.SIGTERM)
     p.wait()
     r["reads"] = io1.get("syscr", 0) - io0.get("syscr", 0)
     r["writes"] = io1.get("syscw", 0) - io0.get("syscw", 0)
+    r["cpu"] = cpu1 - cpu0
     return r
 
 
 SILENT_SERVER = "192.0.2.10"
+CORVANED = os.path.join(os.environ.get("CORVANE_SRC", os.path.join(HERE, "../..")), "tests/standins/corvaned.py")
 
 
-def netsend_without_server(server=None):
-    """A small job with nothing on the management server's port (the default
-    server, this host), or with a server host that does not answer at all:
-    the job prints without tracking; the wall time holds netsend's fixed 2 s
-    and 5 s waits (and, for the silent host, its wait for the registration)."""
+def management_server(knobs):
+    """The management-server stand-in listing the sink's printer."""
+    fixture = "/tmp/bench-corvaned.json"
+    printer = {"address": "1:127.0.0.1:1", "name": "lp", "desc": "", "community": "public",
+               "community_write": "private", "model": 1, "adapter": 1, "features": 0,
+               "general": {"color": 0, "duplex": 0, "memory": 1048576, "name": "Printer", "npa": "2.1",
+                           "serial": "SN-1", "extra": [0, 0], "inputs": [], "outputs": [], "options": [],
+                           "supplies": [], "heads": []}}
+    with open(fixture, "w") as f:
+        json.dump({"version": "bench", "printers": [printer], "print_servers": [], "tag_definitions": []}, f)
+    p = subprocess.Popen([sys.executable, CORVANED, "--fixture", fixture, *knobs], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL)
+    p.stdout.readline()
+    return p
+
+
+def netsend_small_job(server=None, knobs=None):
+    """A small job: with nothing on the management server's port (the
+    default server, this host), with a server host that does not answer at
+    all, or with the stand-in and its knobs. The wall time holds netsend's
+    fixed 2 s and 5 s waits and what the server adds."""
     small = "/tmp/bench-small.job"
     with open(small, "wb") as f:
         f.write(b"x" * 4096)
@@ -154,12 +209,18 @@ def netsend_without_server(server=None):
     if server is not None:
         subprocess.run(["ip", "route", "replace", f"{server}/32", "dev", "lo"], check=False)
         server_args = ["-S", server]
+    qv = management_server(knobs) if knobs is not None else None
+    if qv is not None:
+        server_args = ["-S", "127.0.0.1"]
     sink = start_sink()
     t0 = time.perf_counter()
     p = subprocess.run([f"{BIN}/netsend", "-u", "bench", "-r", *server_args, "-f", small, "127.0.0.1"],
                        check=False, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     wall = time.perf_counter() - t0
     r = result(sink)
+    if qv is not None:
+        qv.kill()
+        qv.wait()
     return {"wall": wall, "status": p.returncode, "bytes": r["bytes"],
             "untracked": "End-of-job notification" in p.stderr}
 
@@ -196,12 +257,31 @@ def rate(r):
     return r["bytes"] / (1 << 20) / r["seconds"] if r["seconds"] > 0 else float("inf")
 
 
-def best(runs):
-    return max(runs, key=rate)
+def spread(values, fmt):
+    """The median of the values with [min..max] beside it."""
+    return f"{fmt.format(statistics.median(values))} [{fmt.format(min(values))}..{fmt.format(max(values))}]"
 
 
-def rates(runs):
-    return " / ".join(f"{rate(r):.0f}" for r in runs)
+def paired(rounds, run, anchor):
+    """Rounds of a program and its yardstick back to back, in turn which
+    goes first: [(program's result, yardstick's result)]."""
+    out = []
+    for i in range(rounds):
+        if i % 2 == 0:
+            a = anchor()
+            r = run(i)
+        else:
+            r = run(i)
+            a = anchor()
+        out.append((r, a))
+    return out
+
+
+def show(label, pairs, anchor_label):
+    ratios = [rate(r) / rate(a) for r, a in pairs]
+    print(f"{label}: {spread([rate(r) for r, _ in pairs], '{:.0f}')} MiB/s against {anchor_label} "
+          f"{spread([rate(a) for _, a in pairs], '{:.0f}')} MiB/s: ratio {spread(ratios, '{:.2f}')} "
+          f"(median of {len(pairs)} paired rounds [min..max])")
 
 
 def load():
@@ -211,33 +291,29 @@ def load():
 def main():
     print(f"start: {load()}")
     make_job(JOB, SIZE)
-    # Interleaved, best of RUNS each: the loopback's rate drifts with the load.
-    plains, sends, ptys, devices = [], [], [], []
-    for i in range(RUNS):
-        plains.append(plain_copy())
-        sends.append(netsend())
-        ptys.append(pty_copy())
-        devices.append(netpty_device(f"bench{i}"))
-    plain, ns, pty, dev = best(plains), best(sends), best(ptys), best(devices)
-    print(f"plain copy loop: {SIZE >> 20} MiB  {rate(plain):8.1f} MiB/s (runs {rates(plains)})")
-    print(f"netsend:         {ns['bytes'] / (1 << 20):.1f} MiB on the wire  {rate(ns):8.1f} MiB/s "
-          f"(runs {rates(sends)})  ratio {rate(ns) / rate(plain):.2f}  "
-          f"(wall {ns['wall']:.1f} s, with its fixed 2 s + 5 s waits)")
-    print(f"bare pty copy:   {rate(pty):8.1f} MiB/s (runs {rates(ptys)})")
-    print(f"netpty device:   {dev['bytes'] / (1 << 20):.1f} MiB  {rate(dev):8.1f} MiB/s (runs {rates(devices)})  "
-          f"ratio {rate(dev) / rate(pty):.2f}  ({dev['reads']} reads, {dev['writes']} writes)")
+    mib = SIZE >> 20
+    sends = paired(RUNS, lambda i: netsend(), plain_copy)
+    show(f"netsend, {mib} MiB", sends, "plain copy loop")
+    print(f"  netsend's wall times {spread([r['wall'] for r, _ in sends], '{:.1f}')} s "
+          f"(with its fixed 2 s + 5 s waits)")
+    devices = paired(RUNS, lambda i: netpty_device(f"bench{i}"), pty_drain)
+    show(f"netpty device, {mib} MiB", devices, "bare pty drained in 64 KiB reads")
+    print(f"  the daemon's reads {spread([r['reads'] for r, _ in devices], '{:.0f}')}, "
+          f"writes {spread([r['writes'] for r, _ in devices], '{:.0f}')}; its CPU seconds (both threads) "
+          f"{spread([r['cpu'] for r, _ in devices], '{:.2f}')} against the drain's "
+          f"{spread([a['cpu'] for _, a in devices], '{:.2f}')}: ratio "
+          f"{spread([r['cpu'] / a['cpu'] for r, a in devices if a['cpu'] > 0] or [0], '{:.2f}')}")
+    copies = paired(RUNS, lambda i: netpty_device(f"benchc{i}"), pty_copy)
+    show(f"netpty device, {mib} MiB", copies, "pty and TCP copy in one thread (reference)")
     callgrind_runs()
-    alone_server = netsend_without_server()
-    silent_server = netsend_without_server(SILENT_SERVER)
-    print(f"netsend, no server running: status {alone_server['status']}, "
-          f"{alone_server['bytes']} bytes printed, "
-          f"{'without tracking (notice given)' if alone_server['untracked'] else 'notice missing'}, "
-          f"wall {alone_server['wall']:.2f} s = fixed 2 s + 5 s waits + {alone_server['wall'] - 7:.2f} s")
-    print(f"netsend, silent server host: status {silent_server['status']}, "
-          f"{silent_server['bytes']} bytes printed, "
-          f"{'without tracking (notice given)' if silent_server['untracked'] else 'notice missing'}, "
-          f"wall {silent_server['wall']:.2f} s = {silent_server['wall'] - alone_server['wall']:.2f} s "
-          f"more than with no server running")
+    cases = [("no server running", {}), ("silent server host", {"server": SILENT_SERVER}),
+             ("no answer to the unregistration", {"knobs": ["--no-reply-for", "6/2"]}),
+             ("live server", {"knobs": []})]
+    for label, args in cases:
+        r = netsend_small_job(**args)
+        print(f"netsend, {label}: status {r['status']}, {r['bytes']} bytes printed, "
+              f"{'without tracking (notice given)' if r['untracked'] else 'tracked'}, wall {r['wall']:.2f} s "
+              f"(fixed 2 s + 5 s waits and {r['wall'] - 7:.2f} s)")
     print(f"end: {load()}")
 
 

@@ -3,7 +3,6 @@
 #include "printpath/common/notice.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -14,12 +13,12 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <utmp.h>
 
 #include "printpath/common/job_log.h"
+#include "printpath/common/mailer.h"
 #include "printpath/common/notice_bound.h"
 #include "printpath/common/privilege.h"
 #include "printpath/common/program.h"
@@ -231,14 +230,15 @@ void send_notice(const Notice& notice)
             std::fputs(visible(l).c_str(), stderr);
         std::fflush(stderr);
     }
+    Reached reached;
     if (c.write_mask & ROUTE_IR_USER)
-        notify_address(c.user, notice);
+        notify_address(c.user, notice, reached);
     if (c.write_mask & ROUTE_IR_ADMIN)
-        notify_address(c.admin, notice);
+        notify_address(c.admin, notice, reached);
     if (c.mail_mask & ROUTE_IR_USER)
-        send_mail(c.user, notice);
+        send_mail(c.user, notice, reached);
     if (c.mail_mask & ROUTE_IR_ADMIN)
-        send_mail(c.admin, notice);
+        send_mail(c.admin, notice, reached);
 }
 
 bool sends_notices()
@@ -303,6 +303,7 @@ void dispatch_message(const Notice& notice)
 void notices_job_end()
 {
     tell_held_notices();
+    reap_mailers();
     text_bound.restart();
     send_bound.restart();
     job_log_job_end();
@@ -317,22 +318,29 @@ void end_report()
         Notice n;
         n.type = NOTICE_RESPONSE;
         n.lines = report->lines();
+        Reached reached;
         if (c.write_mask & ROUTE_RESPONSE_USER)
-            notify_address(c.user, n);
+            notify_address(c.user, n, reached);
         if (c.write_mask & ROUTE_RESPONSE_ADMIN)
-            notify_address(c.admin, n);
+            notify_address(c.admin, n, reached);
         if (c.mail_mask & ROUTE_RESPONSE_USER)
-            send_mail(c.user, n);
+            send_mail(c.user, n, reached);
         if (c.mail_mask & ROUTE_RESPONSE_ADMIN)
-            send_mail(c.admin, n);
+            send_mail(c.admin, n, reached);
     }
     report.reset();
 }
 
-void notify_address(const std::string& address, const Notice& notice)
+bool Reached::first(const std::string& place)
+{
+    return places_.insert(place).second;
+}
+
+void notify_address(const std::string& address, const Notice& notice, Reached& reached)
 {
     if (address.empty()) {
-        write_tty(notice_config().console_path, notice);
+        if (reached.first("console"))
+            write_tty(notice_config().console_path, notice);
         return;
     }
     size_t at = address.find('@');
@@ -341,12 +349,14 @@ void notify_address(const std::string& address, const Notice& notice)
         std::string host = address.substr(at + 1);
         std::string self = node_name();
         if (self.empty() || host != self) {
-            send_mail(address, notice);
+            send_mail(address, notice, reached);
             return;
         }
     }
+    if (!reached.first("terminal:" + login))
+        return;
     if (write_user_tty(login, notice) != 0)
-        send_mail(address, notice);
+        send_mail(address, notice, reached);
 }
 
 bool mail_address_ok(const std::string& address)
@@ -368,47 +378,22 @@ bool mail_address_ok(const std::string& address)
     return true;
 }
 
-void send_mail(const std::string& address, const Notice& notice)
+void send_mail(const std::string& address, const Notice& notice, Reached& reached)
 {
     const NoticeConfig& c = notice_config();
-    trace("Mail to %s\n", address.c_str());
     if (address.empty()) {
-        write_tty(c.console_path, notice);
+        trace("Mail to %s\n", address.c_str());
+        if (reached.first("console"))
+            write_tty(c.console_path, notice);
         return;
     }
+    if (!reached.first("mail:" + address))
+        return;
+    trace("Mail to %s\n", address.c_str());
     if (!mail_address_ok(address)) {
         trace("Mail address refused: %s\n", address.c_str());
         return;
     }
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        return;
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return;
-    }
-    if (pid == 0) {
-        dup2(fds[0], 0);
-        int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        privilege_drop_for_good();
-        // -i: a line of a printer's response holding only "." does not end
-        // the message early; the message ends where the pipe closes.
-        const char* argv[] = {"sendmail", "-i", address.c_str(), nullptr};
-        execv(c.sendmail_path.c_str(), (char* const*)argv);
-        _exit(127);
-    }
-    close(fds[0]);
-    // A mailer that stops reading must not end the job.
-    struct sigaction ign = {}, old = {};
-    ign.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ign, &old);
     std::string subject = notice.lines.empty() ? "" : notice.lines[0];
     while (!subject.empty() && subject.back() == '\n')
         subject.pop_back();
@@ -419,12 +404,8 @@ void send_mail(const std::string& address, const Notice& notice)
     for (const auto& l : notice.lines)
         text += visible(l);
     text += "\n";
-    write_all(fds[1], text);
-    close(fds[1]);
-    sigaction(SIGPIPE, &old, nullptr);
-    int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    if (start_mailer(c.sendmail_path, address, text) != 0)
+        trace("Mailer not started for %s\n", address.c_str());
 }
 
 std::string find_user_tty(const std::string& login, const std::string& utmp_path)

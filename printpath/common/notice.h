@@ -4,6 +4,7 @@
 // mail, and the end report sent when the job is over.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,23 @@ void dispatch_message(const Notice& notice);
 void notices_job_end();
 // The end of the job: notices_job_end, the log closed, the end report sent.
 void end_report();
-void notify_address(const std::string& address, const Notice& notice);
-void send_mail(const std::string& address, const Notice& notice);
+// The places one notice reached: each terminal, the console and each mail
+// address gets a notice once, whichever routes name it (a terminal write
+// that falls back to mail, and the mail route to the same address).
+class Reached {
+public:
+    // True the first time the place is named.
+    bool first(const std::string& place);
+
+private:
+    std::set<std::string> places_;
+};
+
+// Writes on the address's terminal (the console for none), or mails it.
+void notify_address(const std::string& address, const Notice& notice, Reached& reached);
+// Mails the notice without waiting for the mailer (the console for no
+// address).
+void send_mail(const std::string& address, const Notice& notice, Reached& reached);
 int write_user_tty(const std::string& login, const Notice& notice);
 int write_tty(const std::string& device, const Notice& notice);
 std::string find_user_tty(const std::string& login, const std::string& utmp_path);

@@ -24,6 +24,7 @@
 #include "printpath/common/settings.h"
 #include "printpath/common/visible.h"
 #include "printpath/common/wire.h"
+#include "printpath/netpty/device_reader.h"
 #include "printpath/netpty/pty_device.h"
 #include "runtime/nls.h"
 
@@ -33,9 +34,6 @@ namespace {
 
 constexpr size_t kReadBlock = 65536;
 constexpr int kRawPort = 9100;
-// Rounds of reading and sending a busy device's data before the other
-// descriptors are looked at again.
-constexpr int kInputRounds = 16;
 
 struct Settings : SenderOptions {  // port 0: not given
     std::string device;
@@ -54,8 +52,8 @@ long long bytes_read = 0;
 std::string start_time;
 bool closing_alarm = false;
 
-// The job data of the last read, in input_buf: pending_len bytes of which
-// pending_off went out.
+// Filter mode: the job data of the last read, in input_buf: pending_len
+// bytes of which pending_off went out.
 std::vector<char> input_buf(kReadBlock);
 size_t pending_len = 0;
 size_t pending_off = 0;
@@ -203,26 +201,8 @@ void end_of_input()
     shutdown(data_fd, SHUT_WR);
 }
 
-// Reads the job's input: from the device, what its line discipline holds
-// (a few kilobytes a read) until it is empty or the buffer full. The count,
-// 0 at the end, -1 with errno.
-ssize_t read_input()
-{
-    ssize_t n = read(in_fd, input_buf.data(), input_buf.size());
-    if (n <= 0 || !device_mode)
-        return n;
-    size_t got = (size_t)n;
-    while (got < input_buf.size()) {
-        ssize_t more = read(in_fd, input_buf.data() + got, input_buf.size() - got);
-        if (more <= 0)
-            break;
-        got += (size_t)more;
-    }
-    return (ssize_t)got;
-}
-
-// Sends what it can of the pending data; -1 with errno when the connection
-// failed.
+// Sends what it can of the pending data of filter mode; -1 with errno when
+// the connection failed.
 int send_pending()
 {
     ssize_t n = send(data_fd, input_buf.data() + pending_off, pending_len - pending_off,
@@ -232,90 +212,44 @@ int send_pending()
     return n < 0 && errno != EAGAIN && errno != EINTR ? -1 : 0;
 }
 
-// State of the device between jobs.
-struct DeviceJob {
-    // No writer on the device: its master side is looked at again a second
-    // later, while the connections are still served.
-    bool idle = false;
-    // Data of a job came through the device since the last job ended.
-    bool running = false;
-};
-
-// The device's writer is gone (or wrote its end): the job is over. The
-// next one gets raw modes whatever this one's writer left behind, and its
-// own bounds in the log.
-void device_job_end(DeviceJob& job)
+// The job's input of filter mode was readable: one block is read and
+// passed on.
+void serve_input()
 {
-    pty_keep_raw(in_fd);
-    if (job.running)
-        notices_job_end();
-    job.running = false;
-    job.idle = true;
-}
-
-// The job's input was readable: reads it and passes it on, and while a busy
-// device keeps giving data and the connection takes it, goes on doing so
-// for a few rounds.
-void serve_input(DeviceJob& job)
-{
-    // A file or pipe of filter mode may block: one read per wait.
-    for (int round = 0; round < (device_mode ? kInputRounds : 1); round++) {
-        ssize_t n = read_input();
-        if (n < 0 && errno == EAGAIN)
-            return;
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 && device_mode) {
-            device_job_end(job);
-            return;
-        }
-        if (n < 0) {
-            end_report();
-            finish(-1);
-        }
-        if (n == 0) {
-            end_of_input();
-            return;
-        }
-        if (device_mode && !job.running) {
-            // A new job: what its writer sends next passes unchanged.
-            pty_keep_raw(in_fd);
-            job.running = true;
-        }
-        pending_len = (size_t)n;
-        pending_off = 0;
-        account((size_t)n);
-        if (data_fd < 0)
-            return;
-        if (send_pending() != 0) {
-            data_error(errno);
-            return;
-        }
-        if (pending_off < pending_len)
-            return;
+    ssize_t n = read(in_fd, input_buf.data(), input_buf.size());
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        return;
+    if (n < 0) {
+        end_report();
+        finish(-1);
     }
+    if (n == 0) {
+        end_of_input();
+        return;
+    }
+    pending_len = (size_t)n;
+    pending_off = 0;
+    account((size_t)n);
+    if (data_fd >= 0 && send_pending() != 0)
+        data_error(errno);
 }
 
-void main_loop()
+void filter_loop()
 {
-    DeviceJob job;
     for (;;) {
         check_signals();
-        bool idle = job.idle;
-        job.idle = false;
         bool have_pending = pending_off < pending_len;
         if (have_pending && data_fd < 0 && open_data_port() != 0)
             finish(-1);
-        SenderPoll ps = sender_poll_set(data_fd, ir_fd, in_fd, have_pending, input_done || idle);
-        if (poll(ps.p, ps.count, idle ? 1000 : -1) < 0) {
+        SenderPoll ps = sender_poll_set(data_fd, ir_fd, in_fd, have_pending, input_done);
+        if (poll(ps.p, ps.count, -1) < 0) {
             if (errno == EINTR)
                 continue;
             finish(-1);
         }
         serve_ir_channel(ps, ir_fd, S.host);
         if (ps.readable(ps.data)) {
-            // The device's reader gets the printer's answers.
-            ssize_t n = read_printer_side(data_fd, device_mode ? in_fd : -1);
+            ssize_t n = read_printer_side(data_fd, -1);
             if (n == 0) {
                 close_data();
                 if (input_done)
@@ -334,7 +268,97 @@ void main_loop()
             }
         }
         if (ps.readable(ps.input))
-            serve_input(job);
+            serve_input();
+    }
+}
+
+// The device's data: read from the master side by the reader's thread,
+// taken here in order and sent.
+DeviceReader reader;
+// Bytes of the device's data that went out.
+long long device_sent = 0;
+// Data of a job came through the device since the last job ended.
+bool device_job_running = false;
+
+// The device's writer is gone: the job is over. The next one gets raw
+// modes whatever this one's writer left behind, and its own bounds in the
+// log.
+void device_job_end()
+{
+    pty_keep_raw(in_fd);
+    if (device_job_running)
+        notices_job_end();
+    device_job_running = false;
+}
+
+// Data of the device is to go out: a new job's first makes the modes raw
+// again, and each new piece is accounted for.
+void device_data(const DeviceReader::Piece& p)
+{
+    if (!device_job_running) {
+        // A new job: what its writer sends next passes unchanged.
+        pty_keep_raw(in_fd);
+        device_job_running = true;
+    }
+    long long seen = device_sent + (long long)p.len;
+    if (seen > bytes_read)
+        account((size_t)(seen - bytes_read));
+}
+
+// Sends what it can of the piece; -1 with errno when the connection failed.
+int send_device_data(const DeviceReader::Piece& p)
+{
+    ssize_t n = send(data_fd, p.data, p.len, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+        reader.consumed((size_t)n);
+        device_sent += n;
+    }
+    return n < 0 && errno != EAGAIN && errno != EINTR ? -1 : 0;
+}
+
+void device_loop()
+{
+    for (;;) {
+        check_signals();
+        DeviceReader::Piece p = reader.next();
+        if (p.end) {
+            device_job_end();
+            reader.resume();
+            continue;
+        }
+        if (p.len > 0) {
+            device_data(p);
+            if (data_fd < 0 && open_data_port() != 0)
+                finish(-1);
+        } else if (!reader.arm()) {
+            continue;  // something came meanwhile
+        }
+        SenderPoll ps = sender_poll_set(data_fd, ir_fd, reader.wake_fd(), p.len > 0, false);
+        int r = poll(ps.p, ps.count, -1);
+        if (p.len == 0)
+            reader.disarm();
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            finish(-1);
+        }
+        serve_ir_channel(ps, ir_fd, S.host);
+        if (ps.readable(ps.data)) {
+            // The device's reader gets the printer's answers.
+            ssize_t n = read_printer_side(data_fd, in_fd);
+            if (n == 0) {
+                close_data();
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                data_error(errno);
+                continue;
+            }
+        }
+        if (ps.data >= 0 && data_fd >= 0 && p.len > 0 && (ps.p[ps.data].revents & POLLOUT)) {
+            if (send_device_data(p) != 0)
+                data_error(errno);
+        }
     }
 }
 
@@ -411,7 +435,12 @@ int main(int argc, char** argv)
         }
         in_fd = master;
         set_nonblocking(master, true);
+        if (reader.start(master) != 0)
+            program_exit(-1);
     }
     ir_fd = connect_printer(S.host, S.ir_port, ConnectMode::NoRetry, ConnectFlavour::Device, device_mode);
-    main_loop();
+    if (device_mode)
+        device_loop();
+    else
+        filter_loop();
 }

@@ -187,7 +187,13 @@ void tracking_register_job(const TrackedPrinter& printer, unsigned job_id, const
 
 void tracking_unregister()
 {
-    // A server that went silent would hold the job's end for its time-out.
-    if (!silent)
-        qv_unregister_client();
+    // A server that went silent would hold the job's end for its time-out;
+    // one that stops answering now holds it no longer than at the start.
+    if (silent)
+        return;
+    bool was_registered = qv_registration_state() > 0;
+    qv_unregister_client_within(kServerAnswerWait);
+    if (was_registered)
+        trace("Corvane server: %s\n",
+              qv_registration_state() == 0 ? "unregistered" : "unregistration not confirmed");
 }

@@ -24,4 +24,5 @@ bool tracking_check_printer(const TrackedPrinter& printer);
 // wait for the reply.
 void tracking_register_job(const TrackedPrinter& printer, unsigned job_id, const std::string& user,
                            const std::string& job, const std::string& printer_name);
+// Unregisters, waiting for the server's answer as long as at the start.
 void tracking_unregister();

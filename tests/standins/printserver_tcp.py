@@ -42,7 +42,8 @@ taking one JSON command per line:
   {"cmd": "wait-jobs", "count": 1}            answer once that many jobs ended
 --close-after-bytes closes the first data connection once exactly that many
 bytes came in; with --pause-before-close the client is left in the middle
-of a write when it sees the close.
+of a write when it sees the close. --read-rate makes a slow printer: each
+data connection is read at no more than that many bytes a second.
 """
 import argparse
 import json
@@ -84,9 +85,23 @@ class Reader:
         self.path = os.path.join(ARGS.dir, f"conn-{conn_id}.bin")
         self.total = 0
         self.closed_by_us = False
+        self.started = None
+
+    def pace(self):
+        """A slow printer (--read-rate): what came so far is taken no faster
+        than the rate from the first byte on."""
+        if self.started is None:
+            self.started = time.monotonic()
+        due = self.started + self.total / ARGS.read_rate
+        delay = due - time.monotonic()
+        if delay > 0:
+            time.sleep(delay)
 
     def fill(self):
         want = 262144
+        if ARGS.read_rate:
+            want = max(1, min(want, ARGS.read_rate // 20))
+            self.pace()
         limit = ARGS.close_after_bytes
         if limit and self.conn_id == 1 and not self.closed_by_us:
             want = max(1, min(want, limit - self.total))   # stop at exactly the limit
@@ -497,6 +512,8 @@ def main():
     p.add_argument("--pause-before-close", type=float, default=0,
                    help="seconds without reading before that close")
     p.add_argument("--log-data", action="store_true", help="an event per data packet")
+    p.add_argument("--read-rate", type=int, default=0,
+                   help="bytes a second taken from a data connection (0: as fast as they come)")
     p.add_argument("--start-reply", choices=["ok", "http", "rejected"], default="ok",
                    help="answer to a start job: the reply, an HTTP error page, an error reply")
     p.add_argument("--chatter", type=float, default=0,

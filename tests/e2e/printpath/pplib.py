@@ -1,5 +1,6 @@
 """Helpers of the print-path end-to-end tests: the TCP print-server
 stand-in, the LPRng spooler, login records, mailboxes and tmux panes."""
+import fcntl
 import itertools
 import json
 import os
@@ -175,15 +176,44 @@ def setup_mail():
     os.chmod("/var/spool/dma", 0o2775)
 
 
-def install_recording_mailer(directory):
+def install_recording_mailer(directory, gate=None):
     """Puts a recording mailer in place of /usr/lib/sendmail: each mail a
-    file in directory, its argument vector and then the text."""
+    file in directory, its argument vector and then the text. With a gate
+    (a file), a mailer first waits for a shared lock on it, so that a test
+    holding the file locked (MailGate) keeps every mailer waiting. The mailers
+    run on their own: a test waits for the mails it expects (sent_mails)."""
     os.makedirs(directory, exist_ok=True)
     if os.path.lexists("/usr/lib/sendmail"):
         os.unlink("/usr/lib/sendmail")
+    wait = f"flock -s {gate} true\n" if gate else ""
     with open("/usr/lib/sendmail", "w") as f:
-        f.write(f"#!/bin/sh\nf={directory}/$$\n{{ printf '%s\\n' \"$@\"; cat; }} > $f.tmp && mv $f.tmp $f\n")
+        f.write(f"#!/bin/sh\n{wait}f={directory}/$$\n{{ printf '%s\\n' \"$@\"; cat; }} > $f.tmp && mv $f.tmp $f\n")
     os.chmod("/usr/lib/sendmail", 0o755)
+
+
+def sent_mails(directory):
+    """The mails the recording mailer finished so far: (option, address,
+    text) each."""
+    out = []
+    for rec in sorted(os.listdir(directory)):
+        if not rec.endswith(".tmp"):
+            option, to, text = open(os.path.join(directory, rec), encoding="latin-1").read().split("\n", 2)
+            out.append((option, to, text))
+    return out
+
+
+class MailGate:
+    """The gate of the recording mailer: while held, every mailer waits."""
+
+    def __init__(self, path):
+        self.path = path
+        self.file = open(path, "w")
+
+    def hold(self):
+        fcntl.flock(self.file, fcntl.LOCK_EX)
+
+    def release(self):
+        fcntl.flock(self.file, fcntl.LOCK_UN)
 
 
 def mailbox(user, want, wait=60):

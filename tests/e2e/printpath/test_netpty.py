@@ -2,13 +2,16 @@
 """netpty: filter mode behind the port header and raw on 9100, accounting,
 usage errors, and device mode carrying an LPRng queue's jobs, with the
 intervention-required notices of a boot-line daemon on the console; the
-device only for root and the spooler's group, its modes raw for every job."""
+device only for root and the spooler's group, its modes raw for every job;
+jobs much larger than the daemon holds at once, to a slow print server,
+whole and in order."""
 import errno
 import grp
 import os
 import signal
 import subprocess
 import termios
+import threading
 
 from pplib import BIN, PrintServer, Tmux, add_user, job_file, port_header, start_spooler, wait_queue
 from e2e import Checker, run
@@ -243,4 +246,39 @@ if ok:
     back.stop()
 daemon.terminate()
 daemon.wait(timeout=60)
+
+# --- Jobs far larger than what the daemon holds at once, written to the
+# device while a slow print server takes them: what the daemon holds fills
+# up and goes round many times, and job after job arrives byte for byte.
+slow = PrintServer("--data-port", "9430", "--ir-ports", "9230", "--no-raw", "--read-rate", str(4 << 20))
+daemon = subprocess.Popen([NP, "-x", "-d", "lp9", "-p", "1", "-p", "l9430", "-p", "i9230", "127.0.0.1"],
+                          env=dict(os.environ, LANG="C"), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+jobs = [os.urandom(24 << 20), b"a small job after it\n", os.urandom(3 << 20) + b"end\n"]
+
+
+def write_jobs():
+    """The device's writer: each job opened, written and closed in turn (a
+    daemon that stops taking data leaves it waiting until the daemon ends)."""
+    try:
+        for data in jobs:
+            dev = os.open("/dev/lp9", os.O_WRONLY | os.O_NOCTTY)
+            view = memoryview(data)
+            while view:
+                view = view[os.write(dev, view[:65536]):]
+            os.close(dev)
+    except OSError:
+        pass
+
+
+if c.check("large jobs: device link made", slow.wait_for(lambda: os.path.islink("/dev/lp9"), timeout=60)):
+    writer = threading.Thread(target=write_jobs, daemon=True)
+    writer.start()
+    want = port_header(1, 0x01, " ", " ", "", "", DEVTAIL) + b"".join(jobs)
+    ok = slow.wait_for(lambda: len(slow.conn_bytes(1)) >= len(want), timeout=120)
+    got = slow.conn_bytes(1)
+    c.check("large jobs: every byte in order", ok and got == want,
+            (len(got), len(want), next((i for i, (a, b) in enumerate(zip(got, want)) if a != b), None)))
+daemon.terminate()
+daemon.wait(timeout=60)
+slow.stop()
 c.report()

@@ -9,7 +9,7 @@ import threading
 import time
 
 from pplib import (BIN, ManagementServer, PrintServer, Tmux, add_user, add_utmp, job_file, mailbox,
-                   install_recording_mailer,
+                   install_recording_mailer, sent_mails,
                    npa_job, port_header, printer_entry, setup_mail)
 from e2e import Checker, read_text, run, wait_until
 
@@ -349,12 +349,14 @@ for t in threads:
     t.start()
 for t in threads:
     t.join()
+# The mailers run on their own: the mails are waited for.
+wanted = [(to, condition) for _, _, _, condition, to in address_cases if to is not None]
+wait_until(lambda: all(any(to == t and condition in text for _, t, text in sent_mails(SENT))
+                       for to, condition in wanted))
 sent, options = {}, set()
-for rec in os.listdir(SENT):
-    if not rec.endswith(".tmp"):
-        option, to, text = open(os.path.join(SENT, rec), encoding="latin-1").read().split("\n", 2)
-        options.add(option)
-        sent.setdefault(to, []).append(text)
+for option, to, text in sent_mails(SENT):
+    options.add(option)
+    sent.setdefault(to, []).append(text)
 c.equal("mailer told not to end at a dot line", options, {"-i"})
 screen = pane.screen()
 for name, _, _, condition, mailed_to in address_cases:

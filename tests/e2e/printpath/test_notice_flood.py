@@ -12,8 +12,8 @@ import subprocess
 import threading
 
 from pplib import (BIN, ManagementServer, PrintServer, Tmux, add_user, add_utmp,
-                   install_recording_mailer, printer_entry)
-from e2e import Checker
+                   install_recording_mailer, printer_entry, sent_mails)
+from e2e import Checker, wait_until
 
 FLOOD = {"toner": 3000, "garbage": 300000}   # conditions, malformed bytes
 SENDS = 10                    # notices of a job written or mailed before the bound
@@ -83,13 +83,10 @@ for t in threads:
 
 
 def mails_to(user):
-    out = []
-    for rec in os.listdir(SENT):
-        if not rec.endswith(".tmp"):
-            option, to, text = open(os.path.join(SENT, rec), encoding="latin-1").read().split("\n", 2)
-            if to == user:
-                out.append(text)
-    return out
+    """The user's mails, once as many came as the bound lets through (the
+    mailers run on their own)."""
+    wait_until(lambda: len([m for m in sent_mails(SENT) if m[1] == user]) >= SENDS + 1)
+    return [text for _, to, text in sent_mails(SENT) if to == user]
 
 
 for name, kind, _, argv, user in cases:

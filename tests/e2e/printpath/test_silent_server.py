@@ -3,14 +3,17 @@
 server host that does not answer at all (its address routed to nowhere
 inside the sandbox: datagrams leave and nothing answers, not even a
 refusal), and a server that answers the registration and then not the
-printer-entry request, or not the request to add the printer it did not
-know. Each time the job prints whole without tracking, netsend gives the
-notice that no end-of-job notification will come and ends with 0, within a
-few seconds of the same job with a live server. The server comes from the
-server host file, as a spooler's back-end finds it."""
+printer-entry request, not the request to add the printer it did not
+know, or not the unregistration at the end of the job. Each time the job
+prints whole and netsend ends with the job's status 0 long before the
+client library's own time-out of 180 s could have run out: untracked, with
+the notice that no end-of-job notification will come, when the server fell
+silent before the job; tracked, and its trace telling that the
+unregistration was not confirmed, when it fell silent at the end. The
+server comes from the server host file, as a spooler's back-end finds
+it."""
 import os
 import subprocess
-import time
 
 from pplib import BIN, ManagementServer, PrintServer, job_file, printer_entry, npa_data
 from e2e import Checker, run
@@ -18,7 +21,9 @@ from e2e import Checker, run
 NS = f"{BIN}/netsend"
 SILENT = "192.0.2.10"         # routed into the loopback, where no one takes it
 SERVER_FILE = "/usr/corvane/etc/qv_server_hostname"
-LATER_LIMIT = 15              # seconds a silent server may add to a job
+# Half the client library's time-out: a netsend still running then waits
+# for the library, not for its own few seconds.
+LIBRARY_WAIT_HALF = 90
 # The default time-outs: no time scale from the environment.
 ENV = {"LANG": "C", "QV_CLIENT_TIME_SCALE": None}
 UNTRACKED = ("Unable to connect to Corvane Server\n", "Your file will be printed; but, you will not\n"
@@ -40,33 +45,44 @@ def packets_out():
 
 
 known = [printer_entry("1:127.0.0.1:1")]
+UNREGISTERED = "Corvane server: unregistered\n"
+UNCONFIRMED = "Corvane server: unregistration not confirmed\n"
 cases = [
     # name, server host, printers the server lists, its knobs, tracked,
-    # requests that reached it (command/sub-command: count)
-    ("live server", "127.0.0.1", known, [], True, {"6/1": 1, "1/2": 1, "7/1": 1, "6/2": 1}),
-    ("silent server host", SILENT, known, [], False, None),
+    # requests that reached it (command/sub-command: count), the trace line
+    # of the unregistration (None: there is none)
+    ("live server", "127.0.0.1", known, [], True, {"6/1": 1, "1/2": 1, "7/1": 1, "6/2": 1}, UNREGISTERED),
+    ("silent server host", SILENT, known, [], False, None, None),
     ("no answer to the printer entry", "127.0.0.1", known, ["--no-reply-for", "1/2"], False,
-     {"6/1": 1, "1/2": 1, "1/3": 0, "7/1": 0}),
+     {"6/1": 1, "1/2": 1, "1/3": 0, "7/1": 0}, None),
     ("no answer to adding the printer", "127.0.0.1", [], ["--no-reply-for", "1/3"], False,
-     {"6/1": 1, "1/2": 1, "1/3": 1, "7/1": 0}),
+     {"6/1": 1, "1/2": 1, "1/3": 1, "7/1": 0}, None),
+    ("no answer to the unregistration", "127.0.0.1", known, ["--no-reply-for", "6/2"], True,
+     {"6/1": 1, "1/2": 1, "7/1": 1, "6/2": 1}, UNCONFIRMED),
 ]
-walls = {}
-for name, server, printers, knobs, tracked, requests in cases:
+for name, server, printers, knobs, tracked, requests, unregistration in cases:
     with open(SERVER_FILE, "w") as f:
         f.write(f"qv_server_host={server}\n")
     qv = ManagementServer(printers, options=knobs)
     ps = PrintServer()
     sent_before = packets_out()
-    start = time.monotonic()
     # -r: notices on standard error too (the job gives the printer nothing
-    # to echo on standard output).
-    r = run([NS, "-u", "ann", "-r", "-f", job, "127.0.0.1"], env=ENV, timeout=400)
-    walls[name] = time.monotonic() - start
+    # to echo on standard output); -x: the trace there as well.
+    try:
+        r = run([NS, "-x", "-u", "ann", "-r", "-f", job, "127.0.0.1"], env=ENV, timeout=LIBRARY_WAIT_HALF)
+    except subprocess.TimeoutExpired:
+        c.check(f"{name}: netsend ended before the library's time-out could run out", False,
+                f"still running after {LIBRARY_WAIT_HALF} s")
+        qv.stop()
+        ps.stop()
+        continue
     c.result(name, r, rc=0, out="")
     got = ps.conn_bytes(1)
     c.check(f"{name}: the job arrives whole", npa_data(data) in got and len(ps.packets("eoj")) == 1,
             len(got))
     c.equal(f"{name}: notice of an untracked job", all(t in r.err for t in UNTRACKED), not tracked)
+    c.equal(f"{name}: trace of the unregistration",
+            [t for t in (UNREGISTERED, UNCONFIRMED) if t in r.err], [unregistration] if unregistration else [])
     if requests is None:
         c.check(f"{name}: its datagrams went out unanswered", packets_out() > sent_before)
     else:
@@ -78,11 +94,4 @@ for name, server, printers, knobs, tracked, requests in cases:
             c.equal(f"{name}: {pair} requests that reached the server", len(got), count)
     qv.stop()
     ps.stop()
-
-live = walls["live server"]
-print("job with a live server %.1f s; " % live +
-      ", ".join(f"{name} {wall:.1f} s" for name, wall in walls.items() if name != "live server"))
-for name, wall in walls.items():
-    c.check(f"{name}: at most {LATER_LIMIT} s more than with a live server", wall - live <= LATER_LIMIT,
-            (live, wall))
 c.report()

@@ -206,6 +206,44 @@ TEST_F(RequestsTest, UnregistrationWaitsAtMostTheProtocolTimeOut)
     qv_set_time_scale(1);
 }
 
+TEST_F(RequestsTest, UnregistrationWithinALimit)
+{
+    // After a registration the server answers the unregistration, or takes
+    // it and never answers. The protocol's clock stands still, so only the
+    // limit of real time can end the wait: unanswered, the call ends there
+    // with the state -1 and takes its request back.
+    struct Case {
+        const char* what;
+        bool answers;
+        int state;
+    } cases[] = {
+        {"server answers", true, 0},
+        {"server silent after the registration", false, -1},
+    };
+    for (const Case& c : cases) {
+        qv_close();
+        server->drain(0);
+        std::map<std::pair<int, int>, Reply> replies = {{{6, 1}, {6, 3, {'v', 0}}}};
+        if (c.answers)
+            replies[{6, 2}] = Reply{6, 2, {}};
+        Responder responder(server, replies);
+        qv_set_clock(nullptr);
+        char* text = nullptr;
+        ASSERT_EQ(qv_register_client("127.0.0.1", 0, &text), 1) << c.what;
+        qv_set_clock(fake_clock);
+        fake_now = std::time(nullptr);
+        EXPECT_EQ(qv_unregister_client_within(1), 1) << c.what;
+        EXPECT_EQ(qv_registration_state(), c.state) << c.what;
+        EXPECT_EQ(session_count(), 0) << c.what;
+        EXPECT_EQ(sentq_count(), 0) << c.what;
+        responder.finish();
+        int unregistrations = (int)std::count_if(responder.requests.begin(), responder.requests.end(),
+                                                 [](const Datagram& d) { return d.command() == 6 && d.sub() == 2; });
+        EXPECT_EQ(unregistrations, 1) << c.what;
+        qv_set_clock(nullptr);
+    }
+}
+
 TEST_F(RequestsTest, RegistrationWithinALimit)
 {
     // The server answers, or takes the datagrams and never answers: then

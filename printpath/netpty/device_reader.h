@@ -1,0 +1,42 @@
+// The device's reader: a thread that drains the pseudo-terminal's master
+// side into a ring buffer while the main loop sends what it holds, so that
+// the writer on the slave side does not wait while data goes out to the
+// print server. The main loop takes the data in order, and with it the
+// places where a writer went away (the end of a job).
+#pragma once
+
+#include <cstddef>
+
+namespace printpath {
+
+// One reader per program; the main loop alone calls these.
+class DeviceReader {
+public:
+    // Starts the thread on the master side (non-blocking); -1 when it
+    // cannot start.
+    int start(int master);
+
+    // What comes next: data, up to the next end of a job (len > 0); the end
+    // of a job (end); or nothing yet (neither).
+    struct Piece {
+        const char* data = nullptr;
+        size_t len = 0;
+        bool end = false;
+    };
+    Piece next() const;
+    // n bytes of the data went out: their room is free again.
+    void consumed(size_t n);
+    // The end of a job was handled: the thread reads on, a second later (it
+    // stops at each end until then).
+    void resume();
+
+    // Before a wait with nothing to take: true when the wait should watch
+    // wake_fd(), which becomes readable once there is something; false when
+    // something came meanwhile (take it first).
+    bool arm();
+    int wake_fd() const;
+    // After a wait: the wake descriptor read empty.
+    void disarm();
+};
+
+}  // namespace printpath
