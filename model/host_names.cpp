@@ -1,0 +1,253 @@
+// The reverse lookups of addresses on worker threads, with their table of
+// names found: a queue of addresses to look up, at most kMaxWorkers threads
+// taking from it (each ends when the queue is empty), and the waits of the
+// main thread bounded by each lookup's deadline.
+#include "model/host_names.h"
+
+#include <netdb.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+
+#include "model/hosts.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Lookups under way at once: a resolver that never answers holds each of
+// them for its whole time-out.
+constexpr int kMaxWorkers = 16;
+
+enum class Lookup { Queued, Running, Named, Unnamed, GivenUp };
+
+struct Entry {
+    Lookup state = Lookup::Queued;
+    std::string name;
+    Clock::time_point deadline;
+};
+
+// One generation of names (set_host_lookups starts a new one); the workers
+// keep theirs alive for as long as they run.
+struct Table {
+    std::mutex lock;
+    std::condition_variable ended;
+    std::unordered_map<uint32_t, Entry> entries;
+    std::deque<uint32_t> queue;
+    int workers = 0;
+    int busy = 0;  // workers in a lookup
+    HostAddressLookup lookup = nullptr;
+};
+
+std::shared_ptr<Table> table;
+std::chrono::milliseconds waitFor = kHostNameWait;
+// Made by the first wait that watches it; the workers write to it.
+std::atomic<int> wakeDescriptor{-1};
+
+std::shared_ptr<Table> current()
+{
+    if (!table) {
+        table = std::make_shared<Table>();
+        table->lookup = host_address_lookup();
+    }
+    return table;
+}
+
+bool over(const Entry& e)
+{
+    return e.state == Lookup::Named || e.state == Lookup::Unnamed || e.state == Lookup::GivenUp;
+}
+
+// Tells a wait that watches the descriptor that a lookup has ended.
+void wake()
+{
+    int fd = wakeDescriptor.load();
+    if (fd >= 0) {
+        uint64_t one = 1;
+        (void)!write(fd, &one, sizeof one);
+    }
+}
+
+// Takes the next address whose deadline has not passed; false when none is
+// left. Called with the lock held.
+bool takeNext(Table& t, uint32_t* address)
+{
+    while (!t.queue.empty()) {
+        uint32_t a = t.queue.front();
+        t.queue.pop_front();
+        Entry& e = t.entries[a];
+        if (e.state != Lookup::Queued)
+            continue;
+        if (Clock::now() >= e.deadline) {
+            // Nobody waits for it any more: not asked of the resolver.
+            e.state = Lookup::GivenUp;
+            continue;
+        }
+        e.state = Lookup::Running;
+        *address = a;
+        return true;
+    }
+    return false;
+}
+
+// Stores an answer unless the lookup was given up meanwhile.
+void answer(Table& t, uint32_t address, int found, const char* name)
+{
+    Entry& e = t.entries[address];
+    if (e.state == Lookup::Running) {
+        e.state = found == 0 ? Lookup::Named : Lookup::Unnamed;
+        if (found == 0)
+            e.name = name;
+    }
+}
+
+void work(std::shared_ptr<Table> t)
+{
+    std::unique_lock<std::mutex> held(t->lock);
+    uint32_t address = 0;
+    while (takeNext(*t, &address)) {
+        HostAddressLookup lookup = t->lookup;
+        ++t->busy;
+        held.unlock();
+        char name[NI_MAXHOST] = "";
+        int found = lookup(address, name, sizeof name);
+        held.lock();
+        --t->busy;
+        answer(*t, address, found, name);
+        t->ended.notify_all();
+        wake();
+    }
+    --t->workers;
+}
+
+// Starts workers for the queued addresses, up to the limit; with the lock
+// held. Signals go to the main thread only: the workers block them all.
+void startWorkers(const std::shared_ptr<Table>& t)
+{
+    sigset_t all, saved;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &saved);
+    // A worker in a lookup takes nothing else until it ends.
+    while (t->workers < kMaxWorkers && size_t(t->workers - t->busy) < t->queue.size()) {
+        try {
+            std::thread(work, t).detach();
+        } catch (const std::system_error&) {
+            break;  // the waits look the address up themselves (hostNameNow)
+        }
+        ++t->workers;
+    }
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+}
+
+// Asks for the lookup of an address (at the front of the queue when the
+// caller is about to wait for it); with the lock held.
+Entry& ask(const std::shared_ptr<Table>& t, uint32_t address, bool first)
+{
+    auto [at, fresh] = t->entries.try_emplace(address);
+    if (fresh) {
+        at->second.deadline = Clock::now() + waitFor;
+        if (first)
+            t->queue.push_front(address);
+        else
+            t->queue.push_back(address);
+    }
+    return at->second;
+}
+
+// Without any worker (none could be started) the waiting caller looks the
+// address up itself, as long as it takes.
+void hostNameNow(Table& t, std::unique_lock<std::mutex>& held, uint32_t address)
+{
+    Entry& e = t.entries[address];
+    if (t.workers > 0 || e.state != Lookup::Queued)
+        return;
+    e.state = Lookup::Running;
+    HostAddressLookup lookup = t.lookup;
+    held.unlock();
+    char name[NI_MAXHOST] = "";
+    int found = lookup(address, name, sizeof name);
+    held.lock();
+    answer(t, address, found, name);
+}
+
+}  // namespace
+
+void start_host_lookups(const uint32_t* addresses, size_t count)
+{
+    std::shared_ptr<Table> t = current();
+    std::lock_guard<std::mutex> held(t->lock);
+    for (size_t i = 0; i < count; ++i)
+        ask(t, addresses[i], false);
+    startWorkers(t);
+}
+
+bool host_name_of(uint32_t address, std::string* name)
+{
+    std::shared_ptr<Table> t = current();
+    std::unique_lock<std::mutex> held(t->lock);
+    Entry& e = ask(t, address, true);
+    if (!over(e)) {
+        startWorkers(t);
+        hostNameNow(*t, held, address);
+    }
+    Entry& waited = t->entries[address];
+    if (!t->ended.wait_until(held, waited.deadline, [&] { return over(t->entries[address]); }))
+        t->entries[address].state = Lookup::GivenUp;
+    const Entry& done = t->entries[address];
+    if (done.state != Lookup::Named)
+        return false;
+    *name = done.name;
+    return true;
+}
+
+bool host_lookup_over(uint32_t address)
+{
+    int fd = wakeDescriptor.load();
+    if (fd >= 0) {
+        uint64_t count;
+        (void)!read(fd, &count, sizeof count);
+    }
+    std::shared_ptr<Table> t = current();
+    std::lock_guard<std::mutex> held(t->lock);
+    auto at = t->entries.find(address);
+    if (at == t->entries.end())
+        return true;
+    Entry& e = at->second;
+    if (!over(e) && Clock::now() >= e.deadline)
+        e.state = Lookup::GivenUp;
+    return over(e);
+}
+
+std::chrono::steady_clock::time_point host_lookup_deadline(uint32_t address)
+{
+    std::shared_ptr<Table> t = current();
+    std::lock_guard<std::mutex> held(t->lock);
+    auto at = t->entries.find(address);
+    return at == t->entries.end() ? Clock::now() : at->second.deadline;
+}
+
+int host_lookup_descriptor()
+{
+    if (wakeDescriptor.load() < 0)
+        wakeDescriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return wakeDescriptor.load();
+}
+
+void forget_host_names()
+{
+    table.reset();
+}
+
+void set_host_name_wait(std::chrono::milliseconds wait)
+{
+    waitFor = wait;
+}
