@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 // Lookups under way at once: a resolver that never answers holds each of
 // them for its whole time-out.
-constexpr int kMaxWorkers = 16;
+constexpr int kMaxWorkers = 32;
 
 enum class Lookup { Queued, Running, Named, Unnamed, GivenUp };
 

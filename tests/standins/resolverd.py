@@ -8,7 +8,8 @@ answers any other query: a DNS host that went down, or a slow one.
 
 An argument ADDRESS=NAME answers the PTR query of ADDRESS with NAME, after
 @SECONDS when given; ADDRESS=never leaves it unanswered, as is every query
-not named. It prints "ready" once it listens on UDP port 53, and logs one
+not named. "*=DOMAIN[@SECONDS]" answers every other address a.b.c.d with
+the name ha-b-c-d.DOMAIN (for long lists). It prints "ready" once it listens on UDP port 53, and logs one
 line per query received: "QTYPE QNAME" (QTYPE as a number, 12 for PTR).
 A test points the resolver at it with /etc/resolv.conf ("nameserver
 127.0.0.53") and /etc/nsswitch.conf ("hosts: files dns") in the sandbox.
@@ -72,10 +73,15 @@ def main():
     ap.add_argument("names", nargs="*")
     args = ap.parse_args()
     table = {}
+    every = None  # (domain, delay) of "*="
     for item in args.names:
         address, _, rest = item.partition("=")
         name, _, delay = rest.partition("@")
-        table[ptr_name(address)] = None if name == "never" else (name, float(delay or 0))
+        entry = None if name == "never" else (name, float(delay or 0))
+        if address == "*":
+            every = entry
+        else:
+            table[ptr_name(address)] = entry
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sock.bind((args.listen, 53))
     log = open(args.log, "a", buffering=1) if args.log else None
@@ -91,7 +97,10 @@ def main():
             continue
         if log:
             log.write("%d %s\n" % (qtype, qname))
-        entry = table.get(qname.lower())
+        entry = table.get(qname.lower(), None)
+        if qname.lower() not in table and every and qname.lower().endswith(".in-addr.arpa"):
+            parts = qname.split(".")[:4]
+            entry = ("h" + "-".join(reversed(parts)) + "." + every[0], every[1])
         if qtype != 12 or entry is None:
             continue
         reply = answer(data, at + 4, entry[0])
