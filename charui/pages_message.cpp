@@ -7,6 +7,7 @@
 #include "charui/pages.h"
 #include "charui/paging.h"
 #include "charui/layout.h"
+#include "charui/message_area.h"
 #include "charui/screen.h"
 #include "model/nodes.h"
 #include "runtime/display.h"
@@ -84,7 +85,11 @@ void showMessagePage(MessageNode* message)
     if (message == nullptr)
         return;
     switch (message->kind) {
-    case MESSAGE_INFO: showInformation(message); break;
+    case MESSAGE_INFO:
+        // On the printer screens the message goes under the list.
+        if (!keepInMessageArea(message))
+            showInformation(message);
+        break;
     case MESSAGE_CONFIRM:
     case MESSAGE_QUESTION: showQuestion(message); break;
     case MESSAGE_ERROR: showError(message); break;

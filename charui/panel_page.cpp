@@ -7,6 +7,7 @@
 #include "charui/charui.h"
 #include "charui/keys.h"
 #include "charui/layout.h"
+#include "charui/message_area.h"
 #include "charui/pages.h"
 #include "charui/panel_fill.h"
 #include "charui/paging.h"
@@ -118,8 +119,10 @@ void showPanelPage()
         printLine(host ? host : "", LINE_BRACKETED);
         printNoticeLine(notice);
     }
+    BodyReserve area(messageAreaHeight());
     drawPanelGrid(printer);
     fillToBottom();
+    drawMessageArea();
     enableCancelKey();
     NodePtr* node = placeholderNode();
     node->kind = PANEL;

@@ -7,6 +7,7 @@
 
 #include "charui/charui.h"
 #include "charui/keys.h"
+#include "charui/message_area.h"
 #include "charui/pages.h"
 #include "charui/paging.h"
 #include "charui/printer_line.h"
@@ -215,6 +216,7 @@ void showPrinterListPage(NodeList* printers)
     if (panelOpen() || openHelpLines() != nullptr || currentNode() != nullptr)
         return;
     int count = printers ? printers->last + 1 : 0;
+    BodyReserve area(messageAreaHeight());
     newItemMap(count);
     lineIndex.clear();
     resetPageWindow();
@@ -232,6 +234,7 @@ void showPrinterListPage(NodeList* printers)
         window.end = int(lineIndex.size());
         fillToBottom();
     }
+    drawMessageArea();
     window.size = window.end - window.start;
     drawListBottom();
     setPrinterListDrawn(1);
@@ -239,11 +242,13 @@ void showPrinterListPage(NodeList* printers)
 
 void redrawPrinterList()
 {
+    BodyReserve area(messageAreaHeight());
     drawHeader("", false, serverNotice());
     PageWindow& window = pageWindow();
     for (int k = window.start; k < window.end && k < int(lineIndex.size()) && rowFits(); ++k)
         rewriteLine(lineIndex[size_t(k)]);
     fillToBottom();
+    drawMessageArea();
     drawListBottom();
 }
 

@@ -8,6 +8,7 @@
 
 #include "charui/charui.h"
 #include "charui/keys.h"
+#include "charui/message_area.h"
 #include "charui/pages.h"
 #include "charui/printer_screen.h"
 #include "charui/prompt.h"
@@ -82,6 +83,23 @@ void afterServerPackets(PromptEntry& entry, const CursorMark& mark)
     }
 }
 
+// Messages kept for the area since the printer screen was drawn: the
+// screen is drawn again with them (laid out anew when the area is new).
+void showMessageArea(PromptEntry& entry)
+{
+    if (entry.node != placeholderNode() ||
+        (entry.node->kind != PANEL && entry.node->kind != PRINTERS))
+        return;
+    switch (messageAreaChange()) {
+    case AREA_RELAYOUT:
+        redrawCurrentPage(entry.node, true);
+        writeText(entry.buffer, true);
+        break;
+    case AREA_REDRAW: redrawEntryPage(entry); break;
+    case AREA_UNCHANGED: break;
+    }
+}
+
 void showListFirstTime()
 {
     if (printerListDrawn() || openHelpLines() != nullptr || currentNode() != nullptr ||
@@ -118,6 +136,7 @@ void waitForPrinterChoice()
         qv_next_timeout_ms(&ms);
         if (timers.moved() || takeServerNoticeChange())
             redrawEntryPage(entry);
+        showMessageArea(entry);
         uint32_t wait = std::min<uint32_t>(ms == 0 ? probe : std::min(ms, probe), INT_MAX);
         int ready = waitForKeyOrDescriptor(qv_client_socket(), int(wait));
         if (ready == INPUT_REDRAW) {

@@ -18,6 +18,8 @@ namespace {
 int column = 0;
 int line = 0;
 int videoAttribute = VIDEO_PLAIN;
+// Lines a page keeps free above its bottom area (BodyReserve).
+int bodyReserve = 0;
 
 constexpr int LINE_MODE_WIDTH = 78;
 constexpr int LINE_MODE_HEIGHT = 30000;
@@ -244,7 +246,22 @@ void printRow(int number, const char* first, const char* second)
 
 bool rowFits()
 {
-    return line + BOTTOM_AREA < screenHeight();
+    return line + BOTTOM_AREA + bodyReserve < screenHeight();
+}
+
+int linesAboveBottom()
+{
+    return screenHeight() - BOTTOM_AREA - line;
+}
+
+BodyReserve::BodyReserve(int lines) : saved(bodyReserve)
+{
+    bodyReserve = lines;
+}
+
+BodyReserve::~BodyReserve()
+{
+    bodyReserve = saved;
 }
 
 void skipToHalfScreen()

@@ -50,7 +50,22 @@ void drawHeader(const char* title, bool longHeader, const char* notice = nullptr
 // A line of its own: the notice centred, or a blank line without one.
 void printNoticeLine(const char* notice);
 void printRow(int number, const char* first, const char* second);
-// True while a row fits above the bottom area (line + 5 below H).
+// True while a row fits above the bottom area (line + 5 below H) and the
+// lines a BodyReserve keeps free.
 bool rowFits();
+// The lines from the cursor's line to the bottom area.
+int linesAboveBottom();
+// While it lives, rows and fills leave that many lines free above the
+// bottom area (the printer screens' message area).
+class BodyReserve {
+public:
+    explicit BodyReserve(int lines);
+    ~BodyReserve();
+    BodyReserve(const BodyReserve&) = delete;
+    BodyReserve& operator=(const BodyReserve&) = delete;
+
+private:
+    int saved;
+};
 void skipToHalfScreen();
 void fillToBottom();

@@ -465,5 +465,8 @@ int qv_load_window();
 // Requests without session flags whose reply (or failure) has not reached
 // their callback yet.
 int qv_unanswered_requests();
+// Datagrams of any kind taken from the server so far: while they come, the
+// server is there, however long one answer takes.
+unsigned long qv_server_datagrams();
 constexpr int QV_LOAD_WINDOW_MAX = 32;
 

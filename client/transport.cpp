@@ -31,6 +31,8 @@ unsigned char send_buffer[QV_SEND_BUFFER_SIZE];
 unsigned char recv_buffer[QV_RECV_BUFFER_SIZE + 1];
 uint16_t next_ident = 1;
 unsigned long resends = 0;
+// Datagrams taken from the server's address (qv_server_datagrams).
+unsigned long server_datagrams = 0;
 
 const char* const DASHES_48 = "------------------------------------------------\n";
 const char* const DASHES_52 = "----------------------------------------------------\n";
@@ -612,6 +614,7 @@ int qv_receive_one()
         trace_line("| Bad datagram length.  Datagram dropped.\n");
         return 1;
     }
+    ++server_datagrams;
     if (qv_tracing(TRACE_PACKETS)) {
         FILE* f = qv_trace();
         trace_header(recv_buffer);
@@ -634,4 +637,9 @@ int qv_receive_one()
 void qv_recv_packet()
 {
     qv_receive_one();
+}
+
+unsigned long qv_server_datagrams()
+{
+    return server_datagrams;
 }

@@ -13,16 +13,21 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 #include "engine/printcap.h"
+#include "engine/vstore.h"
 #include "engine/vstore_files.h"
 #include "runtime/file_replace.h"
 #include "runtime/nls.h"
+#include "runtime/whole_file.h"
 
 namespace {
 
@@ -55,6 +60,24 @@ std::string groupName(gid_t gid)
     return gr != nullptr ? std::string(gr->gr_name) : std::to_string(gid);
 }
 
+// An id named in an entry: a number, or a name the system resolves; -1
+// for neither.
+long resolveId(const std::string& text, bool user)
+{
+    if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos &&
+        text.size() < 10)
+        return std::stol(text);
+    if (user) {
+        struct passwd* pw = getpwnam(text.c_str());
+        return pw != nullptr ? (long)pw->pw_uid : -1;
+    }
+    struct group* gr = getgrnam(text.c_str());
+    return gr != nullptr ? (long)gr->gr_gid : -1;
+}
+
+const char* const kEntryPrefix = "corvane-";
+const char* const kEntrySuffix = ".conf";
+
 void showWriteError(const std::string& path, int err)
 {
     NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Boot_V", nullptr, path.c_str());
@@ -79,6 +102,33 @@ std::string bootEntryText(const char* device, unsigned mode, const std::string& 
            "\n";
 }
 
+bool readBootEntry(const char* device, BootEntry& entry)
+{
+    std::string text;
+    if (!isStoreName(device) || !ReadWholeFile(hostPath(bootEntryPath(device)), text))
+        return false;
+    std::string path = escapedPath(deviceNodePath(device));
+    for (size_t at = 0; at < text.size();) {
+        size_t nl = text.find('\n', at);
+        std::string line = text.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+        at = nl == std::string::npos ? text.size() : nl + 1;
+        char type[4], node[512], owner[256], group[256], age[16];
+        unsigned mode, major, minor;
+        if (std::sscanf(line.c_str(), "%3s %511s %o %255s %255s %15s %u:%u", type, node, &mode,
+                        owner, group, age, &major, &minor) != 8 ||
+            std::strcmp(type, "c") != 0 || path != node)
+            continue;
+        long uid = resolveId(owner, true), gid = resolveId(group, false);
+        entry.mode = mode & 07777;
+        entry.owner = uid >= 0 ? (uid_t)uid : 0;
+        entry.group = gid >= 0 ? (gid_t)gid : 0;
+        entry.major = major;
+        entry.minor = minor;
+        return true;
+    }
+    return false;
+}
+
 int writeBootEntry(const char* device, bool* created)
 {
     if (!checkStoreName(device))
@@ -87,6 +137,18 @@ int writeBootEntry(const char* device, bool* created)
     if (lstat(hostPath(deviceNodePath(device)).c_str(), &node) != 0 || !S_ISCHR(node.st_mode)) {
         NLSShow(msg::VNTDeviceNodeMissing, MESSAGE_ERROR, "Boot_V", nullptr,
                 deviceNodePath(device).c_str(), device);
+        return -1;
+    }
+    // A node of another number than the device's is not taken into its
+    // entry: the node at boot would then be that other device.
+    BootEntry old;
+    dev_t expected = 0;
+    if (readBootEntry(device, old))
+        expected = makedev(old.major, old.minor);
+    else if (!nullDeviceNumber(expected))
+        expected = node.st_rdev;
+    if (node.st_rdev != expected) {
+        NLSShow(msg::VNTPathExists, MESSAGE_ERROR, "Boot_V", nullptr, deviceNodePath(device).c_str());
         return -1;
     }
     std::string text = bootEntryText(device, node.st_mode, userName(node.st_uid),
@@ -106,7 +168,7 @@ int writeBootEntry(const char* device, bool* created)
             out = text;
             return true;
         },
-        ReplaceOptions{true, 0644, false});
+        ReplaceOptions{true, 0644, false, 0, 0});
     if (r != REPLACE_DONE) {
         showWriteError(path, errno);
         return -1;
@@ -126,4 +188,65 @@ int removeBootEntry(const char* device)
         return -1;
     }
     return 0;
+}
+
+int repairDeviceNode(const char* device)
+{
+    if (!isStoreName(device))
+        return -1;
+    std::string node = deviceNodePath(device);
+    struct stat st;
+    if (lstat(hostPath(node).c_str(), &st) == 0 && S_ISCHR(st.st_mode))
+        return 0;
+    // As the entry says, which is how the boot step makes it; without one,
+    // as a new device's node.
+    BootEntry entry;
+    dev_t number = 0;
+    bool made = false;
+    if (readBootEntry(device, entry))
+        made = makeNodeAt(hostPath(node), entry.mode, makedev(entry.major, entry.minor),
+                          entry.owner, entry.group) == 0;
+    else if (nullDeviceNumber(number))
+        made = makeNodeAt(hostPath(node), 0666, number, 0, 0) == 0;
+    if (!made) {
+        NLSShow(msg::VNTDeviceNodeMissing, MESSAGE_ERROR, "R_VDev", nullptr, node.c_str(), device);
+        return -1;
+    }
+    NLSShow(msg::VNTDeviceNodeRemade, MESSAGE_INFO, "R_VDev", nullptr, node.c_str(), device);
+    return 1;
+}
+
+void removeLoneBootEntries()
+{
+    DIR* d = opendir(hostPath(BOOT_NODES_DIR).c_str());
+    if (d == nullptr)
+        return;
+    std::vector<std::string> lone;
+    size_t prefix = std::strlen(kEntryPrefix), suffix = std::strlen(kEntrySuffix);
+    while (struct dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() <= prefix + suffix || name.compare(0, prefix, kEntryPrefix) != 0 ||
+            name.compare(name.size() - suffix, suffix, kEntrySuffix) != 0)
+            continue;
+        std::string device = name.substr(prefix, name.size() - prefix - suffix);
+        BootEntry entry;
+        struct stat st;
+        // Only an entry this suite wrote (its line for the device's node,
+        // or the empty file a write cut short leaves) whose device is gone.
+        bool ours = readBootEntry(device.c_str(), entry) ||
+                    (lstat(hostPath(bootEntryPath(device.c_str())).c_str(), &st) == 0 &&
+                     S_ISREG(st.st_mode) && st.st_size == 0);
+        if (isStoreName(device.c_str()) && ours && !virtualDeviceExists(device.c_str()))
+            lone.push_back(device);
+    }
+    closedir(d);
+    // With the temporary files of its writes cut short: every writer of
+    // the entries holds the store lock.
+    for (const std::string& device : lone) {
+        std::string base = std::string(kEntryPrefix) + device + kEntrySuffix;
+        RemoveStaleTemporaries(hostPath(BOOT_NODES_DIR), [&](const char* name) {
+            return IsTemporaryName(name, "." + base + ".");
+        });
+        unlink(hostPath(bootEntryPath(device.c_str())).c_str());
+    }
 }

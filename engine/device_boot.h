@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 constexpr const char* BOOT_NODES_DIR = "/etc/tmpfiles.d";
 
@@ -12,9 +13,29 @@ std::string bootEntryPath(const char* device);
 // The file's text for a node of that mode, owner, group and device number.
 std::string bootEntryText(const char* device, unsigned mode, const std::string& owner,
                           const std::string& group, unsigned major, unsigned minor);
-// Writes the device's entry from its node as it is now (which must be a
-// character device); 0, or -1 after a message. created (when given) tells
-// whether there was no entry before.
+// What a device's entry says of its node.
+struct BootEntry {
+    unsigned mode = 0666;
+    uid_t owner = 0;  // root where the entry's name no longer resolves
+    gid_t group = 0;
+    unsigned major = 0, minor = 0;
+};
+// Reads the device's entry; false when there is none or it cannot be read.
+bool readBootEntry(const char* device, BootEntry& entry);
+// Writes the device's entry from its node as it is now, which must be a
+// character device with the number of the entry it has (or, without one,
+// of /dev/null): another node there is refused (message 546 naming it);
+// 0, or -1 after a message. created (when given) tells whether there was
+// no entry before.
 int writeBootEntry(const char* device, bool* created = nullptr);
 // Removes the device's entry; 0 also when there is none, -1 after a message.
 int removeBootEntry(const char* device);
+// Makes a device's node again where it is missing (a reboot rebuilds /dev),
+// as its entry says (mode, owner, group, number), or as a new device's node
+// without one: 0 when it is there, 1 when it was made again (message 608),
+// -1 when it could not be made (message 609).
+int repairDeviceNode(const char* device);
+// Removes the entries whose device has no definition file: what a device
+// creation or removal killed between its steps leaves. Quietly, and only
+// what the caller may remove; the caller holds the store lock.
+void removeLoneBootEntries();

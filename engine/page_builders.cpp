@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/actions.h"
+#include "engine/device_boot.h"
 #include "engine/printcap.h"
 #include "engine/spooler.h"
 #include "engine/vstore.h"

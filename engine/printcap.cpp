@@ -193,38 +193,6 @@ std::string printcapEntryText(const char* queue, const char* device, const char*
     return text;
 }
 
-bool removeBlockFromText(std::string& text, const char* queue, std::string* block)
-{
-    std::vector<std::string> lines = splitLines(text);
-    std::string start = printcapMarker("Start", queue);
-    std::string end = printcapMarker("End", queue);
-    size_t first = lines.size(), last = lines.size();
-    for (size_t i = 0; i < lines.size(); i++)
-        if (lines[i] == start) {
-            first = i;
-            break;
-        }
-    for (size_t i = first; i < lines.size(); i++)
-        if (lines[i] == end) {
-            last = i;
-            break;
-        }
-    if (first == lines.size() || last == lines.size())
-        return false;
-    // The dashed frame lines belong to the block; anything else stays.
-    if (first > 0 && lines[first - 1] == kDashes)
-        first--;
-    if (last + 1 < lines.size() && lines[last + 1] == kDashes)
-        last++;
-    std::string out, taken;
-    for (size_t i = 0; i < lines.size(); i++)
-        (i < first || i > last ? out : taken) += lines[i];
-    text.swap(out);
-    if (block != nullptr)
-        block->swap(taken);
-    return true;
-}
-
 namespace {
 
 // The line names the queue's spool directory in an "sd=" field.
@@ -233,25 +201,121 @@ bool namesQueueDirectory(const std::string& line, const char* queue)
     std::string field = "sd=" + queueDirPath(queue);
     for (size_t at = line.find(field); at != std::string::npos; at = line.find(field, at + 1)) {
         size_t after = at + field.size();
-        if (after == line.size() || std::strchr(":\\\n", line[after]) != nullptr)
+        if (after == line.size() || std::strchr(":\\\r\n", line[after]) != nullptr)
             return true;
     }
     return false;
 }
 
+// A marker line of any queue's block.
+bool isMarkerLine(const std::string& line)
+{
+    const std::string head = "# >>>>>>>>>>>> ";
+    return line.compare(0, head.size(), head) == 0 &&
+           line.find(" of entry for ") != std::string::npos &&
+           line.find(" <<<<<<<<<<<<<") != std::string::npos;
+}
+
+// The first name of the printcap entry that line i starts; "" when the
+// line starts none (a comment, a blank line, a field or a continued line).
+std::string entryNameAt(const std::vector<std::string>& lines, size_t i)
+{
+    const std::string& line = lines[i];
+    if (line.empty() || std::strchr("# \t:|\r\n", line[0]) != nullptr)
+        return "";
+    if (i > 0) {
+        const std::string& prev = lines[i - 1];
+        size_t n = prev.size();
+        while (n > 0 && (prev[n - 1] == '\n' || prev[n - 1] == '\r'))
+            n--;
+        if (n > 0 && prev[n - 1] == '\\' && prev[0] != '#')
+            return "";
+    }
+    return line.substr(0, line.find_first_of("|:\\\r\n"));
+}
+
+// Where a queue's block lies in the lines of a printcap text. A block is
+// whole when the queue's two marker lines appear once each, in order, with
+// no other queue's marker between them and no entry there of another name;
+// and when no entry outside it has the queue's name or spool directory.
+struct BlockSpan {
+    BlockTrace trace = NO_BLOCK;
+    size_t first = 0, last = 0;  // the lines of the block, frame lines included
+};
+
+BlockSpan findBlock(const std::vector<std::string>& lines, const char* queue)
+{
+    std::string start = printcapMarker("Start", queue);
+    std::string end = printcapMarker("End", queue);
+    std::vector<size_t> starts, ends;
+    bool traces = false;
+    for (size_t i = 0; i < lines.size(); i++) {
+        if (lines[i] == start)
+            starts.push_back(i);
+        else if (lines[i] == end)
+            ends.push_back(i);
+        else if (namesQueueDirectory(lines[i], queue))
+            traces = true;
+    }
+    BlockSpan span;
+    if (starts.empty() && ends.empty() && !traces)
+        return span;
+    span.trace = DAMAGED_BLOCK;
+    if (starts.size() != 1 || ends.size() != 1 || ends[0] < starts[0])
+        return span;
+    size_t first = starts[0], last = ends[0];
+    for (size_t i = 0; i < lines.size(); i++) {
+        bool inside = i > first && i < last;
+        std::string name = entryNameAt(lines, i);
+        if (inside && (isMarkerLine(lines[i]) || (!name.empty() && name != queue)))
+            return span;
+        if (!inside && i != first && i != last &&
+            (name == queue || namesQueueDirectory(lines[i], queue)))
+            return span;
+    }
+    // The dashed frame lines belong to the block; anything else stays.
+    if (first > 0 && lines[first - 1] == kDashes)
+        first--;
+    if (last + 1 < lines.size() && lines[last + 1] == kDashes)
+        last++;
+    span.trace = WHOLE_BLOCK;
+    span.first = first;
+    span.last = last;
+    return span;
+}
+
 }  // namespace
+
+bool removeBlockFromText(std::string& text, const char* queue, std::string* block)
+{
+    std::vector<std::string> lines = splitLines(text);
+    BlockSpan span = findBlock(lines, queue);
+    if (span.trace != WHOLE_BLOCK)
+        return false;
+    std::string out, taken;
+    for (size_t i = 0; i < lines.size(); i++)
+        (i < span.first || i > span.last ? out : taken) += lines[i];
+    text.swap(out);
+    if (block != nullptr)
+        block->swap(taken);
+    return true;
+}
 
 BlockTrace blockTraceInText(const std::string& text, const char* queue)
 {
-    std::string copy = text;
-    if (removeBlockFromText(copy, queue))
-        return WHOLE_BLOCK;
-    std::string start = printcapMarker("Start", queue);
-    std::string end = printcapMarker("End", queue);
-    for (const std::string& line : splitLines(text))
-        if (line == start || line == end || namesQueueDirectory(line, queue))
-            return DAMAGED_BLOCK;
-    return NO_BLOCK;
+    return findBlock(splitLines(text), queue).trace;
+}
+
+bool hasDosLineEnds(const std::string& text)
+{
+    return text.find("\r\n") != std::string::npos;
+}
+
+void showBlockRefused(const char* file, const std::string& text, const char* tag)
+{
+    NLSShow(msg::VNTModifyError, MESSAGE_ERROR, tag, nullptr, file);
+    if (hasDosLineEnds(text))
+        NLSShow(msg::VNTPrintcapDosLines, MESSAGE_ERROR, tag, nullptr, file);
 }
 
 namespace {
@@ -294,13 +358,19 @@ int reportRewrite(ReplaceResult r, int err, const char* file, int missingMessage
 int editPrintcap(const char* file, const std::function<bool(std::string&)>& edit, bool create,
                  int missingMessage, const char* tag)
 {
+    std::string seen;
     ReplaceResult r = ReplaceFile(
         hostPath(file),
         [&](const std::string& old, bool, std::string& text) {
+            seen = old;
             text = old;
             return edit(text);
         },
         ReplaceOptions{create, 0644, true});
+    if (r == REPLACE_DECLINED) {
+        showBlockRefused(file, seen, tag);
+        return -1;
+    }
     return reportRewrite(r, errno, file, missingMessage, tag);
 }
 
@@ -366,6 +436,62 @@ int putBackPrintcapBlock(const char* queue, const std::string& block, const char
             return true;
         },
         true, msg::VNTCantOpen, "R_P");
+}
+
+namespace {
+
+// The two blocks say the same but for the date they were added.
+bool sameBlock(const std::string& a, const std::string& b)
+{
+    auto undated = [](const std::string& block) {
+        std::string out;
+        for (const std::string& line : splitLines(block))
+            if (line.compare(0, 10, "# Added on") != 0)
+                out += line;
+        return out;
+    };
+    return undated(a) == undated(b);
+}
+
+}  // namespace
+
+int syncPrintcapBlock(const char* queue, const char* device, const char* aliases,
+                      const char* description, const char* file)
+{
+    if (!entryArgumentsValid(queue, device, aliases, description))
+        return -1;
+    std::string block = printcapEntryText(queue, device, aliases, description, time(nullptr));
+    bool damaged = false;
+    std::string seen;
+    ReplaceResult r = ReplaceFile(
+        hostPath(file),
+        [&](const std::string& old, bool, std::string& text) {
+            seen = old;
+            text = old;
+            std::string was;
+            if (removeBlockFromText(text, queue, &was)) {
+                if (sameBlock(was, block))
+                    return false;
+            } else if (blockTraceInText(old, queue) != NO_BLOCK) {
+                damaged = true;
+                return false;
+            }
+            appendBlock(text, block);
+            return true;
+        },
+        ReplaceOptions{true, 0644, true});
+    if (r == REPLACE_DECLINED && damaged) {
+        showBlockRefused(file, seen, "R_P");
+        return -1;
+    }
+    return r == REPLACE_DECLINED ? 0 : reportRewrite(r, errno, file, msg::VNTCantOpen, "R_P");
+}
+
+bool printcapLocalHasBlock(const char* queue)
+{
+    std::string text;
+    return printcapLocalExists() && ReadWholeFile(hostPath(PRINTCAP_LOCAL_FILE), text) &&
+           removeBlockFromText(text, queue);
 }
 
 namespace {
@@ -483,7 +609,7 @@ int checkPrintcapBlocks(const char* queue, bool inPrintcap)
         BlockTrace trace = read ? blockTraceInText(text, queue) : NO_BLOCK;
         bool needed = inPrintcap && std::strcmp(file, PRINTCAP_FILE) == 0;
         if (trace == DAMAGED_BLOCK || (needed && trace != WHOLE_BLOCK)) {
-            NLSShow(msg::VNTModifyError, MESSAGE_ERROR, "R_P", nullptr, file);
+            showBlockRefused(file, text, "R_P");
             return -1;
         }
     }
@@ -517,61 +643,67 @@ std::string deviceNodePath(const char* device)
     return std::string("/dev") + "/." + nonNull(device);
 }
 
-namespace {
-
-// Makes the node as a character device with the number of /dev/null, mode
-// 0666; 0 (also when a character device is there already), -1 with the
-// failed step ("lstat", "mknod").
-int mknodDevice(const std::string& path, const char*& step)
+bool nullDeviceNumber(dev_t& number)
 {
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode))
-        return 0;
     struct stat null;
-    if (lstat(hostPath("/dev/null").c_str(), &null) != 0 && lstat("/dev/null", &null) != 0) {
-        step = "lstat";
-        return -1;
-    }
+    if (lstat(hostPath("/dev/null").c_str(), &null) != 0 && lstat("/dev/null", &null) != 0)
+        return false;
+    number = null.st_rdev;
+    return true;
+}
+
+int makeNodeAt(const std::string& path, unsigned mode, dev_t number, uid_t owner, gid_t group)
+{
     mode_t old = umask(0);
-    int rc = mknod(path.c_str(), S_IFCHR | 0666, null.st_rdev);
+    int rc = mknod(path.c_str(), S_IFCHR | (mode & 07777), number);
     int e = errno;
     umask(old);
-    if (rc != 0 && !(e == EEXIST && lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode))) {
-        step = "mknod";
+    if (rc != 0) {
+        errno = e;
+        return -1;
+    }
+    // Owner and group as asked, not the caller's (a set-uid run keeps its
+    // user's group); the mode again, which a change of owner may clear.
+    if (geteuid() == 0 && (lchown(path.c_str(), owner, group) != 0 ||
+                           chmod(path.c_str(), mode & 07777) != 0)) {
+        e = errno;
+        unlink(path.c_str());
+        errno = e;
         return -1;
     }
     return 0;
 }
-
-}  // namespace
 
 int makeDeviceNode(const char* device)
 {
     if (!checkStoreName(device))
         return -1;
-    const char* step = nullptr;
-    if (mknodDevice(hostPath(deviceNodePath(device)), step) != 0) {
-        NLSShow(msg::VNTCommandFailed, MESSAGE_ERROR, "R_P", nullptr, step);
+    std::string node = deviceNodePath(device);
+    std::string path = hostPath(node);
+    dev_t null = 0;
+    if (!nullDeviceNumber(null)) {
+        NLSShow(msg::VNTCommandFailed, MESSAGE_ERROR, "R_P", nullptr, "lstat");
+        return -1;
+    }
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) {
+        // A node of the number a device's node has (left by a removed
+        // device) is taken as made; anything else there is not ours.
+        if (!S_ISCHR(st.st_mode) || st.st_rdev != null) {
+            NLSShow(msg::VNTPathExists, MESSAGE_ERROR, "R_P", nullptr, node.c_str());
+            return -1;
+        }
+        if (geteuid() == 0 && (lchown(path.c_str(), 0, 0) != 0 || chmod(path.c_str(), 0666) != 0)) {
+            NLSShow(msg::VNTOwnership, MESSAGE_ERROR, "R_P", nullptr, node.c_str());
+            return -1;
+        }
+        return 0;
+    }
+    if (makeNodeAt(path, 0666, null, 0, 0) != 0) {
+        NLSShow(msg::VNTCommandFailed, MESSAGE_ERROR, "R_P", nullptr, "mknod");
         return -1;
     }
     return 0;
-}
-
-int repairDeviceNode(const char* device)
-{
-    if (!isStoreName(device))
-        return -1;
-    std::string node = deviceNodePath(device);
-    struct stat st;
-    if (lstat(hostPath(node).c_str(), &st) == 0 && S_ISCHR(st.st_mode))
-        return 0;
-    const char* step = nullptr;
-    if (mknodDevice(hostPath(node), step) != 0) {
-        NLSShow(msg::VNTDeviceNodeMissing, MESSAGE_ERROR, "R_VDev", nullptr, node.c_str(), device);
-        return -1;
-    }
-    NLSShow(msg::VNTDeviceNodeRemade, MESSAGE_INFO, "R_VDev", nullptr, node.c_str(), device);
-    return 1;
 }
 
 int removeDeviceNode(const char* device)

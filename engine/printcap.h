@@ -6,6 +6,7 @@
 #pragma once
 
 #include <ctime>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,12 @@ int removePrintcapEntry(const char* queue, const char* file);
 int replacePrintcapBlock(const char* queue, const char* device, const char* aliases,
                          const char* description, const char* file,
                          std::string* old = nullptr);
+// Makes one file hold the queue's block for these values: a block that says
+// the same (but for its date) stays, another whole block is replaced, none
+// is appended (a missing file is made); a damaged block is refused (message
+// 536). 0 or -1 with a message.
+int syncPrintcapBlock(const char* queue, const char* device, const char* aliases,
+                      const char* description, const char* file);
 // Puts a block taken from one file back in place of the queue's block there
 // (appended where there is none); 0 or -1 with a message.
 int putBackPrintcapBlock(const char* queue, const std::string& block, const char* file);
@@ -60,13 +67,25 @@ int putBackPrintcapBlock(const char* queue, const std::string& block, const char
 bool removeBlockFromText(std::string& text, const char* queue, std::string* block = nullptr);
 
 // What a printcap text holds of a queue's block: nothing, the whole block,
-// or a damaged one (a marker line or the queue's spool directory without
-// the whole block: an entry edited by hand). Ordered by weight.
+// or a damaged one (an entry edited by hand: a marker line or the queue's
+// spool directory without the whole block; a marker line that appears
+// twice, as in a copied block; another queue's marker or an entry of
+// another name between the markers, as in a block pasted into another; an
+// entry of the queue's name or spool directory outside its block). Only a
+// whole block is ever taken out or replaced. Ordered by weight.
 enum BlockTrace : int { NO_BLOCK = 0, WHOLE_BLOCK = 1, DAMAGED_BLOCK = 2 };
 BlockTrace blockTraceInText(const std::string& text, const char* queue);
+// True when the text's lines end in a carriage return and a line feed.
+bool hasDosLineEnds(const std::string& text);
+// Message 536 naming file for a block that cannot be changed, followed by
+// the reason when the file has DOS line ends (text is its contents).
+void showBlockRefused(const char* file, const std::string& text, const char* tag);
 
 // True when /etc/printcap.local exists as a regular file.
 bool printcapLocalExists();
+// True when /etc/printcap.local is a regular file holding the queue's whole
+// block.
+bool printcapLocalHasBlock(const char* queue);
 
 // ---- blocks as the store's record of its queues ---------------------------------
 // The queues whose whole blocks (both marker lines) a printcap text holds,
@@ -93,11 +112,16 @@ int checkPrintcapBlocks(const char* queue, bool inPrintcap);
 // ---- device nodes ----------------------------------------------------------------
 // "/dev/.<device>"
 std::string deviceNodePath(const char* device);
-// Makes the node (character device with the number of /dev/null, mode 0666)
-// unless a character device of that name exists; 0 or -1 with a message.
+// The device number of /dev/null, which every device's node has; false when
+// it cannot be had.
+bool nullDeviceNumber(dev_t& number);
+// Makes a character device at path (a host path) with that mode, number,
+// owner and group (owner and group only when running as root); 0, or -1
+// with errno and nothing left at path.
+int makeNodeAt(const std::string& path, unsigned mode, dev_t number, uid_t owner, gid_t group);
+// Makes the node of a new device (character device with the number of
+// /dev/null, mode 0666, root's) or takes one of that number left at its
+// place back to that; anything else at the place is refused (message
+// 546 naming it). 0 or -1 with a message.
 int makeDeviceNode(const char* device);
 int removeDeviceNode(const char* device);
-// Makes a device's node again where it is missing (a reboot rebuilds /dev):
-// 0 when it is there, 1 when it was made again (message 608), -1 when it
-// could not be made (message 609).
-int repairDeviceNode(const char* device);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/printcap.h"
+#include "engine/queue_record.h"
 #include "engine/vstore.h"
 #include "engine/vstore_files.h"
 #include "model/nodes.h"
@@ -41,14 +42,6 @@ bool lineHas(StringVector* lines, unsigned i, const char* text)
 {
     return lines != nullptr && i < lines->count && lines->items[i] != nullptr &&
            std::strstr(lines->items[i], text) != nullptr;
-}
-
-// True when /etc/printcap.local is a regular file holding the queue's block.
-bool printcapLocalHasBlock(const char* queue)
-{
-    std::string text;
-    return printcapLocalExists() && ReadWholeFile(hostPath(PRINTCAP_LOCAL_FILE), text) &&
-           removeBlockFromText(text, queue);
 }
 
 bool outputSaysUnreachable(StringVector* lines)
@@ -257,7 +250,10 @@ int queueNameState(const char* name)
     int known = spoolerKnowsQueue(name);
     // A removal killed between its printcap rewrite and the reread leaves
     // LPRng answering from its old printcap: have it read the new one.
-    if (known == 1 && isOrphanQueue(name)) {
+    // A creation killed between the same two steps leaves a whole queue
+    // that LPRng has not read yet.
+    if ((known == 1 && isOrphanQueue(name)) ||
+        (known == 0 && virtualQueueExists(name) && printcapHasBlock(name))) {
         spoolerReread();
         known = spoolerKnowsQueue(name);
     }
@@ -341,6 +337,15 @@ int takeQueueDown(const char* queue)
     // status, a queue that takes and prints jobs.
     QueueSwitches before;
     queueSwitches(queue, before);
+    // Recorded before the queue goes down, for the next command should
+    // this one be cut short; it goes with the queue's directory.
+    QueueRecord record;
+    record.command = "remove";
+    record.printing = before.printing;
+    record.spooling = before.spooling;
+    record.local = printcapLocalHasBlock(queue);
+    if (writeQueueRecord(queue, record) != 0)
+        return -1;
     StringVector* lines = nullptr;
     std::string lpc = program(LPC_PROGRAM);
     int rc = spoolerIsLPRng()
@@ -354,6 +359,7 @@ int takeQueueDown(const char* queue)
         showCommandOutput(lines);
         StringVectorFree(&lines);
         restoreQueueSwitches(queue, before, nullptr);
+        removeQueueRecord(queue);
         return -1;
     }
     StringVectorFree(&lines);
@@ -363,6 +369,8 @@ int takeQueueDown(const char* queue)
         StringVectorCreate(&failed);
         if (restoreQueueSwitches(queue, before, failed) != 0)
             showCommandOutput(failed);
+        else
+            removeQueueRecord(queue);
         StringVectorFree(&failed);
         return -1;
     }
@@ -382,7 +390,7 @@ int bringQueueUp(const char* queue)
     return 0;
 }
 
-int replacePrintcapEntry(NodePtr* tree)
+int replacePrintcapEntry(NodePtr* tree, const std::function<int()>& whileStopped)
 {
     std::string queue = formValue(tree, "queue_name");
     std::string device = formValue(tree, "device_name");
@@ -398,9 +406,19 @@ int replacePrintcapEntry(NodePtr* tree)
     // The queue's printing switch as it was; unreadable: printing.
     QueueSwitches before;
     queueSwitches(queue.c_str(), before);
+    // Recorded before the queue stops, for the next command should this
+    // one be cut short before the queue runs again.
+    QueueRecord record;
+    record.command = "change";
+    record.printing = before.printing;
+    record.spooling = before.spooling;
+    record.local = local;
+    if (writeQueueRecord(queue.c_str(), record) != 0)
+        return -1;
     StringVector* failed = nullptr;
     StringVectorCreate(&failed);
     int result = -1;
+    bool started = true;
     {
         // Nothing is shown while the queue is stopped (a page that waits for
         // a key could end the program there).
@@ -418,10 +436,14 @@ int replacePrintcapEntry(NodePtr* tree)
                                              description.c_str(), PRINTCAP_LOCAL_FILE,
                                              &oldLocal) == 0;
             result = mainDone && (localDone || !local) ? 0 : -1;
+            if (result == 0 && whileStopped && whileStopped() != 0)
+                result = -1;
         }
         // Printing goes on as before, whatever happened above.
-        if (before.printing && lpcVerb("start", queue.c_str(), failed) != 0)
+        if (before.printing && lpcVerb("start", queue.c_str(), failed) != 0) {
             result = -1;
+            started = false;
+        }
         if (result != 0 && localDone)
             putBackPrintcapBlock(queue.c_str(), oldLocal, PRINTCAP_LOCAL_FILE);
         if (result != 0 && mainDone)
@@ -429,6 +451,10 @@ int replacePrintcapEntry(NodePtr* tree)
         if (failed->count > 0)
             showCommandOutput(failed);
     }
+    // A queue that could not be started again keeps its record: the next
+    // command tries again.
+    if (started)
+        removeQueueRecord(queue.c_str());
     StringVectorFree(&failed);
     return result;
 }

@@ -5,6 +5,7 @@
 // that shows the output of a failed command.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "runtime/string_vector.h"
@@ -54,18 +55,22 @@ int queueSwitches(const char* queue, QueueSwitches& out);
 // Sets the switches as they were (lpc up, or start/stop and
 // enable/disable); -1 when a command failed, its output added to failed.
 int restoreQueueSwitches(const char* queue, const QueueSwitches& before, StringVector* failed);
-// Checks that the queue is idle, downs it and removes its printcap blocks;
-// when the blocks cannot be removed the queue's switches are set back as
-// they were before anything is shown.
+// Checks that the queue is idle, records its switches (queue_record.h),
+// downs it and removes its printcap blocks; when the blocks cannot be
+// removed the queue's switches are set back as they were (and the record
+// goes) before anything is shown. On success the record stays until the
+// queue's directory goes.
 int takeQueueDown(const char* queue);
 // "lpc up": enables the queue and starts it; 0, or -1 after its output.
 int bringQueueUp(const char* queue);
 // Replaces the queue's printcap blocks by the form tree's: refuses a block
-// edited by hand (message 536) before anything changes; stops the queue,
-// rewrites its blocks and starts it again when it printed before. -1 leaves
-// the printcap files as they were, and nothing is shown before printing is
-// as it was.
-int replacePrintcapEntry(NodePtr* tree);
+// edited by hand (message 536) before anything changes; records the
+// queue's switches (queue_record.h), stops the queue, rewrites its blocks,
+// runs whileStopped (when given: the rest of the change, 0 or -1) and
+// starts the queue again when it printed before. -1 leaves the printcap
+// files as they were (what whileStopped wrote is the caller's to put
+// back), and nothing is shown before printing is as it was.
+int replacePrintcapEntry(NodePtr* tree, const std::function<int()>& whileStopped = nullptr);
 int checkQueueStatus(const char* queue);
 bool lpstatQueueIsFree(const char* name);
 // "lpc reread all"; BSD lpc has no such command and rereads by itself, so

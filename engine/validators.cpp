@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/actions.h"
+#include "engine/device_boot.h"
 #include "engine/spooler.h"
 #include "engine/vstore.h"
 #include "model/memory.h"
@@ -97,6 +98,10 @@ int valid_queue_name(const char* text)
         return 1;
     if (empty(text))
         return 0;
+    // What a command on the name cut short left is finished or undone
+    // before the name is looked at.
+    if (putQueueInOrder(text) < 0)
+        return 0;
     int state = queueNameState(text);
     if (state == 0)
         show(msg::VNTQueueInUse, "QIU", text);
@@ -110,6 +115,9 @@ int valid_device_name(const char* text)
     if (empty(text))
         return 0;
     if (virtualDeviceExists(text)) {
+        // Its node is made again where a reboot took it, before the
+        // duplicate is refused.
+        repairDeviceNode(text);
         show(msg::VNTDeviceInUse, "DIU", text);
         return 0;
     }

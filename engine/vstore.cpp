@@ -6,6 +6,9 @@
 //   /var/spool/corvane/vir_devices/<device>  device definition file
 //   /var/spool/corvane/vir_queues/<queue>/   queue directory (the queue's spool directory)
 //   /var/spool/corvane/vir_queues/<queue>/.<queue>   queue definition file
+//   /var/spool/corvane/vir_queues/<queue>/.<queue>.unfinished
+//                                            record of a change or removal under
+//                                            way (engine/queue_record.cpp)
 //
 // Definition file: one "tag=value\n" line per tagged value of the form tree,
 // depth first in item order (lists: the selected item's value; strings: the
@@ -35,12 +38,14 @@
 
 #include "engine/device_boot.h"
 #include "engine/printcap.h"
+#include "engine/queue_record.h"
 #include "engine/server_link.h"
 #include "engine/spooler.h"
 #include "engine/vstore_files.h"
 #include "model/nodes.h"
 #include "runtime/file_replace.h"
 #include "runtime/install_paths.h"
+#include "runtime/message_hold.h"
 #include "runtime/nls.h"
 #include "runtime/param_list.h"
 #include "runtime/whole_file.h"
@@ -121,7 +126,10 @@ int createFileExclusive(const std::string& path, const std::string& text, int& e
         err = errno;
         return -1;
     }
-    bool ok = WriteAllToFd(fd, text) && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+    // The store's files are root's whoever runs the command: a member of
+    // the command's group (a set-uid run) keeps no group of his own on them.
+    bool ok = WriteAllToFd(fd, text) && fchmod(fd, 0644) == 0 &&
+              (geteuid() != 0 || fchown(fd, 0, 0) == 0) && fsync(fd) == 0;
     if (!ok)
         err = errno;
     if (close(fd) != 0 && ok) {
@@ -158,25 +166,34 @@ void removeStaleTemporaries(const std::string& dir)
 // removed, so that no command sees another's half-made queue as an orphan.
 // It lives on the spool root; without a spool root there is nothing to
 // guard.
+// Nested locks (a lister called while a change holds the lock) take it once.
 class StoreLock {
 public:
     StoreLock()
     {
+        if (depth_++ > 0)
+            return;
         fd_ = open(hostPath(SPOOL_ROOT).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
         }
     }
     ~StoreLock()
     {
+        if (--depth_ > 0)
+            return;
         if (fd_ >= 0)
             close(fd_);
+        fd_ = -1;
     }
     StoreLock(const StoreLock&) = delete;
     StoreLock& operator=(const StoreLock&) = delete;
 
 private:
-    int fd_;
+    static int fd_;
+    static int depth_;
 };
+int StoreLock::fd_ = -1;
+int StoreLock::depth_ = 0;
 
 // Reads the tag=value lines of a file; each line is cut at 1,023 characters
 // as the readers always did. False when the file cannot be opened.
@@ -254,29 +271,50 @@ bool validDefinition(const std::string& logical, const char* tag, const char* na
     return readKeyValue(logical.c_str(), tag, value) == 0 && value == name;
 }
 
-// Deletes the queue directory and everything in it.
+// The names in a directory but "." and ".."; false when it cannot be read.
+bool directoryEntries(const std::string& dir, std::vector<std::string>& names)
+{
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr)
+        return false;
+    while (struct dirent* e = readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.push_back(e->d_name);
+    closedir(d);
+    return true;
+}
+
+// Deletes the queue directory and everything in it: the spooler's files
+// first, then the definition file, then the record of the removal, then
+// the directory, so that a cut leaves what the next command recognises.
 int deleteQueueDirectory(const char* queue)
 {
     std::string dir = hostPath(queueDirPath(queue));
+    std::string definition = "." + std::string(queue);
+    std::string record = definition + ".unfinished";
+    auto rank = [&](const std::string& name) {
+        return name == definition ? 1 : name == record ? 2 : 0;
+    };
     for (int round = 0; round < 5; round++) {
-        DIR* d = opendir(dir.c_str());
-        if (d == nullptr) {
+        std::vector<std::string> names;
+        if (!directoryEntries(dir, names)) {
             if (errno == ENOENT)
                 return 0;
             NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "R_VQue", nullptr,
                     queueDirPath(queue).c_str());
             return -1;
         }
+        std::stable_sort(names.begin(), names.end(),
+                         [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
         bool failed = false;
-        while (struct dirent* e = readdir(d)) {
-            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
-                continue;
-            std::string entry = dir + "/" + e->d_name;
+        for (const std::string& name : names) {
+            std::string entry = dir + "/" + name;
             if (unlink(entry.c_str()) != 0 && errno != ENOENT &&
-                !(errno == EISDIR && rmdir(entry.c_str()) == 0))
+                !(errno == EISDIR && rmdir(entry.c_str()) == 0)) {
                 failed = true;
+                break;
+            }
         }
-        closedir(d);
         if (failed) {
             NLSShow(msg::VNTUnLinkErr, MESSAGE_ERROR, "R_VDev", nullptr, queueDirPath(queue).c_str());
             return -1;
@@ -290,6 +328,31 @@ int deleteQueueDirectory(const char* queue)
     }
     NLSShow(msg::VNTUnLinkErr, MESSAGE_ERROR, "R_VDev", nullptr, queueDirPath(queue).c_str());
     return -1;
+}
+
+// Whether the queue directory can go, checked before anything changes: it
+// and the folder of queues take writes, it is no mount point, and what it
+// holds are files or empty directories of its own file system.
+bool queueDirectoryCanGo(const char* queue)
+{
+    std::string dir = hostPath(queueDirPath(queue));
+    std::string parent = hostPath(QUEUE_DIR);
+    struct stat d, p;
+    if (lstat(dir.c_str(), &d) != 0)
+        return errno == ENOENT;
+    std::vector<std::string> names;
+    bool ok = S_ISDIR(d.st_mode) && lstat(parent.c_str(), &p) == 0 && p.st_dev == d.st_dev &&
+              access(parent.c_str(), W_OK) == 0 && access(dir.c_str(), W_OK) == 0 &&
+              directoryEntries(dir, names);
+    for (size_t i = 0; ok && i < names.size(); i++) {
+        std::string entry = dir + "/" + names[i];
+        struct stat e;
+        std::vector<std::string> inner;
+        if (lstat(entry.c_str(), &e) == 0 && S_ISDIR(e.st_mode))
+            ok = e.st_dev == d.st_dev && access(entry.c_str(), W_OK) == 0 &&
+                 directoryEntries(entry, inner) && inner.empty();
+    }
+    return ok;
 }
 
 }  // namespace
@@ -364,7 +427,7 @@ int writeDefinitionFile(const char* path, NodePtr* tree)
             content = text;
             return true;
         },
-        ReplaceOptions{true, 0644, true});
+        ReplaceOptions{true, 0644, true, 0, 0});
     if (r != REPLACE_DONE) {
         int err = errno;
         NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Q_D_I", nullptr, path);
@@ -467,8 +530,15 @@ int createVirtualDevice(NodePtr* tree)
         return -1;
     StoreLock lock;
     removeStaleTemporaries(hostPath(DEVICE_DIR));
+    // An entry without its device is what a creation or removal cut short
+    // left; it goes before the name is looked at.
+    removeLoneBootEntries();
     std::string path = deviceFilePath(device.c_str());
     if (exists(hostPath(path))) {
+        // The device is there: its node is made again where a reboot took
+        // it, before the duplicate is refused.
+        if (repairDeviceNode(device.c_str()) >= 0 && !exists(hostPath(bootEntryPath(device.c_str()))))
+            writeBootEntry(device.c_str());
         NLSShow(msg::VNTPathExists, MESSAGE_ERROR, "Cr_V_Dev", nullptr, path.c_str());
         return -1;
     }
@@ -479,7 +549,9 @@ int createVirtualDevice(NodePtr* tree)
     std::string text;
     if (!definitionText(tree, text))
         return -1;
-    // Order: node, its boot entry, definition file; a failure takes back
+    // Order: node, its boot entry, definition file. A cut leaves a node
+    // (taken again by the next creation) and at most an entry without its
+    // device (removed by the next device command); a failure takes back
     // what this creation made.
     std::string node = hostPath(deviceNodePath(device.c_str()));
     bool nodeThere = fileTypeOf(deviceNodePath(device.c_str()).c_str()) == 2;
@@ -572,19 +644,15 @@ int removeVirtualDevice(const char* name)
         }
     }
     if (failures == 0) {
-        // The boot entry goes with the device; the node stays until the
-        // next boot.
-        std::string entry;
-        bool hadEntry = ReadWholeFile(hostPath(bootEntryPath(name)), entry);
-        if (removeBootEntry(name) != 0)
-            return -1;
+        // Order: definition file, then the boot entry. A cut between leaves
+        // an entry without its device, which the next device command
+        // removes; the node stays until the next boot.
         std::string path = deviceFilePath(name);
         if (unlink(hostPath(path).c_str()) != 0) {
             NLSShow(msg::VNTUnLinkErr, MESSAGE_ERROR, "R_VDev", nullptr, path.c_str());
-            if (hadEntry)
-                writeBootEntry(name);
             return -1;
         }
+        removeBootEntry(name);
         return 0;
     }
     NLSShow(msg::VNTDeviceRemovedError, MESSAGE_ERROR, "R_VDev", nullptr, name);
@@ -605,6 +673,17 @@ int showVirtualDevice(const char* name)
 bool isOrphanQueue(const char* name)
 {
     return virtualQueueExists(name) && printcapTrace(name) == NO_BLOCK;
+}
+
+int putQueueInOrder(const char* name)
+{
+    StoreLock lock;
+    return recoverQueue(name);
+}
+
+int removeQueueDirectory(const char* queue)
+{
+    return isStoreName(queue) ? deleteQueueDirectory(queue) : -1;
 }
 
 int createVirtualQueue(NodePtr* tree)
@@ -628,6 +707,9 @@ int createVirtualQueue(NodePtr* tree)
     if (!definitionText(tree, text))
         return -1;
     StoreLock lock;
+    // What a command on the name cut short left is finished or undone first.
+    if (recoverQueue(queue.c_str()) == QUEUE_LEFT)
+        return -1;
     std::string dir = queueDirPath(queue.c_str());
     // Anything of the queue in the printcap files, whole or edited by hand,
     // makes the name taken.
@@ -654,7 +736,8 @@ int createVirtualQueue(NodePtr* tree)
         return -1;
     // Order: directory, definition file, printcap blocks, reread. Until
     // the block is in /etc/printcap the queue is an orphan directory that
-    // the next mkvntque or rmvntque of its name clears.
+    // the next mkvntque or rmvntque of its name clears; a queue whose
+    // reread did not happen is read by the next look at its name.
     if (makeStoreDirectory(dir.c_str(), false) != 0)
         return -1;
     std::string file = queueFilePath(queue.c_str());
@@ -687,6 +770,8 @@ int changeVirtualQueue(NodePtr* tree)
     if (!checkStoreName(queue.c_str()))
         return -1;
     StoreLock lock;
+    if (recoverQueue(queue.c_str()) == QUEUE_LEFT)
+        return -1;
     std::string path = queueFilePath(queue.c_str());
     std::string storedDevice;
     if (readKeyValue(path.c_str(), "device_name", storedDevice) != 0) {
@@ -709,26 +794,30 @@ int changeVirtualQueue(NodePtr* tree)
         (device != storedDevice && virtualDeviceExists(device.c_str()) &&
          repairDeviceNode(device.c_str()) < 0))
         return -1;
-    // Order: definition file, printcap blocks; the file gets its old text
-    // back when the blocks cannot follow, so both name one device.
     std::string oldText;
     if (!ReadWholeFile(hostPath(path), oldText)) {
         NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Ch_V_Q", nullptr, path.c_str());
         return -1;
     }
-    if (writeDefinitionFile(path.c_str(), tree) != 0)
-        return -1;
-    if (replacePrintcapEntry(tree) != 0) {
+    // Order, while the queue is stopped: printcap blocks, definition file.
+    // A cut anywhere leaves the record, and the next command makes the
+    // blocks follow the definition file and starts the queue as it was;
+    // a failure puts the blocks and the file back.
+    bool written = false;
+    if (replacePrintcapEntry(tree, [&]() {
+            written = writeDefinitionFile(path.c_str(), tree) == 0;
+            return written ? 0 : -1;
+        }) == 0)
+        return 0;
+    if (written)
         ReplaceFile(
             hostPath(path),
             [&](const std::string&, bool, std::string& content) {
                 content = oldText;
                 return true;
             },
-            ReplaceOptions{false, 0644, true});
-        return -1;
-    }
-    return 0;
+            ReplaceOptions{false, 0644, true, 0, 0});
+    return -1;
 }
 
 int removeVirtualQueue(const char* name)
@@ -736,6 +825,12 @@ int removeVirtualQueue(const char* name)
     if (!checkStoreName(name))
         return -1;
     StoreLock lock;
+    // A removal cut short after its printcap step is completed here.
+    QueueRecovery recovered = recoverQueue(name);
+    if (recovered == QUEUE_REMOVED)
+        return 0;
+    if (recovered == QUEUE_LEFT)
+        return -1;
     // A block edited by hand cannot be taken out: refused before anything
     // changes, the queue as it was.
     if (checkPrintcapBlocks(name, false) != 0)
@@ -746,9 +841,15 @@ int removeVirtualQueue(const char* name)
         NLSShow(msg::VNTModifyError, MESSAGE_ERROR, "R_P", nullptr, PRINTCAP_FILE);
         return -1;
     }
-    // Order: blocks out of the printcap files (printcap.local first), the
-    // spooler rereads, the queue directory goes. Killed anywhere, what is
-    // left is a queue with its block, or an orphan directory without one.
+    // So is a directory that cannot go.
+    if (dir && !queueDirectoryCanGo(name)) {
+        NLSShow(msg::VNTUnLinkErr, MESSAGE_ERROR, "R_VDev", nullptr, queueDirPath(name).c_str());
+        return -1;
+    }
+    // Order: record, queue down, blocks out of the printcap files
+    // (printcap.local first), the spooler rereads, the queue directory goes
+    // (the record last). A cut anywhere leaves the record or an orphan
+    // directory, which the next command finishes or undoes.
     if (block) {
         // Only a queue the spooler runs from its directory can hold jobs
         // and is taken down; a block it never read (or without directory)
@@ -756,7 +857,26 @@ int removeVirtualQueue(const char* name)
         int known = dir ? spoolerKnowsQueue(name) : 0;
         if (known < 0)
             return -1;
-        if (known == 1 ? takeQueueDown(name) != 0 : removePrintcapEntries(name) != 0)
+        if (known == 1) {
+            std::string definition;
+            QueueRecord record;
+            if (takeQueueDown(name) != 0)
+                return -1;
+            bool recorded = readQueueRecord(name, record);
+            ReadWholeFile(hostPath(queueFilePath(name)), definition);
+            spoolerReread();
+            if (deleteQueueDirectory(name) == 0)
+                return 0;
+            // The directory did not go after all: the queue comes back whole.
+            MessageHold hold;
+            int err = 0;
+            if (!exists(hostPath(queueFilePath(name))))
+                createFileExclusive(hostPath(queueFilePath(name)), definition, err);
+            if (recorded)
+                restoreQueueFromRecord(name, record);
+            return -1;
+        }
+        if (removePrintcapEntries(name) != 0)
             return -1;
     } else {
         // Nothing to write, but under the printcap lock this clears the
@@ -775,6 +895,7 @@ int showVirtualQueue(const char* name)
     ParamListFree();
     if (!checkStoreName(name))
         return -1;
+    putQueueInOrder(name);
     return loadDefinitionFile(queueFilePath(name).c_str());
 }
 
@@ -827,11 +948,25 @@ StringVector* listDirectoryOfType(const char* directory, int type)
 
 StringVector* listVirtualDevices()
 {
+    // Under the store lock: an entry without its device is what a command
+    // cut short left, not one that is being made.
+    StoreLock lock;
+    if (geteuid() == 0)
+        removeLoneBootEntries();
     return listDirectoryOfType(DEVICE_DIR, DEVICE_TYPE);
 }
 
 StringVector* listVirtualQueues()
 {
+    // What a command cut short left of a queue is finished or undone (or,
+    // for a user who cannot, said) before the queue is listed.
+    StoreLock lock;
+    std::vector<std::string> names;
+    directoryEntries(hostPath(QUEUE_DIR), names);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+        if (name[0] != '.')
+            recoverQueue(name.c_str());
     return listDirectoryOfType(QUEUE_DIR, QUEUE_TYPE);
 }
 

@@ -58,6 +58,12 @@ StringVector* listRemovableQueues();
 // A queue directory without a block in the printcap files: what a killed
 // creation or removal leaves. No spooler entry leads to it.
 bool isOrphanQueue(const char* name);
+// Under the store lock, finishes or undoes what a command on the queue cut
+// short left (recoverQueue, queue_record.h); its result.
+int putQueueInOrder(const char* name);
+// Deletes a queue's directory and everything in it (the definition file
+// and the record of an unfinished command last); 0, or -1 after message 564.
+int removeQueueDirectory(const char* queue);
 StringVector* listPrinterDefinitions();
 StringVector* listDirectoryOfType(const char* directory, int type);
 bool isThisType(const char* name, int type);

@@ -490,11 +490,13 @@ void updatePrinterStatus(PrinterNode* printer, const StatusReport* report)
     bool guiOpen = gui && gui->board;
     NodePtr* row = printer_row(printer);
     if (report->event == PRINTER_CHANGED) {
+        // The entry is asked for again. The server keeps the printer's
+        // registrations across a change (its status ones too): the panel
+        // stays registered, so that the entry's answer does not register
+        // it a second time, which its closing would undo only once.
         request_printer_entry(printer, qvCallback);
         if (guiOpen)
             NotifyPrinterWindows(row, PrinterWindowEvent::PrinterWindowBusy);
-        if (panel && panel->registered)
-            panel->registered = 0;
     }
     if (report->event == PRINTER_DOWN) {
         if (status)
@@ -506,8 +508,14 @@ void updatePrinterStatus(PrinterNode* printer, const StatusReport* report)
         if (panel) {
             if (panel->open_on_screen)
                 NotifyPrinterWindows(row, PrinterWindowEvent::PanelInsensitive);
-            if (panel->registered)
+            // The printer's return registers the panel again: the
+            // registration the server may keep meanwhile is undone now, so
+            // that the window's closing undoes the new one only.
+            if (panel->registered) {
+                qv_unregister_panel(&printer->info->address, qvCallback,
+                                    intptr_t(printer->number));
                 panel->registered = 0;
+            }
         }
     }
     if (status) {

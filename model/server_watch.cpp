@@ -3,6 +3,8 @@
 // registrations made again once a silent server answers.
 #include "model/server_watch.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -22,12 +24,46 @@ enum ServerLiveness {
     SERVER_RESTARTED,  // the server answered error 2
 };
 
+using Clock = std::chrono::steady_clock;
+
 ServerLiveness liveness = SERVER_LIVE;
 bool waiting = false;
+// While a probe waits: when its answer is due, the server's datagrams
+// taken until then, and whether the server was counted silent for want of
+// an answer.
+Clock::time_point answerDue;
+unsigned long datagramsSeen = 0;
+bool overdue = false;
+
+Clock::time_point answerDueFromNow()
+{
+    return Clock::now() + std::chrono::milliseconds(qv_real_ms(kServerAnswerWait));
+}
+
+// How soon an answer that has arrived but is not yet read is looked for
+// again: the front end's loop reads it first.
+constexpr std::chrono::milliseconds kUnreadRecheck{100};
+
+void becomeSilent()
+{
+    if (liveness == SERVER_LIVE)
+        UpdateStatusLine(0, kStatusLineServerSilent);
+    liveness = SERVER_SILENT;
+}
+
+// A datagram waits on the client socket: a busy front end has not read
+// what the server sent, perhaps the answer itself.
+bool datagramUnread()
+{
+    pollfd p{qv_client_socket(), POLLIN, 0};
+    return p.fd >= 0 && poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+}
 
 // The printers on view ask the server again for their status reports and
 // for the panels that a window shows: a server that was away has lost the
-// registrations, or the reports it sent meanwhile.
+// registrations, or the reports it sent meanwhile. A panel registration it
+// may have kept is undone first, so that the window's closing undoes the
+// one left.
 void renewRegistrations()
 {
     NodeList* shown = shownPrinters();
@@ -41,6 +77,9 @@ void renewRegistrations()
         }
         PanelNode* panel = get_panel_node(printer);
         if (panel && (panel->open_on_screen || panel->in_graphical_window)) {
+            if (panel->registered)
+                qv_unregister_panel(&printer->info->address, qvCallback,
+                                    intptr_t(printer->number));
             panel->registered = 1;
             qv_register_panel(&printer->info->address, qvCallback, intptr_t(printer->number));
         }
@@ -54,9 +93,7 @@ void probeAnswered(void* reply, intptr_t user)
     if (IsExiting() || info == nullptr)
         return;
     if (info->type == QV_ERROR && info->error.code == QV_ERR_LIBRARY) {
-        if (liveness == SERVER_LIVE)
-            UpdateStatusLine(0, kStatusLineServerSilent);
-        liveness = SERVER_SILENT;
+        becomeSilent();
         return;
     }
     if (info->type == QV_ERROR && info->error.code == 2) {
@@ -82,6 +119,9 @@ void probeServer()
         return;
     // A send that fails still reaches the callback, from the next timer pass.
     waiting = qv_request_printers_and_adapters(probeAnswered, 0) >= 0;
+    answerDue = answerDueFromNow();
+    datagramsSeen = qv_server_datagrams();
+    overdue = false;
 }
 
 bool serverIsSilent()
@@ -91,18 +131,34 @@ bool serverIsSilent()
 
 uint32_t probeServerWhenDue()
 {
-    using Clock = std::chrono::steady_clock;
-    static Clock::time_point due;
+    static Clock::time_point nextProbe;
     static bool started = false;
     auto interval = std::chrono::milliseconds(qv_real_ms(kServerProbeInterval));
     Clock::time_point now = Clock::now();
     if (!started) {
         started = true;
-        due = now + interval;
-    } else if (now >= due) {
+        nextProbe = now + interval;
+    } else if (now >= nextProbe) {
         probeServer();
-        due = now + interval;
+        nextProbe = now + interval;
     }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
+    Clock::time_point next = nextProbe;
+    if (waiting && !overdue && !IsExiting()) {
+        if (now < answerDue) {
+            next = std::min(next, answerDue);
+        } else if (datagramUnread()) {
+            next = std::min(next, now + kUnreadRecheck);
+        } else if (qv_server_datagrams() != datagramsSeen) {
+            // The server sent meanwhile: it is there, only slow to answer
+            // (the request's own time-out still ends the wait).
+            answerDue = answerDueFromNow();
+            datagramsSeen = qv_server_datagrams();
+            next = std::min(next, answerDue);
+        } else {
+            overdue = true;
+            becomeSilent();
+        }
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
     return uint32_t(std::max<long long>(left, 1));
 }

@@ -147,7 +147,9 @@ ReplaceResult ReplaceFile(const std::string& given, const ReplaceChange& change,
     mode_t mode = options.mode >= 0 ? (mode_t)options.mode : (st.st_mode & 07777);
     if (!WriteAllToFd(tmp, out) || fsync(tmp) != 0)
         result = REPLACE_NO_WRITE;
-    else if (fchown(tmp, st.st_uid, st.st_gid) != 0 && geteuid() == 0)
+    else if (fchown(tmp, options.owner >= 0 ? (uid_t)options.owner : st.st_uid,
+                    options.group >= 0 ? (gid_t)options.group : st.st_gid) != 0 &&
+             geteuid() == 0)
         result = REPLACE_NO_MODE;  // without root the new file is the writer's
     else if (fchmod(tmp, mode) != 0)
         result = REPLACE_NO_MODE;

@@ -18,6 +18,8 @@ struct ReplaceOptions {
     bool create = true;       // a missing file is created empty (mode 0644) first
     int mode = -1;            // the new file's mode; -1 keeps the old file's
     bool followLink = false;  // a symbolic link: replace the file it names, keep the link
+    int owner = -1;           // the new file's owner and group (when the writer is root);
+    int group = -1;           // -1 keeps the old file's
 };
 
 // How a rewrite ended.

@@ -30,7 +30,7 @@ const char* const referencePrefix = "MSG#";
 
 bool in_table(int n)
 {
-    return n >= NLS_FIRST && n <= NLS_LAST;
+    return n >= NLS_FIRST && n <= NLS_HIGHEST;
 }
 
 // A language may name a catalog directory only as a plain name.
@@ -178,7 +178,7 @@ int NLSNumberOfName(const char* name)
 {
     if (name == nullptr)  // empty slots have no name: nothing to find
         return 0;
-    for (int n = NLS_FIRST; n <= NLS_LAST; n++)
+    for (int n = NLS_FIRST; n <= NLS_HIGHEST; n++)
         if (SafeStrcmp(table[n].name, name) == 0)
             return n;
     return 0;
@@ -188,7 +188,7 @@ int NLSNumberOfText(const char* text)
 {
     if (text == nullptr)
         return 0;
-    for (int n = NLS_FIRST; n <= NLS_LAST; n++)
+    for (int n = NLS_FIRST; n <= NLS_HIGHEST; n++)
         if (SafeStrcmp(table[n].text, text) == 0)
             return n;
     return 0;

@@ -81,8 +81,10 @@ std::vector<Module> parse(const std::string& path)
         r.text = rest.substr(b + 1, rest.size() - b - 2);
         if (!valid_body(r.text))
             fail(path, lineno, "text has an unknown escape or a raw control character");
-        if (r.number < 4 || r.number > 2901)
-            fail(path, lineno, "number outside 4..2901");
+        // 2902 is the catalog's last value; the suite's own additions follow
+        // it (NLS_HIGHEST in runtime/nls.h).
+        if (r.number < 4 || r.number == 2902 || r.number > 2920)
+            fail(path, lineno, "number outside 4..2901 and 2903..2920");
         if (!numbers.insert(r.number).second)
             fail(path, lineno, "duplicate number");
         if (!names.insert(r.name).second)

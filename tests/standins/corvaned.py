@@ -85,7 +85,9 @@ BEHAVIOUR (where the protocol leaves the server open, this is our choice)
   A request that names a printer gets an error instead of its reply when the
   printer's "errors" say so ({"3/5": 12}: every time; {"1/2": [0, 1]}: the
   first time only), or when --error-for matches; it is answered late when
-  the printer's "delay" ({"3/5": 2.5}) or --delay-for says so.
+  the printer's "delay" ({"3/5": 2.5}) or --delay-for says so, and only once
+  the first SIGUSR1 has come when the printer's "hold" (["1/2"]) or
+  --hold-for names the request pair.
   "replies" in the fixture overrides a request's reply:
     {"4/1": {"command": 4, "sub": 3, "data": "0003414243", "error": false}}
 
@@ -113,7 +115,8 @@ FIXTURE (JSON)
                                             "location":, "code":, "translation":, "desc":}]}
                    | {"kind": 0, "event": 4096} | {"old": [1, 2]} | {"hex": "..."}],
       "tags": {"4/1": [["tag name", value], ...]},
-      "errors": {"C/S": code | [code, times]}, "delay": {"C/S": seconds}}],
+      "errors": {"C/S": code | [code, times]}, "delay": {"C/S": seconds},
+      "hold": ["C/S", ...]}],
    "print_servers": [{"address": "10.1.0.5", "reachable": true, "type": 4,
       "model": 1005, "features": 255, "desc": "..", "statuses": [...],
       "tags": {"5/0": [...]}, "adapter_vars": {"6/2": "02", ...}}],
@@ -721,7 +724,8 @@ class Server:
         pair = "%d/%d" % (command, sub)
         if self.args.no_reply or pair in self.args.no_reply_for:
             return
-        if pair in self.args.hold_for and self.steps == 0:
+        if self.steps == 0 and (pair in self.args.hold_for or
+                                pair in (self.addressed_printer(body) or {}).get("hold", [])):
             self.held.append(lambda: self.dispatch(addr, cli, command, sub, body))
             return
         delay = self.delay_of(pair, body)

@@ -159,7 +159,7 @@ int main(int argc, char** argv)
     int n = std::atoi(id);
     if (n == 0)
         n = NLSNumberOfName(id);
-    if (n < NLS_FIRST || n > NLS_LAST) {
+    if (n < NLS_FIRST || n > NLS_HIGHEST) {
         std::printf("Incorrect ID number %d\n", n);
         usage(3);
     }

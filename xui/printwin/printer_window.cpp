@@ -122,6 +122,11 @@ void build_tabs(NodePtr* row, Widget board, int number)
         buildSuppliesPage(tabs->pages[3], row);
     if (!has_supplies_tab(model) && is_adapter_view(p))
         renew_adapter_view(p, tabs->pages[0]);
+    // A type that ships no panel has nothing for the panel's page, as its
+    // row and popup offer no panel: the window opens on the next tab. A
+    // print server's page keeps its lock indicator.
+    if (!printer_type_has_panel(static_cast<uint16_t>(model)) && !is_adapter_view(p))
+        withholdTab(tabs, 0);
 }
 
 // Bars after the first are built hidden, so that the button-bar page

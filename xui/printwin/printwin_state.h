@@ -82,6 +82,9 @@ void buildPrinterPicture(NodePtr* printer, int i);
 // Builds the notebook of count tabs on parent; the record of slot.
 TabRecord* buildTabPages(Widget parent, int x, int y, int width, int height, int count, int slot,
                          int model_class);
+// Offers the tab no longer: insensitive, its page never shown (the first
+// other page is shown when it was the current one).
+void withholdTab(TabRecord* record, int tab);
 void buildExtendedStatusList(Widget page, NodePtr* printer);
 // The tiled board's Expose handler; client data the board.
 void restackOnExpose(Widget widget, XtPointer board, XEvent* event, Boolean* go_on);

@@ -1,6 +1,6 @@
 // The tab notebook of the graphical printer window, made of plain widgets:
 // picture labels as tabs, forms framed by separators as pages; the page
-// switch; and the Status page's extended-status lists.
+// switch, a tab withheld; and the Status page's extended-status lists.
 #include <cstdint>
 
 #include <Xm/Form.h>
@@ -130,12 +130,33 @@ TabRecord* buildTabPages(Widget parent, int x, int y, int width, int height, int
     return rec;
 }
 
+void withholdTab(TabRecord* rec, int tab)
+{
+    if (!rec || tab < 0 || tab >= rec->count)
+        return;
+    if (rec->tabs[tab])
+        XtSetSensitive(rec->tabs[tab], False);
+    if (rec->current != tab)
+        return;
+    for (int i = 0; i < rec->count; ++i)
+        if (i != tab && rec->pages[i]) {
+            if (rec->pages[tab])
+                XtUnmanageChild(rec->pages[tab]);
+            XtManageChild(rec->pages[i]);
+            rec->current = i;
+            return;
+        }
+}
+
 void showTab(Widget widget, XtPointer client_data, XEvent*, Boolean*)
 {
     intptr_t data = reinterpret_cast<intptr_t>(client_data);
     TabRecord* rec = find_tab_record(static_cast<int>(data / 256));
     int tab = static_cast<int>(data % 256);
     if (!rec || tab >= rec->count || !rec->pages[tab])
+        return;
+    // A withheld tab's page is never shown.
+    if (rec->tabs[tab] && !XtIsSensitive(rec->tabs[tab]))
         return;
     if (rec->current != tab && rec->pages[rec->current])
         XtUnmanageChild(rec->pages[rec->current]);

@@ -1,5 +1,5 @@
-// The time-out that sends the server probe every kServerProbeInterval
-// seconds of the client library's clock.
+// The time-out of the server watch: re-armed for when the watch is to run
+// again (the next probe, or the end of a probe's wait for its answer).
 #include "xui/shell/server_probe.h"
 
 #include "client/qvapi.h"
@@ -10,8 +10,7 @@ namespace {
 
 void probe_timer(XtPointer, XtIntervalId*)
 {
-    probeServer();
-    add_timeout(qv_real_ms(kServerProbeInterval), probe_timer, nullptr);
+    add_timeout(probeServerWhenDue(), probe_timer, nullptr);
 }
 
 }  // namespace
@@ -19,5 +18,5 @@ void probe_timer(XtPointer, XtIntervalId*)
 void start_server_probe()
 {
     if (qv_client_socket() >= 0)
-        add_timeout(qv_real_ms(kServerProbeInterval), probe_timer, nullptr);
+        add_timeout(probeServerWhenDue(), probe_timer, nullptr);
 }

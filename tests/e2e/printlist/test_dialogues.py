@@ -7,7 +7,7 @@ type without panel (no number), and one run with the settings a user gets
 by default."""
 import time
 
-from printlist import (BIN, ENV, REG_OPPANEL, REG_STATUS, Checker, Standin, Terminal,
+from printlist import (BIN, REG_OPPANEL, REG_STATUS, Checker, Standin, Terminal,
                        list_line, name_hosts, printer, requests_since, start, wait_request)
 from e2e import wait_until
 
@@ -24,22 +24,17 @@ FIXTURE = {
 }
 
 
-def answer_messages(s, until, seconds=60.0, answered=None):
-    """Presses Return on information messages until the screen shows until;
-    the screens of the messages answered go to the list answered."""
-    end = time.time() + seconds
-    while time.time() < end:
-        screen = s.wait_until(lambda x: until in x or "Press Return to Continue." in x,
-                              seconds=max(end - time.time(), 0.1))
-        if "Press Return to Continue." in screen and until not in screen:
-            if answered is not None:
-                answered.append(screen)
-            s.enter()
-            # The answered message leaves the screen as it was.
-            s.wait_until(lambda x: x != screen, seconds=30)
-            continue
-        return screen
-    return s.screen()
+def list_lines(screen):
+    """The printer lines of the list page (the message area left out)."""
+    return [x for x in screen.split("\n")[5:] if x[1:5].strip().endswith(")") or
+            x.startswith("      ") and x.strip()]
+
+
+def message_area(screen):
+    """The three lines above the page's keys: the newest messages."""
+    got = [x.rstrip() for x in screen.split("\n")]
+    bottom = next((i for i, x in enumerate(got) if x.startswith("-" * 10) and i > 4), 0)
+    return got[max(bottom - 3, 0):bottom]
 
 
 with Standin(FIXTURE) as server:
@@ -59,9 +54,10 @@ with Standin(FIXTURE) as server:
     s.line("a")
     got = wait_request(server, mark, (1, 3))
     c.check("add request", got and b"eps.lab" in got[0][2], repr(got))
-    screen = s.wait_for("Was Added Successfully")
-    s.enter()
-    screen = answer_messages(s, "eps.lab  ")
+    screen = s.wait_until(lambda x: "Was Added Successfully" in x and "eps.lab  " in x)
+    c.equal("the answer under the list", message_area(screen)[-1],
+            "Printer eps.lab Port 1 Was Added Successfully.")
+    c.check("no page that waits for a key", "Press Return" not in screen, screen)
     c.check("the added printer is listed",
             list_line(" ", 3, ("eps.lab", "1", "Eps laser", "Ready")).rstrip() in screen, screen)
 
@@ -73,14 +69,14 @@ with Standin(FIXTURE) as server:
     c.check("dialogue keys", "[c] Cancel" in screen and "Add printer" not in screen, screen)
     s.line("1")
     c.check("refresh request", wait_request(server, mark, (1, 10)) != [])
-    answer_messages(s, "zeta")
+    s.wait_for("zeta")
 
     # Cancel leaves the remove list without sending anything.
     mark = len(server.requests())
     s.line("v")
     screen = s.wait_for("Select Printer To Remove.")
     s.line("c")
-    screen = answer_messages(s, "[a] Add printer")
+    screen = s.wait_for("[a] Add printer")
     c.equal("Cancel sends nothing", requests_since(server, mark, {(1, 4), (3, 6)}), [])
 
     # Remove eps.lab (third in the server's list): its status registration
@@ -91,11 +87,14 @@ with Standin(FIXTURE) as server:
     s.line("3")
     c.check("status unregistered", wait_request(server, mark, (3, 6)) != [])
     c.check("remove request", wait_request(server, mark, (1, 4)) != [])
-    screen = s.wait_for("Was Removed Successfully")
-    s.enter()
-    screen = s.wait_until(lambda x: "zeta" in x and "eps.lab" not in x)
-    c.check("removed printer gone, the list drawn again after the message",
-            "eps.lab" not in screen and "Corvane Printer Manager" in screen, screen)
+    screen = s.wait_until(lambda x: "zeta" in x and "Was Removed Successfully" in x and
+                          not any("eps.lab" in line for line in list_lines(x)))
+    c.check("removed printer gone, the list drawn again with the answer under it",
+            not any("eps.lab" in line for line in list_lines(screen)) and
+            "Corvane Printer Manager" in screen, screen)
+    c.equal("the answers under the list, the newest last", message_area(screen)[-2:], [
+        "Printer eps.lab Port 1 Was Added Successfully.",
+        "Printer eps.lab Port 1 Was Removed Successfully."])
 
     # A printer whose type has no panel (the generic type) is listed
     # without number: typing 2 rings the bell, and no message comes.
@@ -140,46 +139,15 @@ with Standin({"printers": []}) as server:
     c.equal("default settings exit", s.status(seconds=30), 0)
     c.equal("default run's requests", server.pairs()[:3], [(6, 1), (6, 6), (1, 1)])
 
-# A message page during the load (a generated print server that asks for
-# new firmware) waits for the user's Return as long as
-# the user takes: that time is not the server's, and the load's time-out
-# (360 s of protocol time, 3.6 s at this clock) does not count it.
-USER_PAUSE = 6.0    # longer than the load's time-out at this clock
-with Standin({"printers": []}, "--generate-printers", "30", "--update-interval", "600"):
-    e = dict(ENV, QV_CLIENT_TIME_SCALE="100")
-    s = term.start("user-pause", f"{BIN}/corvane -S 127.0.0.1 -C", env=e)
-    s.wait_for("firmware needs updating", seconds=60)
-    time.sleep(USER_PAUSE)
-
-    def loaded(x):
-        # Every message answered and every status in, or the load ended.
-        tail = x.split("Choice:")[-1]
-        return "Press Return" in tail or "(Timeout)" in x or (
-            "Choice:" in x and "Retrieving..." not in x and not tail.strip())
-    for _ in range(40):
-        screen = s.wait_until(loaded, seconds=60)
-        if "Press Return" not in screen.split("Choice:")[-1]:
-            break
-        s.enter()
-        s.wait_until(lambda x, before=screen: x != before, seconds=30)
-    c.check("a slow Return does not end the load", "(Timeout)" not in screen and
-            "gen0" in screen and "Retrieving..." not in screen, screen)
-    s.line("e")
-    c.equal("slow Return exit", s.status(seconds=30), 0)
-
 # More printers than a screen holds: the list pages with Forward and
 # Backward, and Redraw keeps the page.
 with Standin({"printers": []}, "--generate-printers", "30", "--update-interval", "600") as server:
     s = start(term, "paging")
-    # The loading's messages answered and the list quiet (a server report
-    # redraws the list from its start).
+    # The list quiet (a server report redraws the list from its start).
     end = time.time() + 60
     screen = s.screen()
     while time.time() < end:
-        if "Press Return to Continue." in screen:
-            s.enter()
-            s.wait_until(lambda t: t != screen, seconds=60)  # answered once
-        elif "[f] Forward" in screen and s.settled(screen, quiet=2.0, seconds=3.0) == screen:
+        if "[f] Forward" in screen and s.settled(screen, quiet=2.0, seconds=3.0) == screen:
             break
         screen = s.screen()
     first = lines = screen.split("\n")

@@ -122,7 +122,8 @@ with Standin(FIXTURE) as server:
             repr(raw))
 
     # Keys, locks and resets reach the stand-in; the answers to the locks
-    # and resets are shown over the page until a key is pressed.
+    # and resets stand in the message area under the panel, and the page
+    # keeps its keys.
     mark = len(server.requests())
     s.line("3")
     got = wait_request(server, mark, (2, 6))
@@ -130,14 +131,15 @@ with Standin(FIXTURE) as server:
 
     def answered(mark, request, text):
         """The action's request (sent after mark) reaches the stand-in and
-        its answer is shown until a key is pressed; the panel page comes
-        back."""
+        its answer stands as the last line above the page's keys, with no
+        page that waits for a key."""
         c.check(f"{text}: request", wait_request(server, mark, request) != [])
-        screen = s.wait_for("Press Return to Continue.")
-        c.check(f"{text}: shown", text in screen, screen)
-        s.keys("x")
-        screen = s.wait_for("[6] Cancel Job", gone="Press Return")
-        c.equal(f"{text}: panel page back", prompt(screen), "Choice:")
+        screen = s.wait_until(lambda x: text in x and "[6] Cancel Job" in x)
+        got = lines(screen)
+        bottom = next((i for i, x in enumerate(got) if x.startswith("-" * 10) and i > 5), 0)
+        c.equal(f"{text}: in the area above the keys", got[bottom - 1], text)
+        c.check(f"{text}: no page over the panel", "Press Return" not in screen, screen)
+        c.equal(f"{text}: the panel page's prompt", prompt(screen), "Choice:")
 
     mark = len(server.requests())
     s.line("l")
@@ -193,20 +195,15 @@ with Standin(FIXTURE) as server:
     c.check("OK on help returns to the list", "E  1) alpha" in screen, screen)
 
     # The server goes away while a panel is open: a key press times out with
-    # message 400, the panel comes back after it, and Exit still ends the
-    # program with status 0 and the terminal restored.
+    # message 400 under the panel, and Exit still ends the program with
+    # status 0 and the terminal restored.
     s.line("2")
     s.wait_for("READY")
     server.stop()
     s.line("3")
-    s.wait_for("Press Return to Continue.", seconds=30)
-    c.check("time-out reported", "The command has timed out." in s.screen(), s.screen())
-    for _ in range(5):
-        if "Press Return to Continue." not in s.screen():
-            break
-        s.enter()
-        s.wait_until(lambda x: "[6] Cancel Job" in x or "Press Return" in x)
-    c.check("panel back after the message", "[6] Cancel Job" in s.screen(), s.screen())
+    screen = s.wait_for("The command has timed out.", seconds=30)
+    c.check("time-out reported under the panel", "[6] Cancel Job" in screen and
+            "Press Return" not in screen, screen)
     s.line("e")
     c.equal("exit status", s.status(seconds=60), 0) or print(s.screen())
     settings = s.terminal_settings().split()

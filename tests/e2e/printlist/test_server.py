@@ -1,24 +1,30 @@
 #!/usr/bin/env python3
 """The full manager on a character terminal when its server goes away,
 against the stand-in. With the protocol's clock sped up: the stand-in
-killed, the line under the title says that the statuses are not current; a
-panel opened again meanwhile shows "Please Wait...", not the last visit's
-report, on a page drawn whole; the stand-in started again with other
-statuses, the line goes, the status and the open panel are registered
-anew and the panel and the list follow the new reports. With the settings
-a user gets, the server is asked every 30 s, as the X manager asks it."""
+stopped (as a host that went down: nothing refuses), the line under the
+title says that the statuses are not current within the probe's interval
+and its wait for an answer, and goes once the stand-in goes on; the
+stand-in killed, the line comes back; a panel opened again meanwhile shows
+"Please Wait...", not the last visit's report, on a page drawn whole; the
+stand-in started again with other statuses, the line goes, the status and
+the open panel are registered anew and the panel and the list follow the
+new reports. A stand-in that answers the probe late while its reports
+flow is not taken for silent. With the settings a user gets, the server
+is asked every 30 s, as the X manager asks it."""
+import signal
 import time
 
 from printlist import (ALL_PANEL, REG_STATUS, Checker, Standin, Terminal, name_hosts, printer,
                        start)
 from e2e import wait_until
 
-# Protocol time of the client library: probes every 30 s, requests given up
-# after 180 s; the tests' clock runs 20 times faster (printlist's setting).
-PROBE, TIMEOUT, SCALE = 30, 180, 20
+# Protocol time of the client library: probes every 30 s, each waiting 30 s
+# for its answer, requests given up after 180 s; a server that goes silent
+# is to be noticed within 75 s. The tests' clock runs 10 times faster.
+PROBE, TIMEOUT, NOTICED, SCALE = 30, 180, 75, 10
 NOTICE = "No answer from the Corvane server: statuses are not current"
 # How long a panel opened while the server is away is watched for a message
-# over its page (none may come): a request's whole time-out.
+# (none may come): a request's whole time-out.
 QUIET = TIMEOUT / SCALE
 W = 79
 READY, SHORT_PAPER = {"kind": 1, "code": 0}, {"kind": 1, "code": 15}
@@ -55,13 +61,25 @@ term = Terminal("printlist-server")
 
 # ---- the protocol's clock sped up: killed, then started again ----
 server = Standin(fixture(READY, "PAPER JAM       OPEN DOOR A     "))
-s = start(term, "fast")
+s = start(term, "fast", env={"QV_CLIENT_TIME_SCALE": str(SCALE)})
 screen = s.wait_for("beta")
 c.check("live: no notice", not notice_shown(screen), screen)
 s.line("2")
 s.wait_for("PAPER JAM")
 s.line("c")
 s.wait_for("beta", gone="PAPER JAM")
+
+# Stopped: no answer, and nothing refuses.
+server.proc.send_signal(signal.SIGSTOP)
+stopped = time.monotonic()
+screen = s.wait_until(notice_shown, seconds=(PROBE + TIMEOUT) / SCALE + 20)
+c.check("stopped: the notice under the title", notice_shown(screen), screen)
+c.check("stopped: within the probe's interval and its wait",
+        time.monotonic() - stopped < NOTICED / SCALE + 3, time.monotonic() - stopped)
+server.proc.send_signal(signal.SIGCONT)
+screen = s.wait_until(lambda x: not notice_shown(x) and "2) beta" in x,
+                      seconds=(PROBE + TIMEOUT) / SCALE + 20)
+c.check("going on: the notice gone", not notice_shown(screen) and "2) beta" in screen, screen)
 
 server.proc.kill()
 server.proc.wait()
@@ -81,8 +99,9 @@ c.check("away: Please Wait..., not the last report", "|Please Wait...  |" in scr
 c.check("away: the panel page whole with its title", header_whole(screen, "[ beta.lab ]"),
         screen)
 c.check("away: the notice on the panel page", notice_shown(screen), screen)
-messages = wait_until(lambda: "Press Return" in s.screen(), timeout=QUIET)
-c.check("away: no message over the page", not messages, s.screen())
+messages = wait_until(lambda: "Press Return" in s.screen() or "timed out" in s.screen(),
+                      timeout=QUIET)
+c.check("away: no message", not messages, s.screen())
 
 # Started again: beta is short of paper, its panel ready.
 again = Standin(fixture(SHORT_PAPER, "READY           TRAY 1 LETTER   "), name="again")
@@ -101,6 +120,31 @@ c.check("back: no notice on the list", not notice_shown(screen), screen)
 s.line("e")
 c.equal("exit status", s.status(seconds=60), 0)
 again.stop()
+
+# ---- a server that answers the probe late, its reports flowing ----
+# Each probe is answered 5 s late (50 s of the client's clock, more than a
+# probe waits), but the stand-in's reports come every second: the server is
+# there, and no notice may come while three probes go out (one goes out
+# only once the one before was answered).
+LATE = 5
+slow = Standin(fixture(READY, "READY"), "--stream", "--delay-for", f"6/4:{LATE}", name="slow")
+s = start(term, "slow", env={"QV_CLIENT_TIME_SCALE": str(SCALE)})
+s.wait_for("beta")
+noticed = []
+
+
+def three_probes():
+    if notice_shown(s.screen()):
+        noticed.append(s.screen())
+    return slow.pairs().count((6, 4)) >= 3
+
+
+c.check("slow: three probes", wait_until(three_probes, timeout=3 * (PROBE / SCALE + LATE) + 30,
+                                         step=0.05), slow.pairs().count((6, 4)))
+c.equal("slow: no notice while the reports flow", noticed[:1], [])
+s.line("e")
+c.equal("slow: exit status", s.status(seconds=60), 0)
+slow.stop()
 
 # ---- the settings a user gets: the server asked every 30 s ----
 user = Standin(fixture(READY, "READY"), name="user")

@@ -34,7 +34,7 @@ cases = [
     ("unknown option", ["-z", "238"], 1, "Usage: 1\n", ""),
     ("no identifier", ["-n"], 1, "Usage: 2\n", ""),
     ("zero", ["0"], 1, "Incorrect ID number 0\nUsage: 3\n", ""),
-    ("past the table", ["2903"], 1, "Incorrect ID number 2903\nUsage: 3\n", ""),
+    ("past the table", ["2921"], 1, "Incorrect ID number 2921\nUsage: 3\n", ""),
     ("unknown name", ["NoSuchName"], 1, "Incorrect ID number 0\nUsage: 3\n", ""),
 ]
 for name, args, rc, out, err in cases:

@@ -15,7 +15,22 @@
   the printcap, the queue file and the queue's switches as they were, and
   the queue is printing again before the error page shows;
 - a device whose boot entry cannot be written is not made; a BOOTP entry
-  that fails keeps its form; rmvntdev takes the boot entry away."""
+  that fails keeps its form; rmvntdev takes the boot entry away;
+- printcap blocks an administrator copied (twice, copied and renamed),
+  pasted into another queue's block or converted to DOS line ends: rmvntque
+  and chvntque (command, forms and the change page) refuse with message
+  536 and leave every byte, the other queue listed and known; a block
+  pasted whole into another is removed on its own;
+- a queue directory that cannot go (read-only): rmvntque refuses before
+  anything changes;
+- a device and queue made by a member of the commands' group: root's
+  files, node and boot entry, which the boot step still reads once the
+  member and the member's group are gone;
+- a node made again as its boot entry says (an administrator's mode and
+  group), kept by a change; a node of another number in a new device's
+  place refused; mkvntdev of a device whose node is gone makes it again
+  before it refuses the duplicate."""
+import grp
 import os
 import re
 import shutil
@@ -35,6 +50,11 @@ JOBS = "/var/spool/test-jobs"
 ENV = {"LANG": "C", "LC_MESSAGES": None, "LC_ALL": None, "DISPLAY": None,
        "ASAN_OPTIONS": "detect_leaks=0"}
 REMADE = "The device node /dev/.{0} of device {0} was missing and was made again.\n"
+DASH = "#" + "-" * 56 + "\n"
+REFUSED = re.compile(r"Error during modification of: /etc/printcap\n(.|\n)*"
+                     r"Queue (\w+) was not removed successfully\.\n")
+DOS = ("ERROR: /etc/printcap has DOS line ends (a carriage return before each line feed); "
+       "printcap lines must end in a line feed alone.\n")
 MISSING = "ERROR: The device node /dev/.{0} of device {0} is missing and could not be made.\n"
 c = Checker()
 term = Terminal(f"spooler-setup-{KIND}")
@@ -285,7 +305,7 @@ def failed_changes(whole, kept):
             c.equal(f"{what}: status", s.status(60), 0)
         else:
             s.wait_for("Changing queue he1 was unsuccessful.", seconds=60)
-        c.equal(f"{what}: printcap byte for byte", read_text(PRINTCAP), text)
+        c.equal(f"{what}: printcap byte for byte", raw(PRINTCAP), text)
         c.equal(f"{what}: queue file", read_text(f"{SPOOL}/vir_queues/he1/.he1"), kept)
         c.equal(f"{what}: switches", switches("he1"), before)
         s.tmux("kill-session", "-t", "chq", check=False)
@@ -296,7 +316,226 @@ def failed_changes(whole, kept):
             lpc("status", "he1"))
 
 
-# ---- 4. the other make paths -------------------------------------------------------------
+# ---- 4. blocks copied, pasted or converted by an administrator ----------------------------
+
+def marker(which, queue):
+    return f"# >>>>>>>>>>>> {which} of entry for {queue} <<<<<<<<<<<<<\n"
+
+
+def block_of(text, queue):
+    """The queue's block in a printcap text, its frame lines included."""
+    start = text.rindex(DASH, 0, text.index(marker("Start", queue)))
+    end = text.index(marker("End", queue)) + len(marker("End", queue))
+    return text[start:end + (len(DASH) if text.startswith(DASH, end) else 0)]
+
+
+def raw(path):
+    """A file's text with its line ends as they are."""
+    with open(path, newline="") as f:
+        return f.read()
+
+
+def forms(*args):
+    driver = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests", "e2e", "spooler",
+                          "spooler_forms_driver")
+    return run([driver, *args], env=ENV)
+
+
+def change_device_page(queue, device):
+    """chvntque's change page: the queue's device changed, then Done; the
+    session and the screen that follows Done."""
+    s = page("chq", "chvntque")
+    screen = s.wait_for("[ Choose a Queue to Change ]", seconds=60)
+    s.line(numbered(screen, queue))
+    screen = s.wait_for(f"[ Change the {queue} queue ]", seconds=60)
+    s.line(numbered(screen, "Current Device"))
+    screen = s.wait_for("[ Choose a Device ]", seconds=60)
+    s.line(numbered(screen, device))
+    s.wait_for(f"[ Change the {queue} queue ]", seconds=60)
+    s.line("d")
+    return s, s.wait_until(lambda t: "[o] OK" in t or "Press Return" in t, seconds=60)
+
+
+def damaged_blocks():
+    for q in ("ha", "hb"):
+        r = cmd("mkvntque", "-c", "-q", q, "-d", "lp1", "-p", "hlaser.b", "-s", "passthru")
+        c.result(f"mkvntque {q}", r, rc=0)
+    whole = read_text(PRINTCAP)
+    a, b = block_of(whole, "ha"), block_of(whole, "hb")
+    base = whole.replace(a, "").replace(b, "")
+    head_a, tail_a = a[:a.index(marker("End", "ha"))], a[a.index(marker("End", "ha")):]
+    copy = a.replace("ha:\\\n", "hacopy:\\\n").replace("/vir_queues/ha:", "/vir_queues/hacopy:")
+    files = {q: read_text(f"{SPOOL}/vir_queues/{q}/.{q}") for q in ("ha", "hb")}
+    cases = [
+        # (what, printcap text, DOS line ends)
+        ("ha's block twice", base + a + a + b, False),
+        ("ha's block copied and renamed hacopy", base + a + copy + b, False),
+        ("hb's block pasted inside ha's", base + head_a + b + tail_a, False),
+        ("ha's End marker moved below hb's block", base + head_a + DASH + b + marker("End", "ha"),
+         False),
+        ("DOS line ends", whole.replace("\n", "\r\n"), True),
+    ]
+    for what, text, dos in cases:
+        with open(PRINTCAP, "w") as f:
+            f.write(text)
+        r = cmd("rmvntque", "-c", "-q", "ha")
+        c.result(f"{what}: rmvntque ha", r, rc=255)
+        m = REFUSED.search(r.err)
+        c.check(f"{what}: messages 536 and 555", m is not None and m.group(2) == "ha", r.err)
+        c.equal(f"{what}: the reason named", DOS in r.err, dos)
+        r = forms("change", "queue", "ha", "device_name=lp2")
+        # A spooler that cannot read the DOS printcap does not offer ha.
+        if not (dos and r.rc == 3):
+            c.result(f"{what}: chvntque ha (forms)", r, rc=255)
+            c.check(f"{what}: chvntque says 536", "Error during modification of: /etc/printcap"
+                    in r.err and "Changing queue ha was unsuccessful." in r.err, r.err)
+            c.equal(f"{what}: chvntque names the reason", DOS in r.err, dos)
+        c.equal(f"{what}: printcap byte for byte", raw(PRINTCAP), text)
+        for q in ("ha", "hb"):
+            c.equal(f"{what}: {q}'s file kept", read_text(f"{SPOOL}/vir_queues/{q}/.{q}"), files[q])
+        if dos:
+            continue
+        r = cmd("lsvntque", "-c", "-q", "hb")
+        c.result(f"{what}: lsvntque hb", r, rc=0)
+        c.check(f"{what}: hb listed", "[ Information for queue hb ]" in r.out, r.out + r.err)
+        c.check(f"{what}: spooler knows hb", switches("hb") is not None, lpc("status", "hb"))
+
+    # The change page: refused with 536, the printcap as it was.
+    text = cases[1][1]
+    with open(PRINTCAP, "w") as f:
+        f.write(text)
+    s, screen = change_device_page("ha", "lp2")
+    c.check("copied block, change page: message 536",
+            "Error during modification of: /etc/printcap" in screen, screen)
+    s.line("e")
+    c.equal("copied block, change page: status", s.status(60), 0)
+    c.equal("copied block, change page: printcap byte for byte", read_text(PRINTCAP), text)
+    s.tmux("kill-session", "-t", "chq", check=False)
+
+    # hb's block pasted whole into ha's is hb's own: it goes alone, and ha's
+    # block is whole again.
+    with open(PRINTCAP, "w") as f:
+        f.write(base + head_a + b + tail_a)
+    c.result("pasted block: rmvntque hb", cmd("rmvntque", "-c", "-q", "hb"), rc=0)
+    c.equal("pasted block: ha's block left whole", read_text(PRINTCAP), base + a)
+    c.result("pasted block: rmvntque ha", cmd("rmvntque", "-c", "-q", "ha"), rc=0)
+    c.equal("pasted block: printcap at the end", read_text(PRINTCAP), base)
+
+
+# ---- 5. a removal that cannot finish ----------------------------------------------------------
+
+def unremovable_directory():
+    r = cmd("mkvntque", "-c", "-q", "f6", "-d", "lp1", "-p", "hlaser.b", "-s", "passthru")
+    c.result("mkvntque f6", r, rc=0)
+    d = f"{SPOOL}/vir_queues/f6"
+    printcap, kept = read_text(PRINTCAP), read_text(f"{d}/.f6")
+    for m in (["mount", "--bind", d, d], ["mount", "-o", "remount,bind,ro", d]):
+        c.result(" ".join(m[:3]), run(m), rc=0)
+    r = cmd("rmvntque", "-c", "-q", "f6")
+    run(["umount", d])
+    c.result("read-only queue directory: rmvntque", r, rc=255)
+    c.check("read-only queue directory: messages",
+            f"Cannot unlink file {d}.\n" in r.err and
+            "Queue f6 was not removed successfully.\n" in r.err and
+            "removed successfully.\n" not in r.err.replace("not removed", ""), r.err)
+    c.equal("read-only queue directory: printcap byte for byte", read_text(PRINTCAP), printcap)
+    c.equal("read-only queue directory: queue file", read_text(f"{d}/.f6"), kept)
+    c.equal("read-only queue directory: queue enabled", switches("f6"), (True, True))
+    c.check("read-only queue directory: queue prints", prints("f6", "job after the refusal\n"),
+            lpc("status", "f6"))
+    c.result("rmvntque f6 once the directory can go", cmd("rmvntque", "-c", "-q", "f6"), rc=0)
+
+
+# ---- 6. devices made by a member of the commands' group -----------------------------------
+
+def member_devices():
+    for argv in (["groupadd", "h2staff"], ["groupadd", "-f", "corvadm"],
+                 ["useradd", "-M", "-g", "h2staff", "-G", "corvadm", "member"]):
+        c.result(" ".join(argv), run(argv), rc=0)
+    # Members of corvadm are privileged for the device and queue commands.
+    launcher = os.stat(f"{BIN}/vntprt")
+    os.chown(f"{BIN}/vntprt", 0, grp.getgrnam("corvadm").gr_gid)
+    as_member = ["setpriv", "--reuid=member", "--regid=h2staff", "--init-groups", "--"]
+    r = run(as_member + [f"{BIN}/mkvntdev", "-NS", "-c", "-d", "staffdev", "-par", "-p",
+                         "/dev/lp0"], env=ENV)
+    c.result("member: mkvntdev", r, rc=0)
+    r = run(as_member + [f"{BIN}/mkvntque", "-NS", "-c", "-q", "staffq", "-d", "staffdev", "-p",
+                         "hlaser.b", "-s", "passthru"], env=ENV)
+    c.result("member: mkvntque", r, rc=0)
+    os.chown(f"{BIN}/vntprt", launcher.st_uid, launcher.st_gid)
+    null = os.stat("/dev/null").st_rdev
+    made = node("staffdev")
+    c.equal("member: the node is root's", made, (stat.S_IFCHR, 0o666, 0, 0, null))
+    entry = "/etc/tmpfiles.d/corvane-staffdev.conf"
+    c.equal("member: the boot entry names root", (read_text(entry) or "").splitlines()[1:],
+            [f"c /dev/.staffdev 0666 root root - {os.major(null)}:{os.minor(null)}"])
+    for path in (entry, f"{SPOOL}/vir_devices/staffdev", f"{SPOOL}/vir_queues/staffq/.staffq"):
+        st = os.stat(path)
+        c.equal(f"member: {path} is root's", (st.st_uid, st.st_gid), (0, 0))
+
+    # The member and the member's group go; then a reboot.
+    for argv in (["userdel", "member"], ["groupdel", "h2staff"]):
+        c.result(" ".join(argv), run(argv), rc=0)
+    reboot("staffdev")
+    r = run(["systemd-tmpfiles", "--create", entry])
+    c.result("member gone: boot step", r, rc=0)
+    c.equal("member gone: the node as it was made", node("staffdev"), made)
+    c.check("member gone: the queue prints", prints("staffq", "job after the member left\n"),
+            lpc("status", "staffq"))
+    c.result("rmvntque staffq", cmd("rmvntque", "-c", "-q", "staffq"), rc=0)
+    c.result("rmvntdev staffdev", cmd("rmvntdev", "-c", "-d", "staffdev"), rc=0)
+
+
+# ---- 7. nodes made again, and nodes that are not the device's -------------------------------
+
+def remade_nodes():
+    entry = "/etc/tmpfiles.d/corvane-lp1.conf"
+    null = os.stat("/dev/null").st_rdev
+    lp = grp.getgrnam("lp").gr_gid
+    original = read_text(entry)
+    # The administrator's mode and group for lp1's node, in its entry.
+    with open(entry, "w") as f:
+        f.write(original.replace(" 0666 root root ", " 0660 root lp "))
+    reboot("lp1")
+    r = cmd("lsvntdev", "-c", "-d", "lp1")
+    c.result("remade node: lsvntdev", r, rc=0)
+    c.check("remade node: said", REMADE.format("lp1") in r.out + r.err, r)
+    c.equal("remade node: as its entry says", node("lp1"), (stat.S_IFCHR, 0o660, 0, lp, null))
+    r = forms("change", "device", "lp1", "bpp_device=no")
+    c.result("remade node: chvntdev", r, rc=0)
+    c.check("remade node: the entry keeps the mode and group",
+            " 0660 root lp " in (read_text(entry) or ""), read_text(entry))
+    c.equal("remade node: the node keeps them", node("lp1"), (stat.S_IFCHR, 0o660, 0, lp, null))
+    with open(entry, "w") as f:
+        f.write(original)
+    os.chmod("/dev/.lp1", 0o666)
+    os.chown("/dev/.lp1", 0, 0)
+
+    # mkvntdev of a device whose node a reboot took: the node comes back,
+    # then the duplicate is refused.
+    reboot("lp1")
+    r = cmd("mkvntdev", "-c", "-d", "lp1", "-par", "-p", "/dev/lp0")
+    c.result("mkvntdev again", r, rc=255)
+    c.check("mkvntdev again: node made again, then refused",
+            re.search(re.escape(REMADE.format("lp1")) + r"(.|\n)*Device lp1 already exists",
+                      r.out + r.err) is not None, r)
+    c.equal("mkvntdev again: the node", node("lp1"), (stat.S_IFCHR, 0o666, 0, 0, null))
+
+    # Another device's node in a new device's place is not taken.
+    os.mknod("/dev/.fdev", stat.S_IFCHR | 0o600, os.makedev(1, 5))
+    r = cmd("mkvntdev", "-c", "-d", "fdev", "-par", "-p", "/dev/lp0")
+    c.result("foreign node: mkvntdev", r, rc=255)
+    c.check("foreign node: refused", "Path exists: /dev/.fdev" in r.err and
+            "Device fdev was not installed successfully." in r.err, r.err)
+    c.equal("foreign node: left as it was", node("fdev"),
+            (stat.S_IFCHR, 0o600, 0, 0, os.makedev(1, 5)))
+    c.check("foreign node: no device, no entry",
+            not os.path.exists(f"{SPOOL}/vir_devices/fdev") and
+            not os.path.exists("/etc/tmpfiles.d/corvane-fdev.conf"))
+    os.unlink("/dev/.fdev")
+
+
+# ---- 8. the other make paths -------------------------------------------------------------
 
 def other_paths():
     # No place for the boot entry: the device is not made, nothing stays.
@@ -359,6 +598,10 @@ def main():
     boot_nodes()
     whole, kept = hand_edited_removal()
     failed_changes(whole, kept)
+    damaged_blocks()
+    unremovable_directory()
+    member_devices()
+    remade_nodes()
     other_paths()
     c.equal("printcap at the end", read_text(PRINTCAP), before)
 

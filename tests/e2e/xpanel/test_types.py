@@ -4,14 +4,17 @@ user does in the full manager ("corvane" under X, "-debug" for its traces):
 each type's printer row offers its panel button; the button of a type with
 a panel opens the panel window, which shows the type's screens with the
 stand-in's report; a type without a panel shows its picture flat and opens
-nothing. No type gives a message."""
+nothing. The graphical window (a double click on the row) of a type with a
+panel opens on the panel's tab; that of a type without one (the printers of
+unknown model) offers no panel tab: it opens on the Options tab, and a
+click on the panel's tab keeps that page. No type gives a message."""
 import os
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/e2e/xprinters"))
-from xprinters import (FULL, Checker, XServer, panel_buttons, rows_traced,  # noqa: E402
-                       start_corvane, start_server, wait_for)
+from xprinters import (FULL, Checker, XServer, click_anew, panel_buttons,  # noqa: E402
+                       row_texts, rows_traced, start_corvane, start_server, wait_for)
 import printers  # noqa: E402
 
 # How long a click on a button without panel is given to open a window
@@ -69,6 +72,27 @@ with XServer() as x:
             time.sleep(NO_WINDOW_WAIT)
             c.equal(f"{directory}: the click opens no window", x.windows(name="^%s-1$" % name),
                     [])
+    # The graphical windows: their first tab is the panel's; the pages are
+    # the board's forms in the order of the tabs.
+    for row, (type_id, directory, has_panel) in enumerate(sorted(types)):
+        name = "type%03d" % type_id
+        click_anew(x, row_texts(x, win)[row].window, 20, 5, repeat=2)
+        gw = x.wait_window(name="^%s:1 -- " % name, app=app, timeout=60)
+        x.tool("xdotool", "windowmove", "--sync", str(gw), "0", "520")
+        tabs = x.find_widgets(gw, "*.fullGUIBoard.pic")
+        pages = x.find_widgets(gw, "*.fullGUIBoard.Form")
+        x.screenshot(gw, "window-" + directory)
+        first = 0 if has_panel else 1
+        c.equal(f"{directory}: the window opens on the "
+                + ("panel's tab" if has_panel else "Options tab"),
+                [x.is_viewable(p.window) for p in pages[:2]], [first == 0, first == 1])
+        x.click(tabs[0].window, 30, 25)
+        x.sync(gw)
+        c.equal(f"{directory}: a click on the panel's tab "
+                + ("keeps its page" if has_panel else "shows nothing else"),
+                [x.is_viewable(p.window) for p in pages[:2]], [first == 0, first == 1])
+        x.wm_close(gw)
+        c.check(f"{directory}: the window closed", x.wait_gone(gw))
     shown = x.message_text(win)
     c.check("no message about a panel", not any(e in shown for e in ERRORS), shown)
     x.key(win, "ctrl+c")

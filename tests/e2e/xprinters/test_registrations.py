@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Each registration of a printer's panel and status is undone exactly once
-however its windows close, counted in the stand-in's log while reports flow
+however its windows close, also after the printer was renamed while they
+were open, counted in the stand-in's log while reports flow
 (every second) and the server confirms an unregistration of a panel only
 late: the graphical window (with the panel on its first page) closed by the
 window manager or by its Close button; the graphical window and the panel
@@ -83,6 +84,20 @@ def close_by_button(x, w):
     return x.wait_gone(w)
 
 
+def rename(x, win, app, row, name):
+    """Edit > Printer Name for the row's printer; waits until the change's
+    report has asked for the printer's entry again (its answer is where a
+    panel registration would be made again)."""
+    before = len(sent((1, 2), row))
+    click_anew(x, row_texts(x, win)[row].window, 5, 5)
+    x.choose_menu(win, 1, 2)
+    d = x.wait_window(instance="printerSelection_popup", app=app)
+    x.click_widget(d, "*.PrinterNameForm.TextField")
+    x.type(d, name)
+    x.key(d, "Return")
+    return wait_for(lambda: len(sent((1, 2), row)) > before, 60)
+
+
 def close_panel_by_button(x, win, row, pw):
     b = panel_buttons(x, win)[row]
     _, _, w, h = x.geometry(b.window)
@@ -91,7 +106,9 @@ def close_panel_by_button(x, win, row, pw):
 
 
 # Windows opened and closed: (name, steps); a step opens "graphics" or
-# "panel", or closes one of them "by wm" or "by button".
+# "panel", closes one of them "by wm" or "by button", or renames the
+# printer (Edit > Printer Name) while they are open (the last rename gives
+# it its name back).
 CLOSE_CASES = [
     ("graphical window, window manager", [("open", "graphics"), ("wm", "graphics")]),
     ("graphical window, Close button", [("open", "graphics"), ("button", "graphics")]),
@@ -99,6 +116,10 @@ CLOSE_CASES = [
      [("open", "panel"), ("open", "graphics"), ("button", "panel"), ("wm", "graphics")]),
     ("graphics, then panel; graphics closed first",
      [("open", "graphics"), ("open", "panel"), ("button", "graphics"), ("wm", "panel")]),
+    ("panel window, the printer renamed twice",
+     [("open", "panel"), ("rename", "alpine"), ("rename", "alpha"), ("button", "panel")]),
+    ("graphical window with the panel, the printer renamed twice",
+     [("open", "graphics"), ("rename", "alpine"), ("rename", "alpha"), ("wm", "graphics")]),
 ]
 
 # Printers removed with windows open: (name, row, windows).
@@ -116,7 +137,9 @@ with XServer() as x:
         before = panel_counts(ALPHA)
         windows = {}
         for action, which in steps:
-            if action == "open":
+            if action == "rename":
+                c.check(f"{name}: renamed {which}", rename(x, win, app, ALPHA, which))
+            elif action == "open":
                 opener = open_graphics if which == "graphics" else open_panel
                 windows[which] = opener(x, win, app, ALPHA)
             elif action == "wm":

@@ -1,6 +1,7 @@
 // Message and output pages in line mode, written to a file with the key
 // that ends them waiting on standard input: their texts (catalog references
-// resolved) and the line that asks for Return.
+// resolved) and the line that asks for Return; on the full manager's
+// printer screens no page (the message goes to the area under the list).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include "model/nodes.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
+#include "runtime/program_mode.h"
 #include "tests/unit/engine/engine_support.h"
 
 namespace {
@@ -64,13 +66,17 @@ TEST(MessagePages, Information)
         std::string(23, '-') + " [ Press Return to Continue. ] " + std::string(24, '-') + "\n\n";
     struct Case {
         const char* name;
+        int mode;
         const char* text;
         std::string want;
     } cases[] = {
-        {"plain text", "Device d1 was installed.", "Device d1 was installed.\n" + pressReturn},
-        {"a catalog reference", "MSG#232", "Choice: \n" + pressReturn},
+        {"plain text", MODE_VNTPRT, "Device d1 was installed.",
+         "Device d1 was installed.\n" + pressReturn},
+        {"a catalog reference", MODE_MKVNTDEV, "MSG#232", "Choice: \n" + pressReturn},
+        {"the full manager's printer screens", MODE_CORVANE, "Printer lab was added.", ""},
     };
     for (const Case& c : cases) {
+        SetProgramModeForTest(c.mode);
         NodePtr* node = create_message_node("T", MESSAGE_INFO, c.text, nullptr);
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(pageOutput(messagePage, node), c.want) << c.name;

@@ -360,25 +360,34 @@ TEST_F(PrintersTest, EntryAndStatusSteps)
     reply(r, p);
     EXPECT_STREQ(status_text(s), "Ready");
 
-    // A printer that is down keeps only two feature bits.
+    // A printer that is down keeps only two feature bits; its panel's
+    // registration is undone (its return registers the panel again).
     r.status.kind = STATUS_KIND_DOWN;
     r.status.event = PRINTER_DOWN;
     NodePtr* panel = nullptr;
     ASSERT_NE(panel = create_panel_node(3), nullptr);
     append_node_list(p->children, panel);
     get_panel_node(p)->registered = 1;
+    capture->requests();
     reply(r, p);
     EXPECT_EQ(p->info->features, REG_STATUS | RESET_ADAPTER);
     EXPECT_EQ(get_panel_node(p)->registered, 0);
+    EXPECT_EQ(capture->requests(), std::vector<std::string>{"2/5"});
+    reply(r, p);
+    EXPECT_TRUE(capture->requests().empty());
     EXPECT_STREQ(status_text(s), "Down");
 
-    // A changed printer is asked for its entry again.
+    // A changed printer is asked for its entry again; its panel stays
+    // registered (the server keeps the registration), so the entry does
+    // not register it a second time.
     capture->requests();
+    get_panel_node(p)->registered = 1;
     r.status.kind = STATUS_KIND_CODE;
     r.status.event = PRINTER_CHANGED;
     reply(r, p);
     EXPECT_EQ(capture->requests(), std::vector<std::string>{"1/2"});
     EXPECT_EQ(p->request_state, 1);
+    EXPECT_EQ(get_panel_node(p)->registered, 1);
 
     // Model classes 2 and 7 with certain trays.
     PrinterInput tray{{1, 1, 2, 0}, 0, 200, "Tray"};

@@ -67,13 +67,16 @@ TEST_F(NlsTest, LookupsByNameAndText)
 
 TEST_F(NlsTest, SlotsOutsideTheTableHoldNothing)
 {
-    for (int n : {-1, 0, 2903, 100000}) {
+    for (int n : {-1, 0, 2921, 100000}) {
         EXPECT_EQ(NLSFallbackText(n), nullptr) << n;
         EXPECT_EQ(NLSSymbolicName(n), nullptr) << n;
         EXPECT_EQ(take(NLSFormat(n)), "") << n;
     }
     EXPECT_STREQ(NLSSymbolicName(2902), "NLSLastValue");
     EXPECT_STREQ(NLSFallbackText(2902), "");
+    // The suite's own additions follow the catalog's last value.
+    EXPECT_STREQ(NLSSymbolicName(2903), "VNTPrintcapDosLines");
+    EXPECT_EQ(NLSSymbolicName(2920), nullptr);
 }
 
 TEST_F(NlsTest, ClearTableEmptiesEverySlot)

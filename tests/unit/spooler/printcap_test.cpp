@@ -113,6 +113,64 @@ TEST(PrintcapBlock, TraceOfAQueue)
         EXPECT_EQ(blockTraceInText(c.text, "q1"), c.trace) << c.what;
 }
 
+// Blocks that an administrator copied, renamed or pasted into another: a
+// block whose markers appear twice, that holds another queue's marker or
+// an entry of another name, or whose queue has an entry outside it, is
+// never taken out or replaced; a block pasted whole into another is its
+// own, and taking it out leaves the other's lines.
+TEST(PrintcapBlock, CopiedAndNestedBlocks)
+{
+    std::string a = printcapEntryText("qa", "lp1", "", "", 0);
+    std::string b = printcapEntryText("qb", "lp1", "", "", 0);
+    std::string host = "# host\nhostlp:\\\n\t:sd=/var/spool/lpd/hostlp:\n";
+    // qa's block copied with its markers and its entry renamed qacopy, with
+    // its own spool directory.
+    std::string copy = a;
+    for (const char* from : {"qa:\\", "vir_queues/qa:"}) {
+        std::string to = from;
+        to.replace(to.find("qa"), 2, "qacopy");
+        copy.replace(copy.find(from), std::string(from).size(), to);
+    }
+    std::string aEnd = printcapMarker("End", "qa");
+    std::string aHead = a.substr(0, a.find(aEnd));   // qa's block up to its End marker
+    std::string aTail = a.substr(a.find(aEnd));      // its End marker and frame
+    std::string dosA = a;
+    for (size_t at = dosA.find('\n'); at != std::string::npos; at = dosA.find('\n', at + 2))
+        dosA.replace(at, 1, "\r\n");
+    std::string stray = "qa:\\\n\t:sd=/var/spool/lpd/elsewhere:\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        BlockTrace qa, qb;
+    } cases[] = {
+        {"two blocks", host + a + b, WHOLE_BLOCK, WHOLE_BLOCK},
+        {"qa's block twice", host + a + a, DAMAGED_BLOCK, NO_BLOCK},
+        {"qa's block copied and renamed", host + a + copy, DAMAGED_BLOCK, NO_BLOCK},
+        {"the copy alone", host + copy, DAMAGED_BLOCK, NO_BLOCK},
+        {"qb's block pasted inside qa's", host + aHead + b + aTail, DAMAGED_BLOCK, WHOLE_BLOCK},
+        {"qa's End marker moved below qb's block", host + aHead + kDash + b + aEnd, DAMAGED_BLOCK,
+         WHOLE_BLOCK},
+        {"an entry of qa outside its block", host + a + stray, DAMAGED_BLOCK, NO_BLOCK},
+        {"DOS line ends", host + dosA, DAMAGED_BLOCK, NO_BLOCK},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(blockTraceInText(c.text, "qa"), c.qa) << c.what;
+        EXPECT_EQ(blockTraceInText(c.text, "qb"), c.qb) << c.what;
+        std::string text = c.text;
+        EXPECT_EQ(removeBlockFromText(text, "qa"), c.qa == WHOLE_BLOCK) << c.what;
+        if (c.qa != WHOLE_BLOCK)
+            EXPECT_EQ(text, c.text) << c.what;
+    }
+    // qb taken out of qa's block leaves qa's lines as they were.
+    std::string nested = host + aHead + b + aTail;
+    ASSERT_TRUE(removeBlockFromText(nested, "qb"));
+    EXPECT_EQ(nested, host + a);
+    EXPECT_EQ(blockTraceInText(nested, "qa"), WHOLE_BLOCK);
+    EXPECT_EQ(blockQueuesInText(host + a + copy + b), std::vector<std::string>{"qb"});
+    EXPECT_TRUE(hasDosLineEnds(dosA));
+    EXPECT_FALSE(hasDosLineEnds(a));
+}
+
 TEST(PrintcapNames, Checks)
 {
     struct Case {
@@ -244,6 +302,9 @@ TEST_F(PrintcapFile, BlocksCheckedBeforeAChange)
     std::string damaged = whole;
     std::string end = printcapMarker("End", "q1");
     damaged.erase(damaged.find(end), end.size());
+    std::string dos = whole;
+    for (size_t at = dos.find('\n'); at != std::string::npos; at = dos.find('\n', at + 2))
+        dos.replace(at, 1, "\r\n");
     struct Case {
         const char* what;
         std::string main, local;  // local: "-" for no printcap.local
@@ -255,6 +316,8 @@ TEST_F(PrintcapFile, BlocksCheckedBeforeAChange)
         {"damaged in printcap", damaged, "-", -1, -1, "/etc/printcap\n"},
         {"damaged in printcap.local", whole, damaged, -1, -1, "/etc/printcap.local\n"},
         {"only in printcap.local", "# host\n", whole, -1, 0, "/etc/printcap\n"},
+        {"twice in printcap", whole + whole, "-", -1, -1, "/etc/printcap\n"},
+        {"DOS line ends", dos, "-", -1, -1, "/etc/printcap\n"},
     };
     for (const Case& c : cases) {
         writeFile(at("/etc/printcap"), c.main);
@@ -269,7 +332,50 @@ TEST_F(PrintcapFile, BlocksCheckedBeforeAChange)
                 << c.what;
         else
             EXPECT_TRUE(shownMessages().empty()) << c.what;
+        // The reason is named where the file has DOS line ends.
+        EXPECT_EQ(messageShown("ERROR: /etc/printcap has DOS line ends (a carriage return "
+                               "before each line feed); printcap lines must end in a line "
+                               "feed alone.\n"),
+                  c.main == dos)
+            << c.what;
     }
+}
+
+// A file is made to hold the queue's block for its values: the same block
+// stays byte for byte, another is replaced, none is appended, a damaged
+// one is refused.
+TEST_F(PrintcapFile, BlockFollowsItsValues)
+{
+    std::string lp1 = printcapEntryText("q1", "lp1", "a1", "desc", 0);
+    std::string lp2 = printcapEntryText("q1", "lp2", "a1", "desc", 0);
+    std::string tail = "# after\n";
+    struct Case {
+        const char* what;
+        std::string before;
+        int result;
+        const char* device;  // in the block after; null: the file as it was
+    } cases[] = {
+        {"same block", "# host\n" + lp1 + tail, 0, nullptr},
+        {"other device", "# host\n" + lp2 + tail, 0, "lp1"},
+        {"no block", "# host\n", 0, "lp1"},
+        {"twice", "# host\n" + lp2 + lp2, -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        writeFile(at("/etc/printcap"), c.before);
+        shownMessages().clear();
+        EXPECT_EQ(syncPrintcapBlock("q1", "lp1", "a1", "desc", "/etc/printcap"), c.result)
+            << c.what;
+        std::string after = readFile(at("/etc/printcap"));
+        if (c.device == nullptr) {
+            EXPECT_EQ(after, c.before) << c.what;
+            continue;
+        }
+        EXPECT_EQ(blockTraceInText(after, "q1"), WHOLE_BLOCK) << c.what;
+        EXPECT_NE(after.find(std::string("\t:lp=/dev/.") + c.device + ":"), std::string::npos)
+            << c.what;
+        EXPECT_EQ(after.find("q1|a1:\\\n"), after.rfind("q1|a1:\\\n")) << c.what;
+    }
+    EXPECT_TRUE(messageShown("Error during modification of: /etc/printcap"));
 }
 
 TEST_F(PrintcapFile, DeviceNode)
@@ -284,10 +390,44 @@ TEST_F(PrintcapFile, DeviceNode)
     EXPECT_EQ(st.st_rdev, null.st_rdev);
     EXPECT_EQ(st.st_mode & 07777, 0666u);
     EXPECT_EQ(makeDeviceNode("lp1"), 0);
-    // A plain file in the node's place is not taken for the node.
-    writeFile(at("/dev/.lp2"), "x");
-    EXPECT_EQ(makeDeviceNode("lp2"), -1);
     EXPECT_EQ(makeDeviceNode("../etc"), -1);
+    // What a new device finds in its node's place: a node of its number
+    // (left by a removed device) is taken back to a new device's node;
+    // anything else is refused and left as it is.
+    struct Case {
+        const char* what;
+        const char* before;  // "leftover", "other number", "file"
+        int result;
+    } cases[] = {
+        {"leftover node of another mode and owner", "leftover", 0},
+        {"node of another number", "other number", -1},
+        {"a plain file", "file", -1},
+    };
+    for (const Case& c : cases) {
+        std::string path = at("/dev/.lp2");
+        unlink(path.c_str());
+        std::string before = c.before;
+        if (before == "file")
+            writeFile(path, "x");
+        else
+            ASSERT_EQ(makeNodeAt(path, 0600, before == "leftover" ? null.st_rdev : makedev(1, 5),
+                                 4242, 4343), 0);
+        struct stat was;
+        ASSERT_EQ(lstat(path.c_str(), &was), 0);
+        shownMessages().clear();
+        EXPECT_EQ(makeDeviceNode("lp2"), c.result) << c.what;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0) << c.what;
+        if (c.result == 0) {
+            EXPECT_EQ(st.st_mode & 07777, 0666u) << c.what;
+            EXPECT_EQ(st.st_uid, 0u) << c.what;
+            EXPECT_EQ(st.st_gid, 0u) << c.what;
+        } else {
+            EXPECT_TRUE(messageShown("Path exists: /dev/.lp2")) << c.what;
+            EXPECT_EQ(st.st_mode, was.st_mode) << c.what;
+            EXPECT_EQ(st.st_rdev, was.st_rdev) << c.what;
+            EXPECT_EQ(st.st_uid, was.st_uid) << c.what;
+        }
+    }
 }
 
 // A missing node is made again and said so; one that cannot be made is
@@ -296,26 +436,52 @@ TEST_F(PrintcapFile, NodeMadeAgainWhenMissing)
 {
     // Making device nodes needs root, as the tests run in CI.
     ASSERT_EQ(geteuid(), 0u) << "run the unit tests as root";
+    struct stat null;
+    ASSERT_EQ(stat("/dev/null", &null), 0);
+    std::string number = std::to_string(major(null.st_rdev)) + ":" + std::to_string(minor(null.st_rdev));
     struct Case {
         const char* what;
         const char* before;  // "node", "none" or "file"
+        const char* entry;   // the boot entry's line; null: none
         int result;
         const char* message;
+        unsigned mode, uid, gid;  // of the node made again
     } cases[] = {
-        {"node there", "node", 0, nullptr},
-        {"node gone", "none", 1,
-         "The device node /dev/.lp1 of device lp1 was missing and was made again.\n"},
-        {"a plain file in its place", "file", -1,
-         "ERROR: The device node /dev/.lp1 of device lp1 is missing and could not be made.\n"},
+        {"node there", "node", nullptr, 0, nullptr, 0666, 0, 0},
+        {"node gone", "none", nullptr, 1,
+         "The device node /dev/.lp1 of device lp1 was missing and was made again.\n", 0666, 0, 0},
+        {"node gone, made as its entry says", "none", "c /dev/.lp1 0640 4242 4343 - ", 1,
+         "The device node /dev/.lp1 of device lp1 was missing and was made again.\n", 0640, 4242,
+         4343},
+        {"node gone, entry naming accounts that are gone", "none",
+         "c /dev/.lp1 0660 no-such-user no-such-group - ", 1,
+         "The device node /dev/.lp1 of device lp1 was missing and was made again.\n", 0660, 0, 0},
+        {"a plain file in its place", "file", nullptr, -1,
+         "ERROR: The device node /dev/.lp1 of device lp1 is missing and could not be made.\n", 0,
+         0, 0},
     };
     for (const Case& c : cases) {
         unlink(at("/dev/.lp1").c_str());
+        unlink(at("/etc/tmpfiles.d/corvane-lp1.conf").c_str());
         if (std::string(c.before) == "node")
             ASSERT_EQ(makeDeviceNode("lp1"), 0);
         else if (std::string(c.before) == "file")
             writeFile(at("/dev/.lp1"), "x");
+        if (c.entry != nullptr) {
+            mkdir(at("/etc/tmpfiles.d").c_str(), 0755);
+            writeFile(at("/etc/tmpfiles.d/corvane-lp1.conf"),
+                      "# Node of the Corvane print device lp1, made again at every boot.\n" +
+                          std::string(c.entry) + number + "\n");
+        }
         shownMessages().clear();
         EXPECT_EQ(repairDeviceNode("lp1"), c.result) << c.what;
+        struct stat made;
+        if (c.result >= 0 && lstat(at("/dev/.lp1").c_str(), &made) == 0) {
+            EXPECT_EQ(made.st_mode & 07777, c.mode) << c.what;
+            EXPECT_EQ(made.st_uid, c.uid) << c.what;
+            EXPECT_EQ(made.st_gid, c.gid) << c.what;
+            EXPECT_EQ(made.st_rdev, null.st_rdev) << c.what;
+        }
         if (c.message != nullptr) {
             ASSERT_EQ(shownMessages().size(), 1u) << c.what;
             EXPECT_EQ(shownMessages()[0].text, c.message) << c.what;
@@ -356,6 +522,37 @@ TEST_F(PrintcapFile, BootEntry)
     ASSERT_EQ(removeBootEntry("lp1"), 0);
     EXPECT_EQ(listDir(at("/etc/tmpfiles.d")), std::vector<std::string>{});
     EXPECT_EQ(removeBootEntry("lp1"), 0);
+
+    // A node of another number than its entry says is not taken into it.
+    ASSERT_EQ(writeBootEntry("lp1"), 0);
+    unlink(at("/dev/.lp1").c_str());
+    ASSERT_EQ(makeNodeAt(at("/dev/.lp1"), 0666, makedev(1, 5), 0, 0), 0);
+    shownMessages().clear();
+    EXPECT_EQ(writeBootEntry("lp1"), -1);
+    EXPECT_TRUE(messageShown("Path exists: /dev/.lp1"));
+    EXPECT_NE(readFile(at("/etc/tmpfiles.d/corvane-lp1.conf")).find("\n" + line),
+              std::string::npos);
+}
+
+// Entries whose device has no definition file (a creation or removal cut
+// short between its steps) go; those of devices, and files the suite did
+// not write, stay.
+TEST_F(PrintcapFile, LoneBootEntriesGo)
+{
+    ASSERT_EQ(geteuid(), 0u) << "run the unit tests as root";
+    for (const char* dir : {"/var/spool", "/var/spool/corvane", "/var/spool/corvane/vir_devices",
+                            "/etc/tmpfiles.d"})
+        mkdir(at(dir).c_str(), 0755);
+    for (const char* device : {"lp1", "lp2"}) {
+        ASSERT_EQ(makeDeviceNode(device), 0);
+        ASSERT_EQ(writeBootEntry(device), 0);
+    }
+    writeFile(at("/var/spool/corvane/vir_devices/lp1"), "device_name=lp1\n");
+    writeFile(at("/etc/tmpfiles.d/corvane-other.conf"), "d /run/other 0755 root root -\n");
+    writeFile(at("/etc/tmpfiles.d/site.conf"), "d /run/site 0755 root root -\n");
+    removeLoneBootEntries();
+    EXPECT_EQ(listDir(at("/etc/tmpfiles.d")),
+              (std::vector<std::string>{"corvane-lp1.conf", "corvane-other.conf", "site.conf"}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/spooler.h"
 #include "engine/printcap.h"
@@ -44,6 +45,19 @@ const char* const kUnreadable = "The output of the system command \"/usr/sbin/lp
 
 class Spooler : public StoreTest {
 protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        // The queue q1's directory, where a change or removal keeps its
+        // record while the queue is stopped.
+        for (const char* dir : {"/var/spool", "/var/spool/corvane", "/var/spool/corvane/vir_queues",
+                                "/var/spool/corvane/vir_queues/q1"})
+            mkdir(at(dir).c_str(), 0755);
+    }
+    bool recorded() const
+    {
+        return access(at("/var/spool/corvane/vir_queues/q1/.q1.unfinished").c_str(), F_OK) == 0;
+    }
     void lprng() { fakeProgram("/usr/sbin/lpd", {{"-V", "LPRng-3.8.B, Kerberos5\n", 0}}); }
     void bsd() { fakeProgram("/usr/sbin/lpd", {{"-V", "lpd: invalid option -- V\n", 1}}); }
     void lpc(const std::string& status, int rc = 0)
@@ -152,6 +166,10 @@ TEST_F(Spooler, TakeQueueDownByEachSpooler)
     writePrintcapEntry("q1", "lp1", "", "", "/etc/printcap.local");
     ASSERT_EQ(takeQueueDown("q1"), 0);
     EXPECT_NE(calls().find("lpc down q1\n"), std::string::npos);
+    // Recorded before the down, kept until the queue's directory goes.
+    EXPECT_NE(readFile(at("/var/spool/corvane/vir_queues/q1/.q1.unfinished"))
+                  .find("command=remove\nprinting=1\nspooling=1\nlocal=1\n"),
+              std::string::npos);
     EXPECT_EQ(readFile(at("/etc/printcap")), "");
     EXPECT_EQ(readFile(at("/etc/printcap.local")), "");
 
@@ -215,6 +233,7 @@ TEST_F(Spooler, FailedRemovalLeavesTheQueueAsItWas)
         EXPECT_TRUE(messageShown("Error during modification of: /etc/printcap")) << c.what;
         EXPECT_TRUE(messageShown("ERROR: Cannot write to /etc/printcap. File too large\n"))
             << c.what;
+        EXPECT_FALSE(recorded()) << c.what;
     }
     // The rewrite left no temporary file.
     EXPECT_EQ(listDir(at("/etc")), (std::vector<std::string>{"printcap"}));
@@ -283,6 +302,7 @@ TEST_F(Spooler, FailedChangeLeavesTheQueueAsItWas)
             result = replacePrintcapEntry(tree);
         }
         EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_FALSE(recorded()) << c.what;
         std::string log = calls();
         EXPECT_EQ(log.substr(log.find('\n') + 1), c.calls) << c.what;
         if (c.result != 0) {

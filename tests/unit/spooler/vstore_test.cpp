@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "engine/printcap.h"
+#include "engine/queue_record.h"
 #include "engine/server_link.h"
 #include "engine/vstore.h"
 #include "model/nodes.h"
@@ -523,6 +524,136 @@ TEST_F(Store, CreationClearsAnOrphanOnly)
     EXPECT_NE(access(dir.c_str(), F_OK), 0);
     EXPECT_EQ(readFile(at("/etc/printcap")), printcap);
     freeTree(queue);
+}
+
+// What a change or removal cut short leaves (its record, written before the
+// queue stops): the next command that touches the queue finishes or
+// undoes it, and says so.
+TEST_F(Store, CutShortCommandsAreFinishedOrUndone)
+{
+    ASSERT_EQ(geteuid(), 0u) << "run the unit tests as root";
+    const std::string dir = at("/var/spool/corvane/vir_queues/q1");
+    const std::string record = dir + "/.q1.unfinished";
+    const char* repaired =
+        "Queue q1 was left half changed or half removed by a command that was cut short; it was "
+        "put in order.\n";
+    enum After { PUT_BACK, REMOVED, NOTHING };
+    struct Case {
+        const char* what;
+        const char* record;       // the record's text
+        const char* definition;   // the queue file's device
+        const char* mainBlock;    // the device of /etc/printcap's block; null: none
+        const char* localBlock;   // printcap.local's
+        After after;
+        const char* calls;        // the lpc calls that follow
+        const char* device;       // the blocks' device after; null: no block
+    } cases[] = {
+        {"change cut after its printcap step", "command=change\nprinting=1\nspooling=1\nlocal=0\n",
+         "lp1", "lp2", nullptr, PUT_BACK, "lpc reread all\nlpc up q1\n", "lp1"},
+        {"change of a stopped queue cut after its definition file",
+         "command=change\nprinting=0\nspooling=1\nlocal=1\n", "lp2", "lp2", "lp1", PUT_BACK,
+         "lpc reread all\nlpc stop q1\nlpc enable q1\n", "lp2"},
+        {"removal cut after the down", "command=remove\nprinting=1\nspooling=1\nlocal=0\n", "lp1",
+         "lp1", nullptr, PUT_BACK, "lpc reread all\nlpc up q1\n", "lp1"},
+        {"removal cut after printcap.local lost its block",
+         "command=remove\nprinting=1\nspooling=1\nlocal=1\n", "lp1", "lp1", nullptr, PUT_BACK,
+         "lpc reread all\nlpc up q1\n", "lp1"},
+        {"removal cut after its printcap step", "command=remove\nprinting=1\nspooling=1\nlocal=1\n",
+         "lp1", nullptr, "lp1", REMOVED, "lpc reread all\n", nullptr},
+        {"record cut short while written", "", "lp1", "lp1", nullptr, NOTHING, "", "lp1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        spooler("q1");
+        writeFile(at("/etc/printcap"), "# host\n");
+        writeFile(at("/etc/printcap.local"), "# local\n");
+        mkdir(dir.c_str(), 0755);
+        writeFile(dir + "/.q1", std::string("queue_name=q1\ndevice_name=") + c.definition + "\n");
+        writeFile(record, c.record);
+        if (c.mainBlock != nullptr)
+            writePrintcapEntry("q1", c.mainBlock, "", "", "/etc/printcap");
+        if (c.localBlock != nullptr)
+            writePrintcapEntry("q1", c.localBlock, "", "", "/etc/printcap.local");
+        std::string mainBefore = readFile(at("/etc/printcap"));
+        writeFile(at("/calls"), "");
+        shownMessages().clear();
+        EXPECT_EQ(recoverQueue("q1"), c.after == PUT_BACK  ? QUEUE_PUT_BACK
+                                      : c.after == REMOVED ? QUEUE_REMOVED
+                                                           : QUEUE_IN_ORDER);
+        EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(messageShown(repaired), c.after != NOTHING);
+        EXPECT_NE(access(record.c_str(), F_OK), 0);
+        EXPECT_EQ(access(dir.c_str(), F_OK) == 0, c.after != REMOVED);
+        for (const char* file : {"/etc/printcap", "/etc/printcap.local"}) {
+            std::string text = readFile(at(file));
+            bool wanted = c.device != nullptr &&
+                          (std::string(file) == "/etc/printcap" || c.localBlock != nullptr ||
+                           std::string(c.record).find("local=1") != std::string::npos);
+            EXPECT_EQ(blockTraceInText(text, "q1"), wanted ? WHOLE_BLOCK : NO_BLOCK) << file;
+            if (wanted)
+                EXPECT_NE(text.find(std::string("\t:lp=/dev/.") + c.device + ":"),
+                          std::string::npos)
+                    << file;
+        }
+        // A block that says what the definition says stays byte for byte.
+        if (c.mainBlock != nullptr && std::string(c.mainBlock) == c.definition)
+            EXPECT_EQ(readFile(at("/etc/printcap")), mainBefore);
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+
+    // The commands: rmvntque completes a removal cut after its printcap
+    // step and succeeds; mkvntque of the name then makes the queue afresh;
+    // lsvntque puts a cut change in order before it lists the queue.
+    spooler("q1");
+    writeFile(at("/etc/printcap"), "# host\n");
+    unlink(at("/etc/printcap.local").c_str());
+    mkdir(dir.c_str(), 0755);
+    writeFile(dir + "/.q1", "queue_name=q1\ndevice_name=lp1\n");
+    writeFile(record, "command=remove\nprinting=1\nspooling=1\nlocal=0\n");
+    EXPECT_EQ(removeVirtualQueue("q1"), 0);
+    EXPECT_NE(access(dir.c_str(), F_OK), 0);
+    mkdir(dir.c_str(), 0755);
+    writeFile(dir + "/.q1", "queue_name=q1\ndevice_name=lp1\n");
+    writeFile(record, "command=remove\nprinting=1\nspooling=1\nlocal=0\n");
+    NodePtr* queue = makeTree({{"queue_name", "q1"}, {"device_name", "lp2"}});
+    spooler("other");
+    EXPECT_EQ(createVirtualQueue(queue), 0);
+    EXPECT_EQ(readFile(dir + "/.q1"), "queue_name=q1\ndevice_name=lp2\n");
+    EXPECT_NE(access(record.c_str(), F_OK), 0);
+    writeFile(record, "command=change\nprinting=1\nspooling=1\nlocal=0\n");
+    writeFile(dir + "/.q1", "queue_name=q1\ndevice_name=lp3\n");
+    spooler("q1");
+    writeFile(at("/calls"), "");
+    StringVector* names = listVirtualQueues();
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(std::vector<std::string>(names->items, names->items + names->count),
+              (std::vector<std::string>{"q1"}));
+    StringVectorFree(&names);
+    EXPECT_NE(readFile(at("/etc/printcap")).find("\t:lp=/dev/.lp3:"), std::string::npos);
+    EXPECT_NE(calls().find("lpc up q1\n"), std::string::npos);
+    EXPECT_NE(access(record.c_str(), F_OK), 0);
+    freeTree(queue);
+}
+
+// A queue directory that cannot go is found before anything changes: the
+// printcap, the queue's files and its switches stay as they were.
+TEST_F(Store, RemovalRefusedWhenTheDirectoryCannotGo)
+{
+    spooler("q1");
+    const std::string dir = at("/var/spool/corvane/vir_queues/q1");
+    mkdir(dir.c_str(), 0755);
+    writeFile(dir + "/.q1", "queue_name=q1\ndevice_name=lp1\n");
+    mkdir((dir + "/held").c_str(), 0755);
+    writeFile(dir + "/held/file", "x");
+    ASSERT_EQ(writePrintcapEntry("q1", "lp1", "", "", "/etc/printcap"), 0);
+    std::string printcap = readFile(at("/etc/printcap"));
+    writeFile(at("/calls"), "");
+    shownMessages().clear();
+    EXPECT_EQ(removeVirtualQueue("q1"), -1);
+    EXPECT_TRUE(messageShown("Cannot unlink file /var/spool/corvane/vir_queues/q1."));
+    EXPECT_EQ(readFile(at("/etc/printcap")), printcap);
+    EXPECT_EQ(listDir(dir), (std::vector<std::string>{".q1", "held"}));
+    EXPECT_EQ(calls().find("lpc down"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+// What the next command does with the record of a queue command that was
+// cut short: a removal past its printcap step is completed; anything else
+// is undone by making the queue's blocks follow its definition file and
+// setting its switches as they were.
+#include <unistd.h>
+
+#include "engine/printcap.h"
+#include "engine/queue_record.h"
+#include "engine/spooler.h"
+#include "engine/vstore.h"
+#include "engine/vstore_files.h"
+#include "runtime/nls.h"
+#include "runtime/whole_file.h"
+
+int restoreQueueFromRecord(const char* queue, const QueueRecord& record)
+{
+    std::string file = queueFilePath(queue);
+    std::string device, aliases, description;
+    if (readKeyValue(file.c_str(), "device_name", device) != 0) {
+        NLSShow(msg::VNT_tag_value_error, MESSAGE_ERROR, "Q_R", nullptr, "device_name");
+        return -1;
+    }
+    // A file without these lines had none.
+    readKeyValue(file.c_str(), "aliases_list", aliases);
+    readKeyValue(file.c_str(), "printer_desc", description);
+    if (checkPrintcapBlocks(queue, false) != 0)
+        return -1;
+    if (syncPrintcapBlock(queue, device.c_str(), aliases.c_str(), description.c_str(),
+                          PRINTCAP_FILE) != 0)
+        return -1;
+    if (printcapLocalExists() && (record.local || printcapLocalHasBlock(queue)) &&
+        syncPrintcapBlock(queue, device.c_str(), aliases.c_str(), description.c_str(),
+                          PRINTCAP_LOCAL_FILE) != 0)
+        return -1;
+    spoolerReread();
+    StringVector* failed = nullptr;
+    StringVectorCreate(&failed);
+    QueueSwitches before;
+    before.printing = record.printing;
+    before.spooling = record.spooling;
+    int rc = restoreQueueSwitches(queue, before, failed);
+    if (rc != 0)
+        showCommandOutput(failed);
+    StringVectorFree(&failed);
+    if (rc != 0)
+        return -1;
+    removeQueueRecord(queue);
+    return 0;
+}
+
+QueueRecovery recoverQueue(const char* queue)
+{
+    if (!isStoreName(queue) || !queueHasRecord(queue))
+        return QUEUE_IN_ORDER;
+    // Only root can set the queue's switches and files back.
+    if (geteuid() != 0) {
+        NLSShow(msg::VNTQueueCutShortLeft, MESSAGE_ERROR, "Q_R", nullptr, queue);
+        return QUEUE_LEFT;
+    }
+    QueueRecord record;
+    if (!readQueueRecord(queue, record)) {
+        // The record is written before anything else: one cut short while
+        // it was written stands for a command that changed nothing.
+        removeQueueRecord(queue);
+        return QUEUE_IN_ORDER;
+    }
+    std::string text;
+    bool read = ReadWholeFile(hostPath(PRINTCAP_FILE), text);
+    if (record.command == "remove" && (!read || blockTraceInText(text, queue) == NO_BLOCK)) {
+        // The spooler no longer has the queue: the rest of it goes.
+        if (checkPrintcapBlocks(queue, false) == 0 && removePrintcapEntries(queue) == 0) {
+            spoolerReread();
+            if (removeQueueDirectory(queue) == 0) {
+                NLSShow(msg::VNTQueueCutShortRepaired, MESSAGE_INFO, "Q_R", nullptr, queue);
+                return QUEUE_REMOVED;
+            }
+        }
+    } else if (restoreQueueFromRecord(queue, record) == 0) {
+        NLSShow(msg::VNTQueueCutShortRepaired, MESSAGE_INFO, "Q_R", nullptr, queue);
+        return QUEUE_PUT_BACK;
+    }
+    NLSShow(msg::VNTQueueCutShortLeft, MESSAGE_ERROR, "Q_R", nullptr, queue);
+    return QUEUE_LEFT;
+}
