@@ -1,21 +1,22 @@
 // The reverse lookups of addresses on worker threads, with their table of
-// names found: a queue of addresses to look up, at most kMaxWorkers threads
-// taking from it (each ends when the queue is empty), and the waits of the
-// main thread bounded by each lookup's deadline.
+// names found: a queue of addresses to look up, a few threads taking from
+// it (more while every one of them hangs on a lookup; each ends when the
+// queue is empty), and the waits of the main thread bounded by each
+// lookup's deadline.
 #include "model/host_names.h"
 
 #include <netdb.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include "model/hosts.h"
@@ -24,9 +25,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Lookups under way at once: a resolver that never answers holds each of
-// them for its whole time-out.
-constexpr int kMaxWorkers = 32;
+// Lookups under way at once while they end: more threads cost more than
+// they save where the names come at once (from /etc/hosts, or a name
+// server that answers).
+constexpr int kWorkers = 8;
+// A resolver that never answers holds a lookup for its whole time-out
+// (10 s by default): when no lookup has ended or begun for kStall while
+// addresses wait, kWorkers more start, up to kMostWorkers, so that the
+// addresses behind the hanging ones (those /etc/hosts names, say) are
+// still asked in time.
+constexpr std::chrono::milliseconds kStall{50};
+constexpr int kMostWorkers = 64;
+// Room for the resolver's buffers on a worker's stack (it keeps the larger
+// ones on the heap); glibc keeps the stacks of ended threads for the next.
+constexpr size_t kWorkerStack = 256 * 1024;
 
 enum class Lookup { Queued, Running, Named, Unnamed, GivenUp };
 
@@ -44,14 +56,18 @@ struct Table {
     std::unordered_map<uint32_t, Entry> entries;
     std::deque<uint32_t> queue;
     int workers = 0;
-    int busy = 0;  // workers in a lookup
+    int busy = 0;     // workers in a lookup
+    int waiting = 0;  // callers waiting for a lookup to end
+    Clock::time_point moved;  // a lookup began or ended last
     HostAddressLookup lookup = nullptr;
 };
 
 std::shared_ptr<Table> table;
 std::chrono::milliseconds waitFor = kHostNameWait;
-// Made by the first wait that watches it; the workers write to it.
+// Made by the first wait that watches it; the workers write to it while a
+// wait watches it.
 std::atomic<int> wakeDescriptor{-1};
+std::atomic<bool> watched{false};
 
 std::shared_ptr<Table> current()
 {
@@ -71,7 +87,7 @@ bool over(const Entry& e)
 void wake()
 {
     int fd = wakeDescriptor.load();
-    if (fd >= 0) {
+    if (fd >= 0 && watched.load()) {
         uint64_t one = 1;
         (void)!write(fd, &one, sizeof one);
     }
@@ -110,39 +126,71 @@ void answer(Table& t, uint32_t address, int found, const char* name)
     }
 }
 
-void work(std::shared_ptr<Table> t)
+void work(const std::shared_ptr<Table>& t)
 {
     std::unique_lock<std::mutex> held(t->lock);
     uint32_t address = 0;
     while (takeNext(*t, &address)) {
         HostAddressLookup lookup = t->lookup;
         ++t->busy;
+        t->moved = Clock::now();
         held.unlock();
         char name[NI_MAXHOST] = "";
         int found = lookup(address, name, sizeof name);
         held.lock();
         --t->busy;
+        t->moved = Clock::now();
         answer(*t, address, found, name);
-        t->ended.notify_all();
+        if (t->waiting > 0)
+            t->ended.notify_all();
         wake();
     }
     --t->workers;
 }
 
-// Starts workers for the queued addresses, up to the limit; with the lock
-// held. Signals go to the main thread only: the workers block them all.
+void* workerMain(void* table)
+{
+    std::unique_ptr<std::shared_ptr<Table>> t(static_cast<std::shared_ptr<Table>*>(table));
+    work(*t);
+    return nullptr;
+}
+
+bool startWorker(const std::shared_ptr<Table>& t)
+{
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return false;
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setstacksize(&attributes, kWorkerStack);
+    auto* table = new std::shared_ptr<Table>(t);
+    pthread_t thread;
+    int failed = pthread_create(&thread, &attributes, workerMain, table);
+    pthread_attr_destroy(&attributes);
+    if (failed)
+        delete table;
+    return failed == 0;
+}
+
+// Starts workers for the queued addresses, up to the limit, which grows
+// while every worker hangs on a lookup; with the lock held. Signals go to
+// the main thread only: the workers block them all.
 void startWorkers(const std::shared_ptr<Table>& t)
 {
+    int limit = kWorkers;
+    const auto now = Clock::now();
+    if (t->workers >= kWorkers && t->busy == t->workers && now - t->moved >= kStall) {
+        limit = std::min(kMostWorkers, t->workers + kWorkers);
+        t->moved = now;
+    }
     sigset_t all, saved;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &saved);
     // A worker in a lookup takes nothing else until it ends.
-    while (t->workers < kMaxWorkers && size_t(t->workers - t->busy) < t->queue.size()) {
-        try {
-            std::thread(work, t).detach();
-        } catch (const std::system_error&) {
-            break;  // the waits look the address up themselves (hostNameNow)
-        }
+    while (t->workers < limit && size_t(t->workers - t->busy) < t->queue.size()) {
+        // Without any worker the waits look the address up themselves
+        // (hostNameNow).
+        if (!startWorker(t))
+            break;
         ++t->workers;
     }
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
@@ -194,18 +242,25 @@ bool host_name_of(uint32_t address, std::string* name)
 {
     std::shared_ptr<Table> t = current();
     std::unique_lock<std::mutex> held(t->lock);
-    Entry& e = ask(t, address, true);
-    if (!over(e)) {
+    const Clock::time_point deadline = ask(t, address, true).deadline;
+    auto ended = [&] { return over(t->entries[address]); };
+    if (!ended()) {
         startWorkers(t);
         hostNameNow(*t, held, address);
     }
-    Entry& waited = t->entries[address];
-    if (!t->ended.wait_until(held, waited.deadline, [&] { return over(t->entries[address]); }))
-        t->entries[address].state = Lookup::GivenUp;
-    const Entry& done = t->entries[address];
-    if (done.state != Lookup::Named)
+    // In steps of kStall, so that workers are added while all of them hang.
+    ++t->waiting;
+    while (!ended() && Clock::now() < deadline) {
+        t->ended.wait_until(held, std::min(deadline, Clock::now() + kStall), ended);
+        startWorkers(t);
+    }
+    --t->waiting;
+    Entry& e = t->entries[address];
+    if (!over(e))
+        e.state = Lookup::GivenUp;
+    if (e.state != Lookup::Named)
         return false;
-    *name = done.name;
+    *name = e.name;
     return true;
 }
 
@@ -224,6 +279,8 @@ bool host_lookup_over(uint32_t address)
     Entry& e = at->second;
     if (!over(e) && Clock::now() >= e.deadline)
         e.state = Lookup::GivenUp;
+    if (!over(e))
+        startWorkers(t);
     return over(e);
 }
 
@@ -233,6 +290,11 @@ std::chrono::steady_clock::time_point host_lookup_deadline(uint32_t address)
     std::lock_guard<std::mutex> held(t->lock);
     auto at = t->entries.find(address);
     return at == t->entries.end() ? Clock::now() : at->second.deadline;
+}
+
+void watch_host_lookups(bool watch)
+{
+    watched = watch;
 }
 
 int host_lookup_descriptor()

@@ -25,9 +25,11 @@ bool host_name_of(uint32_t address, std::string* name);
 bool host_lookup_over(uint32_t address);
 // The deadline of an address's lookup (now for one never asked for).
 std::chrono::steady_clock::time_point host_lookup_deadline(uint32_t address);
-// A descriptor that turns readable when a lookup ends, for waits that
-// watch other descriptors too; host_lookup_over empties it.
+// A descriptor that turns readable when a lookup ends while it is watched
+// (watch_host_lookups), for waits that watch other descriptors too;
+// host_lookup_over empties it.
 int host_lookup_descriptor();
+void watch_host_lookups(bool watch);
 // Forgets every name; lookups under way end unheeded.
 void forget_host_names();
 // Tests: the wait of the lookups asked for from now on.

@@ -260,12 +260,16 @@ void name_loaded_printers(bool pump)
         return;
     // Until every lookup is over (each by its deadline at the latest),
     // taking in the server's replies meanwhile when asked to.
+    const int ended = host_lookup_descriptor();
+    watch_host_lookups(true);
     for (size_t i = nextUnanswered(0); pump && i < unnamed.size(); i = nextUnanswered(i)) {
         auto left = std::chrono::duration_cast<std::chrono::microseconds>(
             host_lookup_deadline(unnamed[i].address) - std::chrono::steady_clock::now());
-        long slice = std::min<long>(std::max<long>(left.count(), 1), 100000);
-        qv_process_events(host_lookup_descriptor(), 0, slice);
+        // Short slices: a look at the lookups adds workers while all hang.
+        long slice = std::min<long>(std::max<long>(left.count(), 1), 50000);
+        qv_process_events(ended, 0, slice);
     }
+    watch_host_lookups(false);
     std::vector<Unnamed> waited;
     waited.swap(unnamed);
     NodeList* all = allPrinters();

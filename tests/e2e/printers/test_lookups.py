@@ -8,7 +8,7 @@ none came; an address on several ports is asked of the name server once;
 a host file selects a printer by the address that had no name in time.
 The name server leaves each unanswered query to the resolver's full
 time-out (10 s: two tries of 5 s): looking the printers up one after
-another would take a minute, more than each run is given here."""
+another would take two minutes, more than each run is given here."""
 import os
 import subprocess
 
@@ -16,15 +16,17 @@ from printers import BIN, ENV, Checker, NameServer, Standin, command, printer, r
 
 c = Checker()
 
-NEVER = ["10.7.0.%d" % n for n in range(4, 10)]
+# More unanswered addresses than the lookups first made at once, listed
+# before the others, which are still asked in time.
+NEVER = ["10.7.0.%d" % n for n in range(4, 16)]
 # address, port, the name shown (the printers have no names of their own,
 # so that their labels are their host names in every list).
-PRINTERS = [("10.7.0.1", "1", "filed.lab"),   # /etc/hosts
-            ("10.7.0.2", "1", "triple.dns"),  # the name server, at once
-            ("10.7.0.2", "2", "triple.dns"),
-            ("10.7.0.2", "9", "triple.dns"),
-            ("10.7.0.3", "1", "late.dns")]     # after 0.3 s, well in time
-PRINTERS += [(a, "1", a) for a in NEVER]      # never answered
+PRINTERS = [(a, "1", a) for a in NEVER]       # never answered
+PRINTERS += [("10.7.0.1", "1", "filed.lab"),  # /etc/hosts
+             ("10.7.0.2", "1", "triple.dns"),  # the name server, at once
+             ("10.7.0.2", "2", "triple.dns"),
+             ("10.7.0.2", "9", "triple.dns"),
+             ("10.7.0.3", "1", "late.dns")]    # after 0.3 s, well in time
 SHOWN = sorted(PRINTERS, key=lambda p: (p[2], p[1]))
 ANSWERS = ["10.7.0.2=triple.dns", "10.7.0.3=late.dns@0.3"]
 

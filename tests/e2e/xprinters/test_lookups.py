@@ -5,15 +5,17 @@ its list is drawn, every printer in a row under the name that came in time
 (from /etc/hosts, from the name server at once or after a short delay) and
 under its address where none came. The printers have no names of their
 own, so that their rows show their host names. Looking them up one after
-another would take a minute (10 s for each unanswered address), more than
-the window is waited for here."""
+another would take two minutes (10 s for each unanswered address), more
+than the window is waited for here."""
 from xprinters import Checker, XServer, printers, rows_traced, start_corvane, wait_for
 
 c = Checker()
-NEVER = ["10.7.0.%d" % n for n in range(4, 10)]
+# More unanswered addresses than the lookups first made at once, listed
+# before the others, which are still asked in time.
+NEVER = ["10.7.0.%d" % n for n in range(4, 16)]
 # address, the name shown in the row's label column
-SHOWN = [("10.7.0.1", "filed.lab"), ("10.7.0.2", "prompt.dns"), ("10.7.0.3", "late.dns")]
-SHOWN += [(a, a) for a in NEVER]
+SHOWN = [(a, a) for a in NEVER]
+SHOWN += [("10.7.0.1", "filed.lab"), ("10.7.0.2", "prompt.dns"), ("10.7.0.3", "late.dns")]
 
 fixture = {"printers": [printers.printer("1:%s:1" % a, "", 4) for a, _ in SHOWN],
            "print_servers": [], "tag_definitions": []}

@@ -1,6 +1,7 @@
 // The reverse lookups of host_names.h against a fake resolver: each address
-// is asked of the resolver once however often it is wanted; a lookup that
-// hangs holds up the others no longer than itself; one that is not over by
+// is asked of the resolver once however often it is wanted; lookups that
+// hang, even more of them than the first workers, hold up the others no
+// longer than themselves; one that is not over by
 // its deadline counts as no name for the rest of the run (the record of the
 // address is named by the address, again and again); the names found are
 // forgotten with the lookups.
@@ -11,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "model/host_names.h"
 #include "model/hosts.h"
@@ -19,7 +21,8 @@
 
 namespace {
 
-// 10.0.0.1 has a name, 10.0.0.2 none, 10.0.0.3 is held until released.
+// 10.0.0.1 has a name, 10.0.0.2 none; 10.0.0.3 and 10.0.1.* are held until
+// released.
 struct Resolver {
     std::mutex lock;
     std::condition_variable changed;
@@ -47,7 +50,7 @@ int fakeLookup(uint32_t address, char* name, size_t size)
     std::unique_lock<std::mutex> held(resolver.lock);
     std::string a = dotted(address);
     ++resolver.calls[a];
-    if (a == "10.0.0.3")
+    if (a == "10.0.0.3" || a.rfind("10.0.1.", 0) == 0)
         resolver.changed.wait(held, [] { return resolver.released; });
     if (a == "10.0.0.2")
         return -1;
@@ -139,6 +142,21 @@ TEST_F(HostNames, AHangingLookupHoldsUpNobodyElse)
     release();
     EXPECT_EQ(recordName("10.0.0.3"), "three.example");
     EXPECT_TRUE(host_lookup_over(addressOf("10.0.0.3")));
+}
+
+TEST_F(HostNames, HangingLookupsDoNotHoldUpTheQueue)
+{
+    // More hanging lookups than the first workers, queued before one that
+    // /etc/hosts would answer at once: it is still asked, and in time.
+    set_host_name_wait(std::chrono::seconds(60));
+    std::vector<uint32_t> asked;
+    for (int i = 1; i <= 20; ++i)
+        asked.push_back(addressOf(("10.0.1." + std::to_string(i)).c_str()));
+    asked.push_back(addressOf("10.0.0.1"));
+    start_host_lookups(asked.data(), asked.size());
+    EXPECT_EQ(recordName("10.0.0.1"), "one.example");
+    release();
+    EXPECT_EQ(recordName("10.0.1.20"), "three.example");
 }
 
 TEST_F(HostNames, NoNameInTimeIsNoNameForTheRun)
