@@ -58,6 +58,7 @@ struct Table {
     int workers = 0;
     int busy = 0;     // workers in a lookup
     int waiting = 0;  // callers waiting for a lookup to end
+    size_t open = 0;  // lookups neither over nor given up
     Clock::time_point moved;  // a lookup began or ended last
     HostAddressLookup lookup = nullptr;
 };
@@ -83,7 +84,18 @@ bool over(const Entry& e)
     return e.state == Lookup::Named || e.state == Lookup::Unnamed || e.state == Lookup::GivenUp;
 }
 
-// Tells a wait that watches the descriptor that a lookup has ended.
+void wake();
+
+// Marks a lookup over; the last one under way tells a wait that watches
+// the descriptor.
+void finish(Table& t, Entry& e, Lookup state)
+{
+    e.state = state;
+    if (t.open > 0 && --t.open == 0)
+        wake();
+}
+
+// Tells a wait that watches the descriptor that no lookup is under way.
 void wake()
 {
     int fd = wakeDescriptor.load();
@@ -105,7 +117,7 @@ bool takeNext(Table& t, uint32_t* address)
             continue;
         if (Clock::now() >= e.deadline) {
             // Nobody waits for it any more: not asked of the resolver.
-            e.state = Lookup::GivenUp;
+            finish(t, e, Lookup::GivenUp);
             continue;
         }
         e.state = Lookup::Running;
@@ -120,9 +132,9 @@ void answer(Table& t, uint32_t address, int found, const char* name)
 {
     Entry& e = t.entries[address];
     if (e.state == Lookup::Running) {
-        e.state = found == 0 ? Lookup::Named : Lookup::Unnamed;
         if (found == 0)
             e.name = name;
+        finish(t, e, found == 0 ? Lookup::Named : Lookup::Unnamed);
     }
 }
 
@@ -143,7 +155,6 @@ void work(const std::shared_ptr<Table>& t)
         answer(*t, address, found, name);
         if (t->waiting > 0)
             t->ended.notify_all();
-        wake();
     }
     --t->workers;
 }
@@ -202,6 +213,7 @@ Entry& ask(const std::shared_ptr<Table>& t, uint32_t address, bool first)
 {
     auto [at, fresh] = t->entries.try_emplace(address);
     if (fresh) {
+        ++t->open;
         at->second.deadline = Clock::now() + waitFor;
         if (first)
             t->queue.push_front(address);
@@ -257,14 +269,14 @@ bool host_name_of(uint32_t address, std::string* name)
     --t->waiting;
     Entry& e = t->entries[address];
     if (!over(e))
-        e.state = Lookup::GivenUp;
+        finish(*t, e, Lookup::GivenUp);
     if (e.state != Lookup::Named)
         return false;
     *name = e.name;
     return true;
 }
 
-bool host_lookup_over(uint32_t address)
+size_t host_lookups_under_way()
 {
     int fd = wakeDescriptor.load();
     if (fd >= 0) {
@@ -273,15 +285,9 @@ bool host_lookup_over(uint32_t address)
     }
     std::shared_ptr<Table> t = current();
     std::lock_guard<std::mutex> held(t->lock);
-    auto at = t->entries.find(address);
-    if (at == t->entries.end())
-        return true;
-    Entry& e = at->second;
-    if (!over(e) && Clock::now() >= e.deadline)
-        e.state = Lookup::GivenUp;
-    if (!over(e))
+    if (t->open > 0)
         startWorkers(t);
-    return over(e);
+    return t->open;
 }
 
 std::chrono::steady_clock::time_point host_lookup_deadline(uint32_t address)

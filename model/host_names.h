@@ -20,14 +20,15 @@ void start_host_lookups(const uint32_t* addresses, size_t count);
 // The name of an address, asked for first when it was not: waits until its
 // lookup ends or its deadline passes. False when it has no name in time.
 bool host_name_of(uint32_t address, std::string* name);
-// Whether the lookup of an address is over (answered, or its deadline
-// passed, or never asked for); never waits.
-bool host_lookup_over(uint32_t address);
+// The lookups neither answered nor given up yet (one whose deadline passed
+// counts until a wait for it gives it up); never waits, but adds workers
+// while all of them hang.
+size_t host_lookups_under_way();
 // The deadline of an address's lookup (now for one never asked for).
 std::chrono::steady_clock::time_point host_lookup_deadline(uint32_t address);
-// A descriptor that turns readable when a lookup ends while it is watched
-// (watch_host_lookups), for waits that watch other descriptors too;
-// host_lookup_over empties it.
+// A descriptor that turns readable when the last lookup under way ends
+// while it is watched (watch_host_lookups), for waits that watch other
+// descriptors too; host_lookups_under_way empties it.
 int host_lookup_descriptor();
 void watch_host_lookups(bool watch);
 // Forgets every name; lookups under way end unheeded.

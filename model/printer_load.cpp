@@ -244,30 +244,26 @@ void replaceText(char** text, const std::string& value)
     *text = dup_string(value.c_str());
 }
 
-// The first printer waited for whose lookup is not over, from i on.
-size_t nextUnanswered(size_t i)
-{
-    while (i < unnamed.size() && host_lookup_over(unnamed[i].address))
-        ++i;
-    return i;
-}
-
 }  // namespace
 
 void name_loaded_printers(bool pump)
 {
     if (unnamed.empty())
         return;
-    // Until every lookup is over (each by its deadline at the latest),
-    // taking in the server's replies meanwhile when asked to.
+    // Until no lookup is under way or the last deadline has passed, taking
+    // in the server's replies meanwhile when asked to; the short slices let
+    // the lookups add workers while all of them hang.
+    auto last = std::chrono::steady_clock::now();
+    for (const Unnamed& u : unnamed)
+        last = std::max(last, host_lookup_deadline(u.address));
     const int ended = host_lookup_descriptor();
     watch_host_lookups(true);
-    for (size_t i = nextUnanswered(0); pump && i < unnamed.size(); i = nextUnanswered(i)) {
+    while (pump && host_lookups_under_way() > 0) {
         auto left = std::chrono::duration_cast<std::chrono::microseconds>(
-            host_lookup_deadline(unnamed[i].address) - std::chrono::steady_clock::now());
-        // Short slices: a look at the lookups adds workers while all hang.
-        long slice = std::min<long>(std::max<long>(left.count(), 1), 50000);
-        qv_process_events(ended, 0, slice);
+            last - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        qv_process_events(ended, 0, std::min<long>(left.count(), 50000));
     }
     watch_host_lookups(false);
     std::vector<Unnamed> waited;

@@ -138,10 +138,10 @@ TEST_F(HostNames, AHangingLookupHoldsUpNobodyElse)
     // Answered while the first lookup still hangs.
     EXPECT_EQ(recordName("10.0.0.1"), "one.example");
     EXPECT_EQ(recordName("10.0.0.2"), "10.0.0.2");
-    EXPECT_FALSE(host_lookup_over(addressOf("10.0.0.3")));
+    EXPECT_EQ(host_lookups_under_way(), 1u);  // the one that hangs
     release();
     EXPECT_EQ(recordName("10.0.0.3"), "three.example");
-    EXPECT_TRUE(host_lookup_over(addressOf("10.0.0.3")));
+    EXPECT_EQ(host_lookups_under_way(), 0u);
 }
 
 TEST_F(HostNames, HangingLookupsDoNotHoldUpTheQueue)
@@ -164,7 +164,7 @@ TEST_F(HostNames, NoNameInTimeIsNoNameForTheRun)
     // Past its deadline at once: not even asked of the resolver.
     set_host_name_wait(std::chrono::milliseconds(0));
     EXPECT_EQ(recordName("10.0.0.3"), "10.0.0.3");
-    EXPECT_TRUE(host_lookup_over(addressOf("10.0.0.3")));
+    EXPECT_EQ(host_lookups_under_way(), 0u);
     // Waited for again, and for long: the same record, at once.
     set_host_name_wait(std::chrono::hours(1));
     EXPECT_EQ(recordName("10.0.0.3"), "10.0.0.3");
