@@ -53,11 +53,33 @@ unsigned codePoint(const unsigned char* p, size_t n)
     return cp;
 }
 
-// C1 controls and the bidirectional embeddings, overrides and isolates.
+// Code points that never stand: the C1 controls; the default-ignorable
+// code points (drawn as nothing, so "lp<U+200B>x" would pass for "lpx"):
+// soft hyphen, combining grapheme joiner, the Arabic letter mark, the
+// Hangul fillers, Khmer inherent vowels, Mongolian variation selectors and
+// vowel separator, zero-width space, non-joiner and joiner, the left-to-
+// right and right-to-left marks, the bidirectional embeddings, overrides
+// and isolates, word joiner and the invisible operators, variation
+// selectors, the byte-order mark, shorthand format controls, musical
+// beams and phrases, tag characters and the planes' reserved ignorables;
+// and the line and paragraph separators, which break a line.
+struct HiddenRange {
+    unsigned first, last;
+};
+constexpr HiddenRange kHidden[] = {
+    {0x0080, 0x009F}, {0x00AD, 0x00AD}, {0x034F, 0x034F},   {0x061C, 0x061C},
+    {0x115F, 0x1160}, {0x17B4, 0x17B5}, {0x180B, 0x180F},   {0x200B, 0x200F},
+    {0x2028, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164},   {0xFE00, 0xFE0F},
+    {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8},   {0x1BCA0, 0x1BCA3},
+    {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+};
+
 bool hiddenCodePoint(unsigned cp)
 {
-    return (cp >= 0x80 && cp <= 0x9F) || (cp >= 0x202A && cp <= 0x202E) ||
-           (cp >= 0x2066 && cp <= 0x2069);
+    for (const HiddenRange& r : kHidden)
+        if (cp >= r.first && cp <= r.last)
+            return true;
+    return false;
 }
 
 size_t classify(const unsigned char* p, size_t left, bool utf8, bool* stands)

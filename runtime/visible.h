@@ -22,8 +22,11 @@ enum class VisibleForm {
 // The length of the character at p (1 to 4 bytes, never beyond left) and
 // whether it may stand as it is. C0 controls and DEL never stand. Under a
 // UTF-8 locale a valid UTF-8 sequence stands unless it is a C1 control
-// (U+0080..U+009F) or a bidirectional embedding, override or isolate
-// (U+202A..U+202E, U+2066..U+2069); a byte of no valid sequence does not.
+// (U+0080..U+009F), a default-ignorable code point (zero-width space,
+// joiners, byte-order mark, word joiner, soft hyphen, the directional
+// marks, embeddings, overrides and isolates, variation selectors, tag
+// characters, ...: what draws as nothing) or the line or paragraph
+// separator; a byte of no valid sequence does not.
 // Under any other locale no byte of 0x80 and above stands.
 size_t VisibleCharacter(const unsigned char* p, size_t left, bool* stands);
 
@@ -39,11 +42,12 @@ bool LocaleIsUtf8();
 
 // ---- text in X windows ---------------------------------------------------------
 // The text as an X window of the locale shows it. Under a UTF-8 locale every
-// valid sequence stands but the C1 controls and the bidirectional
-// embeddings, overrides and isolates, written "<U+202E>"; a byte of no
-// valid sequence is written "\xfc". Under any other locale the bytes of
-// 0xA0 and above stand (the locale's 8-bit set, ISO 8859-1 under C) and the
-// C1 bytes are written "\x9b". C0 controls and DEL never stand: "^[", "^?".
+// valid sequence stands but those that may not stand on a terminal either
+// (C1 controls, default-ignorable code points, line and paragraph
+// separators), written "<U+202E>"; a byte of no valid sequence is written
+// "\xfc". Under any other locale the bytes of 0xA0 and above stand (the
+// locale's 8-bit set, ISO 8859-1 under C) and the C1 bytes are written
+// "\x9b". C0 controls and DEL never stand: "^[", "^?".
 // The bytes listed in keep stand as well.
 std::string MakeScreenVisible(const char* data, size_t len, const char* keep = "");
 std::string MakeScreenVisible(const std::string& text, const char* keep = "");

@@ -281,10 +281,8 @@ void align_heading(const Row& r)
 // around it, and the line stays centred in the row's height.
 void make_text_button(Row& r, const char* line, const RowColours& colours)
 {
-    CompoundString text(line);
     ResourceArgs args;
-    args.add(XmNlabelString, static_cast<XmString>(text))
-        .add(XmNbackground, colours.back)
+    args.add(XmNbackground, colours.back)
         .add(XmNforeground, colours.text)
         .add(XmNborderWidth, 0)
         .add(XmNmarginHeight, 0)
@@ -300,6 +298,9 @@ void make_text_button(Row& r, const char* line, const RowColours& colours)
         .add(XmNleftOffset, 5);
     r.textButton =
         XmCreatePushButton(r.row, const_cast<char*>("workArea"), args.data(), args.size());
+    XmString text = row_line_string(r.textButton, line);
+    XtVaSetValues(r.textButton, XmNlabelString, text, nullptr);
+    XmStringFree(text);
     XtVaSetValues(r.textButton, XmNrecomputeSize, False, nullptr);
     XtAddCallback(r.textButton, XmNactivateCallback, text_activated, &r);
     XtSetMultiClickTime(XtDisplay(r.textButton), 500);
@@ -308,17 +309,17 @@ void make_text_button(Row& r, const char* line, const RowColours& colours)
 // A new line in the row's text button (see make_text_button).
 void set_row_text(Row& r, const char* line)
 {
-    CompoundString text(line);
+    XmString text = row_line_string(r.textButton, line);
     XmRenderTable fonts = nullptr;
     Dimension width = 0, marginLeft = 0, marginRight = 0;
     XtVaGetValues(r.textButton, XmNrenderTable, &fonts, XmNwidth, &width, XmNmarginLeft,
                   &marginLeft, XmNmarginRight, &marginRight, nullptr);
     Dimension needed = XmStringWidth(fonts, text) + marginLeft + marginRight;
     if (needed > width)
-        XtVaSetValues(r.textButton, XmNlabelString, static_cast<XmString>(text), XmNwidth,
-                      needed, nullptr);
+        XtVaSetValues(r.textButton, XmNlabelString, text, XmNwidth, needed, nullptr);
     else
-        XtVaSetValues(r.textButton, XmNlabelString, static_cast<XmString>(text), nullptr);
+        XtVaSetValues(r.textButton, XmNlabelString, text, nullptr);
+    XmStringFree(text);
 }
 
 // The type picture on the panel button, the port picture, the pressed look

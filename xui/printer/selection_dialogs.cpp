@@ -38,6 +38,7 @@
 #include "xui/printer/selection_variants.h"
 #include "xui/shell/browser.h"
 #include "xui/shell/compound_string.h"
+#include "xui/shell/drawn_text.h"
 #include "xui/shell/main_window.h"
 #include "xui/shell/message_window.h"
 #include "xui/shell/resource_args.h"
@@ -366,8 +367,14 @@ void fill_list(Widget list, const SelectionVariant& v, Tables& t)
     t.rows.clear();
     for (const SelectionRow& row : selection_rows(v, printers)) {
         t.rows.push_back(row.number);
-        CompoundString item(row.text.c_str());
+        // The name is a paragraph of its own: a right-to-left name reads
+        // right to left without moving the port before it.
+        size_t end = row.name_at + row.name_size;
+        XmString item = drawn_line(list, {LinePiece{row.text.substr(0, row.name_at)},
+                                          LinePiece{row.text.substr(row.name_at, row.name_size)},
+                                          LinePiece{row.text.substr(end)}});
         XmListAddItemUnselected(list, item, 0);
+        XmStringFree(item);
     }
 }
 

@@ -1,7 +1,9 @@
 // The variant table of the printer-selection dialogs and their rows.
 #include "xui/printer/selection_variants.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "model/node_values.h"
@@ -76,17 +78,37 @@ bool selection_lists(int id, const PrinterNode* p)
     }
 }
 
-std::string selection_row_text(const SelectionVariant& v, const PrinterNode* p)
+std::string selection_row_text(const SelectionVariant& v, const PrinterNode* p, size_t* name_at,
+                               size_t* name_size)
 {
+    std::string s;
+    size_t at = 0, size = std::string::npos;
     switch (v.row) {
-    case SelectionRowText::HostOnly: return get_printer_host(p);
-    case SelectionRowText::LabelOnly: return get_printer_label(p);
-    default: break;
+    case SelectionRowText::HostOnly: s = get_printer_host(p); break;
+    case SelectionRowText::LabelOnly: s = get_printer_label(p); break;
+    default: {
+        // The label's place in the row: the format is filled with a marker
+        // no label can hold in its place, then the marker with the label.
+        char port = p->info ? get_port_char(&p->info->address) : '1';
+        char* text = NLSFormat(msg::QVPortHostSPrintfString, port ? port : '1', "\x01");
+        s = text ? text : "";
+        NLSFree(text);
+        const char* label = get_printer_label(p);
+        at = s.find('\x01');
+        if (at == std::string::npos) {
+            at = 0;
+            size = 0;
+        } else {
+            size = std::strlen(label ? label : "");
+            s.replace(at, 1, label ? label : "");
+        }
+        break;
     }
-    char port = p->info ? get_port_char(&p->info->address) : '1';
-    char* text = NLSFormat(msg::QVPortHostSPrintfString, port ? port : '1', get_printer_label(p));
-    std::string s = text ? text : "";
-    NLSFree(text);
+    }
+    if (name_at)
+        *name_at = at;
+    if (name_size)
+        *name_size = std::min(size, s.size() - at);
     return s;
 }
 
@@ -98,9 +120,10 @@ std::vector<SelectionRow> selection_rows(const SelectionVariant& v, NodeList* pr
         const PrinterNode* p = printer_of(printers->items[i]);
         if (!p || !selection_lists(v.id, p))
             continue;
-        std::string text = selection_row_text(v, p);
+        size_t at = 0, size = 0;
+        std::string text = selection_row_text(v, p, &at, &size);
         if (seen.insert(text).second)
-            rows.push_back({text, p->number});
+            rows.push_back({text, p->number, at, size});
     }
     return rows;
 }

@@ -31,12 +31,15 @@ const SelectionVariant* selection_variant(int id);
 // Whether the variant lists the printer (its filter: port mode, type and
 // feature bits).
 bool selection_lists(int id, const PrinterNode* printer);
-// The text of the printer's row in the variant.
-std::string selection_row_text(const SelectionVariant& v, const PrinterNode* printer);
+// The text of the printer's row in the variant, and where in it the
+// printer's name (or host) stands.
+std::string selection_row_text(const SelectionVariant& v, const PrinterNode* printer,
+                               size_t* name_at = nullptr, size_t* name_size = nullptr);
 
 struct SelectionRow {
     std::string text;
     uint32_t number;
+    size_t name_at = 0, name_size = 0;  // the name's bytes in text
 };
 // The rows of the variant for the list: printers the filter passes, one row
 // per distinct text (the first printer of a print server stands for it).

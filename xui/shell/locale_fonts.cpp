@@ -1,6 +1,7 @@
 // Font sets for UTF-8 locales: the base names of a font's face in every
 // character set, the general font list made of them, font lists of one
-// font set, and the charset warning that would come with each.
+// font set, and the charset warning that would come with each; the full
+// names of fonts and their fields.
 #include "xui/shell/locale_fonts.h"
 
 #include <cstring>
@@ -38,9 +39,29 @@ std::string any_charset(const std::string& full)
     return full;
 }
 
-// The full name of a font: the name itself, or what the display makes of
-// an alias; empty when the display knows no such font.
-std::string full_name(Display* display, const char* name)
+// Any font of the full name's pixel size: "-*-*-*-*-*-*-14-*-*-*-*-*-*-*".
+std::string any_face_of_size(const std::string& full)
+{
+    std::string size = font_name_field(full, 7);
+    if (size.empty() || size == "*" || size == "0")
+        return "";
+    return "-*-*-*-*-*-*-" + size + "-*-*-*-*-*-*-*";
+}
+
+}  // namespace
+
+std::string font_name_field(const std::string& full, int field)
+{
+    if (!is_full_name(full) || field < 1 || field > kNameFields)
+        return "";
+    size_t start = 0;
+    for (int f = 0; f < field; ++f)
+        start = full.find('-', start) + 1;
+    size_t end = full.find('-', start);
+    return full.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::string font_full_name(Display* display, const char* name)
 {
     if (is_full_name(name))
         return name;
@@ -58,6 +79,8 @@ std::string full_name(Display* display, const char* name)
     XFreeFont(display, font);
     return is_full_name(full) ? full : "";
 }
+
+namespace {
 
 std::string trimmed(const std::string& text)
 {
@@ -103,10 +126,16 @@ std::string font_set_base_names(Display* display, const char* font_name)
 {
     if (display == nullptr || font_name == nullptr || *font_name == '\0')
         return "";
-    std::string full = full_name(display, font_name);
+    std::string full = font_full_name(display, font_name);
     if (full.empty())
         return "";
-    return full + "," + any_charset(full);
+    // Each character set takes the first name that has a font of it: the
+    // face, else any font of its size. A set without any font is drawn
+    // with the font of the first (Latin) set, which would show JIS codes
+    // as Latin letters: "打" as "BG".
+    std::string bases = full + "," + any_charset(full);
+    std::string sized = any_face_of_size(full);
+    return sized.empty() ? bases : bases + "," + sized;
 }
 
 std::string font_set_resource(Display* display, const char* value)

@@ -10,9 +10,18 @@
 #include <X11/Xresource.h>
 #include <Xm/Xm.h>
 
+// The full name of a font ("-misc-fixed-bold-r-normal--14-...-iso8859-1"):
+// the name itself, or what the display makes of an alias; empty when the
+// display knows no such font.
+std::string font_full_name(Display* display, const char* name);
+// Field 1 to 14 of a full font name (7 is the pixel size, 13 and 14 the
+// character set); empty for a name that is not a full one.
+std::string font_name_field(const std::string& full, int field);
+
 // The base names of a font set of the font's face: the font's full name
-// (an alias is resolved on the display) and that name with any character
-// set, "name,...-*-*". Empty when the font is unknown to the display.
+// (an alias is resolved on the display), that name with any character set
+// ("name,...-*-*") and any font of its pixel size, for the character sets
+// the face has no font of. Empty when the font is unknown to the display.
 std::string font_set_base_names(Display* display, const char* font_name);
 
 // A font-list resource value with its single fonts made font sets of their

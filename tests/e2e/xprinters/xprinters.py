@@ -55,8 +55,10 @@ ROW = re.compile(r"^printer row (made|updated) (\d+): (error|normal)\|(.*)$")
 
 
 def rows_traced(app):
-    """[(what, number, error|normal, line)] from the program's traces."""
-    return [m.groups() for m in map(ROW.match, app.out.splitlines()) if m]
+    """[(what, number, error|normal, line)] from the program's traces (split
+    at line feeds only: a UTF-8 name's bytes read as Latin-1 may hold what
+    splitlines() takes for a line end, such as 0x85)."""
+    return [m.groups() for m in map(ROW.match, app.out.split("\n")) if m]
 
 
 def status_line(app):

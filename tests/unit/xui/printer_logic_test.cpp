@@ -157,6 +157,31 @@ TEST_F(PrinterLogic, SelectionVariants)
     EXPECT_EQ(removal[1].text, " 2    lab");
 }
 
+// Where a selection row's name stands: a paragraph of its own when drawn.
+TEST_F(PrinterLogic, SelectionRowName)
+{
+    TestPrinter hebrew("\xd7\x90\xd7\x91 2", {10, 0, 0, 9}, '1', 8, 0x08);
+    TestPrinter empty("", {10, 0, 0, 8}, '3', 8, 0x08);
+    struct Case {
+        int id;
+        TestPrinter* printer;
+        std::string text;
+        size_t at, size;
+    } cases[] = {
+        {14, &hebrew, " 1    \xd7\x90\xd7\x91 2", 6, 6},
+        {33, &hebrew, "\xd7\x90\xd7\x91 2", 0, 6},
+        {14, &empty, " 3    ", 6, 0},
+    };
+    for (const Case& c : cases) {
+        size_t at = 99, size = 99;
+        EXPECT_EQ(selection_row_text(*selection_variant(c.id), &c.printer->node, &at, &size),
+                  c.text)
+            << c.id;
+        EXPECT_EQ(at, c.at) << c.id << " " << c.text;
+        EXPECT_EQ(size, c.size) << c.id << " " << c.text;
+    }
+}
+
 TEST_F(PrinterLogic, HelpTopicOfEachSelectionDialog)
 {
     const std::pair<int, const char*> cases[] = {
@@ -262,6 +287,52 @@ TEST_F(PrinterLogic, RowLineAsTyped)
         CharacterSet set(c.locale);
         ASSERT_TRUE(set.ok()) << c.locale;
         EXPECT_EQ(screen_row_line(c.parts), c.want) << c.locale << " " << c.parts.label;
+    }
+}
+
+// The columns of a row's line again, for drawing each at its column by the
+// width it takes: the label's 21 from 0, the port at 27 (with the blanks
+// after it), the model's 22 from 31, the status from 54 (after a blank);
+// joined by characters they give the line, also where a written-out port
+// moves the rest right.
+TEST_F(PrinterLogic, RowLineColumns)
+{
+    struct Case {
+        const char* locale;
+        PrinterLineParts parts;
+        std::string label, port, model, status;
+    } cases[] = {
+        {"C.UTF-8", {"alpha", "Laser", "Ready", '1'}, "alpha                ", "1   ",
+         "Laser                 ", " Ready"},
+        {"C.UTF-8", {"a5-\xe6\x89\x93\xe5\x8d\xb0\xe6\x9c\xba", "m", "s  t", '2'},
+         "a5-\xe6\x89\x93\xe5\x8d\xb0\xe6\x9c\xba            ", "2   ",
+         "m                     ", " s  t"},
+        {"C.UTF-8", {"\xe6\x89\x93" "12345678901234567890", "m", "s", '1'},
+         "\xe6\x89\x93" "1234567890123456789", "1   ", "m                     ", " s"},
+        {"C.UTF-8", {"b", "m", "s", ' '}, "b                    ", "    ", "m                     ",
+         " s"},
+        {"C.UTF-8", {"b", "m", "s", '^'}, "b                    ", "^   ", "m                     ",
+         " s"},
+        {"C.UTF-8", {"b", "m", "s", '\x1b'}, "b                    ", "^[   ",
+         "m                     ", " s"},
+        {"C.UTF-8", {"b", "m", "s", '\x9b'}, "b                    ", "\\x9b   ",
+         "m                     ", " s"},
+        {"C.UTF-8", {"b", "m", "s", '\\'}, "b                    ", "\\   ", "m                     ",
+         " s"},
+        {"C", {"B\xfcro", "m", "", '\x9b'}, "B\xfcro                 ", "\\x9b   ",
+         "m                     ", " "},
+    };
+    for (const Case& c : cases) {
+        CharacterSet set(c.locale);
+        ASSERT_TRUE(set.ok()) << c.locale;
+        std::string line = screen_row_line(c.parts);
+        std::vector<LinePiece> pieces = row_line_pieces(line);
+        ASSERT_EQ(pieces.size(), 4u) << line;
+        EXPECT_EQ(pieces[0].text, c.label) << line;
+        EXPECT_EQ(pieces[1].text, c.port) << line;
+        EXPECT_EQ(pieces[2].text, c.model) << line;
+        EXPECT_EQ(pieces[3].text, c.status) << line;
+        EXPECT_EQ(line_of_pieces(pieces), line) << c.locale;
     }
 }
 

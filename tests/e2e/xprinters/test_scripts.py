@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""Printer names in every script in the full manager's X windows under
+C.UTF-8, each beside a twin, in the rows and in the Refresh Printer dialog:
+CJK drawn with a font that has it (not its JIS codes with the Latin font),
+a combining accent on its letter, Arabic joined and right to left, Hebrew
+right to left (also inside a Latin name), and written out what no font has
+(an emoji) and what draws as nothing (a zero-width space). Twins whose text
+should look the same draw the same pixels; the others differ. Every row's
+port, description and status stand where a Latin row's do, whatever width
+its name takes."""
+from xprinters import (FULL, Checker, XServer, printers, row_texts, rows_traced, start_corvane,
+                       start_server, wait_for, window_pixels)
+from e2e import ETC
+
+c = Checker()
+CELL = 7  # the default font's cells (7 x 14)
+LINE = 59  # a row's cells: name, port, description and "Ready"
+
+# Names and their twins. SAME: drawn alike; DIFFER: not; RTL_FIRST: a
+# right-to-left word whose first cell drawn is its last letter typed,
+# which a Latin name shows in the given cell.
+SAME = [
+    ("Cafe\u0301", "Caf\u00e9"),                       # composed
+    ("\u0637\u0627\u0628\u0639\u0629",                 # Arabic, and its joined
+     "\ufec3\ufe8e\ufe91\ufecc\ufe94"),                # forms typed
+    ("HP \u05de\u05d3\u05e4\u05e1\u05ea 2",            # the number goes with
+     "HP 2 \u05de\u05d3\u05e4\u05e1\u05ea"),           # the Hebrew run
+    ("lp\U0001f5a8x", "lp<U+1F5A8>x"),                 # no font has it
+    ("lp\u200bx", "lp<U+200B>x"),                      # draws as nothing
+]
+DIFFER = [
+    ("a5-\u6253\u5370\u673a", "a5-BG0u4y"),            # not its JIS codes
+    ("Cafe\u0301", "Cafe\u00b4"),                      # not a spacing accent
+    ("\u0637\u0627\u0628\u0639\u0629", "\u0645\u0643\u062a\u0628\u0629"),
+    ("lp\U0001f5a8x", "lp\U0001f5b6x"),
+    ("lp\u200bx", "lpx"),
+]
+RTL_FIRST = [("\u05de\u05d3\u05e4\u05e1\u05ea", "lp \u05ea", 3)]
+NAMES = sorted({n for pairs in (SAME, DIFFER, RTL_FIRST) for pair in pairs for n in pair[:2]},
+               key=lambda n: n.encode())  # the list's order: by the name's bytes
+
+
+def fixture():
+    # The stand-in sends a text's Latin-1 bytes: a UTF-8 name as such.
+    listed = [printers.printer(f"1:10.2.0.{i + 1}:1", n.encode().decode("latin-1"), 4,
+                               features=FULL, model=8, desc="Halle")
+              for i, n in enumerate(NAMES)]
+    return {"printers": listed, "print_servers": [], "tag_definitions": []}
+
+
+def steady(capture, differs_from=None, timeout=60):
+    """What capture() gives once two grabs in a row agree (and differ from
+    differs_from: the state before the input that changes it)."""
+    return wait_for(lambda: (lambda a, b: a if a == b and a and a != differs_from else None)(
+        capture(), capture()), timeout)
+
+
+def region(pixels, left, right=10 ** 6, dy=0):
+    return {(x, y + dy): v for (x, y), v in pixels.items() if left <= x < right}
+
+
+def cells(pixels, count):
+    """The first count cells of a text drawn from x = 0, each from its own
+    origin."""
+    return [{(x - k * CELL, y): v for (x, y), v in pixels.items()
+             if k * CELL <= x < (k + 1) * CELL} for k in range(count)]
+
+
+def same_shifted(a, b, shifts=range(-3, 4)):
+    """Whether b is a, moved up or down by a few pixels (a row whose name
+    takes a taller font centres its line a little differently)."""
+    return any(all(b.get((x, y + dy), v) == v for (x, y), v in a.items()
+                   if (x, y + dy) in b) and len(a) == len(b) for dy in shifts)
+
+
+def compare(what, shots, part=lambda p: p):
+    for a, b in SAME:
+        c.check(f"{what}: {a!r} drawn as {b!r}", shots.get(a) and shots.get(a) == shots.get(b),
+                (a, b))
+    for a, b in DIFFER:
+        c.check(f"{what}: {a!r} not drawn as {b!r}",
+                shots.get(a) and shots.get(b) and part(shots[a]) != part(shots[b]), (a, b))
+
+
+def selected_band(pixels):
+    """The rows of the list's selected item, from its top: the longest run
+    of rows mostly of one colour other than the list's background (the
+    list's shadows are a row or two each)."""
+    counts = {}
+    for v in pixels.values():
+        counts[v] = counts.get(v, 0) + 1
+    if not counts:
+        return {}
+    background = max(counts, key=counts.get)
+    width = 1 + max(x for x, _ in pixels)
+    rows = {}
+    for (x, y), v in pixels.items():
+        rows.setdefault(y, {}).setdefault(v, 0)
+        rows[y][v] += 1
+    runs, run = [], []
+    for y in sorted(rows):
+        top = max(rows[y], key=rows[y].get)
+        if top != background and rows[y][top] * 2 > width and (not run or run[-1] == y - 1):
+            run.append(y)
+        else:
+            runs.append(run)
+            run = [y] if top != background and rows[y][top] * 2 > width else []
+    band = max(runs + [run], key=len)
+    if not band:
+        return {}
+    return {(x, y - band[0]): v for (x, y), v in pixels.items() if band[0] <= y <= band[-1]}
+
+
+# Every row in sight: a main window taller than its default.
+with open(f"{ETC}/catalogs/C/Corvane", "a") as f:
+    f.write("Corvane*shellWindow.height: 1000\n")
+
+with XServer() as x:
+    server = start_server(fixture(), "--update-interval", "120")
+    app, win = start_corvane(x, env={"LANG": "C.UTF-8"})
+    def ready():
+        last = {number: line for _, number, _, line in rows_traced(app)}
+        return len(last) == len(NAMES) and all(t.endswith("Ready") for t in last.values())
+    c.check("a row per printer, each ready", wait_for(
+        lambda: len(row_texts(x, win)) == len(NAMES) and ready() and
+        "Total printers: %4d" % len(NAMES) in app.out),
+        (len(row_texts(x, win)), rows_traced(app)[-len(NAMES):]))
+
+    # The rows: their text buttons from the top, in the list's order, once
+    # the program has drawn what it made.
+    def grab_rows():
+        return [window_pixels(x, w.window) for w in row_texts(x, win)]
+    x.sync(win)
+    # A text button keeps the width of the longest line it showed (one made
+    # while its status was "Retrieving..." stays wider): the line's cells.
+    rows = {name: region(p, 0, LINE * CELL)
+            for name, p in zip(NAMES, steady(grab_rows) or [])}
+    x.screenshot(win, "rows")
+    compare("row", rows, lambda p: region(p, 0, 21 * CELL))
+    for word, latin, at in RTL_FIRST:
+        c.check(f"row: {word!r} drawn from its last letter",
+                word in rows and latin in rows and
+                cells(rows[word], 1)[0] == cells(rows[latin], at + 1)[at], (word, latin))
+    # Each row's name within its column; its port, description and status
+    # where those of "lpx" stand.
+    latin = region(rows.get("lpx", {}), 26 * CELL)
+    background = rows.get("lpx", {}).get((0, 0))
+    for name, pixels in rows.items():
+        ink = [x for (x, _), v in region(pixels, 0, 26 * CELL).items() if v != background]
+        c.check(f"row: {name!r} within the name's column", ink and max(ink) < 21 * CELL,
+                max(ink) if ink else None)
+        c.check(f"row: {name!r} port, description and status in place",
+                same_shifted(latin, region(pixels, 26 * CELL)), name)
+
+    # The Refresh Printer dialog: each item selected in turn (Down, and Up
+    # for the first), its band of the list compared.
+    x.choose_menu(win, 1, 1)
+    d = x.wait_window(instance="printerSelection_popup", app=app)
+    lists = [w for w in x.widgets(d) if w.cls == "XmList" and w.window > 2]
+    c.check("the dialog's list", len(lists) == 1, x.widgets(d))
+    items = {}
+    if lists:
+        def grab():
+            return window_pixels(x, lists[0].window)
+        before = steady(grab)
+        for i, key in enumerate(["Down", "Up"] + ["Down"] * (len(NAMES) - 1)):
+            x.key(d, key)
+            x.sync(d)
+            now = steady(grab, differs_from=before)
+            before = now
+            if i >= 1:
+                items[NAMES[i - 1]] = selected_band(now or {})
+        x.screenshot(d, "dialog")
+    compare("dialog", items)
+    x.key(d, "Escape")
+    x.wait_gone(d)
+
+    x.key(win, "ctrl+c")
+    c.equal("Ctrl+C", app.wait(), 0)
+    # No warnings of the toolkit (a missing font or rendition): only the
+    # connection line.
+    c.equal("standard error", printers.after_connect(app, "corvane"), "")
+    server.stop()
+
+c.report()

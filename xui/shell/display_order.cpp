@@ -1,0 +1,87 @@
+// Composition (GNU libunistring) and the order of display (GNU FriBidi).
+#include "xui/shell/display_order.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include <fribidi.h>
+#include <uninorm.h>
+
+namespace {
+
+// The length of the UTF-8 sequence at p and its code point; 1 and U+FFFD
+// for a byte of no character.
+size_t decode(const unsigned char* p, size_t left, char32_t* c)
+{
+    unsigned char b = p[0];
+    size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (n == 0 || n > left) {
+        *c = 0xFFFD;
+        return 1;
+    }
+    char32_t cp = n == 1 ? b : b & (0x7F >> n);
+    for (size_t i = 1; i < n; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            *c = 0xFFFD;
+            return 1;
+        }
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    static const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    bool valid = cp >= least[n] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+    *c = valid ? cp : 0xFFFD;
+    return valid ? n : 1;
+}
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+
+}  // namespace
+
+std::u32string composed_text(const std::string& utf8)
+{
+    std::u32string text;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t c = 0;
+        i += decode(p + i, utf8.size() - i, &c);
+        text += c;
+    }
+    if (text.empty())
+        return text;
+    size_t length = 0;
+    std::unique_ptr<uint32_t, FreeDeleter> composed(
+        u32_normalize(UNINORM_NFC, reinterpret_cast<const uint32_t*>(text.data()), text.size(),
+                      nullptr, &length));
+    if (!composed)
+        return text;
+    return std::u32string(reinterpret_cast<const char32_t*>(composed.get()), length);
+}
+
+std::vector<DrawnChar> display_order(const std::u32string& composed)
+{
+    std::vector<DrawnChar> drawn;
+    size_t n = composed.size();
+    if (n == 0)
+        return drawn;
+    std::vector<FriBidiChar> logical(composed.begin(), composed.end());
+    std::vector<FriBidiChar> visual(n);
+    std::vector<FriBidiStrIndex> toLogical(n);
+    FriBidiParType direction = FRIBIDI_PAR_ON;
+    bool ordered = fribidi_log2vis(logical.data(), FriBidiStrIndex(n), &direction, visual.data(),
+                                   nullptr, toLogical.data(), nullptr) != 0;
+    drawn.reserve(n);
+    for (size_t v = 0; v < n; ++v) {
+        size_t index = ordered ? size_t(toLogical[v]) : v;
+        char32_t typed = composed[index];
+        char32_t shown = ordered ? char32_t(visual[v]) : typed;
+        // The second letter of a ligature: the shaper leaves a filler in
+        // its place (a typed one never gets here: it is written out).
+        if (shown == FRIBIDI_CHAR_FILL && typed != FRIBIDI_CHAR_FILL)
+            continue;
+        bool mark = fribidi_get_bidi_type(typed) == FRIBIDI_TYPE_NSM;
+        drawn.push_back(DrawnChar{shown, typed, index, mark});
+    }
+    return drawn;
+}

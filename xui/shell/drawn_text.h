@@ -1,0 +1,30 @@
+// Lines of outside text (printer names, descriptions, states) as a widget
+// draws them: under a UTF-8 locale each piece in display order with the
+// fonts that have its characters, written out where none has one
+// (text_layout.h), placed at a column of the widget's font and cut to its
+// columns by the width it takes; under any other locale the pieces padded
+// and cut by characters, as make_compound_string shows text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <Xm/Xm.h>
+
+// One piece of a line: text as it came (made visible here), the column it
+// starts at (-1: right after the piece before) and the columns it may take
+// at most (0: as many as it needs). Each piece of outside text is its own
+// paragraph for the order of display.
+struct LinePiece {
+    std::string text;
+    int column = -1;
+    int columns = 0;
+};
+
+// The compound string of the line for the widget; the widget's render table
+// gains the fonts it needs. The caller frees it (XmStringFree).
+XmString drawn_line(Widget w, const std::vector<LinePiece>& pieces);
+
+// The line as characters (the other locales' drawing): each piece cut to
+// its columns and padded with blanks to the next piece's column.
+std::string line_of_pieces(const std::vector<LinePiece>& pieces);
