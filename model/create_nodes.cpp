@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
+#include "model/host_names.h"
 #include "model/hosts.h"
 #include "model/nodes.h"
 #include "model/trace.h"
@@ -311,7 +313,9 @@ PrinterNode* alloc_printer_node()
     return printer;
 }
 
-PrinterNode* create_printer_node_from_info(const PrinterInfo* info, uint32_t number)
+namespace {
+
+PrinterNode* printerAt(const PrinterInfo* info, uint32_t number, bool resolve)
 {
     if (!info)
         return nullptr;
@@ -321,9 +325,24 @@ PrinterNode* create_printer_node_from_info(const PrinterInfo* info, uint32_t num
     copy_address(&printer->info->address, &info->address);
     char dotted[INET_ADDRSTRLEN];
     inet_ntop(AF_INET, info->address.ip, dotted, sizeof dotted);
-    printer->host = create_host_record(dotted);
+    uint32_t address;
+    std::memcpy(&address, info->address.ip, sizeof address);
+    printer->host = resolve ? create_host_record(dotted)
+                            : create_host_record_from_address(dotted, address);
     printer->number = number;
     return printer;
+}
+
+}  // namespace
+
+PrinterNode* create_printer_node_from_info(const PrinterInfo* info, uint32_t number)
+{
+    return printerAt(info, number, true);
+}
+
+PrinterNode* create_unnamed_printer_node(const PrinterInfo* info, uint32_t number)
+{
+    return printerAt(info, number, false);
 }
 
 PrinterNode* create_printer_node(HostRecord* host, uint32_t number, unsigned char port)
@@ -381,8 +400,10 @@ HostRecord* create_host_record(const char* text)
     const char* name = text ? text : "";
     struct in_addr address;
     if (inet_aton(name, &address)) {
-        struct hostent* entry = lookup_host_address(address.s_addr);
-        return entry ? fromEntry(entry) : create_host_record_from_address(name, address.s_addr);
+        // A name that does not come in time counts as none (host_names.h).
+        std::string found;
+        return create_host_record_from_address(
+            host_name_of(address.s_addr, &found) ? found.c_str() : name, address.s_addr);
     }
     // A name that resolves to nothing (an empty one too) has no record: it
     // never stands for the broadcast address.

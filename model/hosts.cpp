@@ -4,11 +4,28 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "model/host_names.h"
+
 namespace {
 
-struct hostent* systemByAddress(uint32_t address)
+int systemByAddress(uint32_t address, char* name, size_t size)
 {
-    return gethostbyaddr(&address, sizeof address, AF_INET);
+    std::vector<char> buffer(1024);
+    struct hostent entry;
+    struct hostent* found = nullptr;
+    int error = 0;
+    while (gethostbyaddr_r(&address, sizeof address, AF_INET, &entry, buffer.data(),
+                           buffer.size(), &found, &error) == ERANGE &&
+           buffer.size() < 65536)
+        buffer.resize(buffer.size() * 2);
+    if (found == nullptr || found->h_name == nullptr)
+        return -1;
+    std::snprintf(name, size, "%s", found->h_name);
+    return 0;
 }
 
 struct hostent* systemByName(const char* name)
@@ -26,11 +43,12 @@ void set_host_lookups(const HostLookups* lookups)
         current = *lookups;
     else
         current = {systemByAddress, systemByName};
+    forget_host_names();
 }
 
-struct hostent* lookup_host_address(uint32_t address)
+HostAddressLookup host_address_lookup()
 {
-    return current.by_address(address);
+    return current.by_address;
 }
 
 struct hostent* lookup_host_name(const char* name)

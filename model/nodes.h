@@ -377,6 +377,9 @@ ArrayEndItem* create_array_end_item(const char* description, const char* name);
 
 PrinterNode* alloc_printer_node();
 PrinterNode* create_printer_node_from_info(const PrinterInfo* info, uint32_t number);
+// The same, named by its dotted address without asking the resolver (the
+// loaded list's names come later, name_loaded_printers).
+PrinterNode* create_unnamed_printer_node(const PrinterInfo* info, uint32_t number);
 PrinterNode* create_printer_node(HostRecord* host, uint32_t number, unsigned char port);
 HostRecord* create_host_record(const char* text);
 HostRecord* create_host_record_from_address(const char* text, uint32_t address);

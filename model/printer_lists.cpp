@@ -11,6 +11,7 @@
 
 #include "model/node_index.h"
 #include "model/printer_callbacks.h"
+#include "model/printer_load.h"
 #include "model/printer_records.h"
 #include "model/server_list.h"
 #include "model/printer_selection.h"
@@ -272,6 +273,8 @@ bool same_host_name(const char* a, const char* b)
 NodePtr* findPrinterByHost(const char* host_spec, char port, HostRecord** host_out,
                            NodeList* list, bool match_port)
 {
+    // The rows' names as they are compared from now on.
+    name_loaded_printers(false);
     HostRecord* host = create_host_record(host_spec);
     NodePtr* found = nullptr;
     if (host == nullptr) {

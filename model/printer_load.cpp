@@ -1,14 +1,19 @@
-// Loading the printers from the server and the count of printers that
-// answered while the list loads, against the loading time-out; the pump
-// and redraw loops of the printer list.
+// Loading the printers from the server, with the host names of their
+// addresses, and the count of printers that answered while the list loads,
+// against the loading time-out; the pump and redraw loops of the printer
+// list.
 #include "model/printer_load.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "client/qvapi.h"
+#include "model/host_names.h"
 #include "model/model_hooks.h"
 #include "model/node_index.h"
 #include "model/printer_callbacks.h"
@@ -47,6 +52,12 @@ uint32_t lastReply = 0;
 bool portsAdded = false;
 NodePtr* printersNode = nullptr;
 NodePtr* currentPanelNode = nullptr;
+// The printers of the server's list still named by their addresses.
+struct Unnamed {
+    uint32_t number;
+    uint32_t address;
+};
+std::vector<Unnamed> unnamed;
 
 bool fullManager()
 {
@@ -178,6 +189,7 @@ void reset_printer_load()
     loadingDoneFlag = 0;
     lastReply = 0;
     portsAdded = false;
+    unnamed.clear();
 }
 
 // ---- loading ---------------------------------------------------------------------
@@ -195,23 +207,77 @@ int loadPrinterList()
         NLSShow(msg::GENServTransTimeOut, MESSAGE_INFO, "TT", nullptr);
         return -1;
     }
+    // The host names are looked up meanwhile, all at once: the printers are
+    // named by their addresses until name_loaded_printers.
+    std::vector<uint32_t> asked;
+    asked.reserve(count);
     for (uint16_t i = 0; i < count; ++i) {
         PrinterInfo info{};
         if (addresses && addresses[i])
             info.address = *addresses[i];
-        PrinterNode* printer = create_printer_node_from_info(&info, nextPrinterNumber());
+        PrinterNode* printer = create_unnamed_printer_node(&info, nextPrinterNumber());
         NodePtr* row = make_printer_row(printer);
         if (row == nullptr || append_node_list(allPrinters(), row) != 0) {
             if (row)
                 free_node_ptr(row, 0);
             else
                 free_printer_node(printer);
+        } else {
+            uint32_t address;
+            std::memcpy(&address, info.address.ip, sizeof address);
+            unnamed.push_back({printer->number, address});
+            asked.push_back(address);
         }
         if (addresses)
             std::free(addresses[i]);
     }
     std::free(addresses);
+    start_host_lookups(asked.data(), asked.size());
     return 0;
+}
+
+namespace {
+
+void replaceText(char** text, const std::string& value)
+{
+    std::free(*text);
+    *text = dup_string(value.c_str());
+}
+
+}  // namespace
+
+void name_loaded_printers(bool pump)
+{
+    if (unnamed.empty())
+        return;
+    // Until no lookup is under way or the last deadline has passed, taking
+    // in the server's replies meanwhile when asked to; the short slices let
+    // the lookups add workers while all of them hang.
+    auto last = std::chrono::steady_clock::now();
+    for (const Unnamed& u : unnamed)
+        last = std::max(last, host_lookup_deadline(u.address));
+    const int ended = host_lookup_descriptor();
+    watch_host_lookups(true);
+    while (pump && host_lookups_under_way() > 0) {
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+            last - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        qv_process_events(ended, 0, std::min<long>(left.count(), 50000));
+    }
+    watch_host_lookups(false);
+    std::vector<Unnamed> waited;
+    waited.swap(unnamed);
+    NodeList* all = allPrinters();
+    for (const Unnamed& u : waited) {
+        std::string name;
+        PrinterNode* printer = find_printer_by_number(u.number, all);
+        if (!host_name_of(u.address, &name) || printer == nullptr || printer->host == nullptr)
+            continue;
+        replaceText(&printer->host->h_name, name);
+        if (NodePtr* row = find_row_of(all, printer))
+            replaceText(&row->name, name);
+    }
 }
 
 namespace {
@@ -227,6 +293,11 @@ bool windowSlot(ServerClock::time_point end)
 
 void getPrinterEntries()
 {
+    // The full manager draws its rows while the entries come: they carry
+    // the names from the start. The commands need them once the entries
+    // are in.
+    if (fullManager())
+        name_loaded_printers(true);
     setSortSuspended(1);
     const auto end = serverDeadline(loadTimeoutSeconds());
     // The requests go out through the client's window, so a long list never
@@ -251,6 +322,7 @@ void getPrinterEntries()
     // they come.
     if (!fullManager() && !pumpUntil([] { return get_pending_requests() == 0; }, end))
         loadTimedOut();
+    name_loaded_printers(true);
     pumpServerEvents(500);
     setSortSuspended(0);
     if (rows(allPrinters()) <= 1) {

@@ -9,13 +9,21 @@
 struct PrinterNode;
 
 // Fills the list of all printers from the server's printer list (nothing
-// with "-G" or "-h"); 0, or -1 after message 400.
+// with "-G" or "-h") and starts the lookups of their host names; 0, or -1
+// after message 400.
 int loadPrinterList();
+// Gives the printers of the server's list the host names their lookups
+// found by their deadline (host_names.h); the others keep their addresses.
+// pump: takes in the server's replies while it waits. Nothing when every
+// printer loaded has had its name already.
+void name_loaded_printers(bool pump);
 // Asks for the entry of every printer of the list of all printers (not
 // again for one asked for already), through the client's request window,
 // and waits for them as the program needs: the commands until every entry
 // is in or given up, bounded by the loading time-out (which ends the
-// program); the full manager not.
+// program); the full manager not. Names the loaded printers
+// (name_loaded_printers): the full manager before its requests, the
+// commands once their entries are in.
 void getPrinterEntries();
 // Waits, bounded by the loading time-out, until no printer chosen on the
 // command line is still being added and no entry is still asked for.

@@ -152,6 +152,29 @@ std::string printerLabel(const PrinterNode* printer)
     return printer->host && printer->host->h_name ? printer->host->h_name : "";
 }
 
+// The key and the four numbers of a definition line, as sscanf reads them
+// with "%263s %d %d %d %d" (the line is read for every status entry).
+bool readDefinition(const char* text, char* key, int* id, int* priority, int* flag, int* error)
+{
+    const char* blanks = " \t\n\v\f\r";
+    const char* p = text + strspn(text, blanks);
+    size_t n = strcspn(p, blanks);
+    if (n == 0 || n > 263)
+        return false;
+    memcpy(key, p, n);
+    key[n] = '\0';
+    p += n;
+    for (int* number : {id, priority, flag, error}) {
+        char* end = nullptr;
+        long value = strtol(p, &end, 10);
+        if (end == p)
+            return false;
+        *number = int(value);
+        p = end;
+    }
+    return true;
+}
+
 }  // namespace
 
 NodeList* status_tables()
@@ -167,7 +190,7 @@ NodePtr* parse_status_entry(const char* definition, const char* text1, const cha
     int id = 0, priority = 0, flag = 0, error = 0;
     size_t keyLength = definition ? strcspn(definition + strspn(definition, " \t\n"), " \t\n") : 0;
     if (!definition || keyLength > 263 ||
-        sscanf(definition, "%263s %d %d %d %d", key, &id, &priority, &flag, &error) != 5) {
+        !readDefinition(definition, key, &id, &priority, &flag, &error)) {
         if (DebugLevel)
             printf("Not enough parameters in file %s at line %d\n", __FILE__, __LINE__);
         return nullptr;

@@ -65,6 +65,17 @@ const char* choose_text(int n)
     return cat;
 }
 
+// A copy of a text formatted as a message (NLS_FORMAT_BUFFER at most).
+char* formatted(const char* format, ...)
+{
+    char buffer[NLS_FORMAT_BUFFER];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(buffer, sizeof buffer, format, ap);
+    va_end(ap);
+    return SafeStrdup(buffer);
+}
+
 // Writes a formatted message unchanged to a stream, then frees it.
 void put_formatted(FILE* stream, char* text)
 {
@@ -292,10 +303,14 @@ char* NLSResolve(char* text, int free_input)
     const char* chosen = choose_text(n);
     std::string conv;
     conversions(chosen, conv);
-    if (!conv.empty())
+    if (chosen == nullptr)
+        resolved = SafeStrdup("");
+    else if (!conv.empty())
         resolved = SafeStrdup(chosen);  // never formatted without its arguments
+    else if (std::strchr(chosen, '%') == nullptr && std::strlen(chosen) < NLS_FORMAT_BUFFER)
+        resolved = SafeStrdup(chosen);  // what formatting it would give
     else
-        resolved = NLSFormat(n);
+        resolved = formatted(chosen);  // as NLSFormat(n): the text chosen once
     if (free_input)
         std::free(text);
     return resolved;

@@ -43,8 +43,9 @@ int start_x_toolkit(int* argc, char** argv);
 // status line (once the toolkit has started).
 void install_x_model_hooks();
 
-// The splash window while the program connects (xui/shell/splash.cpp);
-// pump_splash_events processes the pending X events.
+// The splash window while the program connects (xui/shell/splash.cpp):
+// show_splash returns once its picture is on the screen; pump_splash_events
+// processes the pending X events.
 void show_splash();
 void close_splash();
 void pump_splash_events();

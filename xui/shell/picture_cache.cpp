@@ -3,6 +3,8 @@
 // screen; the derived armed and insensitive pixmaps; the size folders and
 // the stock slots.
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <X11/IntrinsicP.h>
@@ -43,6 +45,20 @@ void colours_of(Widget widget, Pixel* foreground, Pixel* background)
     XtVaGetValues(widget, XtNforeground, foreground, nullptr);
 }
 
+// XpmReadFileToPixmap from the file's text read whole: the library's
+// reader of files takes it a locked character at a time.
+int read_xpm(Display* display, Drawable drawable, const std::string& path, Pixmap* pixmap,
+             Pixmap* mask, XpmAttributes* attributes)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return XpmOpenFailed;
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad())
+        return XpmOpenFailed;
+    return XpmCreatePixmapFromBuffer(display, drawable, &text[0], pixmap, mask, attributes);
+}
+
 // Reads the file; pixmap and mask 0 after a failure, which is reported.
 PictureCacheEntry* read_picture(Widget widget, const std::string& path)
 {
@@ -60,8 +76,8 @@ PictureCacheEntry* read_picture(Widget widget, const std::string& path)
     attributes.exactColors = False;
     attributes.closeness = 65535;
     Pixmap pixmap = 0, mask = 0;
-    int rc = XpmReadFileToPixmap(XtDisplay(widget), RootWindowOfScreen(XtScreen(widget)),
-                                 const_cast<char*>(path.c_str()), &pixmap, &mask, &attributes);
+    int rc = read_xpm(XtDisplay(widget), RootWindowOfScreen(XtScreen(widget)), path, &pixmap,
+                      &mask, &attributes);
     if (rc != XpmSuccess) {
         char* name = xpm_error_name(rc);
         std::printf("Xpm failure %d: %s\n", rc, name ? name : "");

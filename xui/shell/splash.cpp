@@ -1,6 +1,10 @@
 // The splash window: the picture "splash_screen" in a window of its own
 // size, shown while the program connects to the server and drawn before
 // the connection starts.
+#include <poll.h>
+
+#include <chrono>
+
 #include <Xm/Label.h>
 #include <Xm/Xm.h>
 #include <X11/Shell.h>
@@ -13,6 +17,39 @@
 namespace {
 
 Widget splashShell = nullptr;
+// The picture has been drawn: the label has had its (last) first exposure.
+bool splashDrawn = false;
+// How long the window manager is given to put the splash on the screen.
+constexpr std::chrono::milliseconds kSplashMapWait{1000};
+
+// Runs after the label's own drawing of an exposure (Xt calls the expose
+// method before the handlers).
+void splash_exposed(Widget, XtPointer, XEvent* event, Boolean*)
+{
+    if (event->type == Expose && event->xexpose.count == 0)
+        splashDrawn = true;
+}
+
+// Processes the X events as they come until the splash is drawn, or the
+// window manager has not shown it within kSplashMapWait.
+void wait_splash_drawn(Widget top)
+{
+    Display* display = XtDisplay(top);
+    const auto end = std::chrono::steady_clock::now() + kSplashMapWait;
+    for (;;) {
+        pump_splash_events();
+        if (splashDrawn)
+            break;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+        poll(&connection, 1, int(left.count()));
+    }
+    XmUpdateDisplay(top);
+    XFlush(display);
+}
 
 }  // namespace
 
@@ -44,11 +81,10 @@ void show_splash()
     Screen* screen = XtScreen(top);
     XtVaSetValues(splashShell, XmNx, WidthOfScreen(screen) / 3, XmNy, HeightOfScreen(screen) / 3,
                   nullptr);
+    splashDrawn = false;
+    XtAddEventHandler(label, ExposureMask, False, splash_exposed, nullptr);
     XtPopup(splashShell, XtGrabNone);
-    for (int i = 0; i < 400; i++) {
-        pump_splash_events();
-        XmUpdateDisplay(top);
-    }
+    wait_splash_drawn(top);
 }
 
 void close_splash()

@@ -6,6 +6,7 @@ import copy
 import json
 import os
 import re
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/lib"))
@@ -31,6 +32,46 @@ def name_hosts():
     with open("/etc/hosts", "a") as f:
         for address, name in HOSTS.items():
             f.write("%s %s\n" % (address, name))
+
+
+class NameServer:
+    """The site's name server: the resolver stand-in (tests/standins/
+    resolverd.py) on 127.0.0.53 with its answers ("ADDRESS=NAME[@SECONDS]",
+    every other query unanswered), and the sandbox's resolver pointed at it
+    after /etc/hosts ("hosts: files dns")."""
+
+    LOG = os.path.join(WORK, "resolver.log")
+
+    def __init__(self, *answers):
+        with open("/etc/nsswitch.conf") as f:
+            lines = [line for line in f if not line.startswith("hosts:")]
+        with open("/etc/nsswitch.conf", "w") as f:
+            f.writelines(lines + ["hosts: files dns\n"])
+        if os.path.lexists("/etc/resolv.conf"):
+            os.unlink("/etc/resolv.conf")
+        with open("/etc/resolv.conf", "w") as f:
+            f.write("nameserver 127.0.0.53\n")
+        os.makedirs(WORK, exist_ok=True)
+        self.p = subprocess.Popen([sys.executable, os.path.join(SRC, "tests/standins/resolverd.py"),
+                                   "--log", self.LOG] + list(answers),
+                                  stdout=subprocess.PIPE, text=True)
+        self.p.stdout.readline()
+
+    def queries(self, address):
+        """The reverse queries it has had for an address."""
+        name = ".".join(reversed(address.split("."))) + ".in-addr.arpa"
+        try:
+            with open(self.LOG) as f:
+                return sum(1 for line in f if line.split() == ["12", name])
+        except FileNotFoundError:
+            return 0
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.p.terminate()
+        self.p.wait()
 
 
 def printer(address, name, adapter, features=REG_STATUS, model=8, statuses=None, **more):

@@ -195,13 +195,21 @@ with XServer() as x:
     # connects (tag definitions answered late), then Utilities > Vntprt
     # starts vntprt with the server and the display.
     server = subprocess.Popen([sys.executable, os.path.join(SRC, "tests/standins/corvaned.py"),
-                               "--delay-for", "6/6:3"], stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT)
+                               "--delay-for", "6/6:3", "--log", "/tmp/splash-server.log"],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     c.check("stand-in ready", server.stdout.readline().startswith(b"corvaned: ready"))
     app = x.start([f"{BIN}/corvane", "-S", "localhost"])
     splash = x.wait_window(instance="^Corvane$", app=app)
     c.equal("splash: the picture's size", x.geometry(splash)[2:], (400, 240))
-    x.screenshot(splash, "splash")
+    # The picture is on the screen before the connection starts: drawn
+    # while the program waits for the tag definitions (it handles no X
+    # event meanwhile), not just a window of the background colour.
+    c.check("splash: connecting", wait_until(
+        lambda: '"command": 6, "sub": 6' in (read_text("/tmp/splash-server.log") or "")))
+    shot = x.screenshot(splash, "splash")
+    colours = x.tool("identify", "-format", "%k", shot).strip()
+    c.check("splash: its picture drawn while connecting", colours.isdigit() and int(colours) > 2,
+            colours)
     win = x.wait_window(name="Corvane", instance="shellWindow", app=app, timeout=30)
     c.check("splash: gone once connected", x.wait_gone(splash))
     # vntprt is also the launcher of every command name: stubbed only now.

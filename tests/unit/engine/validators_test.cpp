@@ -162,9 +162,9 @@ struct hostent* fakeByName(const char* name)
     return std::strcmp(name, "printer1") == 0 ? &entry : nullptr;
 }
 
-struct hostent* fakeByAddress(uint32_t)
+int fakeByAddress(uint32_t, char*, size_t)
 {
-    return nullptr;
+    return -1;
 }
 
 TEST_F(Validators, HostNames)

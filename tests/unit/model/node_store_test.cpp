@@ -286,27 +286,18 @@ TEST_F(NodeStoreTest, FieldDefinitionsAreChecked)
     }
 }
 
-struct hostent* noHost(uint32_t)
+int noHost(uint32_t, char*, size_t)
 {
-    return nullptr;
+    return -1;
 }
 struct hostent* noName(const char*)
 {
     return nullptr;
 }
-struct hostent* knownHost(uint32_t address)
+int knownHost(uint32_t, char* name, size_t size)
 {
-    static char name[] = "printer.example";
-    static char bytes[4];
-    static char* list[] = {bytes, nullptr};
-    static struct hostent entry;
-    memcpy(bytes, &address, 4);
-    entry.h_name = name;
-    entry.h_aliases = nullptr;
-    entry.h_addrtype = AF_INET;
-    entry.h_length = 4;
-    entry.h_addr_list = list;
-    return &entry;
+    std::snprintf(name, size, "%s", "printer.example");
+    return 0;
 }
 
 TEST_F(NodeStoreTest, HostRecords)

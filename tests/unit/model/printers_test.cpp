@@ -49,14 +49,16 @@ struct hostent* entryFor(const std::string& name, const std::string& address)
     return &entry;
 }
 
-struct hostent* byAddress(uint32_t address)
+int byAddress(uint32_t address, char* name, size_t size)
 {
     char dotted[INET_ADDRSTRLEN];
     inet_ntop(AF_INET, &address, dotted, sizeof dotted);
-    for (auto& [name, a] : kHosts)
-        if (a == dotted)
-            return entryFor(name, a);
-    return nullptr;
+    for (auto& [n, a] : kHosts)
+        if (a == dotted) {
+            std::snprintf(name, size, "%s", n.c_str());
+            return 0;
+        }
+    return -1;
 }
 
 struct hostent* byName(const char* name)

@@ -130,6 +130,57 @@ TEST_F(StatusTest, TablesAreLoaded)
     free_node_list(small);
 }
 
+TEST_F(StatusTest, DefinitionLines)
+{
+    // The key and four numbers, read as "%263s %d %d %d %d" reads them.
+    const struct {
+        const char* line;
+        const char* key;  // null: no entry
+        int id, priority, flag, error;
+    } cases[] = {
+        {"R37 12 100 0 1", "R37", 12, 100, 0, 1},
+        {"  \tH16\t3  -5 +2 1 trailing words", "H16", 3, -5, 2, 1},
+        {"ESCS3G8I1C808 7 250 1 0\n", "ESCS3G8I1C808", 7, 250, 1, 0},
+        {"R1 1 1 0", nullptr, 0, 0, 0, 0},  // a number missing
+        {"R1 1 x 0 0", nullptr, 0, 0, 0, 0},  // not a number
+        {"", nullptr, 0, 0, 0, 0},
+        {"   ", nullptr, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        NodePtr* node = parse_status_entry(c.line, "a", "b");
+        ASSERT_EQ(node != nullptr, c.key != nullptr) << c.line;
+        if (!node)
+            continue;
+        auto* entry = static_cast<StatusEntry*>(node->data);
+        EXPECT_STREQ(entry->key, c.key);
+        EXPECT_STREQ(node->name, c.key);
+        EXPECT_EQ(entry->id, c.id) << c.line;
+        EXPECT_EQ(entry->priority, c.priority) << c.line;
+        EXPECT_EQ(entry->flag, c.flag) << c.line;
+        EXPECT_EQ(entry->error_flag, c.error) << c.line;
+        free(entry->key);
+        free(entry->text1);
+        free(entry->text2);
+        free_memory(entry);
+        free_node_ptr(node, 0);
+    }
+    // A key of 263 characters is the longest.
+    for (size_t length : {263, 264}) {
+        std::string line = std::string(length, 'k') + " 1 2 3 4";
+        NodePtr* node = parse_status_entry(line.c_str(), "a", "b");
+        EXPECT_EQ(node != nullptr, length == 263);
+        if (!node)
+            continue;
+        auto* entry = static_cast<StatusEntry*>(node->data);
+        EXPECT_EQ(std::string(entry->key), std::string(263, 'k'));
+        free(entry->key);
+        free(entry->text1);
+        free(entry->text2);
+        free_memory(entry);
+        free_node_ptr(node, 0);
+    }
+}
+
 TEST_F(StatusTest, BlockKeys)
 {
     PrinterNode* withInputs = newPrinter(300);

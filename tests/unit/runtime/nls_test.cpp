@@ -46,6 +46,10 @@ TEST_F(NlsTest, ResolveReplacesReferencesOnly)
     EXPECT_EQ(take(NLSResolve(strdup("MSG#238"), 1)), "Connected.\n");
     // A text with conversions is never formatted without its arguments.
     EXPECT_EQ(take(NLSResolve(strdup("MSG#384"), 1)), "Unknown program: %s\n");
+    // Without conversions it is formatted: "%%" is a per cent sign.
+    EXPECT_EQ(take(NLSResolve(strdup("MSG#1736"), 1)), "Feeder 1 paper level 100%");
+    // A number no message has resolves to an empty text.
+    EXPECT_EQ(take(NLSResolve(strdup("MSG#9999"), 1)), "");
 }
 
 TEST_F(NlsTest, LookupsByNameAndText)

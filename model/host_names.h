@@ -1,0 +1,37 @@
+// Reverse lookups of IPv4 addresses: each address looked up once per run,
+// on a few threads at a time, so that a resolver that answers late or never
+// holds nobody up for long. A lookup is waited for until its deadline,
+// kHostNameWait after it was first asked for; an address whose name has
+// not come by then has none for the rest of the run, as one the resolver
+// does not know, so that every record made of it carries the same name.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// How long the lookup of an address is waited for, from when it was asked.
+constexpr std::chrono::milliseconds kHostNameWait{2000};
+
+// Starts the lookups of the addresses (network order) not asked for yet,
+// and returns at once.
+void start_host_lookups(const uint32_t* addresses, size_t count);
+// The name of an address, asked for first when it was not: waits until its
+// lookup ends or its deadline passes. False when it has no name in time.
+bool host_name_of(uint32_t address, std::string* name);
+// The lookups neither answered nor given up yet (one whose deadline passed
+// counts until a wait for it gives it up); never waits, but adds workers
+// while all of them hang.
+size_t host_lookups_under_way();
+// The deadline of an address's lookup (now for one never asked for).
+std::chrono::steady_clock::time_point host_lookup_deadline(uint32_t address);
+// A descriptor that turns readable when the last lookup under way ends
+// while it is watched (watch_host_lookups), for waits that watch other
+// descriptors too; host_lookups_under_way empties it.
+int host_lookup_descriptor();
+void watch_host_lookups(bool watch);
+// Forgets every name; lookups under way end unheeded.
+void forget_host_names();
+// Tests: the wait of the lookups asked for from now on.
+void set_host_name_wait(std::chrono::milliseconds wait);
