@@ -40,22 +40,22 @@ int set_close_on_exec(int fd)
     return fcntl(fd, F_SETFD, flags | FD_CLOEXEC) < 0 ? -1 : 0;
 }
 
-int start_program(const std::vector<std::string>& argv)
+StartResult start_program(const std::vector<std::string>& argv)
 {
     if (argv.empty()) {
         errno = EINVAL;
-        return -1;
+        return StartResult::NoChild;
     }
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0)
-        return -1;
+        return StartResult::NoChild;
     std::fflush(nullptr);
     pid_t middle = fork();
     if (middle < 0) {
         close(report[0]);
         close(report[1]);
         std::fputs("Could not fork a child process.\n", stderr);
-        return -1;
+        return StartResult::NoChild;
     }
     if (middle == 0) {
         close(report[0]);
@@ -83,7 +83,7 @@ int start_program(const std::vector<std::string>& argv)
         if (failure < 0)
             std::fputs("Could not fork a child process.\n", stderr);
         errno = failure < 0 ? -failure : failure;
-        return failure < 0 ? -1 : -2;
+        return failure < 0 ? StartResult::NoChild : StartResult::NotExecuted;
     }
-    return 0;
+    return StartResult::Started;
 }

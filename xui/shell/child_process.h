@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
-// 0 once the program runs; -1 when no child could be made ("Could not fork
-// a child process.\n" on standard error for a failed fork); -2 when the
-// program could not be executed, with errno from the child's report.
-int start_program(const std::vector<std::string>& argv);
+enum class StartResult {
+    NotExecuted = -2,  // the program could not be executed (errno from the child's report)
+    NoChild = -1,      // no child could be made ("Could not fork a child process.\n" on
+                       // standard error for a failed fork)
+    Started = 0,       // the program runs
+};
+StartResult start_program(const std::vector<std::string>& argv);
 // Marks a descriptor close-on-exec; 0 or -1.
 int set_close_on_exec(int fd);

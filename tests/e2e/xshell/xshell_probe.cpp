@@ -278,8 +278,8 @@ void perform(const std::string& action)
         for (size_t comma; (comma = arg.find(',', from)) != std::string::npos; from = comma + 1)
             argv.push_back(arg.substr(from, comma - from));
         argv.push_back(arg.substr(from));
-        int rc = start_program(argv);
-        report(std::string("start ") + (rc == 0 ? "ok" : std::strerror(errno)));
+        bool started = start_program(argv) == StartResult::Started;
+        report(std::string("start ") + (started ? "ok" : std::strerror(errno)));
     } else {
         report("unknown action " + action);
     }
