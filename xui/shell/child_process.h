@@ -1,9 +1,8 @@
 // Starting another program from the X front end without waiting for it:
-// fork and exec of an argument vector (never a shell). The child is
-// detached through an intermediate process that is reaped at once, so no
-// child is left unreaped whatever the SIGCHLD disposition; a failed exec
-// ends the child with _exit. The X connection and the client socket are
-// close-on-exec, so the started program holds neither.
+// a detached start of an argument vector (never a shell) by the runtime's
+// program runner, so no child is left unreaped whatever the SIGCHLD
+// disposition. The X connection and the client socket are close-on-exec,
+// so the started program holds neither.
 #pragma once
 
 #include <string>
