@@ -42,10 +42,8 @@
 #include "engine/validators.h"
 #include "model/nodes.h"
 #include "model/show_node.h"
-#include "program/display/display_layer.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
-#include "runtime/program_mode.h"
 #include "runtime/trace_file.h"
 #include "xui/front_end.h"
 #include "xui/printer/menu_dispatch.h"
@@ -63,6 +61,7 @@
 #include "xui/shell/fonts.h"
 #include "xui/shell/icon_window.h"
 #include "xui/shell/widgets.h"
+#include "tests/lib/x_driver.h"
 
 namespace {
 
@@ -298,13 +297,11 @@ void run_actions(XtPointer, XtIntervalId*)
 
 int main(int argc, char** argv)
 {
-    InstallDisplayLayer();  // the front ends, output and ShowMessage of vntprt.X
     if (argc < 2) {
         std::fputs("usage: xshell_probe COMMAND [-debug] ACTION...\n", stderr);
         return 2;
     }
     std::setlocale(LC_ALL, "");  // as the program's start-up does
-    NLSFillTable();
     initValidators();
     for (int i = 2; i < argc; i++) {
         if (std::strcmp(argv[i], "-debug") == 0) {
@@ -318,14 +315,8 @@ int main(int argc, char** argv)
     std::snprintf(name, sizeof name, "%s", argv[1]);
     char* args[] = {name, nullptr};
     int count = 1;
-    FillProgramNames();
-    findProgramIndex(&args[0]);
-    SetXRequested(1);
-    SetDisplayMode(DISPLAY_X);
-    SetDisplayName(std::getenv("DISPLAY"));
-    if (start_x_toolkit(&count, args) != 0)
+    if (!start_x_driver(&count, args))
         return 2;
     SetUpInterface(count, args);
-    XtAppAddTimeOut(xui_app_context(), 0, run_actions, nullptr);
-    run_main_loop();
+    run_x_driver(run_actions);
 }
