@@ -68,7 +68,9 @@ function(corvane_library name)
   endif()
 endfunction()
 
-# corvane_program(name [INSTALL dir] [MODE setuid] SOURCES src... LIBS lib...)
+# corvane_program(name [INSTALL dir] [SETUID] SOURCES src... LIBS lib...): a
+# program of the product, installed in /usr/corvane/bin (or dir), set-uid
+# root with SETUID.
 function(corvane_program name)
   cmake_parse_arguments(P "SETUID" "INSTALL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${P_SOURCES})

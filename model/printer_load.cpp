@@ -328,7 +328,8 @@ void getPrinterEntries()
     if (rows(allPrinters()) <= 1) {
         loadingDoneFlag = 1;
         if (xMode()) {
-            if (validatorOperation() == 0)
+            const CommandEntry* command = FindCommand(validatorOperation());
+            if (command != nullptr && command->full_manager)
                 SetBusyCursor(0);
             if (fullManager())
                 UpdateStatusLine(0, 10);

@@ -26,6 +26,7 @@
 #include "model/printer_lists.h"
 #include "model/printer_records.h"
 #include "model/tag_values.h"
+#include "runtime/command_table.h"
 #include "runtime/nls.h"
 #include "runtime/program_mode.h"
 
@@ -43,7 +44,8 @@ struct ItemContext {
 
 bool showOnly(const TagDef* def)
 {
-    return def->access == TAG_READ_ONLY || validatorOperation() == 1;
+    return def->access == TAG_READ_ONLY ||
+           CommandDoes(validatorOperation(), OBJECT_PRINT_SERVERS, VERB_LIST);
 }
 
 bool editable(const TagDef* def)

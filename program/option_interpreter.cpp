@@ -9,6 +9,7 @@
 
 #include "engine/pending.h"
 #include "program/printer_selection.h"
+#include "runtime/command_table.h"
 #include "runtime/nls.h"
 #include "runtime/options.h"
 #include "runtime/param_list.h"
@@ -166,7 +167,10 @@ int ParseOptions(int* argc, char** argv, OptionList list)
 
 int InstallOptions()
 {
-    if (operation() <= 3)
+    // The managers, the lists and changes of print servers and the spooler
+    // menu have no forms to fill from their flags.
+    const CommandEntry* command = FindCommand(operation());
+    if (command != nullptr && (!OnSpooler(*command) || command->verb == VERB_MENU))
         return 0;
     int result = installFromParameters();
     return result == -1 || result > 0 ? -1 : 0;

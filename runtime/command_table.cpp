@@ -47,39 +47,61 @@ constexpr XGateRule rmvntqueGate[] = {
     {GATE_ANY, {}, GATE_INTERFACE},
 };
 
+// A row with its yes-or-no columns given as one word of CommandTrait.
+constexpr CommandEntry row(ProgramModes mode, const char* name, CommandObject object,
+                           CommandVerb verb, unsigned traits, int end_of_input_status,
+                           const char* first_next, const char* interactive, CommandHelp help,
+                           const XGateRule* x_gate)
+{
+    return {mode,
+            name,
+            object,
+            verb,
+            (traits & CMD_CHAINED) != 0,
+            (traits & CMD_NEEDS_SERVER) != 0,
+            (traits & CMD_FULL_MANAGER) != 0,
+            (traits & CMD_ROOT) != 0,
+            (traits & CMD_APPLY_FORMS) != 0,
+            end_of_input_status,
+            first_next,
+            interactive,
+            help,
+            x_gate};
+}
+
 }  // namespace
 
 // One row per command, in the order of the program modes. Columns:
-//   mode, name, object, verb,
-//   chained, needs_server, full_manager, root, apply_forms, end_of_input_status,
-//   first_next, interactive, help, x_gate
+//   mode, name, object, verb, traits (chained, needs_server, full_manager,
+//   root, apply_forms), end_of_input_status, first_next, interactive, help,
+//   x_gate
 constexpr CommandEntry CommandTable[COMMAND_COUNT] = {
-    {MODE_CORVANE, "corvane", OBJECT_PRINTERS, VERB_MANAGE,
-     false, true, true, false, false, 0, nullptr, nullptr, HELP_SERVERS, nullptr},
-    {MODE_LSVNTPRT, "lsvntprt", OBJECT_PRINT_SERVERS, VERB_LIST,
-     false, true, false, true, false, 0, nullptr, "-D", HELP_SERVERS, lsvntprtGate},
-    {MODE_CHVNTPRT, "chvntprt", OBJECT_PRINT_SERVERS, VERB_CHANGE,
-     false, true, false, true, true, -1, nullptr, "-D", HELP_SERVERS, chvntprtGate},
-    {MODE_VNTPRT, "vntprt", OBJECT_SPOOLER, VERB_MENU,
-     true, false, false, true, false, 0, nullptr, nullptr, HELP_BY_PAGE, nullptr},
-    {MODE_MKVNTDEV, "mkvntdev", OBJECT_DEVICE, VERB_MAKE,
-     false, false, false, true, false, -1, "mkvirdev()", nullptr, HELP_BY_PAGE, mkvntdevGate},
-    {MODE_CHVNTDEV, "chvntdev", OBJECT_DEVICE, VERB_CHANGE,
-     false, false, false, true, false, -1, nullptr, nullptr, HELP_DEVICE_DEFINITIONS, nullptr},
-    {MODE_LSVNTDEV, "lsvntdev", OBJECT_DEVICE, VERB_LIST,
-     false, false, false, true, false, 0, nullptr, nullptr, HELP_BY_PAGE, lsvntdevGate},
-    {MODE_RMVNTDEV, "rmvntdev", OBJECT_DEVICE, VERB_REMOVE,
-     false, false, false, true, false, -1, "rmvirdev()", nullptr, HELP_BY_PAGE, rmvntdevGate},
-    {MODE_MKVNTQUE, "mkvntque", OBJECT_QUEUE, VERB_MAKE,
-     false, false, false, true, false, -1, "mkvntprt()", nullptr, HELP_BY_PAGE, mkvntqueGate},
-    {MODE_CHVNTQUE, "chvntque", OBJECT_QUEUE, VERB_CHANGE,
-     false, false, false, true, false, -1, nullptr, nullptr, HELP_PRINTER_DEFINITIONS, nullptr},
-    {MODE_LSVNTQUE, "lsvntque", OBJECT_QUEUE, VERB_LIST,
-     false, false, false, true, false, 0, nullptr, nullptr, HELP_BY_PAGE, lsvntqueGate},
-    {MODE_RMVNTQUE, "rmvntque", OBJECT_QUEUE, VERB_REMOVE,
-     false, false, false, true, false, -1, "rmvntprt()", nullptr, HELP_BY_PAGE, rmvntqueGate},
-    {MODE_MKBOOTP, "mkbootp", OBJECT_BOOTP, VERB_MAKE,
-     false, false, false, true, false, -1, "mkbootp()", nullptr, HELP_BY_PAGE, nullptr},
+    row(MODE_CORVANE, "corvane", OBJECT_PRINTERS, VERB_MANAGE, CMD_NEEDS_SERVER | CMD_FULL_MANAGER,
+        0, nullptr, nullptr, HELP_SERVERS, nullptr),
+    row(MODE_LSVNTPRT, "lsvntprt", OBJECT_PRINT_SERVERS, VERB_LIST, CMD_NEEDS_SERVER | CMD_ROOT,
+        0, nullptr, "-D", HELP_SERVERS, lsvntprtGate),
+    row(MODE_CHVNTPRT, "chvntprt", OBJECT_PRINT_SERVERS, VERB_CHANGE,
+        CMD_NEEDS_SERVER | CMD_ROOT | CMD_APPLY_FORMS, -1, nullptr, "-D", HELP_SERVERS, chvntprtGate),
+    row(MODE_VNTPRT, "vntprt", OBJECT_SPOOLER, VERB_MENU, CMD_CHAINED | CMD_ROOT,
+        0, nullptr, nullptr, HELP_BY_PAGE, nullptr),
+    row(MODE_MKVNTDEV, "mkvntdev", OBJECT_DEVICE, VERB_MAKE, CMD_ROOT,
+        -1, "mkvirdev()", nullptr, HELP_BY_PAGE, mkvntdevGate),
+    row(MODE_CHVNTDEV, "chvntdev", OBJECT_DEVICE, VERB_CHANGE, CMD_ROOT,
+        -1, nullptr, nullptr, HELP_DEVICE_DEFINITIONS, nullptr),
+    row(MODE_LSVNTDEV, "lsvntdev", OBJECT_DEVICE, VERB_LIST, CMD_ROOT,
+        0, nullptr, nullptr, HELP_BY_PAGE, lsvntdevGate),
+    row(MODE_RMVNTDEV, "rmvntdev", OBJECT_DEVICE, VERB_REMOVE, CMD_ROOT,
+        -1, "rmvirdev()", nullptr, HELP_BY_PAGE, rmvntdevGate),
+    row(MODE_MKVNTQUE, "mkvntque", OBJECT_QUEUE, VERB_MAKE, CMD_ROOT,
+        -1, "mkvntprt()", nullptr, HELP_BY_PAGE, mkvntqueGate),
+    row(MODE_CHVNTQUE, "chvntque", OBJECT_QUEUE, VERB_CHANGE, CMD_ROOT,
+        -1, nullptr, nullptr, HELP_PRINTER_DEFINITIONS, nullptr),
+    row(MODE_LSVNTQUE, "lsvntque", OBJECT_QUEUE, VERB_LIST, CMD_ROOT,
+        0, nullptr, nullptr, HELP_BY_PAGE, lsvntqueGate),
+    row(MODE_RMVNTQUE, "rmvntque", OBJECT_QUEUE, VERB_REMOVE, CMD_ROOT,
+        -1, "rmvntprt()", nullptr, HELP_BY_PAGE, rmvntqueGate),
+    row(MODE_MKBOOTP, "mkbootp", OBJECT_BOOTP, VERB_MAKE, CMD_ROOT,
+        -1, "mkbootp()", nullptr, HELP_BY_PAGE, nullptr),
 };
 
 namespace {

@@ -42,6 +42,15 @@ struct XGateRule {
     XGateAnswer answer;
 };
 
+// The yes-or-no columns of a row, written in the table as one word of these.
+enum CommandTrait : unsigned {
+    CMD_CHAINED = 1u << 0,       // chained
+    CMD_NEEDS_SERVER = 1u << 1,  // needs_server
+    CMD_FULL_MANAGER = 1u << 2,  // full_manager
+    CMD_ROOT = 1u << 3,          // root
+    CMD_APPLY_FORMS = 1u << 4,   // apply_forms
+};
+
 struct CommandEntry {
     ProgramModes mode;
     const char* name;          // the program name it runs under

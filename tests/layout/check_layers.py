@@ -3,7 +3,10 @@
 the layers below it (and its own directory). Lists every offending #include
 line and fails when there is one.
 
-    check_layers.py [ROOT]     check the tree at ROOT (default: the repository)
+    check_layers.py [--build BUILD] [ROOT]   check the tree at ROOT (default:
+                                             the repository); BUILD: its
+                                             build tree, whose header folders
+                                             are searched too
     check_layers.py --self-test
 
 The layers, bottom to top (directories of one layer may not include each
@@ -12,8 +15,17 @@ other):
             < {charui, xui} < program
 tools/, tests/, bench/ and data/ are programs and test code: they may
 include what they link, so they are not checked.
+
+An include is checked by the header it names, whatever its spelling: the
+name is looked up where the compiler may find it (the including file's
+folder for "..." includes, the repository root, and in a build tree each
+header folder BUILD/include/<library> and BUILD/gen), symbolic links and
+"." and ".." followed as the system follows them. The include is refused
+when any of these places holds a header of a layer above or beside the
+including file's own.
 """
 
+import glob
 import os
 import re
 import sys
@@ -29,17 +41,58 @@ LAYERS = [
 ]
 RANK = {d: i for i, layer in enumerate(LAYERS) for d in layer}
 SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".h", ".hpp")
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/[^"]*"')
+# #include "x", #include <x>, #include_next and #import, any spacing.
+INCLUDE = re.compile(r'^\s*#\s*(?:include|include_next|import)\s*(?:"([^"]*)"|<([^>]*)>)')
 
 
 def allowed(own, target):
     """True when a file of directory own may include a header of target."""
-    if target == own or target not in RANK:
+    if target is None or target == own or target not in RANK:
         return True
     return RANK[target] < RANK[own]
 
 
-def offences(root):
+def within(path, folder):
+    """path relative to folder when it lies inside it, else None."""
+    rel = os.path.relpath(path, folder)
+    return None if rel == ".." or rel.startswith("../") else rel
+
+
+def search_folders(root, build):
+    """Where any include of the tree may be looked up, besides the
+    including file's own folder: the root and the build's header folders."""
+    folders = [root]
+    if build:
+        folders += sorted(glob.glob(os.path.join(build, "include", "*")))
+        folders.append(os.path.join(build, "gen"))
+    return folders
+
+
+def owner(real, root, build):
+    """Top directory (a layer's name for the layers) a header lies in:
+    under ROOT, or under BUILD/gen for the headers the build generates."""
+    places = [root]
+    if build:
+        places.insert(0, os.path.join(os.path.realpath(build), "gen"))
+    for place in places:
+        rel = within(real, place)
+        if rel is not None:
+            return rel.split(os.sep, 1)[0]
+    return None
+
+
+def named_layers(path, spelling, quoted, root, build):
+    """Top directories of every header the include may name."""
+    bases = ([os.path.dirname(path)] if quoted else []) + search_folders(root, build)
+    tops = []
+    for base in bases:
+        candidate = os.path.join(base, spelling)
+        if os.path.isfile(candidate):
+            tops.append(owner(os.path.realpath(candidate), os.path.realpath(root), build))
+    return tops
+
+
+def offences(root, build=None):
     """(path, line number, line) of every include that goes up or sideways."""
     found = []
     for top in sorted(RANK):
@@ -53,13 +106,18 @@ def offences(root):
                 with open(path, encoding="utf-8", errors="replace") as f:
                     for number, line in enumerate(f, 1):
                         m = INCLUDE.match(line)
-                        if m and not allowed(top, m.group(1)):
+                        if not m:
+                            continue
+                        quoted = m.group(1) is not None
+                        spelling = m.group(1) if quoted else m.group(2)
+                        tops = named_layers(path, spelling, quoted, root, build)
+                        if not all(allowed(top, t) for t in tops):
                             found.append((os.path.relpath(path, root), number, line.strip()))
     return found
 
 
-def check(root):
-    found = offences(root)
+def check(root, build):
+    found = offences(root, build)
     for path, number, line in found:
         print(f"{path}:{number}: {line}  (includes a layer above or beside its own)")
     if found:
@@ -69,50 +127,122 @@ def check(root):
     return 0
 
 
-# (file, included header, whether it breaks the layers)
-SELF_TEST_CASES = [
-    ("runtime/a.cpp", "runtime/b.h", False),
-    ("runtime/a.cpp", "client/qvapi.h", True),
-    ("runtime/a.h", "program/startup.h", True),
-    ("client/a.cpp", "runtime/nls.h", False),
-    ("client/a.cpp", "model/nodes.h", True),
-    ("model/a.cpp", "client/tags.h", False),
-    ("model/a.cpp", "engine/validators.h", True),
-    ("model/a.cpp", "discovery/settings.h", True),
-    ("printpath/netsend/a.cpp", "client/codec.h", False),
-    ("printpath/netsend/a.cpp", "engine/spooler.h", True),
-    ("engine/a.cpp", "discovery/settings.h", False),
-    ("engine/a.cpp", "charui/pending.h", True),
-    ("charui/a.cpp", "xui/pending.h", True),
-    ("xui/a.cpp", "engine/pending.h", False),
-    ("program/display/a.cpp", "xui/pending.h", False),
-    ("tools/x/a.cpp", "program/startup.h", False),
-    ("runtime/a.cpp", "nls_names.h", False),
+# The fixture tree of the self-test: a header in each layer (and a program's),
+# and a build tree inside it with the header folders the build makes.
+FIXTURE_HEADERS = [
+    "runtime/nls.h", "runtime/b.h", "client/qvapi.h", "model/nodes.h",
+    "discovery/settings.h", "printpath/common/mailer.h", "engine/spooler.h",
+    "engine/pending.h", "charui/screen.h", "xui/pending.h", "xui/shell/dialogs.h",
+    "program/startup.h", "tools/x/own.h", "build/gen/runtime/nls_names.h",
 ]
+FIXTURE_FOLDERS = [  # (library, its directory)
+    ("runtime", "runtime"), ("client", "client"), ("model", "model"),
+    ("discovery", "discovery"), ("printpath_common", "printpath/common"),
+    ("engine", "engine"), ("charui", "charui"), ("xui", "xui"), ("program", "program"),
+]
+
+# (including file, what it includes as written, whether it is refused)
+SELF_TEST_CASES = [
+    # from the repository root, as the code writes them
+    ("runtime/a.cpp", '"runtime/b.h"', False),
+    ("runtime/a.cpp", '"client/qvapi.h"', True),
+    ("runtime/a.h", '"program/startup.h"', True),
+    ("client/a.cpp", '"runtime/nls.h"', False),
+    ("client/a.cpp", '"model/nodes.h"', True),
+    ("model/a.cpp", '"client/qvapi.h"', False),
+    ("model/a.cpp", '"engine/spooler.h"', True),
+    ("model/a.cpp", '"discovery/settings.h"', True),
+    ("printpath/netsend/a.cpp", '"client/qvapi.h"', False),
+    ("printpath/netsend/a.cpp", '"printpath/common/mailer.h"', False),
+    ("printpath/netsend/a.cpp", '"engine/spooler.h"', True),
+    ("engine/a.cpp", '"discovery/settings.h"', False),
+    ("engine/a.cpp", '"charui/screen.h"', True),
+    ("charui/a.cpp", '"xui/pending.h"', True),
+    ("xui/a.cpp", '"engine/pending.h"', False),
+    ("program/display/a.cpp", '"xui/pending.h"', False),
+    ("tools/x/a.cpp", '"program/startup.h"', False),
+    ("runtime/a.cpp", '"runtime/nls_names.h"', False),  # generated, in build/gen
+    ("runtime/a.cpp", '"nls_names.h"', False),          # names no header
+    ("engine/a.cpp", '"charui/missing.h"', False),      # names no header
+    # relative to the including file's folder
+    ("engine/a.cpp", '"pending.h"', False),
+    ("engine/a.cpp", '"./pending.h"', False),
+    ("engine/a.cpp", '"../engine/pending.h"', False),
+    ("engine/a.cpp", '"../model/nodes.h"', False),
+    ("engine/a.cpp", '"../charui/screen.h"', True),
+    ("engine/a.cpp", '"./../charui/screen.h"', True),
+    ("engine/sub/a.cpp", '"../../charui/screen.h"', True),
+    ("engine/sub/a.h", '"../pending.h"', False),
+    ("charui/a.cpp", '"../xui/pending.h"', True),
+    ("client/a.cpp", '"../model/nodes.h"', True),
+    ("xui/shell/a.cpp", '"dialogs.h"', False),
+    ("xui/shell/a.cpp", '"../../engine/pending.h"', False),
+    ("program/display/a.cpp", '"../../xui/pending.h"', False),
+    ("tools/x/a.cpp", '"../../program/startup.h"', False),
+    ("printpath/netsend/a.cpp", '"../common/mailer.h"', False),
+    ("printpath/netsend/a.cpp", '"../../engine/spooler.h"', True),
+    # from the root or a header folder, climbing back with ".."
+    ("engine/a.cpp", '"engine/../charui/screen.h"', True),
+    ("engine/a.cpp", '"model/../charui/screen.h"', True),
+    ("engine/a.cpp", '"runtime/../model/nodes.h"', False),
+    ("engine/a.cpp", '"../charui/charui/screen.h"', True),   # BUILD/include/charui
+    ("engine/a.cpp", '"../model/model/nodes.h"', False),
+    ("engine/a.cpp", '"../../../charui/screen.h"', True),    # out of BUILD/include
+    ("model/a.cpp", '"../../gen/runtime/nls_names.h"', False),
+    # other forms of the directive
+    ("engine/a.cpp", "<charui/screen.h>", True),
+    ("engine/a.cpp", "<../charui/screen.h>", False),  # <...> skips the file's folder
+    ("engine/a.cpp", "<model/nodes.h>", False),
+    ("engine/a.cpp", "<cstdio>", False),
+    ("engine/a.h", '#include_next "../charui/screen.h"', True),
+    ("engine/a.h", '#  include"../xui/pending.h"', True),
+]
+
+
+def make_fixture(root):
+    """Lays out the fixture tree under root; returns its build tree."""
+    for header in FIXTURE_HEADERS:
+        os.makedirs(os.path.join(root, os.path.dirname(header)), exist_ok=True)
+        open(os.path.join(root, header), "w").close()
+    build = os.path.join(root, "build")
+    for library, directory in FIXTURE_FOLDERS:
+        link = os.path.join(build, "include", library, directory)
+        os.makedirs(os.path.dirname(link), exist_ok=True)
+        os.symlink(os.path.join(root, directory), link)
+    return build
+
+
+def directive(written):
+    return written if written.startswith("#") else f"#include {written}"
 
 
 def self_test():
     failures = 0
-    for source, header, breaks in SELF_TEST_CASES:
+    for source, written, refused in SELF_TEST_CASES:
         with tempfile.TemporaryDirectory() as root:
+            build = make_fixture(root)
             path = os.path.join(root, source)
-            os.makedirs(os.path.dirname(path))
+            os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w") as f:
-                f.write(f'// case\n#include <cstdio>\n #include "{header}"\n')
-            got = offences(root)
-            expected = [(source, 3, f'#include "{header}"')] if breaks else []
+                f.write(f"// case\n#include <cstdio>\n {directive(written)}\n")
+            got = offences(root, build)
+            expected = [(source, 3, directive(written))] if refused else []
             if got != expected:
-                print(f"FAIL {source} including {header}: got {got}, expected {expected}")
+                print(f"FAIL {source} with {directive(written)}: got {got}, expected {expected}")
                 failures += 1
     print(f"{len(SELF_TEST_CASES) - failures} of {len(SELF_TEST_CASES)} cases pass")
     return 1 if failures else 0
 
 
 def main(argv):
-    if len(argv) > 1 and argv[1] == "--self-test":
+    args = argv[1:]
+    if args[:1] == ["--self-test"]:
         return self_test()
-    root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..")
-    return check(os.path.abspath(root))
+    build = None
+    if args[:1] == ["--build"] and len(args) > 1:
+        build, args = os.path.abspath(args[1]), args[2:]
+    root = args[0] if args else os.path.join(os.path.dirname(__file__), "..", "..")
+    return check(os.path.abspath(root), build)
 
 
 if __name__ == "__main__":

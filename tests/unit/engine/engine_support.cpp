@@ -21,6 +21,7 @@
 #include "runtime/nls.h"
 #include "runtime/param_list.h"
 #include "runtime/privilege.h"
+#include "runtime/program_mode.h"
 #include "tests/lib/every_front_end.h"
 
 namespace {
@@ -153,7 +154,7 @@ void EngineTest::SetUpEngine(const std::string& mainSource)
     setCopiedPathActive(0);
     setChainedMode(0);
     resetBusy();
-    setOperation(0);
+    setOperation(MODE_CORVANE);
     setTopMenu(mainSource.empty() ? nullptr : compileTree(mainSource));
     setDeviceDefinitionRoot(nullptr);
     ParamListFree();

@@ -36,7 +36,7 @@ protected:
     void TearDown() override
     {
         removeTree(dir);
-        setValidatorOperation(0);
+        setValidatorOperation(MODE_CORVANE);
     }
 
     void check(Validator v, const Case* cases, size_t n)

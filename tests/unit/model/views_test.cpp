@@ -310,7 +310,7 @@ protected:
         pushed.clear();
         SetModelHooks({recordPage, nullptr, nullptr, nullptr});
         SetProgramModeForTest(MODE_CHVNTPRT);
-        setValidatorOperation(2);
+        setValidatorOperation(MODE_CHVNTPRT);
         QvTagTable.count = 0;
         defineTag(0, "name", TAG_STRING, TAG_READ_WRITE);
         QvTagTable.rows[0].range.string = {0, 8};
@@ -334,7 +334,7 @@ protected:
         for (NodePtr* p : pushed)
             free_node_ptr(p, 0);
         pushed.clear();
-        setValidatorOperation(0);
+        setValidatorOperation(MODE_CORVANE);
         free_tag_table();
     }
 
@@ -383,7 +383,7 @@ TEST_F(SettingsTest, ItemsByType)
     EXPECT_EQ(shownMessages().back().text, "Bad value");
 
     // While listing every value is a text row.
-    setValidatorOperation(1);
+    setValidatorOperation(MODE_LSVNTPRT);
     m = page(text(0, "lp1", value(1, 7, value(2, 9))));
     ASSERT_NE(m, nullptr);
     for (int i = 0; i < 3; ++i)

@@ -171,7 +171,7 @@ TEST_F(FieldRulesTest, LeavingAFieldStoresTheTextAndRunsItsValidator)
         EXPECT_EQ(check.valid, c.valid) << c.what;
         EXPECT_EQ(said, c.message) << c.what;
     }
-    setValidatorOperation(0);
+    setValidatorOperation(MODE_CORVANE);
 }
 
 TEST_F(FieldRulesTest, ANumberOutOfRangeTakesTheNearerBound)
