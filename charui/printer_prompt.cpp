@@ -145,7 +145,7 @@ void waitForPrinterChoice()
         }
         if (ready == DESCRIPTOR_READY) {
             CursorMark mark;
-            if (qv_process_events(-1, 0, 1) == 1)
+            if (qv_process_events(-1, 0, 1) == PumpResult::Datagram)
                 afterServerPackets(entry, mark);
             else if (mark.moved())
                 redrawEntryPage(entry);

@@ -134,7 +134,7 @@ int qv_flow_control_wait(uint16_t session_flags)
         return 0;
     if (++outstanding > FLOW_LIMIT)
         while (outstanding > FLOW_LIMIT / 2)
-            if (qv_process_events(-1, 0, 0) < 0 && errno != EINTR)
+            if (qv_process_events(-1, 0, 0) == PumpResult::Failed && errno != EINTR)
                 break;
     return 0;
 }
@@ -164,7 +164,7 @@ void qv_window_wait(uint16_t session_flags)
         return;
     window_waiting = true;
     while (unanswered_requests() >= window_limit)
-        if (qv_process_events(-1, 0, 0) < 0 && errno != EINTR)
+        if (qv_process_events(-1, 0, 0) == PumpResult::Failed && errno != EINTR)
             break;
     window_waiting = false;
 }
@@ -369,7 +369,7 @@ int set_select_timeout(int* bound, fd_set* read_set, timeval* timeout, int* no_d
     return 0;
 }
 
-int qv_select_events(int fd, long seconds, long microseconds)
+PumpResult qv_select_events(int fd, long seconds, long microseconds)
 {
     fd_set read_set;
     FD_ZERO(&read_set);
@@ -381,7 +381,7 @@ int qv_select_events(int fd, long seconds, long microseconds)
     // A time-out report that ran in the timer passes may have ended the
     // caller's wait: the caller looks at its flag before anything waits.
     if (callbacks_run != callbacks_before)
-        return 0;
+        return PumpResult::WaitEnded;
     if (fd >= 0) {
         FD_SET(fd, &read_set);
         if (fd + 1 > bound)
@@ -406,7 +406,7 @@ int qv_select_events(int fd, long seconds, long microseconds)
     // Nothing to wait for: no deadline, no caller's time and descriptor,
     // and no socket or no request that a datagram could answer.
     if (wait_pointer == nullptr && fd < 0 && (bound == 0 || session_count() == 0))
-        return 0;
+        return PumpResult::WaitEnded;
     if (interrupt_hook)
         interrupt_hook();
     int n = select(bound, &read_set, nullptr, nullptr, wait_pointer);
@@ -415,11 +415,11 @@ int qv_select_events(int fd, long seconds, long microseconds)
         if (e == EINTR && interrupt_hook)
             interrupt_hook();
         errno = e;
-        return -1;
+        return PumpResult::Failed;
     }
     if (n == 0) {
         run_timers();
-        return 0;
+        return PumpResult::WaitEnded;
     }
     int s = qv_client_socket();
     if (s >= 0 && FD_ISSET(s, &read_set)) {
@@ -433,9 +433,9 @@ int qv_select_events(int fd, long seconds, long microseconds)
         // A refusal ends the waiting requests now.
         if (qv_refusal_count() != refusals)
             run_timers();
-        return 1;
+        return PumpResult::Datagram;
     }
-    return 2;
+    return PumpResult::FdReadable;
 }
 
 void qv_set_interrupt_hook(void (*hook)())
@@ -443,7 +443,7 @@ void qv_set_interrupt_hook(void (*hook)())
     interrupt_hook = hook;
 }
 
-int qv_process_events(int fd, long seconds, long microseconds)
+PumpResult qv_process_events(int fd, long seconds, long microseconds)
 {
     return qv_select_events(fd, seconds, microseconds);
 }

@@ -433,16 +433,22 @@ int qv_send_packet(uint8_t command, uint8_t sub_command, uint16_t session_flags,
 void qv_recv_packet();
 void qv_ping_reply();
 
+// What one pass of the event pump saw.
+enum class PumpResult {
+    Failed = -1,     // select failed (errno tells why)
+    WaitEnded = 0,   // the wait ran out (timers ran)
+    Datagram = 1,    // a datagram was handled
+    FdReadable = 2,  // only fd was readable
+};
 // One pass of the event pump: waits until the client socket or fd (>= 0)
 // is readable, or the sooner of the library's next deadline and the
-// caller's wait (0, 0 = no limit) has passed. 1 a datagram was handled,
-// 2 only fd was readable, 0 the wait ran out (timers ran), -1 select failed.
-int qv_process_events(int fd, long seconds, long microseconds);
+// caller's wait (0, 0 = no limit) has passed.
+PumpResult qv_process_events(int fd, long seconds, long microseconds);
 // The interrupt hook (null: none): the pump calls it before each wait and
 // when a signal interrupts a wait, so that a program can act on a signal
 // its handler only recorded (the main program ends there).
 void qv_set_interrupt_hook(void (*hook)());
-int qv_select_events(int fd, long seconds, long microseconds);
+PumpResult qv_select_events(int fd, long seconds, long microseconds);
 // Runs the due timers; *ms (may be null) = milliseconds of real time to the
 // next deadline, 0 when none. Always 1.
 int qv_next_timeout_ms(uint32_t* ms);

@@ -224,6 +224,104 @@ void trace_panel(const CurrentPanel* p, const unsigned char* data, size_t length
 
 // --- decoders ---
 
+namespace {
+
+// The general information within its length g_length; reading resumes at
+// its end.
+void read_general_info(WireReader& r, uint16_t g_length, PrinterGeneralInfo* g)
+{
+    size_t start = r.pos;
+    if (r.left() < g_length)
+        r.fail();
+    r.u8(&g->color);
+    r.u8(&g->duplex);
+    r.u32(&g->memory);
+    r.string_ref(&g->name);
+    r.string_ref(&g->npa_revision);
+    r.string_ref(&g->serial_number);
+    g->extra1 = g->extra2 = 255;
+    if (r.ok && r.pos < start + g_length) {
+        r.u8(&g->extra1);
+        r.u8(&g->extra2);
+    }
+    r.seek(start + g_length);
+}
+
+// One entry body of each list; false when it does not fit its length.
+bool read_input(WireReader& b, EntryStorage* s)
+{
+    PrinterInput* in = (PrinterInput*)std::calloc(1, sizeof(PrinterInput));
+    if (!in)
+        return false;
+    const unsigned char* head;
+    if (!b.bytes(4, &head) || !b.u16(&in->capacity) || !b.string_ref(&in->name) ||
+        !b.u8(&in->last)) {
+        std::free(in);
+        return false;
+    }
+    std::memcpy(in->head, head, 4);
+    return keep_entry(&s->inputs, in, QV_MAX_INPUTS);
+}
+
+bool read_output(WireReader& b, EntryStorage* s)
+{
+    PrinterOutput* out = (PrinterOutput*)std::calloc(1, sizeof(PrinterOutput));
+    if (!out)
+        return false;
+    if (!b.u16(&out->capacity) || !b.string_ref(&out->name) || !b.u8(&out->number)) {
+        std::free(out);
+        return false;
+    }
+    return keep_entry(&s->outputs, out, QV_MAX_OUTPUTS);
+}
+
+bool read_option(WireReader& b, EntryStorage* s)
+{
+    const char* text;
+    if (!b.string_ref(&text))
+        return false;
+    if (s->options.count < QV_MAX_OPTIONS)
+        s->options.entries[s->options.count++] = text;
+    return true;
+}
+
+bool read_supply(WireReader& b, EntryStorage* s)
+{
+    PrinterSupply* sup = (PrinterSupply*)std::calloc(1, sizeof(PrinterSupply));
+    if (!sup)
+        return false;
+    if (!b.u8(&sup->number) || !b.u8(&sup->second) || !b.string_ref(&sup->text)) {
+        std::free(sup);
+        return false;
+    }
+    return keep_entry(&s->supplies, sup, QV_MAX_SUPPLIES);
+}
+
+bool read_head(WireReader& b, EntryStorage* s)
+{
+    PrintHead* h = (PrintHead*)std::calloc(1, sizeof(PrintHead));
+    if (!h)
+        return false;
+    if (!b.u8(&h->id) || !b.u8(&h->location) || !b.string_ref(&h->description)) {
+        std::free(h);
+        return false;
+    }
+    return keep_entry(&s->heads, h, QV_MAX_PRINT_HEADS);
+}
+
+// Reads one of the five lists with its entry body; the list of the general
+// information is set when the reply has it, else null.
+template <typename List>
+void read_entry_list(WireReader& r, EntryStorage* s, bool (*body)(WireReader&, EntryStorage*),
+                     List* list, List** field)
+{
+    bool present = false;
+    read_list(r, &present, [s, body](WireReader& b) { return body(b, s); });
+    *field = present ? list : nullptr;
+}
+
+}  // namespace
+
 int decode_printer_entry(unsigned char* data, size_t length, PrinterEntry* entry)
 {
     std::memset(entry, 0, sizeof *entry);
@@ -248,79 +346,12 @@ int decode_printer_entry(unsigned char* data, size_t length, PrinterEntry* entry
         return -1;
     PrinterGeneralInfo* g = &s->general;
     entry->general = g;
-    size_t start = r.pos;
-    if (r.left() < g_length)
-        r.fail();
-    r.u8(&g->color);
-    r.u8(&g->duplex);
-    r.u32(&g->memory);
-    r.string_ref(&g->name);
-    r.string_ref(&g->npa_revision);
-    r.string_ref(&g->serial_number);
-    g->extra1 = g->extra2 = 255;
-    if (r.ok && r.pos < start + g_length) {
-        r.u8(&g->extra1);
-        r.u8(&g->extra2);
-    }
-    r.seek(start + g_length);
-
-    bool present = false;
-    read_list(r, &present, [s](WireReader& b) {
-        PrinterInput* in = (PrinterInput*)std::calloc(1, sizeof(PrinterInput));
-        if (!in)
-            return false;
-        const unsigned char* head;
-        if (!b.bytes(4, &head) || !b.u16(&in->capacity) || !b.string_ref(&in->name) ||
-            !b.u8(&in->last)) {
-            std::free(in);
-            return false;
-        }
-        std::memcpy(in->head, head, 4);
-        return keep_entry(&s->inputs, in, QV_MAX_INPUTS);
-    });
-    g->inputs = present ? &s->inputs : nullptr;
-    read_list(r, &present, [s](WireReader& b) {
-        PrinterOutput* out = (PrinterOutput*)std::calloc(1, sizeof(PrinterOutput));
-        if (!out)
-            return false;
-        if (!b.u16(&out->capacity) || !b.string_ref(&out->name) || !b.u8(&out->number)) {
-            std::free(out);
-            return false;
-        }
-        return keep_entry(&s->outputs, out, QV_MAX_OUTPUTS);
-    });
-    g->outputs = present ? &s->outputs : nullptr;
-    read_list(r, &present, [s](WireReader& b) {
-        const char* text;
-        if (!b.string_ref(&text))
-            return false;
-        if (s->options.count < QV_MAX_OPTIONS)
-            s->options.entries[s->options.count++] = text;
-        return true;
-    });
-    g->options = present ? &s->options : nullptr;
-    read_list(r, &present, [s](WireReader& b) {
-        PrinterSupply* sup = (PrinterSupply*)std::calloc(1, sizeof(PrinterSupply));
-        if (!sup)
-            return false;
-        if (!b.u8(&sup->number) || !b.u8(&sup->second) || !b.string_ref(&sup->text)) {
-            std::free(sup);
-            return false;
-        }
-        return keep_entry(&s->supplies, sup, QV_MAX_SUPPLIES);
-    });
-    g->supplies = present ? &s->supplies : nullptr;
-    read_list(r, &present, [s](WireReader& b) {
-        PrintHead* h = (PrintHead*)std::calloc(1, sizeof(PrintHead));
-        if (!h)
-            return false;
-        if (!b.u8(&h->id) || !b.u8(&h->location) || !b.string_ref(&h->description)) {
-            std::free(h);
-            return false;
-        }
-        return keep_entry(&s->heads, h, QV_MAX_PRINT_HEADS);
-    });
-    g->print_heads = present ? &s->heads : nullptr;
+    read_general_info(r, g_length, g);
+    read_entry_list(r, s, read_input, &s->inputs, &g->inputs);
+    read_entry_list(r, s, read_output, &s->outputs, &g->outputs);
+    read_entry_list(r, s, read_option, &s->options, &g->options);
+    read_entry_list(r, s, read_supply, &s->supplies, &g->supplies);
+    read_entry_list(r, s, read_head, &s->heads, &g->print_heads);
     if (!r.ok) {
         free_printer_entry_lists(entry);
         return -1;
@@ -437,6 +468,143 @@ int decode_current_panel(unsigned char* data, size_t length, CurrentPanel* panel
 
 // --- dispatch ---
 
+namespace {
+
+// Buffers of a decoded Current panel reply, freed once its callback ran.
+struct PanelBuffers {
+    char* screen = nullptr;
+    unsigned char* attributes = nullptr;
+
+    PanelBuffers() = default;
+    PanelBuffers(const PanelBuffers&) = delete;
+    PanelBuffers& operator=(const PanelBuffers&) = delete;
+    ~PanelBuffers()
+    {
+        std::free(screen);
+        std::free(attributes);
+    }
+};
+
+// An ERROR reply: its code and text, or the bad-reply text when they do not
+// fit the data.
+void deliver_error(RequestCallback cb, unsigned char* data, size_t length, intptr_t user)
+{
+    ReturnInfo info{};
+    info.type = QV_ERROR;
+    WireReader r(data, length);
+    const char* text = nullptr;
+    if (r.u16(&info.error.code) && r.string_ref(&text))
+        info.error.text = text;
+    else
+        info.error.text = QV_TEXT_BAD_REPLY;
+    qv_run_callback(cb, &info, user);
+}
+
+// The success code of the request's reply (QV_OTHER without one); the
+// replies of codes 5 and 12 end the client's session.
+void set_success(const ActiveEntry* e, ReturnInfo* info)
+{
+    info->type = QV_OTHER;
+    for (const SuccessCode& s : success_codes)
+        if (s.command == e->command && s.sub == e->sub_command) {
+            info->type = QV_SUCCESS;
+            info->success_code = s.code;
+            if (s.code == 5 || s.code == 12)
+                remove_session(e->cli_ident, 1);
+        }
+}
+
+// Current status: the status trace shows every report received, also one
+// that is not delivered (it writes the empty-report notice itself).
+bool decode_status(unsigned char* data, size_t length, ReturnInfo* info)
+{
+    info->type = QV_STATUS_CODE;
+    int result = decode_status_report(data, length, &info->status);
+    if (qv_tracing(TRACE_STATUS)) {
+        trace_current_status(data, length);
+    } else if (result == -2 && qv_tracing(0xFFFFFFFFu)) {
+        std::fputs("| Ooops !! block size of zero - ignoring\n", qv_trace());
+        std::fputs("|\n", qv_trace());
+    }
+    return result == 0;
+}
+
+bool decode_tag_vars(uint8_t command, uint8_t sub, unsigned char* data, size_t length,
+                     ReturnInfo* info)
+{
+    info->type = QV_TAG_VARS;
+    if (qv_tracing(TRACE_TAGS)) {
+        FILE* f = qv_trace();
+        std::fputs("| process_response:\n", f);
+        std::fputs(command == QV_PRINTER_CMD ? "| command=PRINTER      sub-command=TAG_VARS\n"
+                                             : "| command=ADAPTER      sub-command=TAG_VARS\n",
+                   f);
+        size_t ranges[64];
+        size_t n = qv_secret_ranges(command, sub, false, data, length, ranges, 32);
+        trace_hex_dump_masked(data, length, 1, ranges, n);
+    }
+    return get_tag_vars(&info->tag_vars, data, length) == 0;
+}
+
+// Decodes the data of a reply that has a record of its own into info;
+// false when the data does not hold it. Other replies keep info as it is.
+bool decode_reply(uint8_t command, uint8_t sub, unsigned char* data, size_t length,
+                  ReturnInfo* info, PanelBuffers* panel)
+{
+    if (command == QV_PRINTER_LIST && sub == QV_PRINTER_ENTRY_REPLY) {
+        info->type = QV_PRINTER_ENTRY;
+        if (decode_printer_entry(data, length, &info->printer_entry) != 0)
+            return false;
+        if (info->printer_entry.general && qv_tracing(TRACE_ENTRIES))
+            trace_entry(&info->printer_entry, data, length);
+    } else if (command == QV_OP_PANEL_CMD && sub == QV_CURRENT_PANEL) {
+        info->type = QV_OP_PANEL;
+        if (decode_current_panel(data, length, &info->panel, &panel->screen,
+                                 &panel->attributes) != 0)
+            return false;
+        if (qv_tracing(TRACE_PANEL))
+            trace_panel(&info->panel, data, length);
+    } else if (command == QV_PRINTER_STATUS && sub == QV_CURRENT_STATUS) {
+        return decode_status(data, length, info);
+    } else if (command == QV_PRINTER_STATUS && sub == QV_OLD_CURRENT_STATUS) {
+        info->type = QV_OLD_STATUS;
+        WireReader r(data, length);
+        return r.u16(&info->old_status.first) && r.u16(&info->old_status.second);
+    } else if (command == QV_PRINTER_CMD && sub == QV_DATA_REPLY) {
+        info->type = QV_RAW_DATA;
+        WireReader r(data, length);
+        return r.u16(&info->raw.length) && r.bytes(info->raw.length, &info->raw.data);
+    } else if (command == QV_ADAPTER_CMD && sub == QV_DATA_REPLY) {
+        info->type = QV_RAW_DATA;
+        info->raw.length = (uint16_t)(length & 0xFFFF);
+        info->raw.data = data;
+    } else if ((command == QV_PRINTER_CMD || command == QV_ADAPTER_CMD) &&
+               sub == QV_TAG_VARS_REPLY) {
+        return decode_tag_vars(command, sub, data, length, info);
+    }
+    return true;
+}
+
+// Frees what the decoding of a delivered reply made.
+void free_reply(ReturnInfo* info)
+{
+    switch (info->type) {
+    case QV_PRINTER_ENTRY:
+        free_printer_entry_lists(&info->printer_entry);
+        break;
+    case QV_TAG_VARS:
+        free_tag_values(info->tag_vars);
+        break;
+    case QV_STATUS_CODE:
+        free_status_report(&info->status);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
 void process_response(ActiveEntry* e)
 {
     qv_lower_outstanding();
@@ -454,108 +622,22 @@ void process_response(ActiveEntry* e)
         qv_run_callback(cb, nullptr, 0);
         return;
     }
-
-    ReturnInfo info{};
     if (e->flags & QV_FLAG_ERROR) {
-        info.type = QV_ERROR;
-        WireReader r(data, length);
-        const char* text = nullptr;
-        if (r.u16(&info.error.code) && r.string_ref(&text))
-            info.error.text = text;
-        else
-            info.error.text = QV_TEXT_BAD_REPLY;
-        qv_run_callback(cb, &info, user);
+        deliver_error(cb, data, length, user);
         return;
     }
 
-    info.type = QV_OTHER;
-    for (const SuccessCode& s : success_codes)
-        if (s.command == command && s.sub == sub) {
-            info.type = QV_SUCCESS;
-            info.success_code = s.code;
-            if (s.code == 5 || s.code == 12)
-                remove_session(e->cli_ident, 1);
-        }
-
-    char* screen_buffer = nullptr;
-    unsigned char* attribute_buffer = nullptr;
-    bool failed = false;
-    const char* failure = QV_TEXT_BAD_REPLY;
-    if (command == QV_PRINTER_LIST && sub == QV_PRINTER_ENTRY_REPLY) {
-        info.type = QV_PRINTER_ENTRY;
-        failed = decode_printer_entry(data, length, &info.printer_entry) != 0;
-        if (!failed && info.printer_entry.general && qv_tracing(TRACE_ENTRIES))
-            trace_entry(&info.printer_entry, data, length);
-    } else if (command == QV_OP_PANEL_CMD && sub == QV_CURRENT_PANEL) {
-        info.type = QV_OP_PANEL;
-        failed = decode_current_panel(data, length, &info.panel, &screen_buffer,
-                                      &attribute_buffer) != 0;
-        if (!failed && qv_tracing(TRACE_PANEL))
-            trace_panel(&info.panel, data, length);
-    } else if (command == QV_PRINTER_STATUS && sub == QV_CURRENT_STATUS) {
-        info.type = QV_STATUS_CODE;
-        int result = decode_status_report(data, length, &info.status);
-        // The status trace shows every report received, also one that is
-        // not delivered (it writes the empty-report notice itself).
-        if (qv_tracing(TRACE_STATUS)) {
-            trace_current_status(data, length);
-        } else if (result == -2 && qv_tracing(0xFFFFFFFFu)) {
-            std::fputs("| Ooops !! block size of zero - ignoring\n", qv_trace());
-            std::fputs("|\n", qv_trace());
-        }
-        failed = result != 0;
-    } else if (command == QV_PRINTER_STATUS && sub == QV_OLD_CURRENT_STATUS) {
-        info.type = QV_OLD_STATUS;
-        WireReader r(data, length);
-        failed = !(r.u16(&info.old_status.first) && r.u16(&info.old_status.second));
-    } else if (command == QV_PRINTER_CMD && sub == QV_DATA_REPLY) {
-        info.type = QV_RAW_DATA;
-        WireReader r(data, length);
-        failed = !(r.u16(&info.raw.length) && r.bytes(info.raw.length, &info.raw.data));
-    } else if (command == QV_ADAPTER_CMD && sub == QV_DATA_REPLY) {
-        info.type = QV_RAW_DATA;
-        info.raw.length = (uint16_t)(length & 0xFFFF);
-        info.raw.data = data;
-    } else if ((command == QV_PRINTER_CMD || command == QV_ADAPTER_CMD) &&
-               sub == QV_TAG_VARS_REPLY) {
-        info.type = QV_TAG_VARS;
-        if (qv_tracing(TRACE_TAGS)) {
-            FILE* f = qv_trace();
-            std::fputs("| process_response:\n", f);
-            std::fputs(command == QV_PRINTER_CMD ? "| command=PRINTER      sub-command=TAG_VARS\n"
-                                                 : "| command=ADAPTER      sub-command=TAG_VARS\n",
-                       f);
-            size_t ranges[64];
-            size_t n = qv_secret_ranges(command, sub, false, data, length, ranges, 32);
-            trace_hex_dump_masked(data, length, 1, ranges, n);
-        }
-        failed = get_tag_vars(&info.tag_vars, data, length) != 0;
-    }
-
-    if (failed) {
-        std::free(screen_buffer);
-        std::free(attribute_buffer);
+    ReturnInfo info{};
+    set_success(e, &info);
+    PanelBuffers panel;
+    if (!decode_reply(command, sub, data, length, &info, &panel)) {
         ReturnInfo error{};
         error.type = QV_ERROR;
         error.error.code = QV_ERR_LIBRARY;
-        error.error.text = failure;
+        error.error.text = QV_TEXT_BAD_REPLY;
         qv_run_callback(cb, &error, user);
         return;
     }
     qv_run_callback(cb, &info, user);
-    switch (info.type) {
-    case QV_PRINTER_ENTRY:
-        free_printer_entry_lists(&info.printer_entry);
-        break;
-    case QV_TAG_VARS:
-        free_tag_values(info.tag_vars);
-        break;
-    case QV_STATUS_CODE:
-        free_status_report(&info.status);
-        break;
-    default:
-        break;
-    }
-    std::free(screen_buffer);
-    std::free(attribute_buffer);
+    free_reply(&info);
 }

@@ -461,6 +461,150 @@ void deliver(std::list<ActiveConnection>::iterator it)
         end_session(w);
 }
 
+// A reply datagram and what its headers say (layout in npa_client.h).
+struct ReplyDatagram {
+    const unsigned char* bytes;
+    size_t length;
+    sockaddr_in from;
+    unsigned hlen = 0;            // INA header length after its first two bytes
+    uint16_t ack = 0, seq = 0;
+    uint8_t ina_port = 0;
+    bool has_id = false;
+    uint32_t packet_id = 0;
+    const unsigned char* npa = nullptr;  // the NPA reply
+    size_t npa_length = 0;
+    uint8_t flags = 0, command = 0, subcommand = 0;
+    uint8_t kind = 0;             // reply type: 1 for a reply or an error
+    uint16_t server_id = 0;
+};
+
+// Reads the headers of g; null when they hold, else why the datagram is
+// discarded.
+const char* parse_reply(ReplyDatagram& g)
+{
+    const unsigned char* d = g.bytes;
+    size_t n = g.length;
+    if (n < 2)
+        return "short INA header";
+    g.hlen = unsigned(d[0]) << 8 | d[1];
+    if ((g.hlen != 5 && g.hlen != 9) || n < g.hlen + 2)
+        return "bad INA header";
+    g.ack = static_cast<uint16_t>(d[2] << 8 | d[3]);
+    g.seq = static_cast<uint16_t>(d[4] << 8 | d[5]);
+    g.ina_port = d[6];
+    g.has_id = g.hlen == 9;
+    if (g.has_id)
+        g.packet_id = uint32_t(d[7]) << 24 | uint32_t(d[8]) << 16 | uint32_t(d[9]) << 8 | d[10];
+    g.npa = d + g.hlen + 2;
+    g.npa_length = n - (g.hlen + 2);
+    const unsigned char* npa = g.npa;
+    if (g.npa_length < 5 || (unsigned(npa[1]) << 8 | npa[2]) + 3 != g.npa_length ||
+        (g.seq == 0 && g.npa_length < 6))
+        return "NPA length does not match the datagram";
+    g.flags = npa[3];
+    g.command = npa[4];
+    g.subcommand = g.seq == 0 ? npa[5] : 0;
+    g.kind = (g.flags & 0x90) ? 1 : 0;
+    g.server_id = g.ack != 0 ? static_cast<uint16_t>(g.ack - g.seq) : 0;
+    return nullptr;
+}
+
+void trace_reply(const ReplyDatagram& g)
+{
+    trace_printf("| INA Receive Header:  Len(%u)  ACK(%u)  Seq(%u)  port('%c',0x%02x)\n", g.hlen,
+                 g.ack, g.seq, g.ina_port >= 0x20 && g.ina_port < 0x7f ? g.ina_port : '.',
+                 g.ina_port);
+    trace_npa_header(g.npa, g.npa_length, true, g.seq == 0);
+    trace_hex(g.bytes, g.length);
+}
+
+// The active connection the datagram continues, or connections.end().
+std::list<ActiveConnection>::iterator find_connection(const ReplyDatagram& g)
+{
+    auto conn = connections.begin();
+    for (; conn != connections.end(); ++conn) {
+        const NpaSession* s = conn->copy.get();
+        if (s->server.sin_addr.s_addr == g.from.sin_addr.s_addr && s->ina_port == g.ina_port &&
+            s->command == g.command && s->reply_type == g.kind && s->server_id == g.server_id &&
+            (!g.has_id || s->packet_id == g.packet_id))
+            break;
+    }
+    return conn;
+}
+
+// The waiting session the datagram answers, or null.
+NpaSession* waiting_session(const ReplyDatagram& g)
+{
+    for (const SessionPtr& p : sessions) {
+        NpaSession* s = p.get();
+        if (!same_address(s->server, g.from) || s->command != g.command || s->reply_type != g.kind)
+            continue;
+        if ((s->flags & NPA_FROM_PORT0) ? g.ina_port != 0 : s->ina_port != g.ina_port)
+            continue;
+        // Only the first datagram of a reply carries the subcommand.
+        if (!(s->flags & NPA_ANY_SUBCOMMAND) && g.seq == 0 && s->subcommand != g.subcommand)
+            continue;
+        if (g.has_id && s->packet_id != g.packet_id)
+            continue;
+        return s;
+    }
+    return nullptr;
+}
+
+// Opens a connection for the first datagram of a reply to a waiting
+// session (its send queue stops resending); false when no session waits.
+bool open_connection(const ReplyDatagram& g, std::list<ActiveConnection>::iterator* conn)
+{
+    NpaSession* w = waiting_session(g);
+    if (w == nullptr)
+        return false;
+    if ((w->flags & NPA_ANY_SUBCOMMAND) && g.seq == 0)
+        w->subcommand = g.subcommand;
+    auto* copy = static_cast<NpaSession*>(qv_malloc(sizeof(NpaSession)));
+    *copy = *w;
+    copy->blocks = nullptr;
+    copy->blocks_received = 0;
+    copy->blocks_expected = 0;
+    copy->server_id = g.server_id;
+    if (g.has_id)
+        copy->packet_id = g.packet_id;
+    connections.push_front(ActiveConnection{w, SessionPtr(copy), now_ms() + kConnectionMs});
+    *conn = connections.begin();
+    if (w->reply_type != 0 && w->host != nullptr && w->host->session == w) {
+        w->host->resend = 0;
+        w->host->tries = 0;
+    }
+    if (trace_client())
+        trace_printf("| npa new connection: %s cmd %02x server id %u\n", address_text(g.from),
+                     g.command, g.server_id);
+    return true;
+}
+
+// Adds the datagram's data to the connection's blocks (a repeated one is
+// dropped); true once every block of the reply is in.
+bool add_block(NpaSession* copy, const ReplyDatagram& g)
+{
+    for (NpaDataBlock* b = copy->blocks; b != nullptr; b = b->next)
+        if (b->sequence == g.seq)
+            return false;   // a repeated datagram
+    size_t header = g.seq == 0 ? 6 : 5;
+    auto* b = static_cast<NpaDataBlock*>(qv_calloc(1, sizeof(NpaDataBlock)));
+    b->length = static_cast<uint16_t>(g.npa_length - header);
+    b->sequence = g.seq;
+    b->bytes = static_cast<unsigned char*>(qv_malloc(b->length));
+    std::memcpy(b->bytes, g.npa + header, b->length);
+    b->next = copy->blocks;
+    copy->blocks = b;
+    ++copy->blocks_received;
+    if (g.seq == 0)
+        copy->subcommand = g.subcommand;
+    if (g.flags & 0x80)
+        copy->status |= g.flags & 0x8c;
+    if (!(g.flags & 0x20))
+        copy->blocks_expected = static_cast<uint16_t>(g.seq + 1);
+    return copy->blocks_expected != 0 && copy->blocks_received >= copy->blocks_expected;
+}
+
 }  // namespace
 
 const unsigned char* npa_reply_data(const NpaSession* session, size_t* length)
@@ -541,128 +685,33 @@ void read_npa_packet()
     ssize_t got = recvfrom(sock, d, sizeof d, 0, reinterpret_cast<sockaddr*>(&from), &fromlen);
     if (got < 0)
         return;
-    size_t n = static_cast<size_t>(got);
+    ReplyDatagram g{d, static_cast<size_t>(got), from};
     bool tr = trace_on(TRACE_NPA);
-    auto discard = [&](const char* why) {
+    if (const char* why = parse_reply(g)) {
         if (tr) {
             trace_printf("| Received packet from : %s\n", address_text(from));
             trace_printf("| discarded: %s\n", why);
-            trace_hex(d, n);
+            trace_hex(g.bytes, g.length);
         }
-    };
-    if (n < 2) {
-        discard("short INA header");
         return;
     }
-    unsigned hlen = unsigned(d[0]) << 8 | d[1];
-    if ((hlen != 5 && hlen != 9) || n < hlen + 2) {
-        discard("bad INA header");
+    if (tr)
+        trace_reply(g);
+    auto conn = find_connection(g);
+    if (conn == connections.end() && !open_connection(g, &conn)) {
+        if (tr || trace_client())
+            trace_printf("No session wants this data!!!!!\n");
         return;
     }
-    uint16_t ack = static_cast<uint16_t>(d[2] << 8 | d[3]);
-    uint16_t seq = static_cast<uint16_t>(d[4] << 8 | d[5]);
-    uint8_t ina_port = d[6];
-    bool has_id = hlen == 9;
-    uint32_t packet_id = has_id ? (uint32_t(d[7]) << 24 | uint32_t(d[8]) << 16 |
-                                   uint32_t(d[9]) << 8 | d[10])
-                                : 0;
-    const unsigned char* npa = d + hlen + 2;
-    size_t npa_n = n - (hlen + 2);
-    if (npa_n < 5 || (unsigned(npa[1]) << 8 | npa[2]) + 3 != npa_n ||
-        (seq == 0 && npa_n < 6)) {
-        discard("NPA length does not match the datagram");
-        return;
-    }
-    uint8_t flags = npa[3], command = npa[4];
-    uint8_t subcommand = seq == 0 ? npa[5] : 0;
-    uint8_t kind = (flags & 0x90) ? 1 : 0;
-    uint16_t server_id = ack != 0 ? static_cast<uint16_t>(ack - seq) : 0;
-    if (tr) {
-        trace_printf("| INA Receive Header:  Len(%u)  ACK(%u)  Seq(%u)  port('%c',0x%02x)\n", hlen,
-                     ack, seq, ina_port >= 0x20 && ina_port < 0x7f ? ina_port : '.', ina_port);
-        trace_npa_header(npa, npa_n, true, seq == 0);
-        trace_hex(d, n);
-    }
-
-    auto conn = connections.begin();
-    for (; conn != connections.end(); ++conn) {
-        const NpaSession* s = conn->copy.get();
-        if (s->server.sin_addr.s_addr == from.sin_addr.s_addr && s->ina_port == ina_port &&
-            s->command == command && s->reply_type == kind && s->server_id == server_id &&
-            (!has_id || s->packet_id == packet_id))
-            break;
-    }
-    if (conn == connections.end()) {
-        NpaSession* w = nullptr;
-        for (const SessionPtr& p : sessions) {
-            NpaSession* s = p.get();
-            if (!same_address(s->server, from) || s->command != command || s->reply_type != kind)
-                continue;
-            if ((s->flags & NPA_FROM_PORT0) ? ina_port != 0 : s->ina_port != ina_port)
-                continue;
-            // Only the first datagram of a reply carries the subcommand.
-            if (!(s->flags & NPA_ANY_SUBCOMMAND) && seq == 0 && s->subcommand != subcommand)
-                continue;
-            if (has_id && s->packet_id != packet_id)
-                continue;
-            w = s;
-            break;
-        }
-        if (w == nullptr) {
-            if (tr || trace_client())
-                trace_printf("No session wants this data!!!!!\n");
-            return;
-        }
-        if ((w->flags & NPA_ANY_SUBCOMMAND) && seq == 0)
-            w->subcommand = subcommand;
-        auto* copy = static_cast<NpaSession*>(qv_malloc(sizeof(NpaSession)));
-        *copy = *w;
-        copy->blocks = nullptr;
-        copy->blocks_received = 0;
-        copy->blocks_expected = 0;
-        copy->server_id = server_id;
-        if (has_id)
-            copy->packet_id = packet_id;
-        connections.push_front(ActiveConnection{w, SessionPtr(copy), now_ms() + kConnectionMs});
-        conn = connections.begin();
-        if (w->reply_type != 0 && w->host != nullptr && w->host->session == w) {
-            w->host->resend = 0;
-            w->host->tries = 0;
-        }
-        if (trace_client())
-            trace_printf("| npa new connection: %s cmd %02x server id %u\n", address_text(from),
-                         command, server_id);
-    }
-
-    if (ack != 0) {
+    if (g.ack != 0) {
         sockaddr_in to = from;
         to.sin_port = htons(ack_port);
         unsigned char a[2] = {d[2], d[3]};
         sendto(sock, a, 2, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     }
-
-    NpaSession* copy = conn->copy.get();
-    for (NpaDataBlock* b = copy->blocks; b != nullptr; b = b->next)
-        if (b->sequence == seq)
-            return;   // a repeated datagram
-    size_t header = seq == 0 ? 6 : 5;
-    auto* b = static_cast<NpaDataBlock*>(qv_calloc(1, sizeof(NpaDataBlock)));
-    b->length = static_cast<uint16_t>(npa_n - header);
-    b->sequence = seq;
-    b->bytes = static_cast<unsigned char*>(qv_malloc(b->length));
-    std::memcpy(b->bytes, npa + header, b->length);
-    b->next = copy->blocks;
-    copy->blocks = b;
-    ++copy->blocks_received;
-    if (seq == 0)
-        copy->subcommand = subcommand;
-    if (flags & 0x80)
-        copy->status |= flags & 0x8c;
-    if (!(flags & 0x20))
-        copy->blocks_expected = static_cast<uint16_t>(seq + 1);
-    if (copy->blocks_expected == 0 || copy->blocks_received < copy->blocks_expected)
+    if (!add_block(conn->copy.get(), g))
         return;
-    if (!(copy->flags & NPA_NO_ASSEMBLY) && !join_blocks(copy)) {
+    if (!(conn->copy->flags & NPA_NO_ASSEMBLY) && !join_blocks(conn->copy.get())) {
         std::fputs("Missing packet from response\n", stdout);
         return;   // abandoned; the connection expires unless the block comes
     }

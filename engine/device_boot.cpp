@@ -190,14 +190,14 @@ int removeBootEntry(const char* device)
     return 0;
 }
 
-int repairDeviceNode(const char* device)
+NodeRepair repairDeviceNode(const char* device)
 {
     if (!isStoreName(device))
-        return -1;
+        return NodeRepair::Failed;
     std::string node = deviceNodePath(device);
     struct stat st;
     if (lstat(hostPath(node).c_str(), &st) == 0 && S_ISCHR(st.st_mode))
-        return 0;
+        return NodeRepair::Present;
     // As the entry says, which is how the boot step makes it; without one,
     // as a new device's node.
     BootEntry entry;
@@ -210,10 +210,10 @@ int repairDeviceNode(const char* device)
         made = makeNodeAt(hostPath(node), 0666, number, 0, 0) == 0;
     if (!made) {
         NLSShow(msg::VNTDeviceNodeMissing, MESSAGE_ERROR, "R_VDev", nullptr, node.c_str(), device);
-        return -1;
+        return NodeRepair::Failed;
     }
     NLSShow(msg::VNTDeviceNodeRemade, MESSAGE_INFO, "R_VDev", nullptr, node.c_str(), device);
-    return 1;
+    return NodeRepair::Remade;
 }
 
 void removeLoneBootEntries()

@@ -32,9 +32,10 @@ int writeBootEntry(const char* device, bool* created = nullptr);
 int removeBootEntry(const char* device);
 // Makes a device's node again where it is missing (a reboot rebuilds /dev),
 // as its entry says (mode, owner, group, number), or as a new device's node
-// without one: 0 when it is there, 1 when it was made again (message 608),
-// -1 when it could not be made (message 609).
-int repairDeviceNode(const char* device);
+// without one: Present when it is there, Remade when it was made again
+// (message 608), Failed when it could not be made (message 609).
+enum class NodeRepair { Failed = -1, Present = 0, Remade = 1 };
+NodeRepair repairDeviceNode(const char* device);
 // Removes the entries whose device has no definition file: what a device
 // creation or removal killed between its steps leaves. Quietly, and only
 // what the caller may remove; the caller holds the store lock.

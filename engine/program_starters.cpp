@@ -2,15 +2,8 @@
 // on a list page (with the server's host), any chosen program, the update
 // programs of print servers, and this program again. Under X a program that
 // needs a terminal runs in xterm and the program does not wait; without X
-// the menu waits for programs that run in its terminal. A child that cannot
-// execute its program says so and ends with status 127 (never through the
-// parent's exit code).
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
+// the menu waits for programs that run in its terminal. A program that
+// cannot be executed is said so on standard output.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,11 +21,11 @@
 #include "runtime/nls.h"
 #include "runtime/program_exit.h"
 #include "runtime/program_mode.h"
+#include "runtime/run_program.h"
 
 namespace {
 
 constexpr const char* kTerminal = "/usr/bin/X11/xterm";
-constexpr int kExecFailed = 127;
 
 bool underX()
 {
@@ -76,13 +69,6 @@ std::string chosenProgram()
     return value ? value : "";
 }
 
-// Writes the text with the child's write (stdio buffers are not shared).
-void childSays(const std::string& text)
-{
-    ssize_t ignored = write(STDOUT_FILENO, text.data(), text.size());
-    (void)ignored;
-}
-
 std::string formatted(int message, const char* argument)
 {
     char* text = NLSFormat(message, argument);
@@ -91,49 +77,26 @@ std::string formatted(int message, const char* argument)
     return out;
 }
 
-// Runs argv[0] by its path with the arguments. failure is what the child
-// writes when the program cannot be executed; its text is made before the
-// fork. wait: the caller waits for the program; else the program runs on
-// its own (a second child that nobody has to reap). The exit status of a
-// waited-for program, 0 for one that runs on, -1 when no child was made.
-int spawn(const std::vector<std::string>& args, const std::string& failure, bool wait,
-          bool searchPath = false)
+// Runs argv[0] by its path (or on PATH) with the arguments; failure is
+// said on standard output when the program cannot be executed. wait: the
+// caller waits for the program; else the program runs on its own.
+void spawn(const std::vector<std::string>& args, const std::string& failure, bool wait,
+           bool searchPath = false)
 {
-    std::vector<char*> argv;
+    std::vector<const char*> argv;
     for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(a.c_str());
     argv.push_back(nullptr);
-    std::fflush(nullptr);
-    struct sigaction childDefault {}, saved {};
-    childDefault.sa_handler = SIG_DFL;
-    sigemptyset(&childDefault.sa_mask);
-    sigaction(SIGCHLD, &childDefault, &saved);
-    pid_t pid = fork();
-    if (pid < 0) {
-        sigaction(SIGCHLD, &saved, nullptr);
+    RunOptions options;
+    options.detach = !wait;
+    options.search_path = searchPath;
+    RunResult run = RunProgram(argv.data(), options);
+    if (run.end == RunEnd::NotStarted) {
         std::fputs("Could not fork a child process.\n", stderr);
-        return -1;
+    } else if (run.end == RunEnd::NotExecuted) {
+        std::fputs(failure.c_str(), stdout);
+        std::fflush(stdout);
     }
-    if (pid == 0) {
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (!wait && fork() != 0)
-            _exit(0);
-        if (searchPath)
-            execvp(argv[0], argv.data());
-        else
-            execv(argv[0], argv.data());
-        childSays(failure);
-        _exit(kExecFailed);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    sigaction(SIGCHLD, &saved, nullptr);
-    if (!wait)
-        return 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // The arguments of a program in a terminal window under X: xterm's title and

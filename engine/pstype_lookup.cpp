@@ -7,18 +7,14 @@
 // printer at that port.
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "discovery/settings.h"
@@ -41,6 +37,7 @@
 #include "runtime/param_list.h"
 #include "runtime/program_exit.h"
 #include "runtime/program_mode.h"
+#include "runtime/run_program.h"
 #include "runtime/settings.h"
 
 extern char** environ;
@@ -159,37 +156,6 @@ std::vector<std::string> childEnvironment(const std::string& readCommunity,
     return env;
 }
 
-// Waits for the child up to the limit; stops it past that. True when it
-// ended by itself with status 0.
-bool waitForDiscovery(pid_t pid)
-{
-    using Clock = std::chrono::steady_clock;
-    auto deadline = Clock::now() + std::chrono::seconds(kLookupLimitSeconds);
-    int status = 0;
-    for (;;) {
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid)
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (r < 0 && errno != EINTR)
-            return false;
-        if (Clock::now() >= deadline)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(pid, SIGTERM);
-    auto grace = Clock::now() + std::chrono::seconds(2);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (Clock::now() >= grace) {
-            kill(pid, SIGKILL);
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
 // Reads the type index of a finished run: one decimal number and a line end.
 // An empty file (no print server answered) or any other content gives 0.
 int readTypeIndex(const std::string& path)
@@ -233,7 +199,7 @@ int lookUpServerType(const char* host)
     }
 
     const std::string program = std::string(runtime_defaults::kProductDir) + "/bin/lanscout";
-    std::vector<const char*> argv = {"lanscout", "-x"};
+    std::vector<const char*> argv = {program.c_str(), "-x"};
     argv.push_back("-h");
     argv.push_back(host);
     argv.push_back(result.path.c_str());
@@ -244,46 +210,18 @@ int lookUpServerType(const char* host)
         envp.push_back(e.c_str());
     envp.push_back(nullptr);
 
-    std::fflush(stdout);
-    std::fflush(stderr);
-    // The child must stay waitable even where children are otherwise reaped
-    // by ignoring SIGCHLD.
-    struct sigaction childDefault {}, childSaved {};
-    childDefault.sa_handler = SIG_DFL;
-    sigemptyset(&childDefault.sa_mask);
-    sigaction(SIGCHLD, &childDefault, &childSaved);
-    pid_t pid = fork();
-    if (pid < 0) {
-        sigaction(SIGCHLD, &childSaved, nullptr);
-        std::fputs("Cann't fork a child\n", stderr);
-        result.remove();
-        return 0;
-    }
-    if (pid == 0) {
-        signal(SIGPIPE, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        int devnull = open("/dev/null", O_RDONLY);
-        if (devnull >= 0) {
-            dup2(devnull, STDIN_FILENO);
-            close(devnull);
-        }
-        execve(program.c_str(), const_cast<char* const*>(argv.data()),
-               const_cast<char* const*>(envp.data()));
-        static const char text[] = "Cann't exec lanscout\n";
-        ssize_t ignored = write(STDERR_FILENO, text, sizeof text - 1);
-        (void)ignored;
-        _exit(127);
-    }
-
-    int type = 0;
+    RunOptions options;
+    options.null_input = true;
+    options.environment = envp.data();
+    options.time_limit = kLookupLimitSeconds;
     ShowContacting();
-    bool finished = waitForDiscovery(pid);
+    RunResult run = RunProgram(argv.data(), options);
     CloseContacting();
-    sigaction(SIGCHLD, &childSaved, nullptr);
-    if (finished)
-        type = readTypeIndex(result.path);
+    if (run.end == RunEnd::NotStarted)
+        std::fputs("Cann't fork a child\n", stderr);
+    else if (run.end == RunEnd::NotExecuted)
+        std::fputs("Cann't exec lanscout\n", stderr);
+    int type = run.succeeded() ? readTypeIndex(result.path) : 0;
     result.remove();
     return type;
 }

@@ -222,50 +222,50 @@ void showCommandOutput(StringVector* lines)
     });
 }
 
-int spoolerKnowsQueue(const char* name)
+SpoolerAnswer spoolerKnowsQueue(const char* name)
 {
     StringVector* lines = nullptr;
     std::string lpc = program(LPC_PROGRAM);
     int rc = spoolerCommand(&lines, "%s status %s", lpc.c_str(), name);
-    int known;
+    SpoolerAnswer known;
     if (rc != 0) {
         std::string command = std::string(LPC_PROGRAM) + " status " + (name ? name : "");
         showCommandOutput(lines);
         NLSShow(msg::VNTLpcFailed, MESSAGE_ERROR, "LF", nullptr, command.c_str());
-        known = -1;
+        known = SpoolerAnswer::NotAsked;
     } else if (saysUnknownQueue(lines)) {
-        known = 0;
+        known = SpoolerAnswer::Unknown;
     } else if (lprngJobCount(lines, name) >= 0 || bsdStatusReadable(lines, name)) {
-        known = 1;
+        known = SpoolerAnswer::Known;
     } else {
         reportUnreadable(lines, name);
-        known = -2;
+        known = SpoolerAnswer::Unreadable;
     }
     StringVectorFree(&lines);
     return known;
 }
 
-int queueNameState(const char* name)
+QueueNameState queueNameState(const char* name)
 {
-    int known = spoolerKnowsQueue(name);
+    SpoolerAnswer known = spoolerKnowsQueue(name);
     // A removal killed between its printcap rewrite and the reread leaves
     // LPRng answering from its old printcap: have it read the new one.
     // A creation killed between the same two steps leaves a whole queue
     // that LPRng has not read yet.
-    if ((known == 1 && isOrphanQueue(name)) ||
-        (known == 0 && virtualQueueExists(name) && printcapHasBlock(name))) {
+    if ((known == SpoolerAnswer::Known && isOrphanQueue(name)) ||
+        (known == SpoolerAnswer::Unknown && virtualQueueExists(name) && printcapHasBlock(name))) {
         spoolerReread();
         known = spoolerKnowsQueue(name);
     }
-    if (known == -2)
-        return -1;
+    if (known == SpoolerAnswer::Unreadable)
+        return QueueNameState::Unreadable;
     // A spooler that cannot be asked does not hold the name either.
-    return known == 1 ? 0 : 1;
+    return known == SpoolerAnswer::Known ? QueueNameState::Taken : QueueNameState::Free;
 }
 
 bool queueNameIsFree(const char* name)
 {
-    return queueNameState(name) == 1;
+    return queueNameState(name) == QueueNameState::Free;
 }
 
 int queueIsIdle(const char* queue)

@@ -30,15 +30,20 @@ bool spoolerIsLPRng();
 // Shows the output lines of a failed command on the node "srun error".
 void showCommandOutput(StringVector* lines);
 
-// 1 when the spooler knows the queue, 0 when it does not, -1 when it could
-// not be asked (after message 533 and the command's output), -2 when its
-// answer cannot be read (after its message and the command's output).
-int spoolerKnowsQueue(const char* name);
-// 1 when the name is free (the spooler does not know it, or could not be
-// asked), 0 when the spooler holds it, -1 when its answer could not be read
-// (reported). A name of an orphan queue directory is asked again after the
-// spooler reread its printcap.
-int queueNameState(const char* name);
+// What the spooler says of a queue.
+enum class SpoolerAnswer {
+    Unreadable = -2,  // its answer cannot be read (after its message and the command's output)
+    NotAsked = -1,    // it could not be asked (after message 533 and the command's output)
+    Unknown = 0,
+    Known = 1,
+};
+SpoolerAnswer spoolerKnowsQueue(const char* name);
+// Whether a queue name is free: Free also when the spooler could not be
+// asked, Unreadable (reported) when its answer could not be read. A name of
+// an orphan queue directory is asked again after the spooler reread its
+// printcap.
+enum class QueueNameState { Unreadable = -1, Taken = 0, Free = 1 };
+QueueNameState queueNameState(const char* name);
 // True when queueNameState says free.
 bool queueNameIsFree(const char* name);
 // 0 when the queue holds no jobs; -1 after a message when it does, or when

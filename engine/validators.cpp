@@ -102,10 +102,10 @@ int valid_queue_name(const char* text)
     // before the name is looked at.
     if (putQueueInOrder(text) < 0)
         return 0;
-    int state = queueNameState(text);
-    if (state == 0)
+    QueueNameState state = queueNameState(text);
+    if (state == QueueNameState::Taken)
         show(msg::VNTQueueInUse, "QIU", text);
-    return state == 1 ? 1 : 0;
+    return state == QueueNameState::Free ? 1 : 0;
 }
 
 int valid_device_name(const char* text)
@@ -146,9 +146,9 @@ int valid_alias_list(const char* text)
     }
     bool ok = true;
     for (size_t i = 0; ok && i < aliases.size(); ++i) {
-        int state = queueNameState(aliases[i].c_str());
-        if (state != 1) {
-            if (state == 0)
+        QueueNameState state = queueNameState(aliases[i].c_str());
+        if (state != QueueNameState::Free) {
+            if (state == QueueNameState::Taken)
                 show(msg::VNTQueueInUse, "QIU", aliases[i].c_str());
             ok = false;
             break;

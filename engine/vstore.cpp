@@ -112,9 +112,12 @@ bool isLineSafe(const char* text)
 // Temporary files of createFileExclusive: "<dir>/.new.<name>.XXXXXX".
 const char* const kNewPrefix = ".new.";
 
-// Puts a new file at path with the text, all or nothing; 1 when something
-// is already there, -1 on another failure (err tells why).
-int createFileExclusive(const std::string& path, const std::string& text, int& err)
+// What became of a new file.
+enum class NewFile { Failed = -1, Made = 0, Exists = 1 };
+
+// Puts a new file at path with the text, all or nothing; Exists when
+// something is already there, Failed on another failure (err tells why).
+NewFile createFileExclusive(const std::string& path, const std::string& text, int& err)
 {
     size_t slash = path.rfind('/');
     std::string tmpl = path.substr(0, slash + 1) + kNewPrefix + path.substr(slash + 1) + ".XXXXXX";
@@ -124,7 +127,7 @@ int createFileExclusive(const std::string& path, const std::string& text, int& e
     int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         err = errno;
-        return -1;
+        return NewFile::Failed;
     }
     // The store's files are root's whoever runs the command: a member of
     // the command's group (a set-uid run) keeps no group of his own on them.
@@ -136,12 +139,12 @@ int createFileExclusive(const std::string& path, const std::string& text, int& e
         ok = false;
         err = errno;
     }
-    int result = -1;
+    NewFile result = NewFile::Failed;
     if (ok) {
         if (link(name.data(), path.c_str()) == 0)
-            result = 0;
+            result = NewFile::Made;
         else if (errno == EEXIST)
-            result = 1;
+            result = NewFile::Exists;
         else
             err = errno;
     }
@@ -487,24 +490,24 @@ int makeSpoolDirectory(const char* path)
     return makeStoreDirectory(path, false);
 }
 
-int fileTypeOf(const char* path)
+FileType fileTypeOf(const char* path)
 {
     struct stat st;
     if (path == nullptr || lstat(hostPath(path).c_str(), &st) != 0)
-        return -1;
+        return FileType::Other;
     if (S_ISREG(st.st_mode))
-        return 0;
+        return FileType::Regular;
     if (S_ISDIR(st.st_mode))
-        return 1;
+        return FileType::Directory;
     if (S_ISCHR(st.st_mode))
-        return 2;
+        return FileType::CharacterDevice;
     if (S_ISBLK(st.st_mode))
-        return 3;
+        return FileType::BlockDevice;
     if (S_ISLNK(st.st_mode))
-        return 4;
+        return FileType::SymbolicLink;
     if (S_ISFIFO(st.st_mode))
-        return 6;
-    return -1;
+        return FileType::Fifo;
+    return FileType::Other;
 }
 
 bool virtualDeviceExists(const char* name)
@@ -523,7 +526,7 @@ int createVirtualDevice(NodePtr* tree)
 {
     const char* dirs[2] = {SPOOL_ROOT, DEVICE_DIR};
     for (const char* dir : dirs)
-        if (fileTypeOf(dir) != 1 && makeStoreDirectory(dir, true) != 0)
+        if (fileTypeOf(dir) != FileType::Directory && makeStoreDirectory(dir, true) != 0)
             return -1;
     std::string device = formValue(tree, "device_name");
     if (!checkStoreName(device.c_str()))
@@ -537,7 +540,8 @@ int createVirtualDevice(NodePtr* tree)
     if (exists(hostPath(path))) {
         // The device is there: its node is made again where a reboot took
         // it, before the duplicate is refused.
-        if (repairDeviceNode(device.c_str()) >= 0 && !exists(hostPath(bootEntryPath(device.c_str()))))
+        if (repairDeviceNode(device.c_str()) != NodeRepair::Failed &&
+            !exists(hostPath(bootEntryPath(device.c_str()))))
             writeBootEntry(device.c_str());
         NLSShow(msg::VNTPathExists, MESSAGE_ERROR, "Cr_V_Dev", nullptr, path.c_str());
         return -1;
@@ -554,7 +558,8 @@ int createVirtualDevice(NodePtr* tree)
     // device (removed by the next device command); a failure takes back
     // what this creation made.
     std::string node = hostPath(deviceNodePath(device.c_str()));
-    bool nodeThere = fileTypeOf(deviceNodePath(device.c_str()).c_str()) == 2;
+    bool nodeThere =
+        fileTypeOf(deviceNodePath(device.c_str()).c_str()) == FileType::CharacterDevice;
     if (makeDeviceNode(device.c_str()) != 0)
         return -1;
     bool entryMade = false;
@@ -570,12 +575,12 @@ int createVirtualDevice(NodePtr* tree)
     }
     // A device made meanwhile by another command is not overwritten.
     int err = 0;
-    int made = createFileExclusive(hostPath(path), text, err);
-    if (made == 1) {
+    NewFile made = createFileExclusive(hostPath(path), text, err);
+    if (made == NewFile::Exists) {
         NLSShow(msg::VNTPathExists, MESSAGE_ERROR, "Cr_V_Dev", nullptr, path.c_str());
         return -1;
     }
-    if (made != 0) {
+    if (made != NewFile::Made) {
         NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Q_D_I", nullptr, path.c_str());
         ShowWriteFailure(path.c_str(), err, MESSAGE_ERROR, "Q_D_I");
         undo();
@@ -597,7 +602,8 @@ int changeVirtualDevice(NodePtr* tree)
     }
     // A changed device has its node and the node's boot entry, which a
     // reboot or an older release may have left it without.
-    if (repairDeviceNode(device.c_str()) < 0 || writeBootEntry(device.c_str()) != 0)
+    if (repairDeviceNode(device.c_str()) == NodeRepair::Failed ||
+        writeBootEntry(device.c_str()) != 0)
         return -1;
     return writeDefinitionFile(path.c_str(), tree);
 }
@@ -688,11 +694,11 @@ int removeQueueDirectory(const char* queue)
 
 int createVirtualQueue(NodePtr* tree)
 {
-    if (fileTypeOf(SPOOL_ROOT) != 1) {
+    if (fileTypeOf(SPOOL_ROOT) != FileType::Directory) {
         NLSShow(msg::VNTPathError, MESSAGE_ERROR, "CR_V_Que", nullptr, SPOOL_ROOT);
         return -1;
     }
-    if (fileTypeOf(QUEUE_DIR) != 1 && makeStoreDirectory(QUEUE_DIR, true) != 0)
+    if (fileTypeOf(QUEUE_DIR) != FileType::Directory && makeStoreDirectory(QUEUE_DIR, true) != 0)
         return -1;
     std::string queue = formValue(tree, "queue_name");
     if (!checkStoreName(queue.c_str()) || !checkStoreName(formValue(tree, "device_name").c_str()) ||
@@ -720,15 +726,16 @@ int createVirtualQueue(NodePtr* tree)
         return -1;
     }
     // A block whose queue directory is gone is cleared by rmvntque.
-    int state = block ? 0 : queueNameState(queue.c_str());
-    if (state == 0)
+    QueueNameState state = block ? QueueNameState::Taken : queueNameState(queue.c_str());
+    if (state == QueueNameState::Taken)
         NLSShow(msg::VNTQueueInUse, MESSAGE_ERROR, "CR_V_Que", nullptr, queue.c_str());
-    if (state != 1)
+    if (state != QueueNameState::Free)
         return -1;
     // The queue prints through its device's node: one that a reboot took
     // away is made again.
     std::string device = formValue(tree, "device_name");
-    if (virtualDeviceExists(device.c_str()) && repairDeviceNode(device.c_str()) < 0)
+    if (virtualDeviceExists(device.c_str()) &&
+        repairDeviceNode(device.c_str()) == NodeRepair::Failed)
         return -1;
     // A directory without a block was left by a creation or removal that
     // was killed; no spooler entry leads to it, so it goes.
@@ -746,7 +753,7 @@ int createVirtualQueue(NodePtr* tree)
         rmdir(hostPath(dir).c_str());
     };
     int err = 0;
-    if (createFileExclusive(hostPath(file), text, err) != 0) {
+    if (createFileExclusive(hostPath(file), text, err) != NewFile::Made) {
         NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Q_D_I", nullptr, file.c_str());
         ShowWriteFailure(file.c_str(), err, MESSAGE_ERROR, "Q_D_I");
         undo();
@@ -792,7 +799,7 @@ int changeVirtualQueue(NodePtr* tree)
     // a block edited by hand, the new device's node.
     if (checkPrintcapBlocks(queue.c_str(), true) != 0 ||
         (device != storedDevice && virtualDeviceExists(device.c_str()) &&
-         repairDeviceNode(device.c_str()) < 0))
+         repairDeviceNode(device.c_str()) == NodeRepair::Failed))
         return -1;
     std::string oldText;
     if (!ReadWholeFile(hostPath(path), oldText)) {
@@ -854,10 +861,10 @@ int removeVirtualQueue(const char* name)
         // Only a queue the spooler runs from its directory can hold jobs
         // and is taken down; a block it never read (or without directory)
         // just goes.
-        int known = dir ? spoolerKnowsQueue(name) : 0;
-        if (known < 0)
+        SpoolerAnswer known = dir ? spoolerKnowsQueue(name) : SpoolerAnswer::Unknown;
+        if (known == SpoolerAnswer::NotAsked || known == SpoolerAnswer::Unreadable)
             return -1;
-        if (known == 1) {
+        if (known == SpoolerAnswer::Known) {
             std::string definition;
             QueueRecord record;
             if (takeQueueDown(name) != 0)

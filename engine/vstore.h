@@ -41,9 +41,17 @@ int writeDefinitionFile(const char* path, NodePtr* tree);
 int readKeyValue(const char* path, const char* tag, std::string& value);
 int readKeyValue(const char* path, const char* tag, char* buffer, size_t size);
 int makeSpoolDirectory(const char* path);
-// 0 regular, 1 directory, 2 character device, 3 block device, 4 symbolic
-// link, 6 FIFO, -1 missing or another type (lstat).
-int fileTypeOf(const char* path);
+// A file's type by lstat.
+enum class FileType {
+    Other = -1,  // missing, or of another type
+    Regular = 0,
+    Directory = 1,
+    CharacterDevice = 2,
+    BlockDevice = 3,
+    SymbolicLink = 4,
+    Fifo = 6,
+};
+FileType fileTypeOf(const char* path);
 bool virtualDeviceExists(const char* name);
 bool virtualQueueExists(const char* name);
 // Sorted names of valid devices, valid queues known to the spooler, and

@@ -34,7 +34,7 @@ int legalFlag(const ConfigInput* tray)
     return tray_media_size(tray) == LEGAL_PAPER ? 1 : 0;
 }
 
-// Appends, for the trays of kind 1 by tray number 1 to T, what part gives.
+// Appends, for the trays of kind Tray by tray number 1 to T, what part gives.
 template <typename Part>
 void forTraysByNumber(const PrinterConfig* config, std::string& key, Part part)
 {
@@ -42,7 +42,7 @@ void forTraysByNumber(const PrinterConfig* config, std::string& key, Part part)
     for (int n = 1; n <= t; ++n)
         for (int i = 0; i < t; ++i) {
             const ConfigInput* tray = input(config, i);
-            if (tray && tray_kind(tray) == 1 && tray_number(tray) == n)
+            if (tray && tray_kind(tray) == TrayKind::Tray && tray_number(tray) == n)
                 key += part(tray);
         }
 }
@@ -66,9 +66,9 @@ bool readPlace(const char* p, int* value, const char** end)
 
 }  // namespace
 
-int tray_kind(const ConfigInput* tray)
+TrayKind tray_kind(const ConfigInput* tray)
 {
-    return tray ? tray->bytes[0] : -1;
+    return tray ? TrayKind(tray->bytes[0]) : TrayKind::NoTray;
 }
 
 int tray_number(const ConfigInput* tray)
@@ -81,10 +81,11 @@ int tray_media_size(const ConfigInput* tray)
     return tray ? tray->bytes[3] : -1;
 }
 
-const char* tray_kind_letters(int kind)
+const char* tray_kind_letters(TrayKind kind)
 {
     static const char* const letters[] = {"U", "T", "F", "MP", "ME", "MT"};
-    return kind >= 0 && kind <= 5 ? letters[kind] : nullptr;
+    int k = int(kind);
+    return k >= int(TrayKind::Unknown) && k <= int(TrayKind::MultiPurpose) ? letters[k] : nullptr;
 }
 
 std::string picture_s_key(const PrinterConfig* config)
@@ -112,8 +113,8 @@ std::string picture_envelope_key(const PrinterConfig* config)
 {
     int envelopes = 0;
     for (int i = 0; i < inputCount(config); ++i) {
-        int kind = tray_kind(input(config, i));
-        if (kind == 2 || kind == 5)
+        TrayKind kind = tray_kind(input(config, i));
+        if (kind == TrayKind::Feeder || kind == TrayKind::MultiPurpose)
             ++envelopes;
     }
     return "TENV" + std::to_string(envelopes);
@@ -176,7 +177,7 @@ std::vector<std::string> configuration_picture_keys(const PrinterConfig* config,
     return keys;
 }
 
-bool status_key_tray(const char* key, int* kind, int* number)
+bool status_key_tray(const char* key, TrayKind* kind, int* number)
 {
     const char* at = key ? strstr(key, "II") : nullptr;
     if (!at)
@@ -184,8 +185,10 @@ bool status_key_tray(const char* key, int* kind, int* number)
     at += 2;
     static const struct {
         const char* letters;
-        int kind;
-    } designators[] = {{"MP", 3}, {"ME", 4}, {"MT", 5}, {"F", 2}, {"T", 1}, {"U", 0}};
+        TrayKind kind;
+    } designators[] = {{"MP", TrayKind::ManualPaper},  {"ME", TrayKind::ManualEnvelope},
+                       {"MT", TrayKind::MultiPurpose}, {"F", TrayKind::Feeder},
+                       {"T", TrayKind::Tray},          {"U", TrayKind::Unknown}};
     for (const auto& d : designators) {
         size_t n = strlen(d.letters);
         const char* end = nullptr;
@@ -203,7 +206,8 @@ std::vector<std::string> status_capacity_keys(const char* status_key,
                                               const PrinterConfig* config)
 {
     std::vector<std::string> keys;
-    int kind = 0, number = 0;
+    TrayKind kind = TrayKind::Unknown;
+    int number = 0;
     if (!status_key_tray(status_key, &kind, &number))
         return keys;
     for (int i = 0; i < inputCount(config); ++i) {

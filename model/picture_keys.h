@@ -8,22 +8,34 @@
 
 #include "model/nodes.h"
 
-// Input trays as the picture keys read them: kind (0 unknown, 1 tray,
-// 2 feeder, 3 manual paper, 4 manual envelope, 5 multi-purpose tray), tray
-// number and media size code (7 is Legal) are the first, third and fourth
-// bytes of the configuration's input record.
-int tray_kind(const ConfigInput* tray);
+// The kind of an input tray: its configuration record's first byte, whose
+// values above 5 name no kind.
+enum class TrayKind : int {
+    NoTray = -1,
+    Unknown = 0,
+    Tray = 1,
+    Feeder = 2,
+    ManualPaper = 3,
+    ManualEnvelope = 4,
+    MultiPurpose = 5,
+};
+
+// Input trays as the picture keys read them: kind, tray number and media
+// size code (7 is Legal) are the first, third and fourth bytes of the
+// configuration's input record.
+TrayKind tray_kind(const ConfigInput* tray);
 int tray_number(const ConfigInput* tray);
 int tray_media_size(const ConfigInput* tray);
-// "U", "T", "F", "MP", "ME", "MT" for kinds 0 to 5; null for other kinds.
-const char* tray_kind_letters(int kind);
+// "U", "T", "F", "MP", "ME", "MT" for kinds Unknown to MultiPurpose; null
+// for other kinds.
+const char* tray_kind_letters(TrayKind kind);
 
 // The combined keys of a configuration (model classes up to 1000):
-//   S key     "S", then tray number and capacity of each tray of kind 1, by
+//   S key     "S", then tray number and capacity of each tray of kind Tray, by
 //             tray number 1 to T (T the number of trays), list order within
 //   F key     "F", the same trays' number, legal flag and capacity; then
 //             "DUP" when the printer has a duplex unit
-//   envelope  "TENV" and the number of trays of kind 2 or 5
+//   envelope  "TENV" and the number of trays of kind Feeder or MultiPurpose
 //   O key     "O", then the capacity of each output bin in list order
 std::string picture_s_key(const PrinterConfig* config);
 std::string picture_f_key(const PrinterConfig* config);
@@ -46,7 +58,7 @@ std::vector<std::string> configuration_picture_keys(const PrinterConfig* config,
 
 // The tray a status key designates after its first "II" ("MP", "ME", "MT",
 // "F", "T" or "U" and a number); false when it names none.
-bool status_key_tray(const char* key, int* kind, int* number);
+bool status_key_tray(const char* key, TrayKind* kind, int* number);
 // "<status key>#<capacity>" for each tray of the configuration that the
 // status key designates, in list order.
 std::vector<std::string> status_capacity_keys(const char* status_key,

@@ -69,7 +69,7 @@ NodeList* chooseSizeList(const PrinterNode* printer, const FullGuiNode* node, in
     }
     int count = config->outputs->count;
     for (int t = 0; t < config->inputs->count && t < CONFIG_MAX_INPUTS; ++t)
-        if (tray_kind(config->inputs->items[t]) == 1)
+        if (tray_kind(config->inputs->items[t]) == TrayKind::Tray)
             ++count;
     long long limit = (long long)item.size_budget - count;
     NodePtr* chosen = sizes->items[0];

@@ -22,121 +22,105 @@ T* allocEntry()
     return static_cast<T*>(alloc_memory(sizeof(T)));
 }
 
+// Copies at most max entries of a list of the server's entry into a new
+// list of the configuration, copy(from, to) filling each (a list the entry
+// lacks stays none); false when memory runs out.
+template <typename To, typename FromList, typename ToList, typename Copy>
+bool copyList(const FromList* from, ToList** to, int max, Copy copy)
+{
+    if (!from)
+        return true;
+    if (!(*to = allocEntry<ToList>()))
+        return false;
+    int n = from->count < max ? from->count : max;
+    for (int i = 0; i < n; ++i) {
+        To* item = allocEntry<To>();
+        if (!item)
+            return false;
+        if (from->entries[i])
+            copy(*from->entries[i], item);
+        (*to)->items[(*to)->count++] = item;
+    }
+    return true;
+}
+
+void copyInput(const PrinterInput& from, ConfigInput* to)
+{
+    memcpy(to->bytes, from.head, 4);
+    to->bytes[4] = from.last;
+    to->capacity = from.capacity;
+    to->name = dup_string(from.name);
+}
+
+void copyOutput(const PrinterOutput& from, ConfigOutput* to)
+{
+    to->number = from.number;
+    to->capacity = from.capacity;
+    to->name = dup_string(from.name);
+}
+
+void copySupply(const PrinterSupply& from, ConfigSupply* to)
+{
+    to->number = from.number;
+    to->second = from.second;
+    to->text = dup_string(from.text);
+}
+
+void copyHead(const PrintHead& from, ConfigHead* to)
+{
+    to->id = from.id;
+    to->location = from.location;
+    to->description = dup_string(from.description);
+}
+
+// The printer's own options, then the lines the graphical window shows
+// after them; those that do not fit the 16 slots are left out. False when
+// memory runs out.
+bool copyOptions(const PrinterGeneralInfo* g, int multi_port, ConfigOptionList** options)
+{
+    if (!g->options)
+        return true;
+    ConfigOptionList* o = *options = allocEntry<ConfigOptionList>();
+    if (!o)
+        return false;
+    int n = g->options->count < CONFIG_MAX_OPTIONS ? g->options->count : CONFIG_MAX_OPTIONS;
+    for (int i = 0; i < n; ++i)
+        o->items[o->count++] = dup_string(g->options->entries[i]);
+    char* extra[4] = {};
+    int k = 0;
+    extra[k++] = messageCopy(NLSFormat(msg::QVMemorySize, double(g->memory) * 64000.0));
+    if (multi_port)
+        extra[k++] = messageCopy(NLSFormat(msg::QVENA));
+    if (g->duplex)
+        extra[k++] = messageCopy(NLSFormat(msg::QVDuplex));
+    if (g->color)
+        extra[k++] = messageCopy(NLSFormat(msg::QVColor));
+    for (int i = 0; i < k; ++i) {
+        if (o->count < CONFIG_MAX_OPTIONS)
+            o->items[o->count++] = extra[i];
+        else
+            free(extra[i]);
+    }
+    return true;
+}
+
 // Deep copy of the general information; null when memory runs out.
 PrinterConfig* copyConfig(const PrinterGeneralInfo* g, int multi_port)
 {
     PrinterConfig* c = allocEntry<PrinterConfig>();
     if (!c)
         return nullptr;
-    bool ok = true;
     c->colour = g->color;
     c->duplex = g->duplex;
     c->memory = g->memory;
     c->name = dup_string(g->name);
     c->npa_revision = dup_string(g->npa_revision);
     c->serial_number = dup_string(g->serial_number);
-    if (g->inputs && (c->inputs = allocEntry<ConfigInputList>())) {
-        int n = g->inputs->count < CONFIG_MAX_INPUTS ? g->inputs->count : CONFIG_MAX_INPUTS;
-        for (int i = 0; i < n && ok; ++i) {
-            const PrinterInput* from = g->inputs->entries[i];
-            ConfigInput* to = allocEntry<ConfigInput>();
-            if (!to) {
-                ok = false;
-                break;
-            }
-            if (from) {
-                memcpy(to->bytes, from->head, 4);
-                to->bytes[4] = from->last;
-                to->capacity = from->capacity;
-                to->name = dup_string(from->name);
-            }
-            c->inputs->items[c->inputs->count++] = to;
-        }
-    } else if (g->inputs) {
-        ok = false;
-    }
-    if (g->outputs && (c->outputs = allocEntry<ConfigOutputList>())) {
-        int n = g->outputs->count < CONFIG_MAX_OUTPUTS ? g->outputs->count : CONFIG_MAX_OUTPUTS;
-        for (int i = 0; i < n && ok; ++i) {
-            const PrinterOutput* from = g->outputs->entries[i];
-            ConfigOutput* to = allocEntry<ConfigOutput>();
-            if (!to) {
-                ok = false;
-                break;
-            }
-            if (from) {
-                to->number = from->number;
-                to->capacity = from->capacity;
-                to->name = dup_string(from->name);
-            }
-            c->outputs->items[c->outputs->count++] = to;
-        }
-    } else if (g->outputs) {
-        ok = false;
-    }
-    if (g->supplies && (c->supplies = allocEntry<ConfigSupplyList>())) {
-        int n = g->supplies->count < CONFIG_MAX_SUPPLIES ? g->supplies->count : CONFIG_MAX_SUPPLIES;
-        for (int i = 0; i < n && ok; ++i) {
-            const PrinterSupply* from = g->supplies->entries[i];
-            ConfigSupply* to = allocEntry<ConfigSupply>();
-            if (!to) {
-                ok = false;
-                break;
-            }
-            if (from) {
-                to->number = from->number;
-                to->second = from->second;
-                to->text = dup_string(from->text);
-            }
-            c->supplies->items[c->supplies->count++] = to;
-        }
-    } else if (g->supplies) {
-        ok = false;
-    }
-    if (g->print_heads && (c->heads = allocEntry<ConfigHeadList>())) {
-        int n = g->print_heads->count < CONFIG_MAX_HEADS ? g->print_heads->count : CONFIG_MAX_HEADS;
-        for (int i = 0; i < n && ok; ++i) {
-            const PrintHead* from = g->print_heads->entries[i];
-            ConfigHead* to = allocEntry<ConfigHead>();
-            if (!to) {
-                ok = false;
-                break;
-            }
-            if (from) {
-                to->id = from->id;
-                to->location = from->location;
-                to->description = dup_string(from->description);
-            }
-            c->heads->items[c->heads->count++] = to;
-        }
-    } else if (g->print_heads) {
-        ok = false;
-    }
-    if (g->options && (c->options = allocEntry<ConfigOptionList>())) {
-        ConfigOptionList* o = c->options;
-        int n = g->options->count < CONFIG_MAX_OPTIONS ? g->options->count : CONFIG_MAX_OPTIONS;
-        for (int i = 0; i < n; ++i)
-            o->items[o->count++] = dup_string(g->options->entries[i]);
-        // The lines the graphical window shows after the printer's own
-        // options; those that do not fit the 16 slots are left out.
-        char* extra[4] = {};
-        int k = 0;
-        extra[k++] = messageCopy(NLSFormat(msg::QVMemorySize, double(g->memory) * 64000.0));
-        if (multi_port)
-            extra[k++] = messageCopy(NLSFormat(msg::QVENA));
-        if (g->duplex)
-            extra[k++] = messageCopy(NLSFormat(msg::QVDuplex));
-        if (g->color)
-            extra[k++] = messageCopy(NLSFormat(msg::QVColor));
-        for (int i = 0; i < k; ++i) {
-            if (o->count < CONFIG_MAX_OPTIONS)
-                o->items[o->count++] = extra[i];
-            else
-                free(extra[i]);
-        }
-    } else if (g->options) {
-        ok = false;
-    }
+    bool ok = copyList<ConfigInput>(g->inputs, &c->inputs, CONFIG_MAX_INPUTS, copyInput) &&
+              copyList<ConfigOutput>(g->outputs, &c->outputs, CONFIG_MAX_OUTPUTS, copyOutput) &&
+              copyList<ConfigSupply>(g->supplies, &c->supplies, CONFIG_MAX_SUPPLIES, copySupply) &&
+              copyList<ConfigHead>(g->print_heads, &c->heads, CONFIG_MAX_HEADS, copyHead) &&
+              copyOptions(g, multi_port, &c->options);
     if (!ok) {
         free_printer_config(c);
         return nullptr;

@@ -459,7 +459,7 @@ int pumpServerEvents(int passes)
     // to take in what has arrived, not to wait.
     while (run < limit) {
         ++run;
-        if (qv_process_events(-1, 0, 100) != 1)
+        if (qv_process_events(-1, 0, 100) != PumpResult::Datagram)
             break;
     }
     return run;

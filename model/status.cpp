@@ -19,6 +19,7 @@
 
 #include "client/status_report.h"
 #include "model/gengui.h"
+#include "model/picture_keys.h"
 #include "model/trace.h"
 #include "runtime/nls.h"
 
@@ -332,7 +333,7 @@ int add_status_by_key(NodeList* list, const char* key, unsigned model_class)
 
 // ---- keys --------------------------------------------------------------------
 
-int status_block_class(const StatusBlock* b)
+BlockClass status_block_class(const StatusBlock* b)
 {
     unsigned area = b->area, loc = b->location, id = b->id, code = b->alert_code;
     auto in = [code](std::initializer_list<unsigned> codes) {
@@ -344,42 +345,42 @@ int status_block_class(const StatusBlock* b)
     switch (area) {
     case 1:
     case 3:
-        return 1;
+        return BlockClass::Input;
     case 2:
     case 4:
-        return 2;
+        return BlockClass::Output;
     case 5:
         if (loc == 1 && id < 255 && code == 1)
-            return 1;
+            return BlockClass::Input;
         if (loc == 2 && id < 255 && code == 255)
-            return 2;
-        return 0;
+            return BlockClass::Output;
+        return BlockClass::Plain;
     case 6:
         if (loc == 1 && in({1, 8, 253}))
-            return 1;
+            return BlockClass::Input;
         if (loc == 2 && in({1, 11}))
-            return 2;
-        return 0;
+            return BlockClass::Output;
+        return BlockClass::Plain;
     case 7:
         if (loc == 1 && in({3, 11}))
-            return 1;
+            return BlockClass::Input;
         if (loc == 2 && code == 4)
-            return 2;
+            return BlockClass::Output;
         if ((loc == 8 && id < 255 && code == 1) || (loc == 7 && code == 255))
-            return 3;
-        return 0;
+            return BlockClass::Supply;
+        return BlockClass::Plain;
     case 9:
         if (loc == 1 && in({4, 9, 10, 255}))
-            return 1;
+            return BlockClass::Input;
         if (loc == 2 && code == 255)
-            return 2;
-        return 0;
+            return BlockClass::Output;
+        return BlockClass::Plain;
     case 10:
         if ((loc == 8 && in({1, 2, 4, 5, 6, 255})) || (loc == 7 && in({5, 255})))
-            return 3;
-        return 0;
+            return BlockClass::Supply;
+        return BlockClass::Plain;
     default:
-        return 0;
+        return BlockClass::Plain;
     }
 }
 
@@ -391,21 +392,20 @@ PrinterConfig* printerConfig(const PrinterNode* printer)
     return gui ? gui->config : nullptr;
 }
 
-// The id part of a class-1 block other than an input tray's "IT".
+// The id part of an input block other than an input tray's "IT".
 std::string inputSuffix(const StatusBlock* b, const PrinterNode* printer)
 {
     PrinterConfig* config = printerConfig(printer);
     if (!config || !config->inputs || config->inputs->count == 0)
         return "";
-    static const char* const kinds[] = {"U", "T", "F", "MP", "ME", "MT"};
     for (int i = 0; i < config->inputs->count && i < CONFIG_MAX_INPUTS; ++i) {
         const ConfigInput* input = config->inputs->items[i];
         if (!input || input->bytes[1] != b->id)
             continue;
         std::string s = "I";
-        if (input->bytes[0] <= 5)
-            s += kinds[input->bytes[0]];
-        return s + std::to_string(input->bytes[2]);
+        if (const char* letters = tray_kind_letters(tray_kind(input)))
+            s += letters;
+        return s + std::to_string(tray_number(input));
     }
     return "I";
 }
@@ -418,19 +418,19 @@ char* status_block_key(const StatusBlock* b, char kind, const PrinterNode* print
     key += "A" + std::to_string(b->area) + "L" + std::to_string(b->location) + "I";
     unsigned model = printer && printer->info ? printer->info->model_class : 0;
     switch (status_block_class(b)) {
-    case 1:
+    case BlockClass::Input:
         if (b->area == 5 && b->location == 1 && b->alert_code == 1 && model >= 8 && model <= 249)
             key += "IT" + std::to_string(b->id);
         else
             key += inputSuffix(b, printer);
         break;
-    case 2:
+    case BlockClass::Output:
         key += "O" + std::to_string(b->id);
         break;
-    case 3:
+    case BlockClass::Supply:
         key += "S" + std::to_string(b->id);
         break;
-    default:
+    case BlockClass::Plain:
         key += std::to_string(b->id);
         break;
     }

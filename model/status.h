@@ -37,7 +37,10 @@ int add_status_by_key(NodeList* list, const char* key, unsigned model_class);
 // The key of one block or alert (the id part needs the printer).
 char* status_block_key(const StatusBlock* block, char kind, const PrinterNode* printer);
 char* status_alert_key(const EscapeAlert* alert);
-int status_block_class(const StatusBlock* block);
+// The class of a block by its area, location, id and alert code: what the
+// id part of its key names.
+enum class BlockClass { Plain = 0, Input = 1, Output = 2, Supply = 3 };
+BlockClass status_block_class(const StatusBlock* block);
 
 void sort_status_list(NodeList* list);
 StatusEntry* choose_shown_status(const StatusNode* status);

@@ -1,19 +1,15 @@
-// Command runner (fork and exec, output captured through one pipe), srun's
+// Command runner (output and errors captured through one pipe), srun's
 // pattern expansion, ComposeMessage and IsFileType.
 #include "runtime/command_runner.h"
 
-#include <cerrno>
-#include <csignal>
 #include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include "runtime/run_program.h"
 
 
 namespace {
@@ -65,85 +61,19 @@ int RunArgv(const char* const* argv, StringVector** out)
         ComposeMessage("Could not execute %s", line.c_str());
         return -1;
     }
-    int data[2], report[2];
-    if (pipe2(data, O_CLOEXEC) != 0)
-        goto failed;
-    if (pipe2(report, O_CLOEXEC) != 0) {
-        close(data[0]);
-        close(data[1]);
-        goto failed;
+    std::string pending;
+    RunOptions options;
+    options.output = [&](const char* data, size_t length) {
+        pending.append(data, length);
+        take_lines(pending, *out, false);
+    };
+    RunResult result = RunProgram(argv, options);
+    take_lines(pending, *out, true);
+    if (result.end == RunEnd::NotStarted || result.end == RunEnd::NotExecuted) {
+        ComposeMessage("Could not execute %s", line.c_str());
+        return -1;
     }
-    {
-        // While SIGCHLD is ignored (the full manager) the system reaps the
-        // child itself and its status is lost: the default action holds
-        // until the child has been waited for.
-        struct sigaction childDefault = {}, childSaved;
-        childDefault.sa_handler = SIG_DFL;
-        sigemptyset(&childDefault.sa_mask);
-        sigaction(SIGCHLD, &childDefault, &childSaved);
-        pid_t pid = fork();
-        if (pid < 0) {
-            sigaction(SIGCHLD, &childSaved, nullptr);
-            close(data[0]);
-            close(data[1]);
-            close(report[0]);
-            close(report[1]);
-            goto failed;
-        }
-        if (pid == 0) {
-            // The child: the program's default signal actions, output and
-            // errors into the pipe, standard input from /dev/null.
-            signal(SIGPIPE, SIG_DFL);
-            signal(SIGCHLD, SIG_DFL);
-            sigset_t none;
-            sigemptyset(&none);
-            sigprocmask(SIG_SETMASK, &none, nullptr);
-            int in = open("/dev/null", O_RDONLY);
-            if (in >= 0)
-                dup2(in, 0);
-            dup2(data[1], 1);
-            dup2(data[1], 2);
-            execv(argv[0], const_cast<char* const*>(argv));
-            int e = errno;
-            (void)!write(report[1], &e, sizeof e);
-            _exit(127);
-        }
-        close(data[1]);
-        close(report[1]);
-        std::string pending;
-        char buf[4096];
-        for (;;) {
-            ssize_t n = read(data[0], buf, sizeof buf);
-            if (n > 0) {
-                pending.append(buf, (size_t)n);
-                take_lines(pending, *out, false);
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else {
-                break;
-            }
-        }
-        take_lines(pending, *out, true);
-        close(data[0]);
-        int exec_errno = 0;
-        ssize_t got;
-        do
-            got = read(report[0], &exec_errno, sizeof exec_errno);
-        while (got < 0 && errno == EINTR);
-        close(report[0]);
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        sigaction(SIGCHLD, &childSaved, nullptr);
-        if (got == (ssize_t)sizeof exec_errno) {
-            ComposeMessage("Could not execute %s", line.c_str());
-            return -1;
-        }
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
-    }
-failed:
-    ComposeMessage("Could not execute %s", line.c_str());
-    return -1;
+    return result.succeeded() ? 0 : -1;
 }
 
 int RunCommand(const char* command, StringVector** out)

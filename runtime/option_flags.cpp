@@ -28,15 +28,18 @@ void RemoveArgs(int* argc, char** argv, int index, int n)
 
 namespace {
 
-// Where the value of the flag at index i is: 0 none, 1 next argument, 2 rest
-// of the same argument.
-int value_place(int argc, char** argv, int i, size_t len)
+// Where the value of a flag is.
+enum class ValuePlace { Absent, NextArgument, SameArgument };
+
+// Where the value of the flag at index i is: the rest of the same argument,
+// or the next argument unless that is a flag.
+ValuePlace value_place(int argc, char** argv, int i, size_t len)
 {
     if (std::strlen(argv[i]) > len)
-        return 2;
+        return ValuePlace::SameArgument;
     if (i + 1 < argc && argv[i + 1] != nullptr && argv[i + 1][0] != '-')
-        return 1;
-    return 0;
+        return ValuePlace::NextArgument;
+    return ValuePlace::Absent;
 }
 
 char* flag_value(int* argc, char** argv, const char* flag, bool take)
@@ -47,17 +50,17 @@ char* flag_value(int* argc, char** argv, const char* flag, bool take)
     size_t len = std::strlen(flag);
     char* value = nullptr;
     switch (value_place(*argc, argv, i, len)) {
-    case 1:
+    case ValuePlace::NextArgument:
         value = strdup(argv[i + 1]);
         if (take)
             RemoveArgs(argc, argv, i, 2);
         break;
-    case 2:
+    case ValuePlace::SameArgument:
         value = strdup(argv[i] + len);
         if (take)
             RemoveArgs(argc, argv, i, 1);
         break;
-    default:
+    case ValuePlace::Absent:
         if (take)
             RemoveArgs(argc, argv, i, 1);
         break;

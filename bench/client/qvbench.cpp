@@ -127,6 +127,29 @@ void print_load(const char* what, int count, double seconds, int window)
                 qv_resend_count(), socket_drops());
 }
 
+// The yardstick: n plain UDP round trips of the given size to the port.
+void plain_round_trips(int n, int port, size_t bytes)
+{
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons((uint16_t)port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    char request[64] = {};
+    char reply[9000];
+    timeval tv{2, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    auto start = std::chrono::steady_clock::now();
+    int done = 0;
+    for (int i = 0; i < n; ++i) {
+        sendto(s, request, bytes, 0, (sockaddr*)&to, sizeof to);
+        if (recv(s, reply, sizeof reply, 0) > 0)
+            ++done;
+    }
+    double t = seconds_since(start);
+    std::printf("plain round trips=%d seconds=%.3f per_second=%.0f\n", done, t, done / t);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -137,27 +160,7 @@ int main(int argc, char** argv)
     NLSFillTable();
     std::string mode = argv[1];
     if (mode == "plain") {
-        int n = std::atoi(argv[2]);
-        int port = std::atoi(argv[3]);
-        size_t bytes = (size_t)std::atoi(argv[4]);
-        int s = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons((uint16_t)port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        char request[64] = {};
-        char reply[9000];
-        timeval tv{2, 0};
-        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        auto start = std::chrono::steady_clock::now();
-        int done = 0;
-        for (int i = 0; i < n; ++i) {
-            sendto(s, request, bytes, 0, (sockaddr*)&to, sizeof to);
-            if (recv(s, reply, sizeof reply, 0) > 0)
-                ++done;
-        }
-        double t = seconds_since(start);
-        std::printf("plain round trips=%d seconds=%.3f per_second=%.0f\n", done, t, done / t);
+        plain_round_trips(std::atoi(argv[2]), std::atoi(argv[3]), (size_t)std::atoi(argv[4]));
         return 0;
     }
     char* version;

@@ -27,6 +27,12 @@ std::string medium(int points)
     return font("\x1b(s1p%dv0s0b4101T", points);
 }
 
+// The value of three (letter, A4, legal) for the paper type.
+int for_paper(PaperType type, int letter, int a4, int legal)
+{
+    return type == PaperType::A4 ? a4 : type == PaperType::Legal ? legal : letter;
+}
+
 // A text set in a font, centred.
 std::string centred(const std::string& face, size_t len, int width, const std::string& text)
 {
@@ -35,7 +41,7 @@ std::string centred(const std::string& face, size_t len, int width, const std::s
 
 // The size of a file (or labelled queue) line: 55 points are too large
 // there and become 45 points with the given width.
-void line_size(size_t len, int type, int big_width, int* points, int* width)
+void line_size(size_t len, PaperType type, int big_width, int* points, int* width)
 {
     banner_point_size(len, type, points, width);
     if (*points == 55) {
@@ -59,27 +65,27 @@ void short_or_long(size_t len, int short_points, int short_width, int* points, i
 
 }  // namespace
 
-int banner_paper_type(const std::string& paper)
+PaperType banner_paper_type(const std::string& paper)
 {
     if (paper == "A4")
-        return 2;
+        return PaperType::A4;
     if (paper == "legal")
-        return 3;
-    return 1;
+        return PaperType::Legal;
+    return PaperType::Letter;
 }
 
-int banner_page_lines(int type)
+int banner_page_lines(PaperType type)
 {
-    return type == 2 ? 68 : type == 3 ? 85 : 66;
+    return for_paper(type, 66, 68, 85);
 }
 
-void banner_point_size(size_t len, int type, int* points, int* width)
+void banner_point_size(size_t len, PaperType type, int* points, int* width)
 {
     // Upper lengths of the 55, 45, 35 and 25 point sizes per paper type.
     static const size_t limits[3][4] = {{17, 21, 29, 42}, {16, 20, 27, 39}, {22, 26, 34, 48}};
     static const int sizes[5] = {55, 45, 35, 25, 15};
     static const int widths[5] = {22, 26, 34, 48, 78};
-    const size_t* lim = limits[(type >= 1 && type <= 3 ? type : 1) - 1];
+    const size_t* lim = limits[for_paper(type, 0, 1, 2)];
     int i = 0;
     while (i < 4 && len > lim[i])
         i++;
@@ -111,12 +117,12 @@ std::string pcl_banner(const BannerFields& in, bool labeled, const std::string& 
     std::string message = banner_safe(in.message, false);
     std::string queue = (labeled ? "Queue: " : "") + banner_safe(in.queue, false);
     std::string file = (labeled ? "File: " : "") + banner_safe(in.file, false);
-    int type = banner_paper_type(in.paper);
+    PaperType type = banner_paper_type(in.paper);
     int pts, w;
     char buf[256];
     std::string out;
 
-    if (type == 1)
+    if (type == PaperType::Letter)
         out += "\x1b&l2A";
     std::snprintf(buf, sizeof buf, "\x1b&k2G\x1b&s1C\x1b&l0O\x1b&l10C\x1b&l1E\x1b&l7.7C\x1b&l%dF",
                   banner_page_lines(type));
@@ -134,7 +140,7 @@ std::string pcl_banner(const BannerFields& in, bool labeled, const std::string& 
 
     out += font("\x1b(s1p%dv0s3b4101T", 12) + std::string(25, ' ') + std::string(38, ' ') + time + "\n";
     out += font("\x1b(s1p%dv0s3b4101T", 55) + "  ___________________";
-    out += std::string(type == 2 ? 14 : type == 3 ? 22 : 13, '\n');
+    out += std::string(for_paper(type, 13, 14, 22), '\n');
 
     if (labeled) {
         line_size(queue.size(), type, 29, &pts, &w);
@@ -146,7 +152,7 @@ std::string pcl_banner(const BannerFields& in, bool labeled, const std::string& 
     line_size(file.size(), type, 32, &pts, &w);
     out += centred(medium(pts), file.size(), w, file);
 
-    out += std::string(type == 2 ? 28 : type == 3 ? 32 : 27, '\n');
+    out += std::string(for_paper(type, 27, 28, 32), '\n');
     out += font("\x1b(s1p%dv1s0b4116T", 25);
     out += labeled ? "_________________ " : "____________________________";
     out += kFirm;

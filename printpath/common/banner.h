@@ -11,12 +11,13 @@ struct BannerFields {
     std::string file, user, host, queue, message, paper;
 };
 
-// Paper type: 1 letter (also any unknown name), 2 A4, 3 legal.
-int banner_paper_type(const std::string& paper);
+enum class PaperType { Letter = 1, A4 = 2, Legal = 3 };
+// The paper a name gives: Letter also for any unknown name.
+PaperType banner_paper_type(const std::string& paper);
 // Page length in lines of a paper type.
-int banner_page_lines(int type);
+int banner_page_lines(PaperType type);
 // Point size and centring width for a text of length len on a paper type.
-void banner_point_size(size_t len, int type, int* points, int* width);
+void banner_point_size(size_t len, PaperType type, int* points, int* width);
 // Blanks before a centred text: trunc(trunc((W - L) / 2) * 1.5), none when
 // that is not positive.
 std::string banner_centre(size_t len, int width);

@@ -58,7 +58,7 @@ int pty_keep_raw(int master)
     if (tcsetattr(master, TCSANOW, &raw) != 0)
         return -1;
     trace("Device modes set back to raw\n");
-    return 1;
+    return 0;
 }
 
 int open_pty_device(int* master, const std::string& link_path, bool debug)

@@ -11,5 +11,5 @@
 int open_pty_device(int* master, const std::string& link_path, bool debug);
 
 // Puts the slave side back into raw mode through the master when someone
-// changed its modes: 1 when it did, 0 when they were raw, -1 on failure.
+// changed its modes (traced); 0, or -1 on failure.
 int pty_keep_raw(int master);

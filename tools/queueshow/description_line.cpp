@@ -41,5 +41,5 @@ int findDescriptionLine(const char* path, std::string& line)
         return -1;
     if (!found)
         line.clear();
-    return found ? 1 : 0;
+    return 0;
 }

@@ -4,6 +4,6 @@
 
 #include <string>
 
-// 1 with the line (at most 511 characters, without its line feed), 0 when
-// no line holds the word, -1 when the file cannot be opened or read.
+// 0 with the line (at most 511 characters, without its line feed), empty
+// when no line holds the word; -1 when the file cannot be opened or read.
 int findDescriptionLine(const char* path, std::string& line);

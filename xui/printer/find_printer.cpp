@@ -343,9 +343,9 @@ void start_search(Widget, XtPointer data, XtPointer)
         std::array<std::string, 4> parts;
         for (int i = 0; i < 4; ++i)
             parts[size_t(i)] = field_text(s->ip[i]);
-        int bad = ip_search_key(parts, &key);
-        if (bad) {
-            int text = bad == 1 ? msg::QVInvalidIPAddress : msg::QVGreaterIP;
+        IpKeyFault fault = ip_search_key(parts, &key);
+        if (fault != IpKeyFault::Valid) {
+            int text = fault == IpKeyFault::NotDigits ? msg::QVInvalidIPAddress : msg::QVGreaterIP;
             message_dialog(s, NLSString(text) + key, NLSString(msg::QVInvalidInput), true);
             return;
         }

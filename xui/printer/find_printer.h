@@ -15,9 +15,12 @@ struct NodePtr;
 // Builds and pops up a new Find Printer window (each activation makes one).
 void PrinterSearchCallback(Widget activated);
 
-// The dotted key of four typed IP parts: 0 valid, 1 a part empty or not
-// made of digits, 2 a part above 255; the joined text in key either way.
-int ip_search_key(const std::array<std::string, 4>& parts, std::string* key);
+// What is wrong with four typed IP parts: a part empty or not made of
+// digits, or a part above 255.
+enum class IpKeyFault { Valid = 0, NotDigits = 1, AboveByte = 2 };
+// The dotted key of four typed IP parts and its fault; the joined text in
+// key either way.
+IpKeyFault ip_search_key(const std::array<std::string, 4>& parts, std::string* key);
 
 // The first printer on view whose address equals the key's (the key is
 // resolved once; the printers' addresses are those the server gave) or

@@ -8,9 +8,9 @@
 #include "runtime/file_utils.h"
 #include "xui/printer/find_printer.h"
 
-int ip_search_key(const std::array<std::string, 4>& parts, std::string* key)
+IpKeyFault ip_search_key(const std::array<std::string, 4>& parts, std::string* key)
 {
-    int result = 0;
+    IpKeyFault result = IpKeyFault::Valid;
     key->clear();
     for (size_t i = 0; i < parts.size(); ++i) {
         const std::string& part = parts[i];
@@ -21,9 +21,9 @@ int ip_search_key(const std::array<std::string, 4>& parts, std::string* key)
         for (char c : part)
             digits = digits && std::isdigit(static_cast<unsigned char>(c));
         if (!digits)
-            result = 1;
-        else if (result == 0 && std::stoi(part.substr(0, 4)) > 255)
-            result = 2;
+            result = IpKeyFault::NotDigits;
+        else if (result == IpKeyFault::Valid && std::stoi(part.substr(0, 4)) > 255)
+            result = IpKeyFault::AboveByte;
     }
     return result;
 }

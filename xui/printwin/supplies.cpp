@@ -130,8 +130,8 @@ void startCartridgeUtility(Widget, XtPointer client_data, XtPointer)
     const char* type = p->info->model_class == 13 ? "TESRA_COLOR_40" : "TESRA_COLOR_45";
     std::vector<std::string> argv = {kCartridgeUtility, "-display", display, "-h", host,
                                      "-p", port, "-t", type};
-    // -2: the program could not be executed (a failed fork has said so).
-    if (start_program(argv) == -2)
+    // A failed fork has said so itself.
+    if (start_program(argv) == StartResult::NotExecuted)
         std::fprintf(stderr, "%s -display %s -h %s -p %s was unable to execl.\n",
                      kCartridgeUtility, display, host, port);
 }

@@ -59,9 +59,9 @@ std::string server_host()
 
 // A fork failure has been reported by start_program; anything else is a
 // program that could not be executed.
-bool exec_failed(int rc)
+bool exec_failed(StartResult rc)
 {
-    return rc != 0 && errno != EAGAIN && errno != ENOMEM;
+    return rc != StartResult::Started && errno != EAGAIN && errno != ENOMEM;
 }
 
 int click_count(XtPointer call_data)
@@ -160,7 +160,7 @@ void detailedSettings(Widget, XtPointer client_data, XtPointer call_data)
     std::string path = InstalledPath("/bin", IsPrivileged() ? "chvntprt" : "lsvntprt");
     const char* mode = click_count(call_data) == 100 ? "-a" : "-p";
     std::string host = std::string(get_printer_host(p)) + ":" + port_text(p);
-    int rc = -1;
+    StartResult rc = StartResult::NoChild;
     errno = ENOEXEC;
     if (XRequested()) {
         std::vector<std::string> argv = {path, "-display", display_name()};

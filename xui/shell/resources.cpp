@@ -98,14 +98,14 @@ void build_resource_database(Widget top_level, const char* class_name)
         XrmSetDatabase(display, target);
 }
 
-int file_kind(const char* path)
+FileKind file_kind(const char* path)
 {
     struct stat st;
     if (path == nullptr || stat(path, &st) != 0)
-        return -1;
+        return FileKind::Other;
     if (S_ISDIR(st.st_mode))
-        return 0;
-    return S_ISREG(st.st_mode) ? 1 : -1;
+        return FileKind::Directory;
+    return S_ISREG(st.st_mode) ? FileKind::Regular : FileKind::Other;
 }
 
 int is_directory(const char* path)

@@ -25,8 +25,9 @@ std::string resource_file_path(const char* class_name);
 // missing file is reported on standard error; start-up goes on.
 void build_resource_database(Widget top_level, const char* class_name);
 
-// stat: 0 directory, 1 regular file, -1 anything else or failure.
-int file_kind(const char* path);
+// What stat says a path is: Other for anything else and for a failed stat.
+enum class FileKind { Other = -1, Directory = 0, Regular = 1 };
+FileKind file_kind(const char* path);
 // lstat: 1 directory, -1 otherwise (a link to a directory is not one).
 int is_directory(const char* path);
 // The install-root prefix and "/usr/corvane/etc/pixmap/icons", formed once.

@@ -64,7 +64,7 @@ void start_menu_program(int id)
         tool_arguments(id, host != nullptr ? host->h_name : nullptr, display);
     if (argv.empty())
         return;
-    if (start_program(argv) == -2) {
+    if (start_program(argv) == StartResult::NotExecuted) {
         std::printf("execl failed for program %s.\n", argv[0].c_str());
         std::fflush(stdout);
     }

@@ -39,7 +39,7 @@ void open_address(const std::string& address)
     }
     std::printf("Launching Web browser, please wait.\n");
     std::fflush(stdout);
-    if (start_program({browser, address}) == -2)
+    if (start_program({browser, address}) == StartResult::NotExecuted)
         std::fprintf(stderr, "%s was unable to execl.\n", browser.c_str());
 }
 

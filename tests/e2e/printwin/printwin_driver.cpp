@@ -41,10 +41,7 @@
 #include "model/printer_records.h"
 #include "client/server_wait.h"
 #include "model/status.h"
-#include "program/display/display_layer.h"
 #include "runtime/display.h"
-#include "runtime/nls.h"
-#include "runtime/program_mode.h"
 #include "xui/front_end.h"
 #include "xui/printer/window_events.h"
 #include "xui/printwin/printer_window.h"
@@ -52,6 +49,7 @@
 #include "xui/printwin/printwin_pages.h"
 #include "xui/printwin/printwin_state.h"
 #include "xui/shell/app_state.h"
+#include "tests/lib/x_driver.h"
 
 namespace {
 
@@ -197,7 +195,6 @@ void open_window(XtPointer, XtIntervalId*)
 
 int main(int argc, char** argv)
 {
-    InstallDisplayLayer();  // the front ends, output and ShowMessage of vntprt.X
     if (argc < 2) {
         std::fputs("usage: printwin_driver HOST:PORT [ACTION...]\n", stderr);
         return 2;
@@ -205,18 +202,11 @@ int main(int argc, char** argv)
     wanted = argv[1];
     for (int i = 2; i < argc; ++i)
         actions.push_back(argv[i]);
-    NLSFillTable();
     static char name[] = "corvane";
     char* args[] = {name, nullptr};
     int count = 1;
-    FillProgramNames();
-    findProgramIndex(&args[0]);
-    SetXRequested(1);
-    SetDisplayMode(DISPLAY_X);
     SetServerLinkHooks({server_host, serverless});
-    if (const char* display = std::getenv("DISPLAY"))
-        SetDisplayName(display);
-    if (start_x_toolkit(&count, args) != 0)
+    if (!start_x_driver(&count, args))
         return 2;
     create_printer_lists();
     char* version = nullptr;
@@ -241,6 +231,5 @@ int main(int argc, char** argv)
         return true;
     }, 60);
     SetUpInterface(count, args);
-    XtAppAddTimeOut(xui_app_context(), 0, open_window, nullptr);
-    run_main_loop();
+    run_x_driver(open_window);
 }

@@ -38,15 +38,13 @@
 #include "model/printer_records.h"
 #include "client/server_wait.h"
 #include "model/status.h"
-#include "program/display/display_layer.h"
 #include "runtime/display.h"
-#include "runtime/nls.h"
-#include "runtime/program_mode.h"
 #include "xui/front_end.h"
 #include "xui/printwin/extended_status.h"
 #include "xui/printwin/printwin_pages.h"
 #include "xui/shell/app_state.h"
 #include "xui/shell/pictures.h"
+#include "tests/lib/x_driver.h"
 
 namespace {
 
@@ -260,27 +258,19 @@ void show_pages(XtPointer, XtIntervalId*)
 
 int main(int argc, char** argv)
 {
-    InstallDisplayLayer();  // the front ends, output and ShowMessage of vntprt.X
     if (argc != 2) {
         std::fputs("usage: pages_probe HOST:PORT\n", stderr);
         return 2;
     }
-    NLSFillTable();
     static char name[] = "corvane";
     char* args[] = {name, nullptr};
     int count = 1;
-    FillProgramNames();
-    findProgramIndex(&args[0]);
-    SetXRequested(1);
-    SetDisplayMode(DISPLAY_X);
-    SetDisplayName(std::getenv("DISPLAY"));
-    if (start_x_toolkit(&count, args) != 0)
+    if (!start_x_driver(&count, args))
         return 2;
     if (load(argv[1]) != 0) {
         std::fprintf(stderr, "no printer %s\n", argv[1]);
         return 3;
     }
     SetUpInterface(count, args);
-    XtAppAddTimeOut(xui_app_context(), 0, show_pages, nullptr);
-    run_main_loop();
+    run_x_driver(show_pages);
 }

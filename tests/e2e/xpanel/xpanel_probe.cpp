@@ -47,13 +47,10 @@
 #include "model/printer_lists.h"
 #include "model/printer_load.h"
 #include "model/printer_records.h"
-#include "program/display/display_layer.h"
 #include "program/printer_selection.h"
 #include "program/server_host.h"
 #include "runtime/display.h"
-#include "runtime/nls.h"
 #include "runtime/startup_state.h"
-#include "runtime/program_mode.h"
 #include "xui/front_end.h"
 #include "xui/panel/panel_board.h"
 #include "xui/panel/panel_picture.h"
@@ -61,6 +58,7 @@
 #include "xui/printer/printer_rows.h"
 #include "xui/printer/window_events.h"
 #include "xui/shell/app_state.h"
+#include "tests/lib/x_driver.h"
 
 namespace {
 
@@ -291,12 +289,10 @@ void ready(XtPointer, XtIntervalId*)
 
 int main(int argc, char** argv)
 {
-    InstallDisplayLayer();  // the front ends, output and ShowMessage of vntprt.X
     if (argc < 2) {
         std::fputs("usage: xpanel_probe [-FP] [-nocache] FIFO\n", stderr);
         return 2;
     }
-    NLSFillTable();
     static char name[] = "corvane", serverFlag[] = "-S", host[] = "localhost";
     char* args[8] = {name, serverFlag, host};
     int count = 3;
@@ -312,11 +308,7 @@ int main(int argc, char** argv)
         std::perror(argv[argc - 1]);
         return 2;
     }
-    FillProgramNames();
-    findProgramIndex(&args[0]);
-    SetXRequested(1);
-    SetDisplayMode(DISPLAY_X);
-    if (start_x_toolkit(&count, args) != 0)
+    if (!start_x_driver(&count, args))
         return 2;
     ConnectToServer(&count, args);
     create_printer_lists();
@@ -327,6 +319,5 @@ int main(int argc, char** argv)
     getPrinterEntries();
     XtAppAddInput(xui_app_context(), fifo, reinterpret_cast<XtPointer>(XtInputReadMask),
                   read_commands, nullptr);
-    XtAppAddTimeOut(xui_app_context(), 0, ready, nullptr);
-    run_main_loop();
+    run_x_driver(ready);
 }

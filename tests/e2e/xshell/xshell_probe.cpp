@@ -42,10 +42,8 @@
 #include "engine/validators.h"
 #include "model/nodes.h"
 #include "model/show_node.h"
-#include "program/display/display_layer.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
-#include "runtime/program_mode.h"
 #include "runtime/trace_file.h"
 #include "xui/front_end.h"
 #include "xui/printer/menu_dispatch.h"
@@ -63,6 +61,7 @@
 #include "xui/shell/fonts.h"
 #include "xui/shell/icon_window.h"
 #include "xui/shell/widgets.h"
+#include "tests/lib/x_driver.h"
 
 namespace {
 
@@ -278,8 +277,8 @@ void perform(const std::string& action)
         for (size_t comma; (comma = arg.find(',', from)) != std::string::npos; from = comma + 1)
             argv.push_back(arg.substr(from, comma - from));
         argv.push_back(arg.substr(from));
-        int rc = start_program(argv);
-        report(std::string("start ") + (rc == 0 ? "ok" : std::strerror(errno)));
+        bool started = start_program(argv) == StartResult::Started;
+        report(std::string("start ") + (started ? "ok" : std::strerror(errno)));
     } else {
         report("unknown action " + action);
     }
@@ -298,13 +297,11 @@ void run_actions(XtPointer, XtIntervalId*)
 
 int main(int argc, char** argv)
 {
-    InstallDisplayLayer();  // the front ends, output and ShowMessage of vntprt.X
     if (argc < 2) {
         std::fputs("usage: xshell_probe COMMAND [-debug] ACTION...\n", stderr);
         return 2;
     }
     std::setlocale(LC_ALL, "");  // as the program's start-up does
-    NLSFillTable();
     initValidators();
     for (int i = 2; i < argc; i++) {
         if (std::strcmp(argv[i], "-debug") == 0) {
@@ -318,14 +315,8 @@ int main(int argc, char** argv)
     std::snprintf(name, sizeof name, "%s", argv[1]);
     char* args[] = {name, nullptr};
     int count = 1;
-    FillProgramNames();
-    findProgramIndex(&args[0]);
-    SetXRequested(1);
-    SetDisplayMode(DISPLAY_X);
-    SetDisplayName(std::getenv("DISPLAY"));
-    if (start_x_toolkit(&count, args) != 0)
+    if (!start_x_driver(&count, args))
         return 2;
     SetUpInterface(count, args);
-    XtAppAddTimeOut(xui_app_context(), 0, run_actions, nullptr);
-    run_main_loop();
+    run_x_driver(run_actions);
 }

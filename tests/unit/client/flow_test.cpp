@@ -91,7 +91,7 @@ TEST_F(FlowTest, OneWaitHandlesEveryReadyDatagram)
     for (int i = 0; i < n; ++i)
         server->send(packet(0, 0, idents[i], (uint16_t)(20 + i), 1, 10));
     ASSERT_TRUE(wait_queued(qv_client_socket(), n));
-    EXPECT_EQ(qv_process_events(-1, 0, 0), 1);
+    EXPECT_EQ(qv_process_events(-1, 0, 0), PumpResult::Datagram);
     EXPECT_EQ(active_count(), n);   // every reply taken after the one wait
     // Each one-fragment reply is acknowledged and finished with a FIN.
     std::vector<Datagram> got = server->drain(50);
@@ -105,7 +105,7 @@ TEST_F(FlowTest, OneWaitHandlesEveryReadyDatagram)
     for (int i = 0; i < n; ++i)
         server->send(packet(QV_FLAG_DONE, 0, idents[i], (uint16_t)(20 + i), 1, 10));
     ASSERT_TRUE(wait_queued(qv_client_socket(), n));
-    EXPECT_EQ(qv_process_events(-1, 0, 0), 1);
+    EXPECT_EQ(qv_process_events(-1, 0, 0), PumpResult::Datagram);
     EXPECT_EQ(calls.size(), (size_t)n);
     EXPECT_EQ(session_count(), 0);
 }

@@ -39,9 +39,9 @@ TEST(Pump, InterruptHookRunsWhenASignalEndsTheWait)
     setitimer(ITIMER_REAL, &timer, nullptr);
     hook_calls = 0;
     // Waits on a pipe that never becomes readable, for at most 5 seconds.
-    int rc = qv_process_events(fds[0], 5, 0);
+    PumpResult rc = qv_process_events(fds[0], 5, 0);
     int e = errno;
-    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(rc, PumpResult::Failed);
     EXPECT_EQ(e, EINTR);
     EXPECT_EQ(alarms, 1);
     EXPECT_EQ(hook_calls, 2);  // before the wait and after the interruption
@@ -50,7 +50,7 @@ TEST(Pump, InterruptHookRunsWhenASignalEndsTheWait)
     timer.it_value.tv_usec = 50000;
     setitimer(ITIMER_REAL, &timer, nullptr);
     hook_calls = 0;
-    EXPECT_EQ(qv_process_events(fds[0], 5, 0), -1);
+    EXPECT_EQ(qv_process_events(fds[0], 5, 0), PumpResult::Failed);
     EXPECT_EQ(hook_calls, 0);
 
     sigaction(SIGALRM, &old, nullptr);

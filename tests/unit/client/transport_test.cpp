@@ -284,7 +284,7 @@ TEST_F(TransportTest, DoneBeforeTheLastFragmentIsIgnored)
     pump(3);
     EXPECT_TRUE(calls.empty());
     fake_now += QV_COMMAND_TIMEOUT;
-    EXPECT_EQ(qv_process_events(-1, 0, 0), 0);
+    EXPECT_EQ(qv_process_events(-1, 0, 0), PumpResult::WaitEnded);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].text, "Transmit timeout");
     EXPECT_EQ(session_count(), 0);
@@ -303,11 +303,11 @@ TEST_F(TransportTest, PumpReturnsOnceATimeOutReportRan)
     server->drain(10);
     EXPECT_EQ(sentq_count(), 0);
     fake_now += QV_COMMAND_TIMEOUT;
-    EXPECT_EQ(qv_process_events(-1, 0, 0), 0);
+    EXPECT_EQ(qv_process_events(-1, 0, 0), PumpResult::WaitEnded);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].text, "Transmit timeout");
     EXPECT_EQ(session_count() + sentq_count() + active_count(), 0);
-    EXPECT_EQ(qv_process_events(-1, 0, 0), 0);   // empty tables: no wait
+    EXPECT_EQ(qv_process_events(-1, 0, 0), PumpResult::WaitEnded);   // empty tables: no wait
 }
 
 TEST_F(TransportTest, WaitThatRunsOutRunsBothTimerPasses)
@@ -320,10 +320,10 @@ TEST_F(TransportTest, WaitThatRunsOutRunsBothTimerPasses)
     Datagram req;
     ASSERT_TRUE(server->receive(&req));
     server->send(packet(QV_FLAG_CONTINUE, 0, req.cli(), 60, 2, 7, {0}));
-    ASSERT_EQ(qv_process_events(-1, 1, 0), 1);
+    ASSERT_EQ(qv_process_events(-1, 1, 0), PumpResult::Datagram);
     server->drain(10);
     ASSERT_TRUE(calls.empty());
-    EXPECT_EQ(qv_process_events(-1, 5, 0), 0);
+    EXPECT_EQ(qv_process_events(-1, 5, 0), PumpResult::WaitEnded);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].text, "Transmit timeout");
     qv_set_time_scale(1);
@@ -457,7 +457,7 @@ TEST_F(TransportTest, SendsThatCannotGoOutEndWithAnError)
     qv_close();
     calls.clear();
     EXPECT_EQ(qv_send_packet(1, 1, 0, nullptr, 0, record_undecoded, 1), 0);
-    EXPECT_EQ(qv_process_events(-1, 0, 0), 0);
+    EXPECT_EQ(qv_process_events(-1, 0, 0), PumpResult::WaitEnded);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_TRUE(calls[0].null_reply);
     // And the blocking calls fail instead of waiting.
@@ -518,7 +518,7 @@ TEST_F(TransportTest, PumpWaitsForTheSoonerOfDeadlineAndCallersTime)
     qv_set_time_scale(1);
     // No deadline: the caller's time is the wait.
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(qv_process_events(-1, 0, 100000), 0);
+    EXPECT_EQ(qv_process_events(-1, 0, 100000), PumpResult::WaitEnded);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(ms, 90);
@@ -530,7 +530,7 @@ TEST_F(TransportTest, PumpWaitsForTheSoonerOfDeadlineAndCallersTime)
     ASSERT_EQ(qv_send_packet(2, 1, 0, nullptr, 0, record_decoded, 1), 1);
     server->drain(10);
     start = std::chrono::steady_clock::now();
-    EXPECT_EQ(qv_process_events(-1, 0, 100), 0);
+    EXPECT_EQ(qv_process_events(-1, 0, 100), PumpResult::WaitEnded);
     ms = std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(ms, 500);
@@ -541,7 +541,7 @@ TEST_F(TransportTest, PumpWaitsForTheSoonerOfDeadlineAndCallersTime)
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     ASSERT_EQ(write(fds[1], "x", 1), 1);
-    EXPECT_EQ(qv_process_events(fds[0], 5, 0), 2);
+    EXPECT_EQ(qv_process_events(fds[0], 5, 0), PumpResult::FdReadable);
     close(fds[0]);
     close(fds[1]);
 }

@@ -192,27 +192,29 @@ TEST_F(StatusTest, BlockKeys)
     PrinterNode* noInputs = newPrinter(300);
     PrinterNode* model10 = newPrinter(10);
 
+    const BlockClass plain = BlockClass::Plain, input = BlockClass::Input,
+                     output = BlockClass::Output, supply = BlockClass::Supply;
     struct {
         StatusBlock block;
         char kind;
         PrinterNode* printer;
         const char* key;
-        int klass;
+        BlockClass klass;
     } cases[] = {
-        {{5, 1, 2, 1, 0, 0, nullptr, nullptr}, 'E', model10, "EA5L1IIT2C1", 1},
-        {{5, 1, 2, 1, 0, 0, nullptr, nullptr}, 'E', withInputs, "EA5L1IIT3C1", 1},
-        {{2, 1, 4, 7, 1, 3, nullptr, nullptr}, 'E', model10, "EA2L1IO4C7T2N3", 2},
-        {{2, 1, 4, 7, 1, 0x1C, nullptr, nullptr}, 'E', model10, "EA2L1IO4C7T2N8", 2},
-        {{10, 8, 2, 1, 0, 0, nullptr, nullptr}, 'I', model10, "IA10L8IS2C1", 3},
-        {{8, 1, 3, 2, 0, 0, nullptr, nullptr}, 'I', model10, "IA8L1I3C2", 0},
-        {{1, 1, 2, 5, 0, 0, nullptr, nullptr}, 'E', withInputs, "EA1L1IIT3C5T2N0", 1},
-        {{1, 1, 9, 5, 0, 0, nullptr, nullptr}, 'E', withInputs, "EA1L1IIC5T2N0", 1},
-        {{1, 1, 9, 5, 0, 0, nullptr, nullptr}, 'E', noInputs, "EA1L1IC5T2N0", 1},
-        {{7, 8, 255, 1, 0, 0, nullptr, nullptr}, 'E', model10, "EA7L8I255C1", 0},
-        {{7, 7, 4, 255, 0, 0, nullptr, nullptr}, 'E', model10, "EA7L7IS4C255", 3},
-        {{9, 2, 1, 255, 0, 0, nullptr, nullptr}, 'E', model10, "EA9L2IO1C255", 2},
-        {{6, 1, 1, 253, 0, 0, nullptr, nullptr}, 'E', noInputs, "EA6L1IC253", 1},
-        {{11, 1, 1, 1, 0, 0, nullptr, nullptr}, 'E', model10, "EA11L1I1C1", 0},
+        {{5, 1, 2, 1, 0, 0, nullptr, nullptr}, 'E', model10, "EA5L1IIT2C1", input},
+        {{5, 1, 2, 1, 0, 0, nullptr, nullptr}, 'E', withInputs, "EA5L1IIT3C1", input},
+        {{2, 1, 4, 7, 1, 3, nullptr, nullptr}, 'E', model10, "EA2L1IO4C7T2N3", output},
+        {{2, 1, 4, 7, 1, 0x1C, nullptr, nullptr}, 'E', model10, "EA2L1IO4C7T2N8", output},
+        {{10, 8, 2, 1, 0, 0, nullptr, nullptr}, 'I', model10, "IA10L8IS2C1", supply},
+        {{8, 1, 3, 2, 0, 0, nullptr, nullptr}, 'I', model10, "IA8L1I3C2", plain},
+        {{1, 1, 2, 5, 0, 0, nullptr, nullptr}, 'E', withInputs, "EA1L1IIT3C5T2N0", input},
+        {{1, 1, 9, 5, 0, 0, nullptr, nullptr}, 'E', withInputs, "EA1L1IIC5T2N0", input},
+        {{1, 1, 9, 5, 0, 0, nullptr, nullptr}, 'E', noInputs, "EA1L1IC5T2N0", input},
+        {{7, 8, 255, 1, 0, 0, nullptr, nullptr}, 'E', model10, "EA7L8I255C1", plain},
+        {{7, 7, 4, 255, 0, 0, nullptr, nullptr}, 'E', model10, "EA7L7IS4C255", supply},
+        {{9, 2, 1, 255, 0, 0, nullptr, nullptr}, 'E', model10, "EA9L2IO1C255", output},
+        {{6, 1, 1, 253, 0, 0, nullptr, nullptr}, 'E', noInputs, "EA6L1IC253", input},
+        {{11, 1, 1, 1, 0, 0, nullptr, nullptr}, 'E', model10, "EA11L1I1C1", plain},
     };
     for (auto& c : cases) {
         char* key = status_block_key(&c.block, c.kind, c.printer);

@@ -9,7 +9,7 @@ TEST(Banner, PointSizeTable)
 {
     struct Case {
         size_t len;
-        int type, points, width;
+        int paper, points, width;  // paper: 1 letter, 2 A4, 3 legal
     } cases[] = {
         {17, 1, 55, 22}, {18, 1, 45, 26}, {21, 1, 45, 26}, {22, 1, 35, 34}, {29, 1, 35, 34},
         {30, 1, 25, 48}, {42, 1, 25, 48}, {43, 1, 15, 78}, {16, 2, 55, 22}, {17, 2, 45, 26},
@@ -18,21 +18,21 @@ TEST(Banner, PointSizeTable)
     };
     for (const auto& c : cases) {
         int p, w;
-        banner_point_size(c.len, c.type, &p, &w);
-        EXPECT_EQ(p, c.points) << c.len << "/" << c.type;
-        EXPECT_EQ(w, c.width) << c.len << "/" << c.type;
+        banner_point_size(c.len, PaperType(c.paper), &p, &w);
+        EXPECT_EQ(p, c.points) << c.len << "/" << c.paper;
+        EXPECT_EQ(w, c.width) << c.len << "/" << c.paper;
     }
 }
 
 TEST(Banner, PaperAndCentring)
 {
-    EXPECT_EQ(banner_paper_type("letter"), 1);
-    EXPECT_EQ(banner_paper_type("A4"), 2);
-    EXPECT_EQ(banner_paper_type("legal"), 3);
-    EXPECT_EQ(banner_paper_type("a4"), 1);
-    EXPECT_EQ(banner_page_lines(1), 66);
-    EXPECT_EQ(banner_page_lines(2), 68);
-    EXPECT_EQ(banner_page_lines(3), 85);
+    EXPECT_EQ(banner_paper_type("letter"), PaperType::Letter);
+    EXPECT_EQ(banner_paper_type("A4"), PaperType::A4);
+    EXPECT_EQ(banner_paper_type("legal"), PaperType::Legal);
+    EXPECT_EQ(banner_paper_type("a4"), PaperType::Letter);
+    EXPECT_EQ(banner_page_lines(PaperType::Letter), 66);
+    EXPECT_EQ(banner_page_lines(PaperType::A4), 68);
+    EXPECT_EQ(banner_page_lines(PaperType::Legal), 85);
     EXPECT_EQ(banner_centre(10, 32).size(), 16u);  // trunc(11 * 1.5)
     EXPECT_EQ(banner_centre(5, 22).size(), 12u);   // 8 * 1.5
     EXPECT_EQ(banner_centre(21, 22).size(), 0u);

@@ -443,20 +443,21 @@ TEST_F(PrintcapFile, NodeMadeAgainWhenMissing)
         const char* what;
         const char* before;  // "node", "none" or "file"
         const char* entry;   // the boot entry's line; null: none
-        int result;
+        NodeRepair result;
         const char* message;
         unsigned mode, uid, gid;  // of the node made again
     } cases[] = {
-        {"node there", "node", nullptr, 0, nullptr, 0666, 0, 0},
-        {"node gone", "none", nullptr, 1,
+        {"node there", "node", nullptr, NodeRepair::Present, nullptr, 0666, 0, 0},
+        {"node gone", "none", nullptr, NodeRepair::Remade,
          "The device node /dev/.lp1 of device lp1 was missing and was made again.\n", 0666, 0, 0},
-        {"node gone, made as its entry says", "none", "c /dev/.lp1 0640 4242 4343 - ", 1,
+        {"node gone, made as its entry says", "none", "c /dev/.lp1 0640 4242 4343 - ",
+         NodeRepair::Remade,
          "The device node /dev/.lp1 of device lp1 was missing and was made again.\n", 0640, 4242,
          4343},
         {"node gone, entry naming accounts that are gone", "none",
-         "c /dev/.lp1 0660 no-such-user no-such-group - ", 1,
+         "c /dev/.lp1 0660 no-such-user no-such-group - ", NodeRepair::Remade,
          "The device node /dev/.lp1 of device lp1 was missing and was made again.\n", 0660, 0, 0},
-        {"a plain file in its place", "file", nullptr, -1,
+        {"a plain file in its place", "file", nullptr, NodeRepair::Failed,
          "ERROR: The device node /dev/.lp1 of device lp1 is missing and could not be made.\n", 0,
          0, 0},
     };
@@ -476,7 +477,7 @@ TEST_F(PrintcapFile, NodeMadeAgainWhenMissing)
         shownMessages().clear();
         EXPECT_EQ(repairDeviceNode("lp1"), c.result) << c.what;
         struct stat made;
-        if (c.result >= 0 && lstat(at("/dev/.lp1").c_str(), &made) == 0) {
+        if (c.result != NodeRepair::Failed && lstat(at("/dev/.lp1").c_str(), &made) == 0) {
             EXPECT_EQ(made.st_mode & 07777, c.mode) << c.what;
             EXPECT_EQ(made.st_uid, c.uid) << c.what;
             EXPECT_EQ(made.st_gid, c.gid) << c.what;
@@ -490,7 +491,7 @@ TEST_F(PrintcapFile, NodeMadeAgainWhenMissing)
         }
         struct stat st;
         EXPECT_EQ(lstat(at("/dev/.lp1").c_str(), &st) == 0 && S_ISCHR(st.st_mode),
-                  c.result >= 0) << c.what;
+                  c.result != NodeRepair::Failed) << c.what;
     }
 }
 

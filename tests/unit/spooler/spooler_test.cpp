@@ -69,39 +69,40 @@ protected:
 TEST_F(Spooler, QueueNameIsFree)
 {
     const char* failed = "The system command \"/usr/sbin/lpc status q1\" failed.";
+    using State = QueueNameState;
     struct Case {
         const char* what;
         const char* status;
         int rc;
-        int state;             // of queueNameState
+        State state;
         const char* message;   // shown, or null for none
     } cases[] = {
-        {"LPRng knows it", kLprngKnown, 0, 0, nullptr},
-        {"LPRng does not", kLprngUnknown, 0, 1, nullptr},
-        {"LPRng daemon down", kLprngDown, 0, 1, failed},
-        {"BSD knows it", kBsdIdle, 0, 0, nullptr},
-        {"BSD does not", kBsdUnknown, 0, 1, nullptr},
-        {"lpc fails", "?Invalid command\n", 1, 1, failed},
+        {"LPRng knows it", kLprngKnown, 0, State::Taken, nullptr},
+        {"LPRng does not", kLprngUnknown, 0, State::Free, nullptr},
+        {"LPRng daemon down", kLprngDown, 0, State::Free, failed},
+        {"BSD knows it", kBsdIdle, 0, State::Taken, nullptr},
+        {"BSD does not", kBsdUnknown, 0, State::Free, nullptr},
+        {"lpc fails", "?Invalid command\n", 1, State::Free, failed},
         // Neither known nor free: the name is not taken, and not said to exist.
-        {"LPRng cut after its header", kLprngCut, 0, -1, kUnreadable},
-        {"LPRng cut in the queue's line", kLprngCutInLine, 0, -1, kUnreadable},
-        {"LPRng line of another queue", kLprngOtherQueue, 0, -1, kUnreadable},
-        {"BSD cut", kBsdCut, 0, -1, kUnreadable},
-        {"empty", "", 0, -1, kUnreadable},
-        {"other text", kGarbage, 0, -1, kUnreadable},
+        {"LPRng cut after its header", kLprngCut, 0, State::Unreadable, kUnreadable},
+        {"LPRng cut in the queue's line", kLprngCutInLine, 0, State::Unreadable, kUnreadable},
+        {"LPRng line of another queue", kLprngOtherQueue, 0, State::Unreadable, kUnreadable},
+        {"BSD cut", kBsdCut, 0, State::Unreadable, kUnreadable},
+        {"empty", "", 0, State::Unreadable, kUnreadable},
+        {"other text", kGarbage, 0, State::Unreadable, kUnreadable},
     };
     for (const Case& c : cases) {
         lpc(c.status, c.rc);
         shownMessages().clear();
         shownOutputs().clear();
         EXPECT_EQ(queueNameState("q1"), c.state) << c.what;
-        EXPECT_EQ(queueNameIsFree("q1"), c.state == 1) << c.what;
+        EXPECT_EQ(queueNameIsFree("q1"), c.state == State::Free) << c.what;
         if (c.message != nullptr)
             EXPECT_TRUE(messageShown(c.message)) << c.what;
         else
             EXPECT_TRUE(shownMessages().empty()) << c.what;
         // What the spooler said is shown with the message.
-        if (c.state == -1)
+        if (c.state == State::Unreadable)
             EXPECT_EQ(shownOutputs().front(), c.status) << c.what;
     }
     // No lpc at all: reported too.

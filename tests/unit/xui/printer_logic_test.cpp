@@ -223,14 +223,14 @@ TEST_F(PrinterLogic, IpSearchKey)
 {
     struct Case {
         std::array<std::string, 4> parts;
-        int result;
+        IpKeyFault result;
         const char* key;
     } cases[] = {
-        {{"10", "1", "2", "3"}, 0, "10.1.2.3"},
-        {{"10", "1", "2", "256"}, 2, "10.1.2.256"},
-        {{"10", "", "2", "3"}, 1, "10..2.3"},
-        {{"10", "x", "2", "999"}, 1, "10.x.2.999"},
-        {{"0", "0", "0", "0"}, 0, "0.0.0.0"},
+        {{"10", "1", "2", "3"}, IpKeyFault::Valid, "10.1.2.3"},
+        {{"10", "1", "2", "256"}, IpKeyFault::AboveByte, "10.1.2.256"},
+        {{"10", "", "2", "3"}, IpKeyFault::NotDigits, "10..2.3"},
+        {{"10", "x", "2", "999"}, IpKeyFault::NotDigits, "10.x.2.999"},
+        {{"0", "0", "0", "0"}, IpKeyFault::Valid, "0.0.0.0"},
     };
     for (const Case& c : cases) {
         std::string key;

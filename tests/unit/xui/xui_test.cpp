@@ -113,16 +113,19 @@ TEST_F(ScratchDir, FileKindAndIsDirectory)
     // (name, file_kind, is_directory)
     struct Case {
         const char* name;
-        int kind;
+        FileKind kind;
         int directory;
     };
-    const Case cases[] = {{"plain", 1, -1}, {"sub", 0, 1}, {"link", 0, -1}, {"none", -1, -1}};
+    const Case cases[] = {{"plain", FileKind::Regular, -1},
+                          {"sub", FileKind::Directory, 1},
+                          {"link", FileKind::Directory, -1},
+                          {"none", FileKind::Other, -1}};
     for (const Case& c : cases) {
         std::string path = dir + "/" + c.name;
         EXPECT_EQ(file_kind(path.c_str()), c.kind) << c.name;
         EXPECT_EQ(is_directory(path.c_str()), c.directory) << c.name;
     }
-    EXPECT_EQ(file_kind("/dev/null"), -1);
+    EXPECT_EQ(file_kind("/dev/null"), FileKind::Other);
 }
 
 TEST(MessageWindow, CursorAdvance)
@@ -289,7 +292,7 @@ TEST_F(ChildProcess, StartsLeavesNothingUnreapedAndReportsAFailedExec)
     ASSERT_EQ(set_close_on_exec(hide), 0);
     // The listing appears whole (renamed into place), whatever the load.
     std::string script = "ls /proc/self/fd > " + out + ".part && mv " + out + ".part " + out;
-    ASSERT_EQ(start_program({"/bin/sh", "-c", script}), 0);
+    ASSERT_EQ(start_program({"/bin/sh", "-c", script}), StartResult::Started);
     for (int i = 0; i < 3000 && access(out.c_str(), F_OK) != 0; i++)  // a minute at most
         usleep(20000);
     std::ifstream in(out);
@@ -301,9 +304,9 @@ TEST_F(ChildProcess, StartsLeavesNothingUnreapedAndReportsAFailedExec)
     EXPECT_EQ(unreaped(), 0);
 
     errno = 0;
-    EXPECT_EQ(start_program({dir + "/no-such-program"}), -2);
+    EXPECT_EQ(start_program({dir + "/no-such-program"}), StartResult::NotExecuted);
     EXPECT_EQ(errno, ENOENT);
-    EXPECT_EQ(start_program({}), -1);
+    EXPECT_EQ(start_program({}), StartResult::NoChild);
     EXPECT_EQ(unreaped(), 0);
     close(keep);
     close(hide);
