@@ -50,10 +50,23 @@ def recorded_args(record=STARTED, timeout=60):
     return None
 
 
+# A wait's bound is only how long a hung program is given: a program that
+# works comes sooner. On a loaded machine under the sanitizers a first window
+# or a long list can take minutes, so long bounds are stretched; short ones
+# (a few seconds, some tests' "nothing came" checks) stay as written.
+WAIT_SLACK = 3
+
+
+def bound(timeout):
+    """The seconds a wait of the given bound really allows."""
+    return timeout * WAIT_SLACK if timeout >= 20 else timeout
+
+
 def wait_until(predicate, timeout=60, step=0.1):
     """Polls predicate until it gives a true value, which is returned; the
-    last value (false) when timeout seconds pass first."""
-    deadline = time.monotonic() + timeout
+    last value (false) when timeout seconds pass first (long bounds
+    stretched, see bound())."""
+    deadline = time.monotonic() + bound(timeout)
     while True:
         value = predicate()
         if value or time.monotonic() >= deadline:

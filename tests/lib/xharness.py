@@ -58,7 +58,7 @@ import sys
 import tempfile
 import time
 
-from e2e import wait_until
+from e2e import bound, wait_until
 
 SELECTION_TOOL = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests/lib/xselection")
 EDITRES_TOOL = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests/lib/xeditres")
@@ -250,7 +250,7 @@ class XServer:
     def wait_window(self, name=None, classname=None, instance=None, timeout=60, app=None):
         """The one matching window, once it is mapped; fails when app ends.
         (A program's first window can take half a minute on a loaded machine.)"""
-        deadline = time.time() + timeout
+        deadline = time.time() + bound(timeout)
         while time.time() < deadline:
             found = self.windows(name, classname, instance)
             if found:

@@ -6,13 +6,12 @@ widgets."""
 import os
 import re
 import sys
-import time
 
 SRC = os.environ["CORVANE_SRC"]
 sys.path.insert(0, os.path.join(SRC, "tests/lib"))
 sys.path.insert(0, os.path.join(SRC, "tests/e2e/printers"))
 sys.path.insert(0, os.path.join(SRC, "tests/e2e/spine"))
-from e2e import BIN, Checker  # noqa: E402,F401
+from e2e import BIN, Checker, wait_until  # noqa: E402,F401
 from xharness import XServer, XError  # noqa: E402,F401
 import printers  # noqa: E402
 import spine  # noqa: E402
@@ -72,13 +71,7 @@ def status_line(app):
 
 
 def wait_for(predicate, timeout=60):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.2)
-    return predicate()
+    return wait_until(predicate, timeout, 0.2)
 
 
 def on_screen(x, found):
