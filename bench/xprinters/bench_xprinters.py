@@ -7,6 +7,10 @@
     printers (the seconds to the main window shown apart), and the
     manager's memory (resident set) with its list drawn (BENCH_PRINTERS: the
     sizes, comma-separated; BENCH_REPEAT: runs per size, the median counts);
+    the manager runs with the character type of BENCH_LOCALE (C.UTF-8 by
+    default: font sets and the drawing of names in every script; C for
+    single 8-bit fonts), whatever locale the caller has (Python started
+    under the C locale would hand its coerced LC_CTYPE on);
   - under a stream of reports (1,000 printers each changing status once a
     second, about 1,000 reports a second), the seconds from a click on the
     menu bar's File to its mapped menu, median and worst of 10;
@@ -31,7 +35,8 @@ LOADBENCH = os.path.join(BUILD, "bench/printers/loadbench")
 SIZES = [int(n) for n in os.environ.get("BENCH_PRINTERS", "1000,5000,10000").split(",")]
 REPEAT = int(os.environ.get("BENCH_REPEAT", "3"))
 STREAM_PRINTERS = 1000
-ENV = dict(os.environ, LANG="C", ASAN_OPTIONS="detect_leaks=0")
+LOCALE = os.environ.get("BENCH_LOCALE", "C.UTF-8")
+ENV = dict(os.environ, LANG="C", LC_CTYPE=LOCALE, ASAN_OPTIONS="detect_leaks=0")
 ENV.pop("DISPLAY", None)
 
 
@@ -85,7 +90,8 @@ class Manager:
 
     def __init__(self, x, n):
         start = time.monotonic()
-        self.app = x.start(["/usr/corvane/bin/corvane", "-S", "127.0.0.1"])
+        self.app = x.start(["/usr/corvane/bin/corvane", "-S", "127.0.0.1"],
+                           env={"LC_CTYPE": LOCALE})
         self.win = x.wait_window(name="Corvane", instance="shellWindow", app=self.app,
                                  timeout=120)
         self.window = time.monotonic() - start
@@ -143,6 +149,7 @@ def menu_clicks():
 
 
 def main():
+    print("the manager's character type: %s (BENCH_LOCALE)" % LOCALE)
     for n in SIZES:
         ratios, rss = [], []
         for _ in range(REPEAT):

@@ -1,6 +1,7 @@
 // Composition (GNU libunistring) and the order of display (GNU FriBidi).
 #include "xui/shell/display_order.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -37,10 +38,21 @@ struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
 
+// Printable ASCII: composed as it is, left to right in any paragraph that
+// holds nothing else (no strong right-to-left letter, no mark, nothing to
+// join or mirror), so that the common names skip composition and FriBidi.
+bool printable_ascii(char32_t c)
+{
+    return c >= 0x20 && c < 0x7F;
+}
+
 }  // namespace
 
 std::u32string composed_text(const std::string& utf8)
 {
+    // ASCII is its own composed form.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; }))
+        return std::u32string(utf8.begin(), utf8.end());
     std::u32string text;
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     for (size_t i = 0; i < utf8.size();) {
@@ -65,6 +77,12 @@ std::vector<DrawnChar> display_order(const std::u32string& composed)
     size_t n = composed.size();
     if (n == 0)
         return drawn;
+    if (std::all_of(composed.begin(), composed.end(), printable_ascii)) {
+        drawn.reserve(n);
+        for (size_t i = 0; i < n; ++i)
+            drawn.push_back(DrawnChar{composed[i], composed[i], i, false});
+        return drawn;
+    }
     std::vector<FriBidiChar> logical(composed.begin(), composed.end());
     std::vector<FriBidiChar> visual(n);
     std::vector<FriBidiStrIndex> toLogical(n);

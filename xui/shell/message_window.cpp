@@ -1,6 +1,8 @@
-// Creating, appending to and clearing the message window.
+// Creating, appending to and clearing the message window; its drawing
+// while messages stream in.
 #include "xui/shell/message_window.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,9 +14,77 @@
 #include "model/nodes.h"
 #include "runtime/program_mode.h"
 #include "runtime/string_vector.h"
+#include "xui/shell/event_loop.h"
 #include "xui/shell/resource_args.h"
 #include "xui/shell/screen_text.h"
 #include "xui/shell/text_registry.h"
+
+namespace {
+
+// The window is drawn at most once per kDrawPeriod while messages stream
+// in (a load's notices, one per printer, would each draw it again, which
+// under a UTF-8 locale costs more than the rest of the printer's reply);
+// the text itself is always whole. What was held back is drawn with the
+// first message after the period, or by a timer at its end.
+constexpr std::chrono::milliseconds kDrawPeriod{100};
+using Clock = std::chrono::steady_clock;
+Clock::time_point drawnAt;
+Clock::time_point heldSince;
+bool held = false;
+XtIntervalId drawTimer = 0;
+
+void draw_held(Widget window)
+{
+    if (drawTimer != 0)
+        remove_timeout(drawTimer);
+    drawTimer = 0;
+    held = false;
+    XmTextEnableRedisplay(window);
+    drawnAt = Clock::now();
+}
+
+void draw_due(XtPointer data, XtIntervalId*)
+{
+    drawTimer = 0;
+    if (held)
+        draw_held(static_cast<Widget>(data));
+}
+
+void forget_drawing(Widget, XtPointer, XtPointer)
+{
+    if (drawTimer != 0)
+        remove_timeout(drawTimer);
+    drawTimer = 0;
+    held = false;
+}
+
+// Before an insertion: drawing waits when the window was drawn less than
+// a period ago.
+void hold_drawing(Widget window)
+{
+    auto now = Clock::now();
+    if (held || now - drawnAt >= kDrawPeriod)
+        return;
+    XmTextDisableRedisplay(window);
+    held = true;
+    heldSince = now;
+    drawTimer = add_timeout(
+        static_cast<unsigned long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(kDrawPeriod).count()),
+        draw_due, window);
+}
+
+// After an insertion: drawn now unless it waits, or drawn with what waited
+// once the period is over.
+void draw_when_due(Widget window)
+{
+    if (!held)
+        drawnAt = Clock::now();
+    else if (Clock::now() - heldSince >= kDrawPeriod)
+        draw_held(window);
+}
+
+}  // namespace
 
 Widget create_message_window(Widget parent)
 {
@@ -31,6 +101,7 @@ Widget create_message_window(Widget parent)
     Widget text =
         XmCreateScrolledText(parent, const_cast<char*>("ErrorWindow"), args.data(), args.size());
     set_message_window(text);
+    XtAddCallback(text, XmNdestroyCallback, forget_drawing, nullptr);
     XtManageChild(text);
     return text;
 }
@@ -61,12 +132,14 @@ void append_message(const char* text)
     // shown text and counted again in its characters.
     std::string shown = screen_text(text);
     size_t advance = cursor_advance(shown.c_str());
+    hold_drawing(window);
     XmTextPosition end = XmTextGetLastPosition(window);
     XmTextInsert(window, end, const_cast<char*>(shown.c_str()));
     size_t characters = mbstowcs(nullptr, shown.c_str() + shown.size() - advance, 0);
     if (characters == size_t(-1))
         characters = advance;
     XtVaSetValues(window, XmNcursorPosition, (XmTextPosition)(end + characters), nullptr);
+    draw_when_due(window);
 }
 
 int append_message_lines(NodePtr* node)

@@ -13,7 +13,9 @@ struct NodePtr;
 // "Error: Window already exist." and returns the first one).
 Widget create_message_window(Widget parent);
 // Appends text at the end and moves the cursor by cursor_advance; before
-// the message window exists the text goes to standard error.
+// the message window exists the text goes to standard error. While
+// messages stream in, the window is drawn at most every 100 ms (the text
+// is whole at once; what waits is drawn at the end of the period).
 void append_message(const char* text);
 // append_message for each line of an OUTPUT node's StringVector; 0.
 int append_message_lines(NodePtr* node);

@@ -1,11 +1,13 @@
 // The picture cache: entries (node kind 19) in one node list named by their
 // paths, read with libXpm onto the root window of the asking widget's
-// screen; the derived armed and insensitive pixmaps; the size folders and
-// the stock slots.
+// screen, each colour allocated once; the derived armed and insensitive
+// pixmaps; the size folders and the stock slots.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <tuple>
 
 #include <X11/IntrinsicP.h>
 #include <X11/StringDefs.h>
@@ -45,6 +47,38 @@ void colours_of(Widget widget, Pixel* foreground, Pixel* background)
     XtVaGetValues(widget, XtNforeground, foreground, nullptr);
 }
 
+// The colours the pictures were given, by display, colour map and red,
+// green and blue: the pictures share a few dozen colours, and every
+// XAllocColor waits for the server's answer.
+std::map<std::tuple<Display*, Colormap, unsigned short, unsigned short, unsigned short>, XColor>
+    allocated;
+
+// libXpm's colour allocation (parse, then XAllocColor; -1 for a name it
+// cannot parse, 0 for a colour the map has no room for) with each colour
+// asked of the server once.
+int allocate_colour(Display* display, Colormap map, char* name, XColor* colour, void*)
+{
+    if (name != nullptr && !XParseColor(display, map, name, colour))
+        return -1;
+    auto key = std::make_tuple(display, map, colour->red, colour->green, colour->blue);
+    auto known = allocated.find(key);
+    if (known != allocated.end()) {
+        *colour = known->second;
+        return 1;
+    }
+    if (!XAllocColor(display, map, colour))
+        return 0;
+    allocated.emplace(key, *colour);
+    return 1;
+}
+
+// The colours stay with the process, as the pictures do: one that a
+// picture shares is never freed under another.
+int keep_colours(Display*, Colormap, Pixel*, int, void*)
+{
+    return 1;
+}
+
 // XpmReadFileToPixmap from the file's text read whole: the library's
 // reader of files takes it a locked character at a time.
 int read_xpm(Display* display, Drawable drawable, const std::string& path, Pixmap* pixmap,
@@ -69,7 +103,10 @@ PictureCacheEntry* read_picture(Widget widget, const std::string& path)
         {const_cast<char*>("background"), nullptr, background},
     };
     XpmAttributes attributes = {};
-    attributes.valuemask = XpmDepth | XpmColorSymbols | XpmExactColors | XpmCloseness;
+    attributes.valuemask = XpmDepth | XpmColorSymbols | XpmExactColors | XpmCloseness |
+                           XpmAllocColor | XpmFreeColors;
+    attributes.alloc_color = allocate_colour;
+    attributes.free_colors = keep_colours;
     attributes.depth = widget->core.depth;
     attributes.colorsymbols = symbols;
     attributes.numsymbols = 2;

@@ -1,6 +1,7 @@
 // start_polling, pollServer and the printer-graphic time-out.
 #include "xui/shell/polling.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 
@@ -19,6 +20,8 @@ int firstCall = 1;
 int busy = 0;
 int pollCount = 0;
 XtIntervalId timeoutId = 0;
+// When the armed time-out fires.
+std::chrono::steady_clock::time_point armedDue;
 XtInputId inputId = 0;
 
 // Traces go to standard output, only with "-debug".
@@ -49,6 +52,12 @@ void client_input(XtPointer, int*, XtInputId*)
 void open_graphic_timer(XtPointer data, XtIntervalId*)
 {
     open_printer_graphic(static_cast<NodePtr*>(data));
+}
+
+void arm(uint32_t ms, std::chrono::steady_clock::time_point due)
+{
+    timeoutId = add_timeout(ms, poll_timer, nullptr);
+    armedDue = due;
 }
 
 }  // namespace
@@ -86,24 +95,34 @@ void pollServer(int data, unsigned long)
     busy = 1;
     pollCount++;
     trace("%d,1:Time Check. Proc %d Data %d\n", pollCount, (int)timeoutId, data);
+    uint32_t ms = 0;
+    qv_next_timeout_ms(&ms);
+    const auto now = std::chrono::steady_clock::now();
+    const auto due = now + std::chrono::milliseconds(ms);
+    // A call before each send: a time-out armed to fire no later than the
+    // library's next deadline stays (a time-out that fires early only looks
+    // again), so that a burst of requests does not re-arm it at every one.
+    if (timeoutId != 0 && data != 0 && armedDue <= due) {
+        trace("%d,2:Time out kept. Proc %d Data %d\n", pollCount, (int)timeoutId, data);
+        busy = 0;
+        return;
+    }
     if (timeoutId != 0 && data != 0) {
         trace("%d: Time out removed. Proc: %d Data: %d\n", pollCount, (int)timeoutId, data);
         remove_timeout(timeoutId);
     }
     // A time-out that fired is gone: its id must not be removed again.
     timeoutId = 0;
-    uint32_t ms = 0;
-    qv_next_timeout_ms(&ms);
     if (ms == 0) {
         trace("%d:Time out turned off\n", pollCount);
         // A send calls in before its request is in the library's tables:
         // look again once it is, or a request to a silent server would
         // never be resent nor time out.
         if (data != 0)
-            timeoutId = add_timeout(0, poll_timer, nullptr);
+            arm(0, now);
     } else {
         trace("%d,1:Time out changed to: %u Proc: %d\n", pollCount, ms, (int)timeoutId);
-        timeoutId = add_timeout(ms, poll_timer, nullptr);
+        arm(ms, due);
         trace("%d,2:Time out changed to: %u Proc: %d\n", pollCount, ms, (int)timeoutId);
     }
     trace("%d,2:Time Check. Proc %d Data %d\n", pollCount, (int)timeoutId, data);

@@ -52,6 +52,30 @@ TEST(DisplayOrder, ComposedOrderedAndJoined)
         EXPECT_EQ(shown(display_order(composed_text(c.in))), c.drawn) << c.name;
 }
 
+// Printable ASCII (taken without FriBidi) is drawn as typed, as FriBidi
+// draws it inside a text that goes its way: the same text with a Latin
+// letter of two bytes at its end.
+TEST(DisplayOrder, AsciiAsTyped)
+{
+    std::string ascii;
+    for (char c = 0x20; c < 0x7F; ++c)
+        ascii += c;
+    for (const std::string& text : {ascii, std::string("(HP) 4-[b]/2 <a>"), std::string("1 2")}) {
+        std::vector<DrawnChar> plain = display_order(composed_text(text));
+        std::vector<DrawnChar> bidi = display_order(composed_text(text + "\xc3\xa9"));
+        ASSERT_EQ(plain.size(), text.size()) << text;
+        ASSERT_EQ(bidi.size(), text.size() + 1) << text;
+        for (size_t i = 0; i < text.size(); ++i) {
+            EXPECT_EQ(plain[i].shown, char32_t(text[i])) << text << " at " << i;
+            EXPECT_EQ(plain[i].index, i) << text;
+            EXPECT_FALSE(plain[i].mark) << text;
+            EXPECT_EQ(plain[i].shown, bidi[i].shown) << text << " at " << i;
+            EXPECT_EQ(plain[i].typed, bidi[i].typed) << text << " at " << i;
+            EXPECT_EQ(plain[i].index, bidi[i].index) << text << " at " << i;
+        }
+    }
+}
+
 // Each character drawn knows the character typed and its place; a mark that
 // composition left is one.
 TEST(DisplayOrder, TypedCharactersAndMarks)
