@@ -92,7 +92,10 @@ with Standin(FIXTURE) as server:
     c.check("removed printer gone, the list drawn again with the answer under it",
             not any("eps.lab" in line for line in list_lines(screen)) and
             "Corvane Printer Manager" in screen, screen)
-    c.equal("the answers under the list, the newest last", message_area(screen)[-2:], [
+    # The refresh's answer comes with the printer's next status report,
+    # which may arrive before or after the removal's: it is left out here.
+    answers = [m for m in message_area(screen) if "Was Refreshed" not in m]
+    c.equal("the answers under the list, the newest last", answers[-2:], [
         "Printer eps.lab Port 1 Was Added Successfully.",
         "Printer eps.lab Port 1 Was Removed Successfully."])
 
