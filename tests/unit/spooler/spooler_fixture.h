@@ -54,5 +54,8 @@ protected:
     void fakeProgram(const std::string& path,
                      const std::vector<std::tuple<std::string, std::string, int>>& answers);
     std::string calls() const { return readFile(root + "/calls"); }
+    // Where the queue's record of an unfinished command lives (its folder
+    // made, root's and 0755, as the commands make it).
+    std::string recordPath(const std::string& queue) const;
     std::string root;
 };

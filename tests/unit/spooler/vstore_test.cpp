@@ -533,7 +533,7 @@ TEST_F(Store, CutShortCommandsAreFinishedOrUndone)
 {
     ASSERT_EQ(geteuid(), 0u) << "run the unit tests as root";
     const std::string dir = at("/var/spool/corvane/vir_queues/q1");
-    const std::string record = dir + "/.q1.unfinished";
+    const std::string record = recordPath("q1");
     const char* repaired =
         "Queue q1 was left half changed or half removed by a command that was cut short; it was "
         "put in order.\n";
