@@ -42,17 +42,6 @@ protected:
         writeFile(at("/victim/secret"), "another user's file\n");
         spooler("other");
     }
-    // An LPRng-like spooler that knows the queue named known.
-    void spooler(const std::string& known)
-    {
-        fakeProgram("/usr/sbin/lpd", {{"-V", "LPRng-3.8.B, test\n", 0}});
-        fakeProgram("/usr/sbin/lpc",
-                    {{"status " + known,
-                      " Printer  Printing Spooling Jobs\n" + known + "@localhost enabled enabled 0 none\n", 0},
-                     {"status *", " Printer  Printing\nx@localhost: spool queue for x does not exist\n", 0}});
-        fakeProgram("/usr/bin/lpq", {});
-        writeFile(at("/calls"), "");
-    }
     std::string dir() const { return at("/var/spool/corvane/vir_queues/q1"); }
     std::vector<std::string> victim() const { return listDir(at("/victim")); }
 };

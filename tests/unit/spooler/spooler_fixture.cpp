@@ -144,6 +144,17 @@ void StoreTest::TearDown()
     (void)!std::system(cmd.c_str());
 }
 
+void StoreTest::spooler(const std::string& known)
+{
+    fakeProgram("/usr/sbin/lpd", {{"-V", "LPRng-3.8.B, test\n", 0}});
+    fakeProgram("/usr/sbin/lpc",
+                {{"status " + known,
+                  " Printer  Printing Spooling Jobs\n" + known + "@localhost enabled enabled 0 none\n", 0},
+                 {"status *", " Printer  Printing\nx@localhost: spool queue for x does not exist\n", 0}});
+    fakeProgram("/usr/bin/lpq", {});
+    writeFile(at("/calls"), "");
+}
+
 std::string StoreTest::recordPath(const std::string& queue) const
 {
     for (const char* d : {"/var/lib/corvane", "/var/lib/corvane/unfinished"}) {

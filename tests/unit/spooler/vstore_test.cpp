@@ -26,16 +26,6 @@ protected:
         mkdir(at("/var/spool/corvane/vir_queues").c_str(), 0755);
         writeFile(at("/etc/printcap"), "# host\n");
     }
-    // An LPRng-like spooler that knows the queues named in known.
-    void spooler(const std::string& known)
-    {
-        fakeProgram("/usr/sbin/lpd", {{"-V", "LPRng-3.8.B, test\n", 0}});
-        fakeProgram("/usr/sbin/lpc",
-                    {{"status " + known,
-                      " Printer  Printing Spooling Jobs\n" + known + "@localhost enabled enabled 0 none\n", 0},
-                     {"status *", " Printer  Printing\nx@localhost: spool queue for x does not exist\n", 0}});
-        fakeProgram("/usr/bin/lpq", {});
-    }
 };
 
 TEST_F(Store, DefinitionFileLines)
