@@ -43,8 +43,10 @@ bool trustedOwner(const struct stat& st)
 int openTrustedDirectory(int dirfd, const char* name, bool create)
 {
     int fd = openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    bool made = false;
     if (fd < 0 && errno == ENOENT && create) {
-        if (mkdirat(dirfd, name, 0755) != 0 && errno != EEXIST)
+        made = mkdirat(dirfd, name, 0755) == 0;
+        if (!made && errno != EEXIST)
             return -1;
         fd = openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
@@ -56,6 +58,10 @@ int openTrustedDirectory(int dirfd, const char* name, bool create)
         errno = EPERM;
         return -1;
     }
+    // Readable by all whatever the creator's umask: users may see the
+    // records of queues left unfinished.
+    if (made)
+        (void)!fchmod(fd, 0755);
     return fd;
 }
 
