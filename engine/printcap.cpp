@@ -352,9 +352,9 @@ int reportRewrite(ReplaceResult r, int err, const char* file, int missingMessage
     return -1;
 }
 
-// Edits the text of a printcap file under its lock (mode 0644, through a
-// symbolic link; create: a missing file starts empty) and reports a
-// failure; 0 or -1.
+// Edits the text of a printcap file under the rewrite lock (keeping its
+// mode and owner, through a symbolic link; create: a missing file starts
+// empty, mode 0644) and reports a failure; 0 or -1.
 int editPrintcap(const char* file, const std::function<bool(std::string&)>& edit, bool create,
                  int missingMessage, const char* tag)
 {
@@ -366,7 +366,7 @@ int editPrintcap(const char* file, const std::function<bool(std::string&)>& edit
             text = old;
             return edit(text);
         },
-        ReplaceOptions{create, 0644, true});
+        ReplaceOptions{create, -1, true});
     if (r == REPLACE_DECLINED) {
         showBlockRefused(file, seen, tag);
         return -1;
@@ -479,7 +479,7 @@ int syncPrintcapBlock(const char* queue, const char* device, const char* aliases
             appendBlock(text, block);
             return true;
         },
-        ReplaceOptions{true, 0644, true});
+        ReplaceOptions{true, -1, true});
     if (r == REPLACE_DECLINED && damaged) {
         showBlockRefused(file, seen, "R_P");
         return -1;
@@ -507,7 +507,7 @@ int removeBlockIfPresent(const char* queue, const char* file, std::string* taken
             text = old;
             return removeBlockFromText(text, queue, taken);
         },
-        ReplaceOptions{false, 0644, true});
+        ReplaceOptions{false, -1, true});
     int err = errno;
     if (r == REPLACE_DECLINED || (r == REPLACE_NO_FILE && err == ENOENT))
         return 0;

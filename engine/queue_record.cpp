@@ -1,43 +1,100 @@
-// The record of an unfinished queue command, one "key=value" line each:
+// The record of an unfinished queue command, one "key=value" line each, in
+// this order and nothing else:
 //
-//   /var/spool/corvane/vir_queues/<queue>/.<queue>.unfinished
+//   /var/lib/corvane/unfinished/<queue>
 //     command=change|remove   the command that wrote it
 //     printing=1|0            the queue printed its jobs before it
 //     spooling=1|0            the queue took new jobs before it
 //     local=1|0               /etc/printcap.local held the queue's block
 //
-// Written before the queue is stopped or taken down, removed once the queue
-// runs as before or is gone (with its directory).
+// Written (root's, 0644) before the queue is stopped or taken down, under
+// the store lock; removed once the queue runs as before or is gone (after
+// its directory). The folders are root's (0755): users may see that a queue
+// was left unfinished. A record that is not as written here is set aside
+// in /var/lib/corvane/unfinished-bad/<queue>.
 #include "engine/queue_record.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/vstore.h"
-#include "engine/vstore_files.h"
+#include "engine/printcap.h"
 #include "runtime/file_replace.h"
 #include "runtime/nls.h"
-#include "runtime/whole_file.h"
+#include "runtime/outside_files.h"
+#include "runtime/root_lock.h"
+#include "runtime/unique_fd.h"
+
+namespace {
+
+const char* const kKeys[4] = {"command", "printing", "spooling", "local"};
+
+// The folder of records, made when create is set (root only).
+int recordDirectory(bool create)
+{
+    return OpenStateSubdirectory(RECORD_DIR, create);
+}
+
+std::string recordText(const QueueRecord& record)
+{
+    return "command=" + record.command + "\nprinting=" + (record.printing ? "1" : "0") +
+           "\nspooling=" + (record.spooling ? "1" : "0") + "\nlocal=" + (record.local ? "1" : "0") +
+           "\n";
+}
+
+// Reads a record's text: exactly the four lines, each value one the
+// commands write.
+bool parseRecord(const std::string& text, QueueRecord& record)
+{
+    QueueRecord read;
+    size_t at = 0;
+    for (const char* key : kKeys) {
+        size_t nl = text.find('\n', at);
+        if (nl == std::string::npos)
+            return false;
+        std::string line = text.substr(at, nl - at);
+        at = nl + 1;
+        std::string prefix = std::string(key) + "=";
+        if (line.compare(0, prefix.size(), prefix) != 0)
+            return false;
+        std::string value = line.substr(prefix.size());
+        bool isCommand = key == kKeys[0];
+        if (isCommand ? value != "change" && value != "remove" : value != "0" && value != "1")
+            return false;
+        if (isCommand)
+            read.command = value;
+        else
+            (key == kKeys[1] ? read.printing : key == kKeys[2] ? read.spooling : read.local) =
+                value == "1";
+    }
+    if (at != text.size())
+        return false;
+    record = read;
+    return true;
+}
+
+}  // namespace
 
 std::string queueRecordPath(const char* queue)
 {
-    return queueFilePath(queue) + ".unfinished";
+    return StateDirectory() + "/" + RECORD_DIR + "/" + (queue ? queue : "");
 }
 
 int writeQueueRecord(const char* queue, const QueueRecord& record)
 {
     std::string path = queueRecordPath(queue);
-    std::string text = "command=" + record.command + "\nprinting=" + (record.printing ? "1" : "0") +
-                       "\nspooling=" + (record.spooling ? "1" : "0") +
-                       "\nlocal=" + (record.local ? "1" : "0") + "\n";
-    ReplaceResult r = ReplaceFile(
-        hostPath(path),
-        [&](const std::string&, bool, std::string& out) {
-            out = text;
-            return true;
-        },
-        ReplaceOptions{true, 0644, false, 0, 0});
+    std::string text = recordText(record);
+    UniqueFd dir(isStoreName(queue) ? recordDirectory(true) : -1);
+    ReplaceResult r = dir.valid() ? ReplaceFileAt(
+                                        dir.get(), queue,
+                                        [&](const std::string&, bool, std::string& out) {
+                                            out = text;
+                                            return true;
+                                        },
+                                        ReplaceOptions{true, 0644, false, 0, 0})
+                                  : REPLACE_NO_FILE;
     if (r != REPLACE_DONE) {
         int err = errno;
         NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Q_R", nullptr, path.c_str());
@@ -47,43 +104,72 @@ int writeQueueRecord(const char* queue, const QueueRecord& record)
     return 0;
 }
 
-bool readQueueRecord(const char* queue, QueueRecord& record)
+RecordRead readQueueRecord(const char* queue, QueueRecord& record)
 {
+    UniqueFd dir(isStoreName(queue) ? recordDirectory(false) : -1);
+    if (!dir.valid())
+        return RECORD_NONE;
     std::string text;
-    if (!ReadWholeFile(hostPath(queueRecordPath(queue)), text))
-        return false;
-    QueueRecord read;
-    int seen = 0;
-    for (size_t at = 0; at < text.size();) {
-        size_t nl = text.find('\n', at);
-        std::string line = text.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
-        at = nl == std::string::npos ? text.size() : nl + 1;
-        size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-        if (key == "command" && (value == "change" || value == "remove"))
-            read.command = value, seen |= 1;
-        else if (key == "printing")
-            read.printing = value == "1", seen |= 2;
-        else if (key == "spooling")
-            read.spooling = value == "1", seen |= 4;
-        else if (key == "local")
-            read.local = value == "1", seen |= 8;
+    switch (ReadCheckedFileAt(dir.get(), queue, RECORD_LIMIT, text)) {
+    case CHECKED_MISSING:
+        return RECORD_NONE;
+    case CHECKED_READ:
+        if (text.empty())
+            return RECORD_EMPTY;
+        return parseRecord(text, record) ? RECORD_READ : RECORD_BAD;
+    default:
+        return RECORD_BAD;
     }
-    if (seen != 15)
-        return false;
-    record = read;
-    return true;
 }
 
 bool queueHasRecord(const char* queue)
 {
+    UniqueFd dir(isStoreName(queue) ? recordDirectory(false) : -1);
     struct stat st;
-    return lstat(hostPath(queueRecordPath(queue)).c_str(), &st) == 0;
+    return dir.valid() && fstatat(dir.get(), queue, &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 void removeQueueRecord(const char* queue)
 {
-    unlink(hostPath(queueRecordPath(queue)).c_str());
+    UniqueFd dir(isStoreName(queue) ? recordDirectory(false) : -1);
+    if (dir.valid())
+        unlinkat(dir.get(), queue, 0);
+}
+
+void setQueueRecordAside(const char* queue)
+{
+    UniqueFd dir(isStoreName(queue) ? recordDirectory(false) : -1);
+    if (!dir.valid())
+        return;
+    UniqueFd aside(OpenStateSubdirectory(BAD_RECORD_DIR, true));
+    std::string path = queueRecordPath(queue);
+    if (aside.valid() && renameat(dir.get(), queue, aside.get(), queue) == 0) {
+        std::string moved = StateDirectory() + "/" + BAD_RECORD_DIR + "/" + queue;
+        NLSShow(msg::VNTBadQueueRecord, MESSAGE_ERROR, "Q_R", nullptr, path.c_str(), moved.c_str(),
+                queue);
+    } else {
+        // Where it cannot be moved it stays, unread.
+        NLSShow(msg::VNTBadStoreFile, MESSAGE_ERROR, "Q_R", nullptr, path.c_str());
+    }
+}
+
+void removeStaleRecordTemporaries(const char* queue)
+{
+    UniqueFd dir(isStoreName(queue) ? recordDirectory(false) : -1);
+    std::string prefix = "." + std::string(queue ? queue : "") + ".";
+    if (dir.valid())
+        RemoveStaleTemporariesAt(dir.get(),
+                                 [&](const char* name) { return IsTemporaryName(name, prefix); });
+}
+
+std::vector<std::string> queueRecordNames()
+{
+    std::vector<std::string> names, all;
+    UniqueFd dir(recordDirectory(false));
+    if (dir.valid())
+        ListDirectoryAt(dir.get(), all);
+    for (const std::string& name : all)
+        if (isStoreName(name.c_str()))
+            names.push_back(name);
+    return names;
 }

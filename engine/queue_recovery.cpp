@@ -1,7 +1,8 @@
 // What the next command does with the record of a queue command that was
 // cut short: a removal past its printcap step is completed; anything else
 // is undone by making the queue's blocks follow its definition file and
-// setting its switches as they were.
+// setting its switches as they were. A record not as the commands write it
+// is set aside and acts on nothing.
 #include <unistd.h>
 
 #include "engine/printcap.h"
@@ -14,13 +15,14 @@
 
 int restoreQueueFromRecord(const char* queue, const QueueRecord& record)
 {
-    std::string file = queueFilePath(queue);
     std::string device, aliases, description;
-    if (readKeyValue(file.c_str(), "device_name", device) != 0) {
+    if (!queueDefinitionUsable(queue) ||
+        readKeyValue(queueFilePath(queue).c_str(), "device_name", device) != 0) {
         NLSShow(msg::VNT_tag_value_error, MESSAGE_ERROR, "Q_R", nullptr, "device_name");
         return -1;
     }
     // A file without these lines had none.
+    std::string file = queueFilePath(queue);
     readKeyValue(file.c_str(), "aliases_list", aliases);
     readKeyValue(file.c_str(), "printer_desc", description);
     if (checkPrintcapBlocks(queue, false) != 0)
@@ -48,9 +50,14 @@ int restoreQueueFromRecord(const char* queue, const QueueRecord& record)
     return 0;
 }
 
-QueueRecovery recoverQueue(const char* queue)
+QueueRecovery recoverQueue(const char* queue, bool removing)
 {
-    if (!isStoreName(queue) || !queueHasRecord(queue))
+    if (!isStoreName(queue))
+        return QUEUE_IN_ORDER;
+    // What a record write that was killed left goes with any next command.
+    if (geteuid() == 0)
+        removeStaleRecordTemporaries(queue);
+    if (!queueHasRecord(queue))
         return QUEUE_IN_ORDER;
     // Only root can set the queue's switches and files back.
     if (geteuid() != 0) {
@@ -58,12 +65,24 @@ QueueRecovery recoverQueue(const char* queue)
         return QUEUE_LEFT;
     }
     QueueRecord record;
-    if (!readQueueRecord(queue, record)) {
-        // The record is written before anything else: one cut short while
-        // it was written stands for a command that changed nothing.
+    switch (readQueueRecord(queue, record)) {
+    case RECORD_NONE:
+        return QUEUE_IN_ORDER;
+    case RECORD_EMPTY:
+        // What a write of an older release cut short left: a command that
+        // changed nothing yet.
         removeQueueRecord(queue);
         return QUEUE_IN_ORDER;
+    case RECORD_BAD:
+        setQueueRecordAside(queue);
+        return QUEUE_IN_ORDER;
+    case RECORD_READ:
+        break;
     }
+    // A change whose definition file is gone cannot be undone; the removal
+    // takes the queue, and the record goes with it.
+    if (removing && record.command == "change" && !queueDefinitionUsable(queue, true))
+        return QUEUE_IN_ORDER;
     std::string text;
     bool read = ReadWholeFile(hostPath(PRINTCAP_FILE), text);
     if (record.command == "remove" && (!read || blockTraceInText(text, queue) == NO_BLOCK)) {

@@ -6,9 +6,8 @@
 //   /var/spool/corvane/vir_devices/<device>  device definition file
 //   /var/spool/corvane/vir_queues/<queue>/   queue directory (the queue's spool directory)
 //   /var/spool/corvane/vir_queues/<queue>/.<queue>   queue definition file
-//   /var/spool/corvane/vir_queues/<queue>/.<queue>.unfinished
-//                                            record of a change or removal under
-//                                            way (engine/queue_record.cpp)
+// The records of changes and removals under way are root's, apart from the
+// spool (engine/queue_record.cpp).
 //
 // Definition file: one "tag=value\n" line per tagged value of the form tree,
 // depth first in item order (lists: the selected item's value; strings: the
@@ -16,8 +15,13 @@
 // definition of N when it is a regular file of 1 to 4,999 bytes whose first
 // "device_name" (devices) or "queue_name" (queues) line holds N.
 //
-// Every creation, change and removal holds the store lock (flock on the
-// spool root). A queue counts as made once its block is in a printcap file:
+// The directories are the spooler's account's: root reaches them through
+// descriptors (engine/store_dirs.h) and reads only definition files of
+// root's with a single link (a queue's naming that queue); a link, a FIFO
+// or device, a file of another owner or a directory not as made is refused.
+//
+// Every creation, change and removal holds the store lock (a file only
+// root can open, runtime/root_lock.h). A queue counts as made once its block is in a printcap file:
 // a queue directory without one is an orphan that a killed mkvntque or
 // rmvntque left; mkvntque of its name clears it and starts afresh, rmvntque
 // removes it, rmvntdev does not count it as a user of its device. A block
@@ -28,10 +32,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -41,13 +43,17 @@
 #include "engine/queue_record.h"
 #include "engine/server_link.h"
 #include "engine/spooler.h"
+#include "engine/store_dirs.h"
 #include "engine/vstore_files.h"
 #include "model/nodes.h"
 #include "runtime/file_replace.h"
 #include "runtime/install_paths.h"
 #include "runtime/message_hold.h"
 #include "runtime/nls.h"
+#include "runtime/outside_files.h"
 #include "runtime/param_list.h"
+#include "runtime/root_lock.h"
+#include "runtime/unique_fd.h"
 #include "runtime/whole_file.h"
 
 namespace {
@@ -109,118 +115,141 @@ bool isLineSafe(const char* text)
 
 // ---- files -------------------------------------------------------------------------
 
-// Temporary files of createFileExclusive: "<dir>/.new.<name>.XXXXXX".
+// Temporary files of createFileAt: ".new.<name>.XXXXXX".
 const char* const kNewPrefix = ".new.";
 
 // What became of a new file.
 enum class NewFile { Failed = -1, Made = 0, Exists = 1 };
 
-// Puts a new file at path with the text, all or nothing; Exists when
-// something is already there, Failed on another failure (err tells why).
-NewFile createFileExclusive(const std::string& path, const std::string& text, int& err)
+// Puts a new file name in the directory dirfd with the text, all or
+// nothing; Exists when something is already there, Failed on another
+// failure (err tells why).
+NewFile createFileAt(int dirfd, const std::string& name, const std::string& text, int& err)
 {
-    size_t slash = path.rfind('/');
-    std::string tmpl = path.substr(0, slash + 1) + kNewPrefix + path.substr(slash + 1) + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
+    std::string temporary;
     err = 0;
-    int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(MakeTemporaryAt(dirfd, kNewPrefix + name + ".", temporary));
+    if (!fd.valid()) {
         err = errno;
         return NewFile::Failed;
     }
     // The store's files are root's whoever runs the command: a member of
     // the command's group (a set-uid run) keeps no group of his own on them.
-    bool ok = WriteAllToFd(fd, text) && fchmod(fd, 0644) == 0 &&
-              (geteuid() != 0 || fchown(fd, 0, 0) == 0) && fsync(fd) == 0;
+    bool ok = WriteAllToFd(fd.get(), text) && fchmod(fd.get(), 0644) == 0 &&
+              (geteuid() != 0 || fchown(fd.get(), 0, 0) == 0) && fsync(fd.get()) == 0;
     if (!ok)
         err = errno;
-    if (close(fd) != 0 && ok) {
+    if (close(fd.release()) != 0 && ok) {
         ok = false;
         err = errno;
     }
     NewFile result = NewFile::Failed;
     if (ok) {
-        if (link(name.data(), path.c_str()) == 0)
+        if (linkat(dirfd, temporary.c_str(), dirfd, name.c_str(), 0) == 0)
             result = NewFile::Made;
         else if (errno == EEXIST)
             result = NewFile::Exists;
         else
             err = errno;
     }
-    unlink(name.data());
+    unlinkat(dirfd, temporary.c_str(), 0);
     return result;
 }
 
+// createFileAt for a file of the store by its logical path.
+NewFile createStoreFile(const std::string& logical, const std::string& text, int& err)
+{
+    std::string dir, name;
+    splitStorePath(logical, dir, name);
+    UniqueFd fd(openStoreDirectory(dir));
+    if (!fd.valid()) {
+        err = errno;
+        return NewFile::Failed;
+    }
+    return createFileAt(fd.get(), name, text, err);
+}
+
+// Rewrites a file of the store (logical path) with the text, relative to
+// its directory (a link in the file's place is refused): root's, mode 0644.
+ReplaceResult rewriteStoreFile(const std::string& logical, const std::string& text)
+{
+    std::string dir, name;
+    splitStorePath(logical, dir, name);
+    UniqueFd fd(openStoreDirectory(dir));
+    if (!fd.valid())
+        return REPLACE_NO_FILE;
+    return ReplaceFileAt(
+        fd.get(), name,
+        [&](const std::string&, bool, std::string& content) {
+            content = text;
+            return true;
+        },
+        ReplaceOptions{true, 0644, false, 0, 0});
+}
+
 // Removes the temporary files that killed writers left in a store
-// directory: those of createFileExclusive and of the rewrites of its files
+// directory: those of createFileAt and of the rewrites of its files
 // (".<name>.XXXXXX"). Only under the store lock, which every writer there
 // holds.
-void removeStaleTemporaries(const std::string& dir)
+void removeStaleTemporaries(const char* dir)
 {
-    RemoveStaleTemporaries(dir, [](const char* name) {
+    UniqueFd fd(openStoreDirectory(dir));
+    if (!fd.valid())
+        return;
+    RemoveStaleTemporariesAt(fd.get(), [](const char* name) {
         size_t n = std::strlen(name);
         return n >= 9 && name[0] == '.' && name[n - 7] == '.' &&
                IsTemporaryName(name, std::string(name, n - 6));
     });
 }
 
-// The store lock: held while a device or queue is created, changed or
-// removed, so that no command sees another's half-made queue as an orphan.
-// It lives on the spool root; without a spool root there is nothing to
-// guard.
-// Nested locks (a lister called while a change holds the lock) take it once.
+// The store lock (runtime/root_lock.h): held while a device or queue is
+// created, changed, removed or put in order, so that no command sees
+// another's half-made queue as an orphan. A file only root can open: no
+// other user can hold it. ok() is false when root could not take it
+// (after a message); nested locks take it once.
 class StoreLock {
 public:
-    StoreLock()
-    {
-        if (depth_++ > 0)
-            return;
-        fd_ = open(hostPath(SPOOL_ROOT).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    ~StoreLock()
-    {
-        if (--depth_ > 0)
-            return;
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = -1;
-    }
-    StoreLock(const StoreLock&) = delete;
-    StoreLock& operator=(const StoreLock&) = delete;
+    StoreLock() : lock_(STORE_LOCK) {}
+    bool ok() const { return lock_.ok(); }
 
 private:
-    static int fd_;
-    static int depth_;
+    RootLock lock_;
 };
-int StoreLock::fd_ = -1;
-int StoreLock::depth_ = 0;
 
-// Reads the tag=value lines of a file; each line is cut at 1,023 characters
-// as the readers always did. False when the file cannot be opened.
+// Reads the tag=value lines of a definition text; each line is cut at
+// 1,023 characters (the rest is read as the next line) as the readers
+// always did.
 template <typename Line>
-bool readDefinitionLines(const std::string& path, Line line)
+void definitionLines(const std::string& text, Line line)
 {
-    FILE* f = std::fopen(path.c_str(), "re");
-    if (f == nullptr)
-        return false;
-    char buf[1024];
-    while (std::fgets(buf, sizeof buf, f) != nullptr) {
-        size_t n = std::strlen(buf);
-        if (n > 0 && buf[n - 1] == '\n')
-            buf[--n] = '\0';
-        char* eq = std::strchr(buf, '=');
-        std::string tag = eq ? std::string(buf, (size_t)(eq - buf)) : std::string(buf);
-        std::string value = eq ? std::string(eq + 1) : std::string();
+    for (size_t at = 0; at < text.size();) {
+        size_t nl = text.find('\n', at);
+        size_t len = std::min<size_t>(1023, (nl == std::string::npos ? text.size() : nl + 1) - at);
+        std::string piece = text.substr(at, len);
+        at += len;
+        piece = piece.substr(0, piece.find('\0'));
+        if (!piece.empty() && piece.back() == '\n')
+            piece.pop_back();
+        size_t eq = piece.find('=');
+        std::string tag = piece.substr(0, eq);
+        std::string value = eq == std::string::npos ? std::string() : piece.substr(eq + 1);
         if (tag.empty())
             continue;
         if (!line(tag, value))
             break;
     }
-    std::fclose(f);
-    return true;
+}
+
+// Reads a definition file of the store: a regular file of root's (or of a
+// user other than root who runs the command) of at most 4,999 bytes;
+// anything else is reported (unless quiet) and not read.
+CheckedRead readDefinition(const char* path, std::string& text, bool quiet)
+{
+    CheckedRead r = readStoreFile(path, DEFINITION_FILE_LIMIT - 1, text);
+    if (r == CHECKED_REFUSED && !quiet)
+        NLSShow(msg::VNTBadStoreFile, MESSAGE_ERROR, "G_T_V", nullptr, path);
+    return r;
 }
 
 bool isDirectory(const std::string& path)
@@ -235,127 +264,187 @@ bool exists(const std::string& path)
     return lstat(path.c_str(), &st) == 0;
 }
 
-// Makes one store directory; a shared directory made meanwhile by another
-// command counts as made.
+// Makes one store directory, mode 0755, given to the spooler's account; a
+// shared directory made meanwhile by another command counts as made. Made
+// in its parent's descriptor (the spool root's parent by its path, which is
+// root's) and given away through its own.
 int makeStoreDirectory(const char* path, bool shared)
 {
-    std::string real = hostPath(path);
-    if (mkdir(real.c_str(), 0755) != 0) {
-        if (shared && errno == EEXIST && isDirectory(real))
+    std::string dir, name;
+    splitStorePath(path, dir, name);
+    UniqueFd parent(std::string(path) == SPOOL_ROOT
+                        ? open(hostPath(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                        : openStoreDirectory(dir));
+    if (!parent.valid() || mkdirat(parent.get(), name.c_str(), 0755) != 0) {
+        if (parent.valid() && shared && errno == EEXIST && isDirectory(hostPath(path)))
             return 0;
         NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "C_V", nullptr, path);
         return -1;
     }
-    struct stat marker;
-    bool lp = lstat(hostPath(LP_OWNER_MARKER).c_str(), &marker) == 0 && S_ISREG(marker.st_mode);
-    const char* user = lp ? "lp" : "daemon";
+    const char* user = spoolerAccount();
     struct passwd* pw = getpwnam(user);
+    UniqueFd made(openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (pw == nullptr) {
-        rmdir(real.c_str());
+        unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR);
         NLSShow(msg::VNTPasswdError, MESSAGE_ERROR, "Cr_V_Dir", nullptr, user);
         return -1;
     }
-    if (chown(real.c_str(), pw->pw_uid, pw->pw_gid) != 0 || chmod(real.c_str(), 0755) != 0) {
-        rmdir(real.c_str());
+    if (!made.valid() || fchown(made.get(), pw->pw_uid, pw->pw_gid) != 0 ||
+        fchmod(made.get(), 0755) != 0) {
+        unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR);
         NLSShow(msg::VNTOwnership, MESSAGE_ERROR, "Cr_V_Dir", nullptr, path);
         return -1;
     }
     return 0;
 }
 
+// The value of the first line with that tag in a definition text.
+bool definitionValue(const std::string& text, const char* tag, std::string& value)
+{
+    bool found = false;
+    definitionLines(text, [&](const std::string& t, const std::string& v) {
+        if (t != tag)
+            return true;
+        value = v;
+        found = true;
+        return false;
+    });
+    return found;
+}
+
 bool validDefinition(const std::string& logical, const char* tag, const char* name)
 {
-    std::string path = hostPath(logical);
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 1 ||
-        st.st_size >= DEFINITION_FILE_LIMIT)
-        return false;
-    std::string value;
-    return readKeyValue(logical.c_str(), tag, value) == 0 && value == name;
+    std::string text, value;
+    return readDefinition(logical.c_str(), text, true) == CHECKED_READ && !text.empty() &&
+           definitionValue(text, tag, value) && value == name;
 }
 
-// The names in a directory but "." and ".."; false when it cannot be read.
-bool directoryEntries(const std::string& dir, std::vector<std::string>& names)
+// The queue's definition file, when it is one as the commands write it and
+// of this queue: false (reported unless quiet) otherwise.
+bool readOwnQueueDefinition(const char* queue, std::string& text, bool quiet)
 {
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr)
+    std::string path = queueFilePath(queue);
+    if (readDefinition(path.c_str(), text, quiet) != CHECKED_READ)
         return false;
-    while (struct dirent* e = readdir(d))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.push_back(e->d_name);
-    closedir(d);
-    return true;
+    if (validDefinition(path, "queue_name", queue))
+        return true;
+    if (!quiet)
+        NLSShow(msg::VNTBadStoreFile, MESSAGE_ERROR, "G_T_V", nullptr, path.c_str());
+    return false;
 }
 
-// Deletes the queue directory and everything in it: the spooler's files
-// first, then the definition file, then the record of the removal, then
-// the directory, so that a cut leaves what the next command recognises.
-int deleteQueueDirectory(const char* queue)
+// The names in a store directory (or another by its path) but "." and
+// ".."; false when it cannot be read.
+bool directoryEntries(const char* dir, std::vector<std::string>& names)
 {
-    std::string dir = hostPath(queueDirPath(queue));
+    UniqueFd fd(openStoreDirectory(dir));
+    if (!fd.valid() && errno == EINVAL)
+        fd.reset(open(hostPath(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.valid() && ListDirectoryAt(fd.get(), names);
+}
+
+// What became of a queue directory to be removed (Open: opened for it).
+enum class QueueDir { Open = 1, Gone = 0, Failed = -1, Refused = -2 };
+
+// Opens vir_queues and the queue's directory for a removal. Gone when the
+// directory is not there; Refused (after a message) when either is not as
+// the commands made it: a link, no directory, another owner.
+QueueDir openQueueDirectory(const char* queue, UniqueFd& parent, UniqueFd& dir)
+{
+    parent.reset(openStoreDirectory(QUEUE_DIR));
+    if (parent.valid())
+        dir.reset(openStoreSubdirectory(parent.get(), queue));
+    if (dir.valid())
+        return QueueDir::Open;
+    if (errno == ENOENT)
+        return QueueDir::Gone;
+    bool refused = storeDirectoryRefused(errno);
+    std::string path = parent.valid() ? queueDirPath(queue) : std::string(QUEUE_DIR);
+    if (refused)
+        NLSShow(msg::VNTQueueDirRefused, MESSAGE_ERROR, "R_VQue", nullptr, path.c_str());
+    else
+        NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "R_VQue", nullptr, path.c_str());
+    return refused ? QueueDir::Refused : QueueDir::Failed;
+}
+
+// Deletes the queue directory and everything in it, relative to its
+// descriptor: the spooler's files first, then the definition file, then
+// the directory, then the record of the removal, so that a cut leaves what
+// the next command recognises. A directory that is not as the commands
+// made it is refused before anything goes. Gone, Failed or Refused.
+QueueDir deleteQueueDirectory(const char* queue)
+{
+    UniqueFd parent, dir;
+    QueueDir opened = openQueueDirectory(queue, parent, dir);
+    if (opened == QueueDir::Gone)
+        removeQueueRecord(queue);
+    if (opened != QueueDir::Open)
+        return opened;
     std::string definition = "." + std::string(queue);
-    std::string record = definition + ".unfinished";
-    auto rank = [&](const std::string& name) {
-        return name == definition ? 1 : name == record ? 2 : 0;
-    };
+    struct stat held;
+    fstat(dir.get(), &held);
     for (int round = 0; round < 5; round++) {
         std::vector<std::string> names;
-        if (!directoryEntries(dir, names)) {
-            if (errno == ENOENT)
-                return 0;
+        if (!ListDirectoryAt(dir.get(), names)) {
             NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "R_VQue", nullptr,
                     queueDirPath(queue).c_str());
-            return -1;
+            return QueueDir::Failed;
         }
-        std::stable_sort(names.begin(), names.end(),
-                         [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
-        bool failed = false;
+        std::stable_partition(names.begin(), names.end(),
+                              [&](const std::string& name) { return name != definition; });
         for (const std::string& name : names) {
-            std::string entry = dir + "/" + name;
-            if (unlink(entry.c_str()) != 0 && errno != ENOENT &&
-                !(errno == EISDIR && rmdir(entry.c_str()) == 0)) {
-                failed = true;
-                break;
+            if (unlinkat(dir.get(), name.c_str(), 0) != 0 && errno != ENOENT &&
+                !(errno == EISDIR && unlinkat(dir.get(), name.c_str(), AT_REMOVEDIR) == 0)) {
+                NLSShow(msg::VNTUnLinkErr, MESSAGE_ERROR, "R_VDev", nullptr,
+                        queueDirPath(queue).c_str());
+                return QueueDir::Failed;
             }
         }
-        if (failed) {
-            NLSShow(msg::VNTUnLinkErr, MESSAGE_ERROR, "R_VDev", nullptr, queueDirPath(queue).c_str());
-            return -1;
+        // Only the directory emptied here goes, not one put in its place.
+        struct stat now;
+        if (fstatat(parent.get(), queue, &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            now.st_dev != held.st_dev || now.st_ino != held.st_ino)
+            break;
+        if (unlinkat(parent.get(), queue, AT_REMOVEDIR) == 0) {
+            removeQueueRecord(queue);
+            return QueueDir::Gone;
         }
-        if (rmdir(dir.c_str()) == 0)
-            return 0;
         if (errno != ENOTEMPTY && errno != EEXIST)
             break;
         // The spooler may still be writing its status files; try again.
         usleep(200000);
     }
     NLSShow(msg::VNTUnLinkErr, MESSAGE_ERROR, "R_VDev", nullptr, queueDirPath(queue).c_str());
-    return -1;
+    return QueueDir::Failed;
 }
 
 // Whether the queue directory can go, checked before anything changes: it
-// and the folder of queues take writes, it is no mount point, and what it
-// holds are files or empty directories of its own file system.
-bool queueDirectoryCanGo(const char* queue)
+// is as the commands made it, it and the folder of queues take writes, it
+// is no mount point, and what it holds are files or empty directories of
+// its own file system. Gone when it can (or is not there), Failed when it
+// cannot, Refused (after a message) when it is not as made.
+QueueDir queueDirectoryCanGo(const char* queue)
 {
-    std::string dir = hostPath(queueDirPath(queue));
-    std::string parent = hostPath(QUEUE_DIR);
+    UniqueFd parent, dir;
+    QueueDir opened = openQueueDirectory(queue, parent, dir);
+    if (opened != QueueDir::Open)
+        return opened;
     struct stat d, p;
-    if (lstat(dir.c_str(), &d) != 0)
-        return errno == ENOENT;
     std::vector<std::string> names;
-    bool ok = S_ISDIR(d.st_mode) && lstat(parent.c_str(), &p) == 0 && p.st_dev == d.st_dev &&
-              access(parent.c_str(), W_OK) == 0 && access(dir.c_str(), W_OK) == 0 &&
-              directoryEntries(dir, names);
+    bool ok = fstat(dir.get(), &d) == 0 && fstat(parent.get(), &p) == 0 && p.st_dev == d.st_dev &&
+              faccessat(parent.get(), ".", W_OK, 0) == 0 && faccessat(dir.get(), ".", W_OK, 0) == 0 &&
+              ListDirectoryAt(dir.get(), names);
     for (size_t i = 0; ok && i < names.size(); i++) {
-        std::string entry = dir + "/" + names[i];
         struct stat e;
-        std::vector<std::string> inner;
-        if (lstat(entry.c_str(), &e) == 0 && S_ISDIR(e.st_mode))
-            ok = e.st_dev == d.st_dev && access(entry.c_str(), W_OK) == 0 &&
-                 directoryEntries(entry, inner) && inner.empty();
+        if (fstatat(dir.get(), names[i].c_str(), &e, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(e.st_mode))
+            continue;
+        UniqueFd inner(openat(dir.get(), names[i].c_str(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        std::vector<std::string> held;
+        ok = inner.valid() && e.st_dev == d.st_dev && faccessat(inner.get(), ".", W_OK, 0) == 0 &&
+             ListDirectoryAt(inner.get(), held) && held.empty();
     }
-    return ok;
+    return ok ? QueueDir::Gone : QueueDir::Failed;
 }
 
 }  // namespace
@@ -424,14 +513,7 @@ int writeDefinitionFile(const char* path, NodePtr* tree)
     std::string text;
     if (!definitionText(tree, text))
         return -1;
-    ReplaceResult r = ReplaceFile(
-        hostPath(path),
-        [&](const std::string&, bool, std::string& content) {
-            content = text;
-            return true;
-        },
-        ReplaceOptions{true, 0644, true, 0, 0});
-    if (r != REPLACE_DONE) {
+    if (rewriteStoreFile(path, text) != REPLACE_DONE) {
         int err = errno;
         NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Q_D_I", nullptr, path);
         ShowWriteFailure(path, err, MESSAGE_ERROR, "Q_D_I");
@@ -442,8 +524,16 @@ int writeDefinitionFile(const char* path, NodePtr* tree)
 
 int readKeyValue(const char* path, const char* tag, std::string& value)
 {
+    std::string text;
+    CheckedRead r = readDefinition(path, text, false);
+    // Without a management server an unreadable file is no news.
+    if (r != CHECKED_READ) {
+        if (r != CHECKED_REFUSED && !RunsServerless())
+            NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "G_T_V", nullptr, path);
+        return -1;
+    }
     bool found = false;
-    bool opened = readDefinitionLines(hostPath(path), [&](const std::string& t, const std::string& v) {
+    definitionLines(text, [&](const std::string& t, const std::string& v) {
         if (tag != nullptr && t == tag) {
             value = v;
             found = true;
@@ -451,12 +541,6 @@ int readKeyValue(const char* path, const char* tag, std::string& value)
         }
         return true;
     });
-    // Without a management server an unreadable file is no news.
-    if (!opened) {
-        if (!RunsServerless())
-            NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "G_T_V", nullptr, path);
-        return -1;
-    }
     return found ? 0 : -1;
 }
 
@@ -474,14 +558,17 @@ int readKeyValue(const char* path, const char* tag, char* buffer, size_t size)
 
 int loadDefinitionFile(const char* path)
 {
-    bool opened = readDefinitionLines(hostPath(path), [&](const std::string& t, const std::string& v) {
+    std::string text;
+    CheckedRead r = readDefinition(path, text, false);
+    if (r != CHECKED_READ) {
+        if (r != CHECKED_REFUSED)
+            NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Show_V", nullptr, path);
+        return -1;
+    }
+    definitionLines(text, [&](const std::string& t, const std::string& v) {
         ParamListAdd(t.c_str(), v.c_str());
         return true;
     });
-    if (!opened) {
-        NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Show_V", nullptr, path);
-        return -1;
-    }
     return 0;
 }
 
@@ -532,7 +619,9 @@ int createVirtualDevice(NodePtr* tree)
     if (!checkStoreName(device.c_str()))
         return -1;
     StoreLock lock;
-    removeStaleTemporaries(hostPath(DEVICE_DIR));
+    if (!lock.ok())
+        return -1;
+    removeStaleTemporaries(DEVICE_DIR);
     // An entry without its device is what a creation or removal cut short
     // left; it goes before the name is looked at.
     removeLoneBootEntries();
@@ -575,7 +664,7 @@ int createVirtualDevice(NodePtr* tree)
     }
     // A device made meanwhile by another command is not overwritten.
     int err = 0;
-    NewFile made = createFileExclusive(hostPath(path), text, err);
+    NewFile made = createStoreFile(path, text, err);
     if (made == NewFile::Exists) {
         NLSShow(msg::VNTPathExists, MESSAGE_ERROR, "Cr_V_Dev", nullptr, path.c_str());
         return -1;
@@ -595,6 +684,8 @@ int changeVirtualDevice(NodePtr* tree)
     if (!checkStoreName(device.c_str()))
         return -1;
     StoreLock lock;
+    if (!lock.ok())
+        return -1;
     std::string path = deviceFilePath(device.c_str());
     if (!exists(hostPath(path))) {
         NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "C_V", nullptr, path.c_str());
@@ -613,20 +704,17 @@ int removeVirtualDevice(const char* name)
     if (!checkStoreName(name))
         return -1;
     StoreLock lock;
-    removeStaleTemporaries(hostPath(DEVICE_DIR));
+    if (!lock.ok())
+        return -1;
+    removeStaleTemporaries(DEVICE_DIR);
     int failures = 0;
-    std::string dir = hostPath(QUEUE_DIR);
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr && errno != ENOENT) {
+    std::vector<std::string> entries;
+    bool listed = directoryEntries(QUEUE_DIR, entries);
+    if (!listed && errno != ENOENT) {
         NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "R_VDev", nullptr, QUEUE_DIR);
         failures++;
     }
-    if (d != nullptr) {
-        std::vector<std::string> entries;
-        while (struct dirent* e = readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                entries.push_back(e->d_name);
-        closedir(d);
+    if (listed) {
         for (const std::string& queue : entries) {
             std::string entry = queueDirPath(queue.c_str());
             if (!isDirectory(hostPath(entry))) {
@@ -654,7 +742,8 @@ int removeVirtualDevice(const char* name)
         // an entry without its device, which the next device command
         // removes; the node stays until the next boot.
         std::string path = deviceFilePath(name);
-        if (unlink(hostPath(path).c_str()) != 0) {
+        UniqueFd devices(openStoreDirectory(DEVICE_DIR));
+        if (!devices.valid() || unlinkat(devices.get(), name, 0) != 0) {
             NLSShow(msg::VNTUnLinkErr, MESSAGE_ERROR, "R_VDev", nullptr, path.c_str());
             return -1;
         }
@@ -684,12 +773,20 @@ bool isOrphanQueue(const char* name)
 int putQueueInOrder(const char* name)
 {
     StoreLock lock;
+    if (!lock.ok())
+        return QUEUE_LEFT;
     return recoverQueue(name);
 }
 
 int removeQueueDirectory(const char* queue)
 {
-    return isStoreName(queue) ? deleteQueueDirectory(queue) : -1;
+    return isStoreName(queue) && deleteQueueDirectory(queue) == QueueDir::Gone ? 0 : -1;
+}
+
+bool queueDefinitionUsable(const char* queue, bool quiet)
+{
+    std::string text;
+    return isStoreName(queue) && readOwnQueueDefinition(queue, text, quiet);
 }
 
 int createVirtualQueue(NodePtr* tree)
@@ -713,6 +810,8 @@ int createVirtualQueue(NodePtr* tree)
     if (!definitionText(tree, text))
         return -1;
     StoreLock lock;
+    if (!lock.ok())
+        return -1;
     // What a command on the name cut short left is finished or undone first.
     if (recoverQueue(queue.c_str()) == QUEUE_LEFT)
         return -1;
@@ -739,7 +838,7 @@ int createVirtualQueue(NodePtr* tree)
         return -1;
     // A directory without a block was left by a creation or removal that
     // was killed; no spooler entry leads to it, so it goes.
-    if (orphan && deleteQueueDirectory(queue.c_str()) != 0)
+    if (orphan && deleteQueueDirectory(queue.c_str()) != QueueDir::Gone)
         return -1;
     // Order: directory, definition file, printcap blocks, reread. Until
     // the block is in /etc/printcap the queue is an orphan directory that
@@ -749,11 +848,15 @@ int createVirtualQueue(NodePtr* tree)
         return -1;
     std::string file = queueFilePath(queue.c_str());
     auto undo = [&]() {
-        unlink(hostPath(file).c_str());
-        rmdir(hostPath(dir).c_str());
+        UniqueFd parent(openStoreDirectory(QUEUE_DIR));
+        UniqueFd made(parent.valid() ? openStoreSubdirectory(parent.get(), queue.c_str()) : -1);
+        if (made.valid())
+            unlinkat(made.get(), ("." + queue).c_str(), 0);
+        if (parent.valid())
+            unlinkat(parent.get(), queue.c_str(), AT_REMOVEDIR);
     };
     int err = 0;
-    if (createFileExclusive(hostPath(file), text, err) != NewFile::Made) {
+    if (createStoreFile(file, text, err) != NewFile::Made) {
         NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Q_D_I", nullptr, file.c_str());
         ShowWriteFailure(file.c_str(), err, MESSAGE_ERROR, "Q_D_I");
         undo();
@@ -777,11 +880,14 @@ int changeVirtualQueue(NodePtr* tree)
     if (!checkStoreName(queue.c_str()))
         return -1;
     StoreLock lock;
-    if (recoverQueue(queue.c_str()) == QUEUE_LEFT)
+    if (!lock.ok() || recoverQueue(queue.c_str()) == QUEUE_LEFT)
         return -1;
     std::string path = queueFilePath(queue.c_str());
-    std::string storedDevice;
-    if (readKeyValue(path.c_str(), "device_name", storedDevice) != 0) {
+    // The definition as the commands wrote it, of this queue; what it had
+    // before the change is put back should the change fail.
+    std::string oldText, storedDevice;
+    if (!readOwnQueueDefinition(queue.c_str(), oldText, false) ||
+        !definitionValue(oldText, "device_name", storedDevice)) {
         NLSShow(msg::VNT_tag_value_error, MESSAGE_ERROR, "Ch_V_Q", nullptr, "device_name");
         return -1;
     }
@@ -790,7 +896,7 @@ int changeVirtualQueue(NodePtr* tree)
     if (!replace) {
         // A file without an alias line had no aliases.
         std::string storedAliases;
-        readKeyValue(path.c_str(), "aliases_list", storedAliases);
+        definitionValue(oldText, "aliases_list", storedAliases);
         replace = storedAliases != formValue(tree, "aliases_list");
     }
     if (!replace)
@@ -801,11 +907,6 @@ int changeVirtualQueue(NodePtr* tree)
         (device != storedDevice && virtualDeviceExists(device.c_str()) &&
          repairDeviceNode(device.c_str()) == NodeRepair::Failed))
         return -1;
-    std::string oldText;
-    if (!ReadWholeFile(hostPath(path), oldText)) {
-        NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Ch_V_Q", nullptr, path.c_str());
-        return -1;
-    }
     // Order, while the queue is stopped: printcap blocks, definition file.
     // A cut anywhere leaves the record, and the next command makes the
     // blocks follow the definition file and starts the queue as it was;
@@ -817,13 +918,7 @@ int changeVirtualQueue(NodePtr* tree)
         }) == 0)
         return 0;
     if (written)
-        ReplaceFile(
-            hostPath(path),
-            [&](const std::string&, bool, std::string& content) {
-                content = oldText;
-                return true;
-            },
-            ReplaceOptions{false, 0644, true, 0, 0});
+        rewriteStoreFile(path, oldText);
     return -1;
 }
 
@@ -832,8 +927,12 @@ int removeVirtualQueue(const char* name)
     if (!checkStoreName(name))
         return -1;
     StoreLock lock;
-    // A removal cut short after its printcap step is completed here.
-    QueueRecovery recovered = recoverQueue(name);
+    if (!lock.ok())
+        return -1;
+    // A removal cut short after its printcap step is completed here; a
+    // change cut short whose definition file is gone is removed with the
+    // queue.
+    QueueRecovery recovered = recoverQueue(name, true);
     if (recovered == QUEUE_REMOVED)
         return 0;
     if (recovered == QUEUE_LEFT)
@@ -845,14 +944,20 @@ int removeVirtualQueue(const char* name)
     bool block = printcapHasBlock(name);
     bool dir = virtualQueueExists(name);
     if (!block && !dir) {
+        // The record of a change whose queue is gone goes alone.
+        if (queueHasRecord(name)) {
+            removeQueueRecord(name);
+            return 0;
+        }
         NLSShow(msg::VNTModifyError, MESSAGE_ERROR, "R_P", nullptr, PRINTCAP_FILE);
         return -1;
     }
-    // So is a directory that cannot go.
-    if (dir && !queueDirectoryCanGo(name)) {
+    // So is a directory that cannot go, or one not as the commands made it.
+    QueueDir can = dir ? queueDirectoryCanGo(name) : QueueDir::Gone;
+    if (can == QueueDir::Failed)
         NLSShow(msg::VNTUnLinkErr, MESSAGE_ERROR, "R_VDev", nullptr, queueDirPath(name).c_str());
+    if (can != QueueDir::Gone)
         return -1;
-    }
     // Order: record, queue down, blocks out of the printcap files
     // (printcap.local first), the spooler rereads, the queue directory goes
     // (the record last). A cut anywhere leaves the record or an orphan
@@ -869,16 +974,21 @@ int removeVirtualQueue(const char* name)
             QueueRecord record;
             if (takeQueueDown(name) != 0)
                 return -1;
-            bool recorded = readQueueRecord(name, record);
-            ReadWholeFile(hostPath(queueFilePath(name)), definition);
+            bool recorded = readQueueRecord(name, record) == RECORD_READ;
+            bool kept = readDefinition(queueFilePath(name).c_str(), definition, true) == CHECKED_READ;
             spoolerReread();
-            if (deleteQueueDirectory(name) == 0)
+            QueueDir gone = deleteQueueDirectory(name);
+            if (gone == QueueDir::Gone)
                 return 0;
+            // Something else in the directory's place is left alone, and
+            // so is the record, for the administrator to look at.
+            if (gone == QueueDir::Refused)
+                return -1;
             // The directory did not go after all: the queue comes back whole.
             MessageHold hold;
             int err = 0;
-            if (!exists(hostPath(queueFilePath(name))))
-                createFileExclusive(hostPath(queueFilePath(name)), definition, err);
+            if (kept && !exists(hostPath(queueFilePath(name))))
+                createStoreFile(queueFilePath(name), definition, err);
             if (recorded)
                 restoreQueueFromRecord(name, record);
             return -1;
@@ -892,9 +1002,7 @@ int removeVirtualQueue(const char* name)
     }
     // LPRng may still answer from a printcap that had the block.
     spoolerReread();
-    if (deleteQueueDirectory(name) != 0)
-        return -1;
-    return 0;
+    return deleteQueueDirectory(name) == QueueDir::Gone ? 0 : -1;
 }
 
 int showVirtualQueue(const char* name)
@@ -931,18 +1039,13 @@ StringVector* listDirectoryOfType(const char* directory, int type)
     StringVector* names = nullptr;
     if (!StringVectorCreate(&names))
         return nullptr;
-    DIR* d = opendir(hostPath(directory).c_str());
-    if (d == nullptr) {
+    std::vector<std::string> entries;
+    if (!directoryEntries(directory, entries)) {
         StringVectorFree(&names);
         return nullptr;
     }
-    std::vector<std::string> entries;
-    while (struct dirent* e = readdir(d))
-        if (e->d_name[0] != '.')
-            entries.push_back(e->d_name);
-    closedir(d);
     for (const std::string& name : entries) {
-        if (name.size() < 2 || !isThisType(name.c_str(), type))
+        if (name[0] == '.' || name.size() < 2 || !isThisType(name.c_str(), type))
             continue;
         if (!StringVectorAdd(names, name.c_str())) {
             StringVectorFree(&names);
@@ -958,6 +1061,8 @@ StringVector* listVirtualDevices()
     // Under the store lock: an entry without its device is what a command
     // cut short left, not one that is being made.
     StoreLock lock;
+    if (!lock.ok())
+        return nullptr;
     if (geteuid() == 0)
         removeLoneBootEntries();
     return listDirectoryOfType(DEVICE_DIR, DEVICE_TYPE);
@@ -968,9 +1073,12 @@ StringVector* listVirtualQueues()
     // What a command cut short left of a queue is finished or undone (or,
     // for a user who cannot, said) before the queue is listed.
     StoreLock lock;
-    std::vector<std::string> names;
-    directoryEntries(hostPath(QUEUE_DIR), names);
+    if (!lock.ok())
+        return nullptr;
+    std::vector<std::string> names = queueRecordNames();
+    directoryEntries(QUEUE_DIR, names);
     std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     for (const std::string& name : names)
         if (name[0] != '.')
             recoverQueue(name.c_str());
@@ -982,13 +1090,11 @@ StringVector* listRemovableQueues()
     StringVector* names = nullptr;
     if (!StringVectorCreate(&names))
         return nullptr;
+    // With the queues that are only the record of a change cut short.
     std::vector<std::string> all = printcapBlockQueues();
-    if (DIR* d = opendir(hostPath(QUEUE_DIR).c_str())) {
-        while (struct dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                all.push_back(e->d_name);
-        closedir(d);
-    }
+    directoryEntries(QUEUE_DIR, all);
+    for (const std::string& name : queueRecordNames())
+        all.push_back(name);
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());
     for (const std::string& name : all) {
@@ -1011,11 +1117,9 @@ StringVector* listPrinterDefinitions()
 
 int makeDeviceDirMarker()
 {
-    std::string path = hostPath(std::string(DEVICE_DIR) + "/irix.device.DO.NOT.Delete");
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return -1;
-    int rc = fchmod(fd, 0666);
-    close(fd);
-    return rc == 0 ? 0 : -1;
+    UniqueFd dir(openStoreDirectory(DEVICE_DIR));
+    UniqueFd fd(dir.valid() ? openat(dir.get(), "irix.device.DO.NOT.Delete",
+                                     O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666)
+                            : -1);
+    return fd.valid() && fchmod(fd.get(), 0666) == 0 ? 0 : -1;
 }

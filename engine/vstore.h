@@ -70,8 +70,14 @@ bool isOrphanQueue(const char* name);
 // short left (recoverQueue, queue_record.h); its result.
 int putQueueInOrder(const char* name);
 // Deletes a queue's directory and everything in it (the definition file
-// and the record of an unfinished command last); 0, or -1 after message 564.
+// last), relative to its descriptor, then the record of an unfinished
+// command; 0, or -1 after a message: 564, or the refusal of a directory
+// that is not as the commands made it (a link, another owner).
 int removeQueueDirectory(const char* queue);
+// True when the queue's definition file is one as the commands write it (a
+// regular file of root's with a single link, of at most 4,999 bytes) and
+// names this queue; otherwise false, after a message unless quiet.
+bool queueDefinitionUsable(const char* queue, bool quiet = false);
 StringVector* listPrinterDefinitions();
 StringVector* listDirectoryOfType(const char* directory, int type);
 bool isThisType(const char* name, int type);

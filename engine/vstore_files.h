@@ -6,6 +6,7 @@
 #include <string>
 
 // System paths: the spooler code builds every host path through this, so a
-// test can put the whole tree under a private root ("" on a host).
+// test can put the whole tree under a private root ("" on a host); the
+// suite's state directory (runtime/root_lock.h) moves under it too.
 void setSpoolerRootForTest(const char* root);
 std::string hostPath(const std::string& path);

@@ -1,23 +1,27 @@
-// ReplaceFile: flock on the current file, temporary file, rename; removal
-// of the temporary files that killed writers left behind.
+// ReplaceFile: the rewrite lock, temporary file, rename, all relative to the
+// file's directory; removal of the temporary files that killed writers left
+// behind.
 #include "runtime/file_replace.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
+#include "runtime/outside_files.h"
+#include "runtime/root_lock.h"
+#include "runtime/unique_fd.h"
 #include "runtime/whole_file.h"
 
 namespace {
 
-// The suffix mkostemp puts in place of "XXXXXX".
+// The six letters or digits that end a temporary name (as mkstemp's "XXXXXX").
 constexpr size_t kTempSuffix = 6;
 
 // The file a symbolic link names; the path itself otherwise.
@@ -32,54 +36,57 @@ std::string follow_link(const std::string& path)
     return path;
 }
 
-// Opens and locks the file that path names right now: after the lock is
-// granted the path must still name the locked file, else a writer replaced
-// or removed it meanwhile and the lock is taken again. created tells whether
-// this call made the file.
-int open_locked(const std::string& path, bool create, bool& created)
+// Reads the old file of a rewrite: a regular file, not through a link and
+// without waiting on a FIFO or device. existed tells whether there was one.
+bool read_old(int dirfd, const std::string& name, bool create, std::string& old, struct stat& st,
+              bool& existed)
 {
-    for (int attempt = 0; attempt < 1000; attempt++) {
-        created = false;
-        int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT && create) {
-            fd = open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-            if (fd < 0 && errno == EEXIST)
-                continue;
-            created = fd >= 0;
-        }
-        if (fd < 0)
-            return -1;
-        while (flock(fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                int e = errno;
-                if (created)
-                    unlink(path.c_str());
-                close(fd);
-                errno = e;
-                return -1;
-            }
-        }
-        struct stat held, now;
-        if (fstat(fd, &held) == 0 && lstat(path.c_str(), &now) == 0 &&
-            held.st_dev == now.st_dev && held.st_ino == now.st_ino && held.st_nlink > 0)
-            return fd;
-        close(fd);
+    existed = false;
+    old.clear();
+    UniqueFd fd(openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid())
+        return errno == ENOENT && create;
+    if (fstat(fd.get(), &st) != 0)
+        return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return false;
     }
-    errno = EAGAIN;
-    return -1;
-}
-
-// Ends a rewrite that wrote nothing: removes a file this call created.
-ReplaceResult give_up(ReplaceResult result, int fd, bool created, const std::string& path, int e)
-{
-    if (created)
-        unlink(path.c_str());
-    close(fd);
-    errno = e;
-    return result;
+    existed = true;
+    return ReadAllFromFd(fd.get(), old);
 }
 
 }  // namespace
+
+int MakeTemporaryAt(int dirfd, const std::string& prefix, std::string& name)
+{
+    static const char letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; attempt++) {
+        unsigned char random[kTempSuffix];
+        if (getrandom(random, sizeof random, GRND_NONBLOCK) != (ssize_t)sizeof random) {
+            // Without the kernel's random numbers: the clock, the process
+            // and the attempt, stirred.
+            struct timespec t;
+            clock_gettime(CLOCK_REALTIME, &t);
+            unsigned long seed = ((unsigned long)getpid() << 20) ^ (unsigned long)t.tv_nsec ^
+                                 (unsigned long)attempt;
+            for (unsigned char& r : random) {
+                seed = seed * 6364136223846793005ul + 1442695040888963407ul;
+                r = (unsigned char)(seed >> 56);
+            }
+        }
+        name = prefix;
+        for (unsigned char r : random)
+            name += letters[r % (sizeof letters - 1)];
+        int fd = openat(dirfd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
 
 bool IsTemporaryName(const char* name, const std::string& prefix)
 {
@@ -94,22 +101,77 @@ bool IsTemporaryName(const char* name, const std::string& prefix)
     return true;
 }
 
+void RemoveStaleTemporariesAt(int dirfd, const std::function<bool(const char*)>& stale)
+{
+    std::vector<std::string> names;
+    ListDirectoryAt(dirfd, names);
+    for (const std::string& name : names) {
+        struct stat st;
+        if (stale(name.c_str()) && fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode))
+            unlinkat(dirfd, name.c_str(), 0);
+    }
+}
+
 void RemoveStaleTemporaries(const std::string& dir, const std::function<bool(const char*)>& stale)
 {
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr)
-        return;
-    std::vector<std::string> names;
-    while (struct dirent* e = readdir(d))
-        if (stale(e->d_name))
-            names.push_back(e->d_name);
-    closedir(d);
-    for (const std::string& name : names) {
-        std::string path = dir + "/" + name;
-        struct stat st;
-        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            unlink(path.c_str());
+    UniqueFd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid())
+        RemoveStaleTemporariesAt(fd.get(), stale);
+}
+
+ReplaceResult ReplaceFileAt(int dirfd, const std::string& base, const ReplaceChange& change,
+                            const ReplaceOptions& options)
+{
+    RootLock lock(REWRITE_LOCK);
+    if (!lock.ok())
+        return REPLACE_NO_FILE;
+    // Every writer makes its temporary file only while it holds the lock
+    // and renames it away before letting go: under the lock, any temporary
+    // file of this file is the remains of a killed one.
+    std::string prefix = "." + base + ".";
+    RemoveStaleTemporariesAt(dirfd, [&](const char* name) { return IsTemporaryName(name, prefix); });
+    std::string old, out;
+    struct stat st = {};
+    bool existed = false;
+    if (!read_old(dirfd, base, options.create, old, st, existed))
+        return REPLACE_NO_FILE;
+    if (!change(old, existed, out)) {
+        errno = 0;
+        return REPLACE_DECLINED;
     }
+
+    std::string name;
+    UniqueFd tmp(MakeTemporaryAt(dirfd, prefix, name));
+    if (!tmp.valid())
+        return REPLACE_NO_WRITE;
+    ReplaceResult result = REPLACE_DONE;
+    // A new file is the writer's, mode 0644, unless the options say otherwise.
+    mode_t mode = options.mode >= 0 ? (mode_t)options.mode : existed ? (st.st_mode & 07777) : 0644;
+    uid_t owner = options.owner >= 0 ? (uid_t)options.owner : existed ? st.st_uid : (uid_t)-1;
+    gid_t group = options.group >= 0 ? (gid_t)options.group : existed ? st.st_gid : (gid_t)-1;
+    if (!WriteAllToFd(tmp.get(), out) || fsync(tmp.get()) != 0)
+        result = REPLACE_NO_WRITE;
+    else if (fchown(tmp.get(), owner, group) != 0 && geteuid() == 0)
+        result = REPLACE_NO_MODE;  // without root the new file is the writer's
+    else if (fchmod(tmp.get(), mode) != 0)
+        result = REPLACE_NO_MODE;
+    int e = errno;
+    if (close(tmp.release()) != 0 && result == REPLACE_DONE) {
+        result = REPLACE_NO_WRITE;
+        e = errno;
+    }
+    if (result == REPLACE_DONE && renameat(dirfd, name.c_str(), dirfd, base.c_str()) != 0) {
+        result = REPLACE_NO_WRITE;
+        e = errno;
+    }
+    if (result != REPLACE_DONE) {
+        unlinkat(dirfd, name.c_str(), 0);
+        errno = e;
+        return result;
+    }
+    fsync(dirfd);
+    return REPLACE_DONE;
 }
 
 ReplaceResult ReplaceFile(const std::string& given, const ReplaceChange& change,
@@ -117,62 +179,12 @@ ReplaceResult ReplaceFile(const std::string& given, const ReplaceChange& change,
 {
     std::string path = options.followLink ? follow_link(given) : given;
     size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    bool created = false;
-    int fd = open_locked(path, options.create, created);
-    if (fd < 0)
+    UniqueFd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid())
         return REPLACE_NO_FILE;
-    // Every writer makes its temporary file only while it holds the lock on
-    // the current file and renames it away before letting go: under the
-    // lock, any temporary file of this file is the remains of a killed one.
-    std::string prefix = "." + base + ".";
-    RemoveStaleTemporaries(dir, [&](const char* name) { return IsTemporaryName(name, prefix); });
-    std::string old, out;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !ReadAllFromFd(fd, old))
-        return give_up(REPLACE_NO_FILE, fd, created, path, errno);
-    if (!S_ISREG(st.st_mode))
-        return give_up(REPLACE_NO_FILE, fd, created, path, EINVAL);
-    if (!change(old, !created, out))
-        return give_up(REPLACE_DECLINED, fd, created, path, 0);
-
-    std::string tmpl = dir + "/." + base + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int tmp = mkostemp(name.data(), O_CLOEXEC);
-    if (tmp < 0)
-        return give_up(REPLACE_NO_WRITE, fd, created, path, errno);
-    ReplaceResult result = REPLACE_DONE;
-    mode_t mode = options.mode >= 0 ? (mode_t)options.mode : (st.st_mode & 07777);
-    if (!WriteAllToFd(tmp, out) || fsync(tmp) != 0)
-        result = REPLACE_NO_WRITE;
-    else if (fchown(tmp, options.owner >= 0 ? (uid_t)options.owner : st.st_uid,
-                    options.group >= 0 ? (gid_t)options.group : st.st_gid) != 0 &&
-             geteuid() == 0)
-        result = REPLACE_NO_MODE;  // without root the new file is the writer's
-    else if (fchmod(tmp, mode) != 0)
-        result = REPLACE_NO_MODE;
-    int e = errno;
-    if (close(tmp) != 0 && result == REPLACE_DONE) {
-        result = REPLACE_NO_WRITE;
-        e = errno;
-    }
-    if (result == REPLACE_DONE && rename(name.data(), path.c_str()) != 0) {
-        result = REPLACE_NO_WRITE;
-        e = errno;
-    }
-    if (result != REPLACE_DONE) {
-        unlink(name.data());
-        return give_up(result, fd, created, path, e);
-    }
-    int d = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d >= 0) {
-        fsync(d);
-        close(d);
-    }
-    close(fd);  // releases the lock, after the new file is in place
-    return REPLACE_DONE;
+    return ReplaceFileAt(fd.get(), base, change, options);
 }
 
 int ReplaceFileLocked(const std::string& path, const ReplaceChange& change, bool* changed)

@@ -1,8 +1,11 @@
-// Rewriting a system file safely: under an advisory lock on the file, the
-// new contents go to a temporary file "<dir>/.<name>.XXXXXX" in the same
-// directory, which takes the old file's owner and mode (or a mode given) and
-// is then renamed over it. A failure or a crash leaves the old file whole;
-// the temporary file a killed writer leaves goes at the next rewrite.
+// Rewriting a system file safely: under the rewrite lock (a file only root
+// can open, runtime/root_lock.h), the new contents go to a temporary file
+// "<dir>/.<name>.XXXXXX" in the same directory, which takes the old file's
+// owner and mode (or those given) and is then renamed over it. A failure or
+// a crash leaves the old file whole; the temporary file a killed writer
+// leaves goes at the next rewrite. The old file is read without following a
+// link or waiting on a FIFO or device: anything but a regular file is
+// refused.
 #pragma once
 
 #include <functional>
@@ -15,7 +18,7 @@ using ReplaceChange =
 
 // How the rewrite works on the file.
 struct ReplaceOptions {
-    bool create = true;       // a missing file is created empty (mode 0644) first
+    bool create = true;       // a missing file counts as empty (and is made 0644)
     int mode = -1;            // the new file's mode; -1 keeps the old file's
     bool followLink = false;  // a symbolic link: replace the file it names, keep the link
     int owner = -1;           // the new file's owner and group (when the writer is root);
@@ -31,18 +34,27 @@ enum ReplaceResult : int {
     REPLACE_NO_MODE = -3,   // owner or mode of the new file could not be set
 };
 
-// Locks path (see options), removes stale temporary files of earlier
-// rewrites, reads the file and asks change for the new contents. A file that
-// this call created is removed again when nothing is written. On failure
-// errno tells why.
+// Takes the rewrite lock, removes stale temporary files of earlier
+// rewrites, reads the file and asks change for the new contents. On failure
+// errno tells why (a lock that could not be taken has said so).
 ReplaceResult ReplaceFile(const std::string& path, const ReplaceChange& change,
                           const ReplaceOptions& options);
+// The same for the file name in the directory dirfd: the directory is used
+// as it was opened (followLink is not looked at), so a directory another
+// account controls is reached once, checked, and never through a path.
+ReplaceResult ReplaceFileAt(int dirfd, const std::string& name, const ReplaceChange& change,
+                            const ReplaceOptions& options);
 
 // ReplaceFile with the default options: 0 after a write or a refusal that
 // left the file alone (changed tells which); -1 when the file could not be
 // locked, read or replaced.
 int ReplaceFileLocked(const std::string& path, const ReplaceChange& change,
                       bool* changed = nullptr);
+
+// Makes a new file "<prefix>XXXXXX" (six random letters or digits) in the
+// directory dirfd, mode 0600, opened for writing; its name goes to name.
+// -1 with errno.
+int MakeTemporaryAt(int dirfd, const std::string& prefix, std::string& name);
 
 // True when name is prefix followed by the six letters or digits that
 // mkstemp puts in place of "XXXXXX".
@@ -52,6 +64,7 @@ bool IsTemporaryName(const char* name, const std::string& prefix);
 // files that killed writers left. Only under the lock that every writer of
 // those files holds while its temporary file exists.
 void RemoveStaleTemporaries(const std::string& dir, const std::function<bool(const char*)>& stale);
+void RemoveStaleTemporariesAt(int dirfd, const std::function<bool(const char*)>& stale);
 
 // Shows why a file could not be written: "ERROR: Cannot write to <path>.
 // <the system's reason for err>", of the given message kind.

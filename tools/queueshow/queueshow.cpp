@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/store_dirs.h"
 #include "engine/vstore.h"
 #include "model/read_nodes.h"
 #include "runtime/install_paths.h"
@@ -60,12 +61,13 @@ Paths queuePaths(const std::string& queue)
 {
     refuseUnsafeName(queue, "queue_name");
     std::string file = queueFilePath(queue.c_str());
-    FILE* f = std::fopen(file.c_str(), "re");
-    if (f == nullptr) {
+    // The queue's directory is the spooler account's: its file is read only
+    // when it is one as the commands write it (never a link, FIFO or device).
+    std::string text;
+    if (readStoreFile(file, DEFINITION_FILE_LIMIT - 1, text) != CHECKED_READ) {
         NLSFPrint(stderr, msg::GENCanNotOpenQueueDef, program, file.c_str());
         usage();
     }
-    std::fclose(f);
     ParamListFree();
     if (loadDefinitionFile(file.c_str()) != 0)
         usage();

@@ -34,6 +34,7 @@ PUT_RIGHT = ("Queue {0} was left half changed or half removed by a command that 
              "short; it was put in order.\n")
 # A rename as strace shows it, whichever call the C library uses.
 RENAME = r"rename(at2?)?\("
+RECORDS = "/var/lib/corvane/unfinished"
 FORMS = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests", "e2e", "spooler",
                      "spooler_forms_driver")
 c = Checker()
@@ -99,6 +100,14 @@ def entry(device):
     return f"/etc/tmpfiles.d/corvane-{device}.conf"
 
 
+def named(path):
+    """A pattern of the file path as a traced call names it: relative to a
+    directory descriptor (strace -y shows its path), or whole."""
+    folder, name = os.path.split(path)
+    return (rf'(\d+<{re.escape(folder)}>, "{re.escape(name)}"|"{re.escape(path)}")'
+            r'([,)]|$)')
+
+
 # ---- the two ways to cut a command ------------------------------------------------------
 
 def install_lpc_standin():
@@ -134,25 +143,30 @@ def trace(command):
     path = "/tmp/cut.trace"
     full = dict(os.environ, LANG="C")
     full.pop("DISPLAY", None)
-    subprocess.run(["strace", "-o", path, *command], capture_output=True, env=full)
+    subprocess.run(["strace", "-y", "-o", path, *command], capture_output=True, env=full)
     with open(path, encoding="latin-1") as f:
         calls = [line for line in f.read().splitlines() if not line.startswith(("---", "+++"))]
     os.unlink(path)
     return calls
 
 
-def killed_at_call(command, calls, pattern, after):
+def killed_at_call(command, calls, pattern, after, within=None):
     """Runs the command under strace, SIGKILLed on entering the call that
-    matches pattern in the traced run calls (after: the call after it)."""
+    matches pattern in the traced run calls (after: the call after it).
+    With within (a folder), only the calls on that folder's path or
+    descriptor count, where the others are not the same in every run."""
     at = next((i for i, line in enumerate(calls) if re.search(pattern, line)), None)
     if at is None:
         return False, f"no call {pattern}"
     at += 1 if after else 0
     name = calls[at].split("(", 1)[0]
-    nth = sum(1 for line in calls[:at + 1] if line.split("(", 1)[0] == name)
+    counted = [line for line in calls[:at + 1]
+               if within is None or f"<{within}>" in line or f'"{within}"' in line]
+    nth = sum(1 for line in counted if line.split("(", 1)[0] == name)
     full = dict(os.environ, LANG="C")
     full.pop("DISPLAY", None)
-    p = subprocess.run(["strace", "-o", "/dev/null", "-e",
+    only = ["-P", within] if within else []
+    p = subprocess.run(["strace", "-o", "/dev/null", *only, "-e",
                         f"inject={name}:signal=SIGKILL:when={nth}", *command],
                        capture_output=True, timeout=120, env=full)
     return p.returncode != 0, f"{'after' if after else 'at'} {pattern} ({name} #{nth})"
@@ -171,7 +185,7 @@ def queue_whole(label, queue, device):
     c.equal(f"{label}: block and file", (block_device(queue), file_device(queue)),
             (device, device))
     c.check(f"{label}: no record left",
-            not os.path.exists(f"{SPOOL}/vir_queues/{queue}/.{queue}.unfinished"))
+            not os.path.exists(f"{RECORDS}/{queue}"))
     c.check(f"{label}: prints", prints(queue, f"job after {label}\n"), lpc("status", queue))
 
 
@@ -233,10 +247,10 @@ def queue_rows():
 
     for label, cut, then in (
             ("mkvntque cut at its directory",
-             lambda: killed_at_call(mkque(q), make_calls, rf'^mkdir(at)?\(.*"{SPOOL}/vir_queues/{q}"', True),
+             lambda: killed_at_call(mkque(q), make_calls, rf'^mkdir(at)?\(.*{named(f"{SPOOL}/vir_queues/{q}")}', True),
              then_make_again),
             ("mkvntque cut at its printcap rename",
-             lambda: killed_at_call(mkque(q), make_calls, rf'^{RENAME}.*"{PRINTCAP}"\)', False),
+             lambda: killed_at_call(mkque(q), make_calls, rf'^{RENAME}.*, {named(PRINTCAP)}', False),
              then_make_again),
             ("mkvntque cut before its reread",
              lambda: killed_at_lpc(mkque(q), "reread", "before"), then_listed),
@@ -268,17 +282,17 @@ def queue_rows():
         queue_put_right(label, q, "lp2", r)
         c.result(f"{label}: change back", run(change(q, "lp1"), env=ENV), rc=0)
 
-    record = rf'"{SPOOL}/vir_queues/{q}/\.{q}\.unfinished"'
+    record = named(f"{RECORDS}/{q}")
     for label, cut, then in (
             ("chvntque cut at its record", lambda: killed_at_call(
-                change(q, "lp2"), change_calls, rf"^{RENAME}.*{record}\)", False),
+                change(q, "lp2"), change_calls, rf"^{RENAME}.*, {record}", False),
              then_listed_on("lp1", said=False)),
             ("chvntque cut after lpc stop", lambda: killed_at_lpc(change(q, "lp2"), "stop", "after"),
              then_listed_on("lp1")),
             ("chvntque cut after lpc stop, then chvntque", lambda: killed_at_lpc(
                 change(q, "lp2"), "stop", "after"), then_changed_again),
             ("chvntque cut after its printcap rename", lambda: killed_at_call(
-                change(q, "lp2"), change_calls, rf'^{RENAME}.*"{PRINTCAP}"\)', True),
+                change(q, "lp2"), change_calls, rf'^{RENAME}.*, {named(PRINTCAP)}', True),
              then_listed_on("lp1")),
             ("chvntque cut before lpc start", lambda: killed_at_lpc(
                 change(q, "lp2"), "start", "before"), then_listed_on("lp2")),
@@ -312,12 +326,13 @@ def queue_rows():
             ("rmvntque cut after lpc down, then rmvntque", lambda: killed_at_lpc(
                 rm, "down", "after"), then_removed_by(("rmvntque", "-c", "-q", q))),
             ("rmvntque cut after its printcap rename", lambda: killed_at_call(
-                rm, remove_calls, rf'^{RENAME}.*"{PRINTCAP}"\)', True),
+                rm, remove_calls, rf'^{RENAME}.*, {named(PRINTCAP)}', True),
              then_removed_by(("lsvntque", "-c", "-q", q))),
             ("rmvntque cut before its reread", lambda: killed_at_lpc(rm, "reread", "before"),
              then_removed_by(("lsvntque", "-c", "-q", q))),
             ("rmvntque cut at its queue directory", lambda: killed_at_call(
-                rm, remove_calls, rf'^rmdir\(.*"{SPOOL}/vir_queues/{q}"', False),
+                rm, remove_calls, rf'^(rmdir|unlinkat)\(.*{named(f"{SPOOL}/vir_queues/{q}")}', False,
+                within=f"{SPOOL}/vir_queues"),
              then_removed_by(("rmvntque", "-c", "-q", q))),
     ):
         run_row(label, cut, then)
@@ -388,7 +403,7 @@ def device_rows():
         c.result(f"{label}: rmvntdev", cmd("rmvntdev", "-c", "-d", d), rc=0)
         device_gone(label, d)
 
-    conf = entry(d).replace(".", r"\.")
+    conf = named(entry(d))
 
     def killed_making(pattern, after):
         # As after a boot: the node that rmvntdev leaves is gone.
@@ -400,18 +415,18 @@ def device_rows():
             ("mkvntdev cut after its node",
              lambda: killed_making(rf'^mknod(at)?\(.*"/dev/\.{d}"', True), then_made_again),
             ("mkvntdev cut at its boot entry",
-             lambda: killed_making(rf'^{RENAME}.*"{conf}"\)', False), then_made_again),
+             lambda: killed_making(rf'^{RENAME}.*, {conf}', False), then_made_again),
             ("mkvntdev cut after its boot entry",
-             lambda: killed_making(rf'^{RENAME}.*"{conf}"\)', True), then_listed_and_made),
+             lambda: killed_making(rf'^{RENAME}.*, {conf}', True), then_listed_and_made),
             ("rmvntdev cut at its device file", lambda: (
                 run(mkdev(d), env=ENV).rc == 0 and killed_at_call(
                     argv("rmvntdev", "-c", "-d", d), remove_calls,
-                    rf'^unlink(at)?\(.*"{SPOOL}/vir_devices/{d}"', False)[0], "at the device file"),
+                    rf'^unlink(at)?\(.*{named(f"{SPOOL}/vir_devices/{d}")}', False)[0], "at the device file"),
              then_still_there),
             ("rmvntdev cut after its device file", lambda: (
                 run(mkdev(d), env=ENV).rc == 0 and killed_at_call(
                     argv("rmvntdev", "-c", "-d", d), remove_calls,
-                    rf'^unlink(at)?\(.*"{SPOOL}/vir_devices/{d}"', True)[0], "after the device file"),
+                    rf'^unlink(at)?\(.*{named(f"{SPOOL}/vir_devices/{d}")}', True)[0], "after the device file"),
              then_listed_and_made),
     ):
         run_row(label, cut, then)

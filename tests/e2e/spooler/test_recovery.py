@@ -96,16 +96,20 @@ def print_job(q, text, jobs_dir="/var/spool/test-jobs"):
 def syscalls(command):
     """The system calls of one run of the command (its own process only)."""
     trace = "/tmp/recovery.trace"
-    subprocess.run(["strace", "-o", trace, *argv(command)], capture_output=True)
+    subprocess.run(["strace", "-y", "-o", trace, *argv(command)], capture_output=True)
     calls = [line for line in read(trace).splitlines() if not line.startswith(("---", "+++"))]
     os.unlink(trace)
     return calls
 
 
 def rename_to(calls, target):
-    """The index of the call that renames a file to target."""
+    """The index of the call that renames a file to target (by its path, or
+    relative to a descriptor of its folder, which strace -y shows)."""
+    folder, name = os.path.split(target)
     for i, line in enumerate(calls):
-        if line.startswith(("rename(", "renameat")) and f'"{target}"' in line:
+        if line.startswith(("rename(", "renameat")) and (
+                f'"{target}"' in line or re.search(rf'<{re.escape(folder)}>, "{re.escape(name)}"[,)]',
+                                                   line)):
             return i
     return None
 

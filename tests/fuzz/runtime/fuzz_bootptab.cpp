@@ -12,6 +12,7 @@
 #include "runtime/bootptab.h"
 #include "runtime/whole_file.h"
 #include "runtime/nls.h"
+#include "runtime/root_lock.h"
 
 void test_show_message(const char*, int, const char*, const char*) {}
 // Registered as the program's ShowMessage before any input runs.
@@ -34,6 +35,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (FILE* f = fopen(empty_template.c_str(), "w"))
         fclose(f);
     SetBootptabPathForTest(table.c_str(), empty_template.c_str());
+    // The rewrite lock in the private directory, not the host's.
+    SetStateDirectoryForTest((std::string(dir) + "/state").c_str());
     return 0;
 }
 

@@ -1,6 +1,8 @@
 // The locked rewrite: temporary files that killed writers left are removed
-// at the next rewrite and nothing else is, and a failed write names the
-// system's reason.
+// at the next rewrite and nothing else is, a failed write names the
+// system's reason, the file keeps its mode and owner, anything but a
+// regular file in its place is refused at once, and an flock that another
+// process holds on the file stops nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,10 +10,15 @@
 #include <csignal>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -135,6 +142,88 @@ TEST_F(Replace, FailedWriteNamesTheReason)
         EXPECT_EQ(Shown()[0].kind, MESSAGE_ERROR);
         EXPECT_EQ(Shown()[0].tag, "R_P");
     }
+}
+
+TEST_F(Replace, KeepsModeAndOwner)
+{
+    struct passwd* lp = getpwnam("lp");
+    ASSERT_NE(lp, nullptr);
+    ASSERT_EQ(geteuid(), 0u) << "run the unit tests as root";
+    struct Case {
+        unsigned mode;
+        uid_t owner;
+        gid_t group;
+    } cases[] = {{0600, lp->pw_uid, lp->pw_gid}, {0640, 0, lp->pw_gid}, {0644, 0, 0}};
+    for (const Case& c : cases) {
+        write("printcap", "old\n");
+        chmod(path.c_str(), c.mode);
+        chown(path.c_str(), c.owner, c.group);
+        ASSERT_EQ(ReplaceFile(path, append("new\n"), ReplaceOptions{}), REPLACE_DONE);
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_gid, c.group);
+    }
+    // A file made by the rewrite: 0644, the writer's.
+    unlink(path.c_str());
+    ASSERT_EQ(ReplaceFile(path, append("new\n"), ReplaceOptions{}), REPLACE_DONE);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(st.st_uid, 0u);
+}
+
+TEST_F(Replace, OnlyARegularFileIsRewritten)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a FIFO", [&] { mkfifo(path.c_str(), 0644); }},
+        {"a link to /dev/zero", [&] { symlink("/dev/zero", path.c_str()); }},
+        {"a directory", [&] { mkdir(path.c_str(), 0755); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        EXPECT_EQ(ReplaceFile(path, append("new\n"), ReplaceOptions{true, -1, false}),
+                  REPLACE_NO_FILE);
+        struct stat st;
+        EXPECT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode));
+        EXPECT_EQ(names(), (std::vector<std::string>{"printcap"}));
+        if (S_ISDIR(st.st_mode))
+            rmdir(path.c_str());
+        else
+            unlink(path.c_str());
+    }
+}
+
+TEST_F(Replace, AnFlockOnTheFileStopsNothing)
+{
+    write("printcap", "old\n");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+        int fd = open(path.c_str(), O_RDONLY);
+        (void)!::write(ready[1], fd >= 0 && flock(fd, LOCK_EX) == 0 ? "y" : "n", 1);
+        for (;;)
+            pause();
+    }
+    char held = 'n';
+    close(ready[1]);
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(held, 'y');
+    EXPECT_EQ(ReplaceFile(path, append("new\n"), ReplaceOptions{}), REPLACE_DONE);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "old\nnew\n");
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
-// ShowMessage of the runtime's unit tests: records every message.
+// ShowMessage of the runtime's unit tests: records every message; the
+// suite's state directory (the rewrite lock's) in a private folder.
 #include "spine_support.h"
 
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include "runtime/nls.h"
+#include "runtime/root_lock.h"
 
 std::vector<ShownMessage>& Shown()
 {
@@ -23,6 +29,31 @@ void test_show_message(const char* text, int kind, const char* tag, const char* 
 }
 // Registered as the program's ShowMessage before any test runs.
 const bool testMessageSinkSet = (SetMessageSink(test_show_message), true);
+
+namespace {
+// The locks of the rewrites the tests make live in a folder of their own,
+// never in the host's /var/lib/corvane.
+class PrivateStateDirectory : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/spine_state.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        SetStateDirectoryForTest((dir_ + "/corvane").c_str());
+    }
+    void TearDown() override
+    {
+        SetStateDirectoryForTest(nullptr);
+        (void)!std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+
+private:
+    std::string dir_;
+};
+::testing::Environment* const privateState =
+    ::testing::AddGlobalTestEnvironment(new PrivateStateDirectory);
+}  // namespace
 
 Args::Args(std::vector<std::string> words) : argc((int)words.size()), texts(std::move(words))
 {

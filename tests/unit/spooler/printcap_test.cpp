@@ -206,9 +206,10 @@ TEST_F(PrintcapFile, AppendThenRemoveRestoresTheFile)
     std::string with = readFile(at("/etc/printcap"));
     EXPECT_EQ(with.substr(0, before.size()), before);
     EXPECT_NE(with.find("q1|a1:\\\n"), std::string::npos);
+    // The administrator's mode stays.
     struct stat st;
     ASSERT_EQ(stat(at("/etc/printcap").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
     ASSERT_EQ(removePrintcapEntry("q1", "/etc/printcap"), 0);
     EXPECT_EQ(readFile(at("/etc/printcap")), before);
     // Nothing to remove: message 536 and the file stays as it is.

@@ -123,8 +123,8 @@ void StoreTest::SetUp()
     char tmpl[] = "/tmp/spooler-test.XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     root = tmpl;
-    for (const char* d : {"/etc", "/dev", "/var", "/var/spool", "/usr", "/usr/sbin", "/usr/bin",
-                          "/usr/corvane", "/usr/corvane/etc"})
+    for (const char* d : {"/etc", "/dev", "/var", "/var/spool", "/var/lib", "/usr", "/usr/sbin",
+                          "/usr/bin", "/usr/corvane", "/usr/corvane/etc"})
         mkdir((root + d).c_str(), 0755);
     setSpoolerRootForTest(root.c_str());
     currentRoot = root;
@@ -142,6 +142,26 @@ void StoreTest::TearDown()
     setSpoolerRootForTest(nullptr);
     std::string cmd = "rm -rf '" + root + "'";
     (void)!std::system(cmd.c_str());
+}
+
+void StoreTest::spooler(const std::string& known)
+{
+    fakeProgram("/usr/sbin/lpd", {{"-V", "LPRng-3.8.B, test\n", 0}});
+    fakeProgram("/usr/sbin/lpc",
+                {{"status " + known,
+                  " Printer  Printing Spooling Jobs\n" + known + "@localhost enabled enabled 0 none\n", 0},
+                 {"status *", " Printer  Printing\nx@localhost: spool queue for x does not exist\n", 0}});
+    fakeProgram("/usr/bin/lpq", {});
+    writeFile(at("/calls"), "");
+}
+
+std::string StoreTest::recordPath(const std::string& queue) const
+{
+    for (const char* d : {"/var/lib/corvane", "/var/lib/corvane/unfinished"}) {
+        mkdir(at(d).c_str(), 0755);
+        chmod(at(d).c_str(), 0755);
+    }
+    return at("/var/lib/corvane/unfinished/" + queue);
 }
 
 void StoreTest::fakeProgram(const std::string& path,

@@ -54,5 +54,11 @@ protected:
     void fakeProgram(const std::string& path,
                      const std::vector<std::tuple<std::string, std::string, int>>& answers);
     std::string calls() const { return readFile(root + "/calls"); }
+    // An LPRng-like spooler (lpd, lpc, lpq) that knows the queue named
+    // known and no other; the calls recorded so far are cleared.
+    void spooler(const std::string& known);
+    // Where the queue's record of an unfinished command lives (its folder
+    // made, root's and 0755, as the commands make it).
+    std::string recordPath(const std::string& queue) const;
     std::string root;
 };

@@ -48,15 +48,14 @@ protected:
     void SetUp() override
     {
         StoreTest::SetUp();
-        // The queue q1's directory, where a change or removal keeps its
-        // record while the queue is stopped.
+        // The queue q1's directory.
         for (const char* dir : {"/var/spool", "/var/spool/corvane", "/var/spool/corvane/vir_queues",
                                 "/var/spool/corvane/vir_queues/q1"})
             mkdir(at(dir).c_str(), 0755);
     }
     bool recorded() const
     {
-        return access(at("/var/spool/corvane/vir_queues/q1/.q1.unfinished").c_str(), F_OK) == 0;
+        return access(at("/var/lib/corvane/unfinished/q1").c_str(), F_OK) == 0;
     }
     void lprng() { fakeProgram("/usr/sbin/lpd", {{"-V", "LPRng-3.8.B, Kerberos5\n", 0}}); }
     void bsd() { fakeProgram("/usr/sbin/lpd", {{"-V", "lpd: invalid option -- V\n", 1}}); }
@@ -168,7 +167,7 @@ TEST_F(Spooler, TakeQueueDownByEachSpooler)
     ASSERT_EQ(takeQueueDown("q1"), 0);
     EXPECT_NE(calls().find("lpc down q1\n"), std::string::npos);
     // Recorded before the down, kept until the queue's directory goes.
-    EXPECT_NE(readFile(at("/var/spool/corvane/vir_queues/q1/.q1.unfinished"))
+    EXPECT_NE(readFile(at("/var/lib/corvane/unfinished/q1"))
                   .find("command=remove\nprinting=1\nspooling=1\nlocal=1\n"),
               std::string::npos);
     EXPECT_EQ(readFile(at("/etc/printcap")), "");

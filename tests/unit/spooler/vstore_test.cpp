@@ -26,16 +26,6 @@ protected:
         mkdir(at("/var/spool/corvane/vir_queues").c_str(), 0755);
         writeFile(at("/etc/printcap"), "# host\n");
     }
-    // An LPRng-like spooler that knows the queues named in known.
-    void spooler(const std::string& known)
-    {
-        fakeProgram("/usr/sbin/lpd", {{"-V", "LPRng-3.8.B, test\n", 0}});
-        fakeProgram("/usr/sbin/lpc",
-                    {{"status " + known,
-                      " Printer  Printing Spooling Jobs\n" + known + "@localhost enabled enabled 0 none\n", 0},
-                     {"status *", " Printer  Printing\nx@localhost: spool queue for x does not exist\n", 0}});
-        fakeProgram("/usr/bin/lpq", {});
-    }
 };
 
 TEST_F(Store, DefinitionFileLines)
@@ -533,7 +523,7 @@ TEST_F(Store, CutShortCommandsAreFinishedOrUndone)
 {
     ASSERT_EQ(geteuid(), 0u) << "run the unit tests as root";
     const std::string dir = at("/var/spool/corvane/vir_queues/q1");
-    const std::string record = dir + "/.q1.unfinished";
+    const std::string record = recordPath("q1");
     const char* repaired =
         "Queue q1 was left half changed or half removed by a command that was cut short; it was "
         "put in order.\n";

@@ -1,0 +1,438 @@
+#!/usr/bin/env python3
+"""What the spooler's account (LPRng: daemon, BSD lpd: lp) and ordinary
+users control stays outside input to root's commands, against a real
+spooler (argument: lprng or bsd):
+
+- a link put in a queue directory's place (by the spooler's account, while
+  root's rmvntque runs lpc reread, through a stand-in lpc that swaps it
+  then): the removal and the recovery after it refuse it and say so, the
+  folder it names keeps every file, and the removal completes once the
+  directory is back;
+- a record of an unfinished command planted by the spooler's account (in
+  a folder a link leads to) makes root remove nothing, and the account
+  cannot put one where root reads them;
+- a FIFO or a link to /dev/zero as a queue's definition file (put there by
+  the spooler's account) or as its record: every command ends within its
+  bound, says what it refuses, and the queue can be removed;
+- records with values the commands never write are set aside, the queue
+  left printing; a change record left alone by a change cut short, its
+  definition file gone, is cleared by rmvntque; what a killed record write
+  leaves goes with the next command on the queue;
+- an ordinary user holding an flock on the spool root, /etc/printcap and a
+  boot entry stops no command, and cannot open root's locks;
+- a printcap kept 0600 and given to the spooler's account keeps its mode
+  and owner through every change.
+
+The stand-in lpc (bound over /usr/sbin/lpc for the test only) reads its
+plan from /run/lpc-plan once: "kill VERB after" kills the calling command
+after the real lpc ran VERB; "swap VERB QUEUE TARGET" has the spooler's
+account put a link to TARGET in the place of QUEUE's directory before the
+real lpc runs VERB."""
+import os
+import re
+import shutil
+import stat
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.environ.get("CORVANE_SRC", ""), "tests", "lib"))
+from e2e import BIN, Checker, Result, read_text, run, wait_until  # noqa: E402
+
+KIND = sys.argv[1] if len(sys.argv) > 1 else "lprng"
+ACCOUNT = "lp" if KIND == "bsd" else "daemon"
+HERE = os.path.dirname(os.path.abspath(__file__))
+SPOOL = "/var/spool/corvane"
+QUEUES = f"{SPOOL}/vir_queues"
+STATE = "/var/lib/corvane"
+RECORDS = f"{STATE}/unfinished"
+PRINTCAP = "/etc/printcap"
+JOBS = "/var/spool/test-jobs"
+PLAN = "/run/lpc-plan"
+ENV = {"LANG": "C", "LC_MESSAGES": None, "LC_ALL": None, "DISPLAY": None,
+       "ASAN_OPTIONS": "detect_leaks=0"}
+FORMS = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests", "e2e", "spooler",
+                     "spooler_forms_driver")
+# How long a command may take before it counts as waiting for something it
+# must not wait for (what it could wait for is held for ten minutes).
+BOUND = 120
+REFUSED_DIR = "{0} is not a queue directory as the commands make it"
+BAD_FILE = "{0} is not a file as the commands write it"
+BAD_RECORD = f"{RECORDS}/{{0}} is not a record as the commands write it"
+LEFT = "Queue {0} was left half changed or half removed by a command that was cut short, " \
+       "and could not be put in order."
+c = Checker()
+
+
+def bounded(argv, user=None):
+    """Runs argv; a Result with status None when it did not end within BOUND."""
+    try:
+        return run(argv, env=ENV, timeout=BOUND, user=user)
+    except subprocess.TimeoutExpired:
+        return Result(None, "", f"did not end within {BOUND} s")
+
+
+def cmd(name, *args):
+    return bounded([f"{BIN}/{name}", "-NS", *args])
+
+
+def mkque(q, d="lp1"):
+    return cmd("mkvntque", "-c", "-q", q, "-d", d, "-p", "hlaser.b", "-s", "passthru")
+
+
+def change(q, d):
+    """chvntque's change of the queue's device, through the engine's change
+    page as chvntque runs it."""
+    return bounded([FORMS, "change", "queue", q, f"device_name={d}"])
+
+
+def as_account(script):
+    """A shell script run as the spooler's account."""
+    return run(["sh", "-c", script], user=ACCOUNT)
+
+
+def lpc(*args):
+    return run(["/usr/sbin/lpc", *args]).out
+
+
+def switches(queue):
+    """(printing, spooling) as lpc status shows them; None when unknown."""
+    out = lpc("status", queue)
+    if KIND == "bsd":
+        m = re.search(r"queuing is (\w+)\n\tprinting is (\w+)", out)
+        return (m.group(2) == "enabled", m.group(1) == "enabled") if m else None
+    m = re.search(rf"^{queue}@\S+\s+(\w+)\s+(\w+)", out, re.M)
+    return (m.group(1) == "enabled", m.group(2) == "enabled") if m else None
+
+
+def known(queue):
+    out = lpc("status", queue)
+    if KIND == "bsd":
+        return out.startswith(f"{queue}:")
+    return f"{queue}@" in out and "does not exist" not in out
+
+
+def prints(queue, text):
+    r = run(["/usr/bin/lpr", f"-P{queue}"], stdin=text.encode(), timeout=30)
+    return r.rc == 0 and wait_until(lambda: text in (read_text(f"{JOBS}/{queue}") or ""), 60)
+
+
+def said(r, text):
+    return text in r.out + r.err
+
+
+def queue_gone(label, q):
+    c.check(f"{label}: no directory", not os.path.lexists(f"{QUEUES}/{q}"))
+    c.check(f"{label}: no record", not os.path.lexists(f"{RECORDS}/{q}"))
+    c.check(f"{label}: no block", f"Start of entry for {q} " not in read_text(PRINTCAP))
+
+
+def listing(folder):
+    return sorted(os.listdir(folder)) if os.path.isdir(folder) else None
+
+
+# ---- the stand-in lpc --------------------------------------------------------------------
+
+def install_lpc_standin():
+    shutil.copy2("/usr/sbin/lpc", "/run/lpc.real")
+    with open("/run/lpc-standin", "w") as f:
+        f.write(f"""#!/bin/sh
+# Test stand-in of lpc: carries out the plan in {PLAN} once, then is lpc.
+plan=$(cat {PLAN} 2>/dev/null)
+[ -n "$plan" ] || exec /run/lpc.real "$@"
+set -f
+set -- $plan -- "$@"
+what=$1 verb=$2
+shift 2
+case "$what" in
+  kill) when=$1; shift ;;
+  swap) queue=$1 target=$2; shift 2 ;;
+esac
+shift
+if [ "$verb" = "$1" ]; then
+  rm -f {PLAN}
+  if [ "$what" = swap ]; then
+    setpriv --reuid={ACCOUNT} --regid={ACCOUNT} --init-groups -- \\
+      sh -c 'mv "$1/$2" "$1/.$2.moved" && ln -s "$3" "$1/$2"' sh {QUEUES} "$queue" "$target"
+  elif [ "$when" = after ]; then
+    /run/lpc.real "$@"
+    kill -KILL $PPID
+    exit 1
+  fi
+fi
+exec /run/lpc.real "$@"
+""")
+    os.chmod("/run/lpc-standin", 0o755)
+    subprocess.run(["mount", "--bind", "/run/lpc-standin", "/usr/sbin/lpc"], check=True)
+
+
+def plan(text):
+    with open(PLAN, "w") as f:
+        f.write(text + "\n")
+
+
+# ---- 1. a link in the place of a queue directory ---------------------------------------------
+
+def swapped_directory():
+    os.makedirs("/etc/victim", exist_ok=True)
+    for name in ("keep", ".sw"):
+        with open(f"/etc/victim/{name}", "w") as f:
+            f.write("root's own file\n")
+    victim = listing("/etc/victim")
+    c.result("mkvntque sw", mkque("sw"), rc=0)
+    plan("swap reread sw /etc/victim")
+    r = cmd("rmvntque", "-c", "-q", "sw")
+    c.check("swap at removal: the plan was used", not os.path.exists(PLAN))
+    c.result("swap at removal: rmvntque", r, rc=255)
+    c.check("swap at removal: refused and said", said(r, REFUSED_DIR.format(f"{QUEUES}/sw")), r)
+    c.equal("swap at removal: the linked folder kept", listing("/etc/victim"), victim)
+    c.check("swap at removal: the record kept", os.path.exists(f"{RECORDS}/sw"))
+    # Every next command says what it cannot put in order, and touches nothing.
+    for label, argv in (("lsvntque", ["lsvntque", "-c", "-q", "sw"]),
+                        ("rmvntque again", ["rmvntque", "-c", "-q", "sw"])):
+        r = cmd(*argv)
+        c.check(f"swap, then {label}: ended", r.rc is not None, r)
+        c.check(f"swap, then {label}: refused and said",
+                said(r, REFUSED_DIR.format(f"{QUEUES}/sw")) and said(r, LEFT.format("sw")), r)
+        c.equal(f"swap, then {label}: the linked folder kept", listing("/etc/victim"), victim)
+    # The administrator puts the directory back: the removal completes.
+    os.unlink(f"{QUEUES}/sw")
+    os.rename(f"{QUEUES}/.sw.moved", f"{QUEUES}/sw")
+    r = cmd("rmvntque", "-c", "-q", "sw")
+    c.result("directory back: rmvntque", r, rc=0)
+    queue_gone("directory back", "sw")
+    c.equal("directory back: the linked folder kept", listing("/etc/victim"), victim)
+
+
+def planted_record():
+    """What the account can plant for a queue it invents: a record in the
+    folder where records used to be, and the queue's "directory" a link to
+    a shared folder that holds another user's private file."""
+    os.makedirs("/tmp/shared", exist_ok=True)
+    os.chmod("/tmp/shared", 0o1777)
+    run(["sh", "-c", "echo private > /tmp/shared/private; chmod 600 /tmp/shared/private"],
+        user="plainuser")
+    r = as_account("printf 'command=remove\\nprinting=1\\nspooling=1\\nlocal=0\\n' "
+                   f"> /tmp/shared/.evil.unfinished && ln -s /tmp/shared {QUEUES}/evil")
+    c.result("planted: the account plants", r, rc=0)
+    shared = listing("/tmp/shared")
+    for label, argv in (("lsvntque -c -q evil", ["lsvntque", "-c", "-q", "evil"]),
+                        ("rmvntque -c -q evil", ["rmvntque", "-c", "-q", "evil"])):
+        r = cmd(*argv)
+        c.check(f"planted: {label} ended", r.rc is not None, r)
+        c.equal(f"planted: {label}: the shared folder kept", listing("/tmp/shared"), shared)
+    c.check("planted: rmvntque said why", said(r, REFUSED_DIR.format(f"{QUEUES}/evil")), r)
+    c.equal("planted: the private file", read_text("/tmp/shared/private"), "private\n")
+    r = as_account(f"echo 'command=remove' > {RECORDS}/evil")
+    c.check("planted: the account cannot write a record", r.rc != 0, r)
+    c.check("planted: no record", not os.path.exists(f"{RECORDS}/evil"))
+    os.unlink(f"{QUEUES}/evil")
+
+
+# ---- 2. files that are not files ----------------------------------------------------------------
+
+def not_files():
+    cases = [
+        # (what, where, how)
+        ("FIFO as definition file", "definition", "fifo"),
+        ("/dev/zero link as definition file", "definition", "zero"),
+        ("FIFO as record", "record", "fifo"),
+        ("/dev/zero link as record", "record", "zero"),
+    ]
+    for what, where, how in cases:
+        q = "nf"
+        c.result(f"{what}: mkvntque", mkque(q), rc=0)
+        if where == "definition":
+            path = f"{QUEUES}/{q}/.{q}"
+            make = f"mkfifo {path}" if how == "fifo" else f"ln -s /dev/zero {path}"
+            c.result(f"{what}: put there by the account",
+                     as_account(f"rm -f {path} && {make}"), rc=0)
+            r = cmd("lsvntque", "-c", "-q", q)
+            c.check(f"{what}: lsvntque ended", r.rc is not None, r)
+            c.check(f"{what}: not listed", f"[ Information for queue {q} ]" not in r.out, r)
+            r = change(q, "lp2")
+            c.check(f"{what}: chvntque ended and refused", r.rc not in (None, 0), r)
+            # rmvntdev reads every queue's definition file.
+            c.result(f"{what}: mkvntdev lp4", cmd("mkvntdev", "-c", "-d", "lp4", "-par", "-p",
+                                                 "/dev/lp0"), rc=0)
+            r = cmd("rmvntdev", "-c", "-d", "lp4")
+            c.result(f"{what}: rmvntdev lp4", r, rc=0)
+            c.check(f"{what}: rmvntdev said why", said(r, BAD_FILE.format(path)), r)
+        else:
+            path = f"{RECORDS}/{q}"
+            os.makedirs(RECORDS, exist_ok=True)
+            if how == "fifo":
+                os.mkfifo(path)
+            else:
+                os.symlink("/dev/zero", path)
+            r = cmd("lsvntque", "-c", "-q", q)
+            c.result(f"{what}: lsvntque", r, rc=0)
+            c.check(f"{what}: set aside and said", said(r, BAD_RECORD.format(q)), r)
+            c.check(f"{what}: set aside", os.path.lexists(f"{STATE}/unfinished-bad/{q}") and
+                    not os.path.lexists(path))
+            c.equal(f"{what}: the queue as it was", switches(q), (True, True))
+        r = cmd("rmvntque", "-c", "-q", q)
+        c.result(f"{what}: rmvntque", r, rc=0)
+        queue_gone(what, q)
+
+
+# ---- 3. records ------------------------------------------------------------------------------------
+
+def record_values():
+    q = "rv"
+    c.result("mkvntque rv", mkque(q), rc=0)
+    for value in ("command=change\nprinting=yes\nspooling=1\nlocal=0\n",
+                  "command=change\nprinting=0\nspooling=no\nlocal=0\n",
+                  "command=stop\nprinting=1\nspooling=1\nlocal=0\n"):
+        label = f"record {value.splitlines()[0:2]}"
+        os.makedirs(RECORDS, exist_ok=True)
+        with open(f"{RECORDS}/{q}", "w") as f:
+            f.write(value)
+        r = cmd("lsvntque", "-c", "-q", q)
+        c.result(f"{label}: lsvntque", r, rc=0)
+        c.check(f"{label}: set aside and said", said(r, BAD_RECORD.format(q)), r)
+        c.equal(f"{label}: kept as it was", read_text(f"{STATE}/unfinished-bad/{q}"), value)
+        c.equal(f"{label}: the queue as it was", switches(q), (True, True))
+    c.check("rv prints after the records", prints(q, "job after the records\n"), lpc("status", q))
+    c.result("rmvntque rv", cmd("rmvntque", "-c", "-q", q), rc=0)
+
+
+def lone_change_record():
+    q = "lc"
+    c.result("mkvntque lc", mkque(q), rc=0)
+    plan("kill stop after")
+    r = change(q, "lp2")
+    c.check("lone change record: chvntque cut after lpc stop", r.rc != 0 and
+            not os.path.exists(PLAN), r)
+    c.check("lone change record: recorded", os.path.exists(f"{RECORDS}/{q}"))
+    c.result("lone change record: the account takes the definition away",
+             as_account(f"rm {QUEUES}/{q}/.{q}"), rc=0)
+    r = mkque(q)
+    c.result("lone change record: mkvntque", r, rc=255)
+    c.check("lone change record: mkvntque says so", said(r, LEFT.format(q)), r)
+    r = cmd("rmvntque", "-c", "-q", q)
+    c.result("lone change record: rmvntque", r, rc=0)
+    queue_gone("lone change record", q)
+    c.check("lone change record: the spooler forgot it", not known(q), lpc("status", q))
+
+
+def trace(command):
+    """The system calls of one run of the command (its own process only),
+    with the paths of descriptors (strace -y)."""
+    path = "/tmp/outside.trace"
+    subprocess.run(["strace", "-y", "-o", path, *command], capture_output=True,
+                   env=dict(os.environ, LANG="C"))
+    with open(path, encoding="latin-1") as f:
+        calls = [line for line in f.read().splitlines() if not line.startswith(("---", "+++"))]
+    os.unlink(path)
+    return calls
+
+
+def killed_record_write():
+    q = "kw"
+    c.result("mkvntque kw", mkque(q), rc=0)
+    forms = [FORMS, "change", "queue", q]
+    calls = trace(forms + ["device_name=lp2"])
+    c.result("the traced change back", change(q, "lp1"), rc=0)
+    pattern = rf'^rename(at2?)?\(.*<{RECORDS}>, "{q}"[,)]'
+    at = next((i for i, line in enumerate(calls) if re.search(pattern, line)), None)
+    if not c.check("killed record write: the record's rename traced", at is not None):
+        return
+    nth = sum(1 for line in calls[:at + 1] if line.split("(", 1)[0] == calls[at].split("(", 1)[0])
+    p = subprocess.run(["strace", "-o", "/dev/null", "-e",
+                        f"inject={calls[at].split('(', 1)[0]}:signal=SIGKILL:when={nth}",
+                        *forms, "device_name=lp2"], capture_output=True, timeout=BOUND)
+    c.check("killed record write: cut at the rename", p.returncode != 0, p)
+    left = [n for n in os.listdir(RECORDS) if n.startswith(f".{q}.")]
+    c.equal("killed record write: its temporary file left", len(left), 1)
+    r = cmd("lsvntque", "-c", "-q", q)
+    c.result("killed record write: lsvntque", r, rc=0)
+    c.equal("killed record write: gone with the next command",
+            [n for n in os.listdir(RECORDS) if n.startswith(f".{q}.")], [])
+    c.equal("killed record write: the queue as it was", switches(q), (True, True))
+    c.result("rmvntque kw", cmd("rmvntque", "-c", "-q", q), rc=0)
+
+
+# ---- 4. locks ----------------------------------------------------------------------------------------
+
+def held_locks():
+    holders = []
+    files = [SPOOL, PRINTCAP, "/etc/tmpfiles.d/corvane-lp1.conf", QUEUES]
+    try:
+        for i, path in enumerate(files):
+            mark = f"/tmp/held-{i}"
+            holders.append(subprocess.Popen(
+                ["setpriv", "--reuid=plainuser", "--regid=plainuser", "--init-groups", "--",
+                 "flock", "-x", path, "sh", "-c", f"touch {mark}; exec sleep 600"]))
+            c.check(f"plainuser holds {path}", wait_until(lambda: os.path.exists(mark), 30))
+        for lock in ("store.lock", "rewrite.lock"):
+            r = run(["flock", "-n", f"{STATE}/{lock}", "true"], user="plainuser")
+            c.check(f"plainuser cannot take {lock}", r.rc != 0 and "Permission denied" in r.err, r)
+        for label, r in (
+                ("mkvntdev lp3", cmd("mkvntdev", "-c", "-d", "lp3", "-par", "-p", "/dev/lp0")),
+                ("chvntdev lp1", bounded([FORMS, "change", "device", "lp1", "bpp_device=no"])),
+                ("mkvntque hl", mkque("hl")),
+                ("lsvntque -c -q hl", cmd("lsvntque", "-c", "-q", "hl")),
+                ("chvntque hl", change("hl", "lp3")),
+                ("rmvntque hl", cmd("rmvntque", "-c", "-q", "hl")),
+                ("rmvntdev lp3", cmd("rmvntdev", "-c", "-d", "lp3"))):
+            c.result(f"locks held by plainuser: {label}", r, rc=0)
+    finally:
+        for p in holders:
+            p.kill()
+            p.wait()
+
+
+# ---- 5. the printcap's mode and owner ----------------------------------------------------------------
+
+def printcap_mode():
+    # The spooler's account: the one owner besides root that lets the
+    # spooler itself read a printcap kept 0600.
+    lp = (int(run(["id", "-u", ACCOUNT]).out), int(run(["id", "-g", ACCOUNT]).out))
+    before = os.stat(PRINTCAP)
+    for path in (PRINTCAP, "/etc/printcap.local"):
+        if not os.path.exists(path):
+            open(path, "w").close()
+        os.chown(path, *lp)
+        os.chmod(path, 0o600)
+    for label, r in (("mkvntque pm", mkque("pm")),
+                     ("chvntque pm", change("pm", "lp2")),
+                     ("rmvntque pm", cmd("rmvntque", "-c", "-q", "pm"))):
+        c.result(f"printcap 0600 {ACCOUNT}: {label}", r, rc=0)
+        for path in (PRINTCAP, "/etc/printcap.local"):
+            st = os.stat(path)
+            c.equal(f"printcap 0600 {ACCOUNT}: {label}: {path}",
+                    (stat.S_IMODE(st.st_mode), st.st_uid, st.st_gid), (0o600, *lp))
+    os.unlink("/etc/printcap.local")
+    os.chown(PRINTCAP, before.st_uid, before.st_gid)
+    os.chmod(PRINTCAP, stat.S_IMODE(before.st_mode))
+
+
+def main():
+    if not c.check("strace is installed", shutil.which("strace") is not None):
+        c.report()
+    r = subprocess.run([os.path.join(HERE, "..", "..", "lib", "spooler.sh"), "start", KIND],
+                       capture_output=True, text=True)
+    if not c.equal("spooler started", r.returncode, 0):
+        print(r.stdout, r.stderr)
+        c.report()
+    before = read_text(PRINTCAP)
+    run(["useradd", "-M", "plainuser"])
+    install_lpc_standin()
+    for d in ("lp1", "lp2"):
+        c.result(f"mkvntdev {d}", cmd("mkvntdev", "-c", "-d", d, "-par", "-p", "/dev/lp0"), rc=0)
+    swapped_directory()
+    planted_record()
+    not_files()
+    record_values()
+    lone_change_record()
+    killed_record_write()
+    held_locks()
+    printcap_mode()
+    for d in ("lp1", "lp2"):
+        c.result(f"rmvntdev {d}", cmd("rmvntdev", "-c", "-d", d), rc=0)
+    c.equal("printcap at the end", read_text(PRINTCAP), before)
+    c.equal("no queue directory at the end", os.listdir(QUEUES), [])
+
+
+main()
+c.report()

@@ -1,0 +1,129 @@
+// Root's locks: a 0600 file of root's in a state directory of root's that
+// no link can stand for; a lock another process holds is waited for within
+// the bound, which names the holder; nested locks take it once.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "runtime/nls.h"
+#include "runtime/root_lock.h"
+#include "spine_support.h"
+
+namespace {
+
+class Lock : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NLSFillTable();
+        ASSERT_EQ(geteuid(), 0u) << "run the unit tests as root";
+        before = StateDirectory();
+        char pattern[] = "/tmp/root-lock-test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        base = pattern;
+        state = base + "/corvane";
+        SetStateDirectoryForTest(state.c_str());
+        Shown().clear();
+    }
+    void TearDown() override
+    {
+        SetStateDirectoryForTest(before.c_str());
+        (void)!std::system(("rm -rf '" + base + "'").c_str());
+    }
+    std::string before, base, state;
+};
+
+// A child that takes the lock and holds it until it is killed.
+pid_t holdInChild(const char* name)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        RootLock lock(name, 1, 1);
+        (void)!write(ready[1], lock.ok() ? "y" : "n", 1);
+        for (;;)
+            pause();
+    }
+    char answer = 'n';
+    close(ready[1]);
+    bool held = read(ready[0], &answer, 1) == 1 && answer == 'y';
+    close(ready[0]);
+    return held ? pid : -1;
+}
+
+TEST_F(Lock, RootsOwnFile)
+{
+    {
+        RootLock lock(STORE_LOCK);
+        EXPECT_TRUE(lock.ok());
+        RootLock nested(STORE_LOCK);
+        EXPECT_TRUE(nested.ok());
+    }
+    struct stat st;
+    ASSERT_EQ(lstat((state + "/" + STORE_LOCK).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, 0u);
+    ASSERT_EQ(lstat(state.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(Lock, HeldElsewhereTheWaitEndsAndNamesTheHolder)
+{
+    pid_t holder = holdInChild(REWRITE_LOCK);
+    ASSERT_GT(holder, 0);
+    {
+        RootLock lock(REWRITE_LOCK, 1, 0);
+        EXPECT_FALSE(lock.ok());
+    }
+    std::string path = state + "/" + REWRITE_LOCK, pid = std::to_string(holder);
+    std::string text = ShownText();
+    EXPECT_NE(text.find("Waiting up to 1 seconds for the lock " + path + ", which process " + pid +
+                        " holds.\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("ERROR: The lock " + path + " is still held by process " + pid +
+                        " after 1 seconds.\n"),
+              std::string::npos)
+        << text;
+    // Another lock is not held by it.
+    EXPECT_TRUE(RootLock(STORE_LOCK, 1, 0).ok());
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_TRUE(RootLock(REWRITE_LOCK, 1, 0).ok());
+}
+
+TEST_F(Lock, StateDirectoryNotAsMadeIsRefused)
+{
+    struct Case {
+        const char* what;
+        std::string make;  // shell command that puts something at the state directory
+    } cases[] = {
+        {"a link to another folder", "mkdir -p '" + base + "/other' && ln -s other '" + state + "'"},
+        {"a folder others can write", "mkdir -m 0777 '" + state + "'"},
+        {"a folder of another owner", "mkdir '" + state + "' && chown 65534 '" + state + "'"},
+        {"a file", "touch '" + state + "'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(std::system(c.make.c_str()), 0);
+        Shown().clear();
+        EXPECT_FALSE(RootLock(STORE_LOCK, 1, 0).ok());
+        EXPECT_NE(ShownText().find("ERROR: The lock " + state + "/" + STORE_LOCK +
+                                   " cannot be taken."),
+                  std::string::npos)
+            << ShownText();
+        (void)!std::system(("rm -rf '" + state + "' '" + base + "/other'").c_str());
+    }
+}
+
+}  // namespace
