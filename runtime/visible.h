@@ -62,7 +62,6 @@ std::string MakeVisible(const std::string& text, VisibleForm form, const char* k
 // One byte in the form (for callers that lay text out themselves).
 void AppendVisibleByte(std::string& out, unsigned char byte, VisibleForm form);
 
-
 // ---- text in X windows ---------------------------------------------------------
 // The text as an X window of the locale shows it. Under a UTF-8 locale every
 // valid sequence stands but those that may not stand on a terminal either
