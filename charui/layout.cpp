@@ -1,36 +1,43 @@
-// Line and row texts of the character pages. Every room is clamped at 0 and
-// every line cut to the screen width, whatever the measured columns are.
+// Line and row texts of the character pages, measured in terminal cells.
+// Every room is clamped at 0 and every line cut to the screen width,
+// whatever the measured columns are.
 #include "charui/layout.h"
 
 #include <algorithm>
 #include <cstdio>
 
+#include "runtime/terminal_text.h"
+
 namespace {
+
+int cells(const std::string& text)
+{
+    return int(TerminalCells(text));
+}
 
 std::string padded(const std::string& text, int c)
 {
-    if (c <= 0 || int(text.size()) >= c)
+    int used = cells(text);
+    if (c <= 0 || used >= c)
         return text;
-    return text + std::string(size_t(c) - text.size(), ' ');
+    return text + std::string(size_t(c - used), ' ');
 }
 
 std::string cut(const std::string& text, int n)
 {
-    if (n <= 0)
-        return std::string();
-    return int(text.size()) > n ? text.substr(0, size_t(n)) : text;
+    return n <= 0 ? std::string() : TerminalCut(text, size_t(n));
 }
 
 // The value of a field in a room: whole when it fits, else "< " and its
-// last room - 2 characters.
+// last room - 2 cells.
 std::string fieldValue(const std::string& value, int room)
 {
     room = std::max(room, 0);
-    if (int(value.size()) <= room)
+    if (cells(value) <= room)
         return value;
     if (room < 2)
         return cut("<", room);
-    return "< " + value.substr(value.size() - size_t(room - 2));
+    return "< " + TerminalTail(value, size_t(room - 2));
 }
 
 }  // namespace
@@ -40,16 +47,16 @@ std::string cutPiece(const std::string& piece, int mode, int width)
     // A bracketed piece needs six more columns for its brackets: one longer
     // than W - 6 is cut, so that its closing bracket stays on the line.
     int keep = mode == LINE_BRACKETED ? width - 6 : width;
-    if (int(piece.size()) <= keep)
+    if (cells(piece) <= keep)
         return piece;
     if (keep < 2)
         return cut(piece, keep);
-    return piece.substr(0, size_t(keep - 2)) + " >";
+    return padded(cut(piece, keep - 2), keep - 2) + " >";
 }
 
 std::string centredLine(const std::string& text, int width)
 {
-    std::string line(size_t(std::max((width - int(text.size())) / 2, 0)), ' ');
+    std::string line(size_t(std::max((width - cells(text)) / 2, 0)), ' ');
     line += text;
     return padded(cut(line, width), width);
 }
@@ -58,10 +65,10 @@ std::string bracketedLine(const std::string& text, int width)
 {
     if (text.empty())
         return std::string(size_t(std::max(width, 0)), '-');
-    std::string line(size_t(std::max((width - int(text.size())) / 2 - 3, 0)), '-');
+    std::string line(size_t(std::max((width - cells(text)) / 2 - 3, 0)), '-');
     line += " [ " + text + " ] ";
-    if (int(line.size()) < width)
-        line += std::string(size_t(width) - line.size(), '-');
+    if (cells(line) < width)
+        line += std::string(size_t(width - cells(line)), '-');
     return cut(line, width);
 }
 
@@ -80,9 +87,9 @@ RowColumns listRowColumns(const std::string& label, const std::string& value, in
     if (c > width)
         c = width - 20;
     RowColumns row;
-    if (int(label.size()) > width - 10) {
+    if (cells(label) > width - 10) {
         c = width - 22;
-        row.first = cut(label, c) + " >";
+        row.first = padded(cut(label, c), c) + " >";
     } else {
         row.first = padded(label, c);
         c -= 2;

@@ -1,7 +1,8 @@
 // The text of the character pages' lines and rows for a screen width W:
 // centred and bracketed lines, the numbered row, and the columns of menu,
 // list, field and text rows. Pure functions; the texts they get are made
-// visible first, and no line they give is wider than W.
+// visible first (their widths are counted in terminal cells, and they are
+// cut between whole characters), and no line they give is wider than W.
 #pragma once
 
 #include <string>

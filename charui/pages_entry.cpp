@@ -8,6 +8,7 @@
 #include "charui/visible.h"
 #include "model/nodes.h"
 #include "runtime/nls.h"
+#include "runtime/terminal_text.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void drawTextPageRow(TextRow* row)
         row->value = NLSResolve(row->value, 1);
     std::string label = visibleText(row->label);
     TextRowLayout layout = textRowLayout(label, row->value ? visibleText(row->value).c_str() : "",
-                                         int(label.size()), false, screenWidth());
+                                         int(TerminalCells(label)), false, screenWidth());
     printRow(0, layout.first.c_str(), layout.second.c_str());
 }
 

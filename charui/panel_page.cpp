@@ -19,6 +19,7 @@
 #include "model/oppanel.h"
 #include "model/printer_records.h"
 #include "runtime/nls.h"
+#include "runtime/terminal_text.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void writePanelGrid(const PanelGrid& grid)
         writeText(indent + "|", false);
         for (const PanelCell& cell : writtenPanelRow(grid, y, layout)) {
             setVideoAttribute(cell.attribute == 0 ? VIDEO_PLAIN : cell.attribute);
-            writeText(std::string(1, cell.character), false);
+            writeText(panelCellText(cell.character), false);
         }
         setVideoAttribute(VIDEO_PLAIN);
         writeText("|", false);
@@ -107,16 +108,16 @@ void showPanelPage()
     const OpPanelDef* definition = panelDefinition();
     int rows = definition ? definition->grid_rows : 1;
     int free = screenHeight() - rows - 6;
-    const char* host = get_printer_host(printer);
+    std::string host = TerminalName(get_printer_host(printer));
     // The line under the title says when the server no longer answers.
     const char* notice = serverNotice();
     if (free > 5) {
-        drawHeader(host, free > 9, notice);
+        drawHeader(host.c_str(), free > 9, notice);
         if (free > 9)
             printNoticeLine(notice);
     } else {
         clearScreen();
-        printLine(host ? host : "", LINE_BRACKETED);
+        printLine(host.c_str(), LINE_BRACKETED);
         printNoticeLine(notice);
     }
     BodyReserve area(messageAreaHeight());

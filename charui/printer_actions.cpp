@@ -23,6 +23,7 @@
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
 #include "runtime/privilege.h"
+#include "runtime/terminal_text.h"
 
 namespace {
 
@@ -53,9 +54,10 @@ bool confirmed(const char* text)
 void resetAfterQuestion(int action, PrinterNode* printer)
 {
     char port = get_port_char(&printer->info->address);
+    std::string label = TerminalName(get_printer_label(printer));
     char* text = action == ACTION_RESET_PRINT_SERVER
-                     ? NLSFormat(msg::QVResetTheAdapter, get_printer_label(printer))
-                     : NLSFormat(msg::QVResetThePrinter, get_printer_label(printer), port);
+                     ? NLSFormat(msg::QVResetTheAdapter, label.c_str())
+                     : NLSFormat(msg::QVResetThePrinter, label.c_str(), port);
     bool yes = confirmed(text ? text : "");
     NLSFree(text);
     // The printer is looked up again: it may have gone while the question
@@ -98,9 +100,11 @@ NodePtr* showPrinterSelectList(int action)
         return nullptr;
     for (size_t i = 0; i < printers.size(); ++i) {
         PrinterNode* printer = printers[i];
+        // Names as the printer list writes them.
         char* label = NLSFormat(msg::GENPortAndPrinter, get_port_char(&printer->info->address),
-                                get_printer_label(printer));
-        set_list_item(list, int(i), label ? label : "", get_printer_model(printer),
+                                TerminalName(get_printer_label(printer)).c_str());
+        set_list_item(list, int(i), label ? label : "",
+                      TerminalName(get_printer_model(printer)).c_str(),
                       std::to_string(printer->number).c_str(), "", "remove_or_refresh()");
         NLSFree(label);
     }

@@ -5,21 +5,31 @@
 #include <cstdio>
 
 #include "charui/visible.h"
+#include "runtime/terminal_text.h"
+#include "runtime/visible.h"
 
 std::string printerLineText(char marker, bool selectable, unsigned number,
                             const std::string& text, int width)
 {
-    int room = std::max(width - 7, 0);
-    std::string body = visibleText(text.c_str());
-    if (int(body.size()) > room)
-        body.resize(size_t(room));
-    body.append(size_t(room) - body.size(), ' ');
+    size_t room = size_t(std::max(width - 7, 0));
+    std::string body = TerminalField(visibleText(text.c_str()), room);
     char head[32];
     if (selectable)
         std::snprintf(head, sizeof head, "%c%3u) ", marker, number);
     else
         std::snprintf(head, sizeof head, "%c%3c  ", marker, ' ');
     return head + body;
+}
+
+std::string panelCellText(char character)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(&character);
+    TerminalCharacters walk;
+    TerminalCharacters::Character c = walk.next(p, 1);
+    if (c.stands && c.cells == 1)
+        return std::string(1, character);
+    // U+FFFD where the locale has it in one cell, else a question mark.
+    return LocaleIsUtf8() ? "\xef\xbf\xbd" : "?";
 }
 
 PanelGrid::PanelGrid(int rows, int columns)
@@ -84,7 +94,7 @@ std::vector<std::string> panelGridLines(const PanelGrid& grid, int width)
     for (int y = 0; y < grid.rows(); ++y) {
         std::string line = indent + "|";
         for (const PanelCell& cell : writtenPanelRow(grid, y, layout))
-            line += visibleText(std::string(1, cell.character).c_str());
+            line += panelCellText(cell.character);
         lines.push_back(line + "|");
     }
     lines.push_back(border);

@@ -8,13 +8,13 @@
 
 // One printer line for a screen width W: the marker ('E' in error, else a
 // blank), then "%3d) " and the printer's text (made visible, cut and padded
-// to W - 7) for a selectable printer, or five blanks and the text for one
-// that cannot be selected.
+// to W - 7 cells) for a selectable printer, or five blanks and the text for
+// one that cannot be selected.
 std::string printerLineText(char marker, bool selectable, unsigned number,
                             const std::string& text, int width);
 
-// A character cell of the panel grid: its character and video attribute
-// (1 plain; 2 blink, 4 underline, 8 standout).
+// A character cell of the panel grid: its character (a byte of the panel's
+// display) and video attribute (1 plain; 2 blink, 4 underline, 8 standout).
 struct PanelCell {
     char character = ' ';
     int attribute = 0;
@@ -37,6 +37,11 @@ private:
     int columns_;
     std::vector<PanelCell> cells_;
 };
+
+// What a cell shows in one terminal cell: its byte when the locale prints it
+// there, else the replacement character (a question mark where the locale
+// has none), so that the grid keeps its columns.
+std::string panelCellText(char character);
 
 // How the grid goes on a screen of width W: the indentation, the columns
 // written and whether rows are cut (their last two cells then show " >").

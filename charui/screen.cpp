@@ -11,6 +11,7 @@
 #include "charui/terminfo.h"
 #include "charui/visible.h"
 #include "runtime/display.h"
+#include "runtime/terminal_text.h"
 #include "runtime/startup_state.h"
 
 namespace {
@@ -88,7 +89,7 @@ void writeText(const std::string& text, bool flush)
     std::fputs(shown.c_str(), stdout);
     if (flush)
         std::fflush(stdout);
-    column += int(shown.size());
+    column += int(TerminalCells(shown));
 }
 
 void writeText(const char* text, bool flush)

@@ -14,7 +14,7 @@ bool fullScreen();
 int cursorLine();
 int cursorColumn();
 
-// Writes the text (made visible) and adds its length to the column.
+// Writes the text (made visible) and adds its cells to the column.
 void writeText(const char* text, bool flush);
 void writeText(const std::string& text, bool flush);
 // Ends the line: "\r\n" on a terminal (output processing is off in raw

@@ -12,24 +12,24 @@ std::string visibleText(const char* text)
         return out;
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     size_t left = std::strlen(text);
-    size_t column = 0;
+    size_t cells = 0;
+    TerminalCharacters walk;
     while (left > 0) {
-        size_t before = out.size();
-        bool stands = false;
-        size_t n = VisibleCharacter(p, left, &stands);
+        TerminalCharacters::Character c = walk.next(p, left);
         if (*p == '\t') {
             do
                 out += ' ';
-            while ((column + (out.size() - before)) % 8 != 0);
-        } else if (stands) {
-            out.append(reinterpret_cast<const char*>(p), n);
+            while (++cells % 8 != 0);
+        } else if (c.stands) {
+            out.append(reinterpret_cast<const char*>(p), c.length);
+            cells += size_t(c.cells);
         } else {
-            for (size_t i = 0; i < n; ++i)
-                AppendVisibleByte(out, p[i], VisibleForm::Caret);
+            for (size_t i = 0; i < c.length; ++i)
+                AppendVisibleByte(out, p[i], VisibleForm::Hex);
+            cells += 4 * c.length;
         }
-        column += out.size() - before;
-        p += n;
-        left -= n;
+        p += c.length;
+        left -= c.length;
     }
     return out;
 }

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "client/tags.h"
-#include "client/trace.h"
 #include "engine/print_servers.h"
 #include "engine/server_types.h"
 #include "model/node_values.h"
@@ -30,6 +29,8 @@
 #include "runtime/nls.h"
 #include "runtime/param_list.h"
 #include "runtime/privilege.h"
+#include "runtime/terminal_text.h"
+#include "runtime/visible.h"
 
 namespace {
 
@@ -80,11 +81,36 @@ bool hasStatusFeature(const PrinterNode* p)
     return p->info && (p->info->features & REG_STATUS);
 }
 
-// Texts from the server and the printers reach the terminal with their
-// control characters made visible.
+// Texts from the server, the printers and the name service reach the
+// terminal made visible: what the locale prints as typed, other bytes
+// "\xNN", a backslash "\\" (so that no name imitates a written-out byte).
 std::string visible(const char* t)
 {
-    return qv_visible(t ? t : "");
+    return TerminalName(t);
+}
+
+// Fixed-width columns are counted in the terminal's cells ("%-N.Ns" of
+// printf counts bytes). A name cut to its column ends in ">"; the texts
+// of the suite and the statuses are cut as they are.
+std::string nameColumn(const char* name, size_t cells)
+{
+    return TerminalField(visible(name), cells, true);
+}
+
+std::string textColumn(const std::string& text, size_t cells)
+{
+    return TerminalField(MakeVisible(text, VisibleForm::Hex), cells);
+}
+
+std::string outsideColumn(const std::string& shown, size_t cells)
+{
+    return TerminalField(shown, cells);
+}
+
+// The printer's host name as the lists show it.
+std::string hostOf(const PrinterNode* p)
+{
+    return visible(get_printer_host(p));
 }
 
 // The status text of a line: "offline" while the status is still retrieved.
@@ -187,7 +213,7 @@ std::vector<PrinterNode*> shownWithStatus(bool featureOnly)
 std::string resolved(const char* description)
 {
     char* copy = NLSResolve(strdup(description ? description : ""), 1);
-    std::string out = visible(copy);
+    std::string out = outsideColumn(visible(copy), 45);
     std::free(copy);
     return out;
 }
@@ -208,21 +234,23 @@ void printValue(const TagValue* v)
     const TagDef* def = tag_definition(v->index);
     if (!def)
         return;
+    // The description in its 45 cells.
     std::string d = resolved(def->description);
     switch (def->type) {
     case TAG_STRING:
-        std::printf("%-45.45s%s\n", d.c_str(), visible(v->value.text).c_str());
+        std::printf("%s%s\n", d.c_str(), visible(v->value.text).c_str());
         break;
-    case TAG_BYTE: std::printf("%-45.45s%u\n", d.c_str(), unsigned(v->value.byte)); break;
-    case TAG_POSITIVE_INTEGER: std::printf("%-45.45s%u\n", d.c_str(), unsigned(v->value.word)); break;
-    case TAG_POSITIVE_LONG: std::printf("%-45.45s%u\n", d.c_str(), unsigned(v->value.dword)); break;
-    case TAG_INTEGER: std::printf("%-45.45s%d\n", d.c_str(), int(int16_t(v->value.word))); break;
-    case TAG_LONG: std::printf("%-45.45s%d\n", d.c_str(), int(int32_t(v->value.dword))); break;
+    case TAG_BYTE: std::printf("%s%u\n", d.c_str(), unsigned(v->value.byte)); break;
+    case TAG_POSITIVE_INTEGER: std::printf("%s%u\n", d.c_str(), unsigned(v->value.word)); break;
+    case TAG_POSITIVE_LONG: std::printf("%s%u\n", d.c_str(), unsigned(v->value.dword)); break;
+    case TAG_INTEGER: std::printf("%s%d\n", d.c_str(), int(int16_t(v->value.word))); break;
+    case TAG_LONG: std::printf("%s%d\n", d.c_str(), int(int32_t(v->value.dword))); break;
     case TAG_IP_ADDRESS: {
         char dotted[INET_ADDRSTRLEN];
         inet_ntop(AF_INET, v->value.ip, dotted, sizeof dotted);
         HostRecord* host = create_host_record(dotted);
-        std::printf("%-45.45s%s\n", d.c_str(), host && host->h_name ? host->h_name : dotted);
+        std::string name = host && host->h_name ? visible(host->h_name) : dotted;
+        std::printf("%s%s\n", d.c_str(), name.c_str());
         free_host_record(host);
         break;
     }
@@ -233,7 +261,7 @@ void printValue(const TagValue* v)
                          : def->type == TAG_ENUM_WORD ? v->value.word
                                                       : v->value.dword;
         if (const char* t = enumText(def, value))
-            std::printf("%-45.45s%s\n", d.c_str(), visible(t).c_str());
+            std::printf("%s%s\n", d.c_str(), visible(t).c_str());
         break;
     }
     case TAG_MASK_BYTE:
@@ -243,7 +271,7 @@ void printValue(const TagValue* v)
                          : def->type == TAG_MASK_WORD ? v->value.word
                                                       : v->value.dword;
         char* t = mask_text(v->index, value);
-        std::printf("%-45.45s%s\n", d.c_str(), visible(t).c_str());
+        std::printf("%s%s\n", d.c_str(), visible(t).c_str());
         std::free(t);
         break;
     }
@@ -323,8 +351,9 @@ int listLong()
         std::string printer = NLSString(msg::LDDPrinter), ip = NLSString(msg::QVIPAddress),
                     port = NLSString(msg::QVPort), card = NLSString(msg::QVCardType),
                     status = NLSString(msg::GENStatus);
-        std::printf("%-16.16s  %-15.15s  %-4.4s %-14.14s  %-26.26s\n", printer.c_str(), ip.c_str(),
-                    port.c_str(), card.c_str(), status.c_str());
+        std::printf("%s  %s  %s %s  %s\n", textColumn(printer, 16).c_str(),
+                    textColumn(ip, 15).c_str(), textColumn(port, 4).c_str(),
+                    textColumn(card, 14).c_str(), textColumn(status, 26).c_str());
         std::printf("%16.16s  %15.15s  %4.4s %14.14s  %26.26s\n", kDashes, kDashes, kDashes,
                     kDashes, kDashes);
     }
@@ -343,13 +372,15 @@ int listLong()
             std::string type = printServerTypeName(p->info->server_type);
             std::string st = lineStatus(s, "offline");
             if (colon)
-                std::printf("%s:%s:%c:%s:%s\n", get_printer_host(p), addressOf(p).c_str(),
+                std::printf("%s:%s:%c:%s:%s\n", hostOf(p).c_str(), addressOf(p).c_str(),
                             portOf(p), type.c_str(), st.c_str());
             else
-                std::printf("%-16.16s  %-15.15s   %c   %-14.14s  %-26.26s\n", get_printer_host(p),
-                            addressOf(p).c_str(), portOf(p), type.c_str(), st.c_str());
+                std::printf("%s  %s   %c   %s  %s\n",
+                            nameColumn(get_printer_host(p), 16).c_str(),
+                            textColumn(addressOf(p), 15).c_str(), portOf(p),
+                            textColumn(type, 14).c_str(), outsideColumn(st, 26).c_str());
         } else {
-            std::printf("NO STATUS: %s\n", get_printer_host(p));
+            std::printf("NO STATUS: %s\n", hostOf(p).c_str());
         }
     }
     std::fflush(stdout);
@@ -363,7 +394,8 @@ int listShort()
     if (!colon) {
         std::string printer = NLSString(msg::LDDPrinter), port = NLSString(msg::QVPort),
                     status = NLSString(msg::GENStatus);
-        std::printf("%-16.16s  %-4.4s  %-56.56s\n", printer.c_str(), port.c_str(), status.c_str());
+        std::printf("%s  %s  %s\n", textColumn(printer, 16).c_str(), textColumn(port, 4).c_str(),
+                    textColumn(status, 56).c_str());
         std::printf("%-16.16s  %-4.4s %56.56s\n", kDashes, kDashes, kDashes);
     }
     std::vector<PrinterNode*> watched = shownWithStatus(true);
@@ -372,9 +404,10 @@ int listShort()
         if (StatusNode* s = get_status_node(p)) {
             std::string st = lineStatus(s, "offline");
             if (colon)
-                std::printf("%s:%c:%s\n", get_printer_host(p), portOf(p), st.c_str());
+                std::printf("%s:%c:%s\n", hostOf(p).c_str(), portOf(p), st.c_str());
             else
-                std::printf("%-16.16s    %c   %s\n", get_printer_host(p), portOf(p), st.c_str());
+                std::printf("%s    %c   %s\n", nameColumn(get_printer_host(p), 16).c_str(),
+                            portOf(p), st.c_str());
         }
     std::fflush(stdout);
     endExchange(watched);
@@ -385,16 +418,17 @@ int listIp()
 {
     int n = shownCount();
     std::string printer = NLSString(msg::LDDPrinter), ip = NLSString(msg::QVIPAddress);
-    std::printf("%-35.35s     %-15.15s\n", printer.c_str(), ip.c_str());
+    std::printf("%s     %s\n", textColumn(printer, 35).c_str(), textColumn(ip, 15).c_str());
     std::printf("%35.35s     %15.15s\n", kDashes, kDashes);
     for (int i = 0; i < n; ++i) {
         PrinterNode* p = shownAt(i);
         if (!p)
             continue;
         if (colon)
-            std::printf("%s:%s\n", get_printer_host(p), addressOf(p).c_str());
+            std::printf("%s:%s\n", hostOf(p).c_str(), addressOf(p).c_str());
         else
-            std::printf("%-35.35s     %s\n", get_printer_host(p), addressOf(p).c_str());
+            std::printf("%s     %s\n", nameColumn(get_printer_host(p), 35).c_str(),
+                        addressOf(p).c_str());
     }
     return checkHostsGiven(n);
 }
@@ -409,11 +443,11 @@ int listFile()
         std::string type = fileListTypeName(p->info->server_type);
         if (type.empty()) {
             std::fflush(stdout);
-            NLSShow(msg::VNTInvalidAdapter, MESSAGE_INFO, "IA", nullptr, get_printer_host(p),
+            NLSShow(msg::VNTInvalidAdapter, MESSAGE_INFO, "IA", nullptr, hostOf(p).c_str(),
                     NLSString(msg::GENUnknownAdapterType).c_str());
             continue;
         }
-        std::printf(":%s:%s:%c:%s:\n", get_printer_host(p), addressOf(p).c_str(), portOf(p),
+        std::printf(":%s:%s:%c:%s:\n", hostOf(p).c_str(), addressOf(p).c_str(), portOf(p),
                     type.c_str());
     }
     return checkHostsGiven(n);
@@ -447,17 +481,17 @@ int listVerbose()
     startExchange(watched, n == 1);
     for (PrinterNode* p : watched) {
         std::printf("%s\n", kRule);
-        std::printf("%-45.45s%s\n", printer.c_str(), get_printer_host(p));
-        std::printf("%-45.45s%c\n", port.c_str(), portOf(p));
+        std::printf("%s%s\n", textColumn(printer, 45).c_str(), hostOf(p).c_str());
+        std::printf("%s%c\n", textColumn(port, 45).c_str(), portOf(p));
         std::fflush(stdout);
         std::fprintf(stderr, "ADAPTER is %d\n", int(p->info->server_type));
         bool down = true;
         if (StatusNode* s = get_status_node(p)) {
             std::string st = lineStatus(s, "Offline");
-            std::printf("%-45.45s%s\n", status.c_str(), st.c_str());
+            std::printf("%s%s\n", textColumn(status, 45).c_str(), st.c_str());
             down = status_severity(s) == -1 && std::strcmp(status_text(s), status_text(nullptr)) == 0;
         } else {
-            std::printf("%-45.45s%s\n", status.c_str(), unknown.c_str());
+            std::printf("%s%s\n", textColumn(status, 45).c_str(), unknown.c_str());
         }
         std::printf("\n");
         if (!down) {

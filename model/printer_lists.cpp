@@ -19,7 +19,7 @@
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "runtime/privilege.h"
-#include "runtime/visible.h"
+#include "runtime/terminal_text.h"
 
 namespace {
 
@@ -412,14 +412,13 @@ char* printerLineText(PrinterNode* printer)
     if (printer == nullptr)
         return nullptr;
     PrinterLineParts parts = printerLineParts(printer);
-    // The columns are laid out with the texts as they will be shown.
-    std::string label = MakeVisible(parts.label, VisibleForm::Caret);
-    std::string model = MakeVisible(parts.model, VisibleForm::Caret);
-    std::string shown = MakeVisible(parts.state, VisibleForm::Caret);
-    char line[1024];
-    std::snprintf(line, sizeof line, "%-21.21s      %c   %-22.22s %s", label.c_str(), parts.port,
-                  model.c_str(), shown.c_str());
-    return strdup(line);
+    // "%-21.21s      %c   %-22.22s %s", its columns counted in the
+    // terminal's cells with the texts as they will be shown; a label cut to
+    // its column says so.
+    std::string line = TerminalField(TerminalName(parts.label), 21, true);
+    line += "      " + TerminalName(std::string(1, parts.port)) + "   ";
+    line += TerminalField(TerminalName(parts.model), 22) + " " + TerminalName(parts.state);
+    return strdup(line.c_str());
 }
 
 bool printerListChanged(NodeList* list)

@@ -84,9 +84,10 @@ struct PrinterLineParts {
     char port = ' ';
 };
 PrinterLineParts printerLineParts(PrinterNode* printer);
-// A new text: label, port, model and status (or the first line of the error
-// text of a printer that is down), each made visible before the columns are
-// laid out; clears the status node's changed byte.
+// A new text for a terminal: label, port, model and status (or the first
+// line of the error text of a printer that is down), each made visible
+// (TerminalName) before the columns are laid out in cells; a label longer
+// than its 21 cells ends in ">". Clears the status node's changed byte.
 char* printerLineText(PrinterNode* printer);
 bool printerListChanged(NodeList* list);
 void setPrinterListDirty(unsigned char dirty);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <langinfo.h>
 
 namespace {
@@ -82,20 +83,32 @@ bool hiddenCodePoint(unsigned cp)
     return false;
 }
 
-size_t classify(const unsigned char* p, size_t left, bool utf8, bool* stands)
+// The character at p as a terminal of the locale shows it: its length,
+// whether it stands (after a character that takes room) and its cells.
+TerminalCharacters::Character classify(const unsigned char* p, size_t left, bool utf8)
 {
     unsigned char c = p[0];
-    if (c < 0x80) {
-        *stands = c >= 0x20 && c != 0x7F;
-        return 1;
+    if (c < 0x80)
+        return {1, c >= 0x20 && c != 0x7F, 1};
+    size_t n = 0;
+    wchar_t wc = 0;
+    if (utf8) {
+        n = utf8Length(p, left);
+        if (n != 0)
+            wc = wchar_t(codePoint(p, n));
+    } else {
+        // The locale's own character set; wide characters are ISO 10646 code
+        // points whatever it is (glibc), so the table below holds for all.
+        std::mbstate_t state{};
+        n = std::mbrtowc(&wc, reinterpret_cast<const char*>(p), left, &state);
+        if (n == size_t(-1) || n == size_t(-2) || n == 0)
+            n = 0;
     }
-    size_t n = utf8 ? utf8Length(p, left) : 0;
-    if (n == 0) {
-        *stands = false;
-        return 1;
-    }
-    *stands = !hiddenCodePoint(codePoint(p, n));
-    return n;
+    if (n == 0)
+        return {1, false, 1};
+    int cells = wcwidth(wc);
+    bool stands = !hiddenCodePoint(unsigned(wc)) && std::iswprint(wint_t(wc)) && cells >= 0;
+    return {n, stands, stands ? cells : 0};
 }
 
 }  // namespace
@@ -108,12 +121,25 @@ bool LocaleIsUtf8()
 
 size_t VisibleCharacter(const unsigned char* p, size_t left, bool* stands)
 {
-    return classify(p, left, LocaleIsUtf8(), stands);
+    TerminalCharacters::Character c = classify(p, left, LocaleIsUtf8());
+    *stands = c.stands;
+    return c.length;
+}
+
+TerminalCharacters::Character TerminalCharacters::next(const unsigned char* p, size_t left)
+{
+    Character c = classify(p, left, utf8_);
+    if (c.stands && c.cells == 0 && !base_)
+        c.stands = false;
+    // A mark stands on the character before it, and the next on both.
+    if (!c.stands || c.cells > 0)
+        base_ = c.stands;
+    return c;
 }
 
 void AppendVisibleByte(std::string& out, unsigned char byte, VisibleForm form)
 {
-    if (form == VisibleForm::Hex) {
+    if (form != VisibleForm::Caret) {
         char hex[8];
         std::snprintf(hex, sizeof hex, "\\x%02x", byte);
         out += hex;
@@ -149,18 +175,20 @@ std::string MakeVisible(const char* data, size_t len, VisibleForm form, const ch
     out.reserve(len);
     const auto* p = reinterpret_cast<const unsigned char*>(data);
     size_t kept = keep ? std::strlen(keep) : 0;
-    bool utf8 = LocaleIsUtf8();
+    TerminalCharacters walk;
     for (size_t i = 0; i < len;) {
-        bool stands = false;
-        size_t n = classify(p + i, len - i, utf8, &stands);
-        if (!stands && n == 1)
-            stands = keptByte(p[i], keep, kept);
-        if (stands)
-            out.append(reinterpret_cast<const char*>(p + i), n);
-        else
-            for (size_t k = 0; k < n; ++k)
+        TerminalCharacters::Character c = walk.next(p + i, len - i);
+        bool stands = c.stands || (c.length == 1 && keptByte(p[i], keep, kept));
+        if (stands && form == VisibleForm::Escaped && p[i] == '\\') {
+            out += "\\\\";
+            walk = TerminalCharacters();  // a written-out form: no mark on it
+        } else if (stands) {
+            out.append(reinterpret_cast<const char*>(p + i), c.length);
+        } else {
+            for (size_t k = 0; k < c.length; ++k)
                 AppendVisibleByte(out, p[i + k], form);
-        i += n;
+        }
+        i += c.length;
     }
     return out;
 }

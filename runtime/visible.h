@@ -1,13 +1,16 @@
 // The one rule by which text from printers, the server and the network is
 // made visible before it reaches a terminal, the console, a mail or a log:
-// control characters, and bytes a terminal of the user's locale could take
-// for one, are written out. X windows, which are no terminals, have a rule
-// of their own: text shows as typed, and only what could mislead on a
-// screen is written out.
+// what the locale's character set prints stands, control characters, what
+// draws as nothing and bytes of no character are written out. X windows,
+// which are no terminals, have a rule of their own: text shows as typed,
+// and only what could mislead on a screen is written out.
 #pragma once
 
 #include <cstddef>
 #include <string>
+
+// Whether the character set of the locale (LC_CTYPE) is UTF-8.
+bool LocaleIsUtf8();
 
 // How a character that is made visible is written, byte by byte.
 enum class VisibleForm {
@@ -17,18 +20,40 @@ enum class VisibleForm {
     Caret,
     // "\xNN" for every byte.
     Hex,
+    // As Hex, and a backslash of the text written "\\", so that no text
+    // typed as "\x1b" passes for the byte it names (names on terminals).
+    Escaped,
 };
 
-// The length of the character at p (1 to 4 bytes, never beyond left) and
-// whether it may stand as it is. C0 controls and DEL never stand. Under a
-// UTF-8 locale a valid UTF-8 sequence stands unless it is a C1 control
-// (U+0080..U+009F), a default-ignorable code point (zero-width space,
-// joiners, byte-order mark, word joiner, soft hyphen, the directional
-// marks, embeddings, overrides and isolates, variation selectors, tag
-// characters, ...: what draws as nothing) or the line or paragraph
-// separator; a byte of no valid sequence does not.
-// Under any other locale no byte of 0x80 and above stands.
+// The length of the character at p (never beyond left) and whether it may
+// stand as it is after a character that takes room. C0 controls and DEL
+// never stand. A character of the locale's character set (LC_CTYPE: UTF-8,
+// ISO 8859-1, ...) stands when the locale prints it and knows its width,
+// unless it is a C1 control (U+0080..U+009F), a default-ignorable code
+// point (zero-width space, joiners, byte-order mark, word joiner, soft
+// hyphen, the directional marks, embeddings, overrides and isolates,
+// variation selectors, tag characters, ...: what draws as nothing) or the
+// line or paragraph separator; a byte of no character does not. Under C
+// no byte of 0x80 and above is a character.
 size_t VisibleCharacter(const unsigned char* p, size_t left, bool* stands);
+
+// Walks a text character by character as a terminal shows it: a character
+// that takes no room of its own (a combining mark) stands only after one
+// that stands and takes room, which it is drawn on; anywhere else it is
+// written out, so that it never joins a column's neighbour.
+class TerminalCharacters {
+public:
+    struct Character {
+        size_t length;  // bytes, at least 1
+        bool stands;
+        int cells;  // the terminal's cells of a character that stands
+    };
+    Character next(const unsigned char* p, size_t left);
+
+private:
+    bool base_ = false;
+    bool utf8_ = LocaleIsUtf8();
+};
 
 // The text with every character that may not stand written in the form;
 // the bytes listed in keep (such as "\n") stand as well.
@@ -36,9 +61,6 @@ std::string MakeVisible(const char* data, size_t len, VisibleForm form, const ch
 std::string MakeVisible(const std::string& text, VisibleForm form, const char* keep = "");
 // One byte in the form (for callers that lay text out themselves).
 void AppendVisibleByte(std::string& out, unsigned char byte, VisibleForm form);
-
-// Whether the character set of the locale (LC_CTYPE) is UTF-8.
-bool LocaleIsUtf8();
 
 // ---- text in X windows ---------------------------------------------------------
 // The text as an X window of the locale shows it. Under a UTF-8 locale every

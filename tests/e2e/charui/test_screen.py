@@ -259,8 +259,8 @@ try:
         s.bell()
         s.line("?")
         screen = s.wait_for("[o] OK")
-        c.check("control characters made visible", "Evil ^[[2J^[[31mred^G   tab" in screen,
-                screen)
+        c.check("control characters made visible",
+                "Evil \\x1b[2J\\x1b[31mred\\x07     tab" in screen, screen)
         c.check("no bell from the help text", not s.bell())
         s.line("e")
         os.remove(HELP)

@@ -27,10 +27,20 @@ PANEL = {"format": 0, "rows": 2, "cols": 16, "text": PANEL_TEXT,
          "attributes": "01" * 16 + "03" * 3 + "01" * 13 + "01" "00" "02"}
 
 
+def shown(text):
+    """An ASCII text as the terminal writes a name: a backslash "\\\\",
+    control characters "\\xNN"."""
+    return "".join("\\\\" if ch == "\\" else "\\x%02x" % ord(ch)
+                   if ord(ch) < 0x20 or ord(ch) == 0x7F else ch for ch in text)
+
+
 def line_text(text):
-    """The list text of a printer: label, port, model and status, each with
-    its escapes made visible before the columns are laid out."""
-    label, port, model, status = (t.replace("\x1b", "^[") for t in text)
+    """The list text of a printer: label, port, model and status, each made
+    visible before the columns are laid out; a label longer than its 21
+    columns ends in ">"."""
+    label, port, model, status = (shown(t) for t in text)
+    if len(label) > 21:
+        label = label[:20] + ">"
     return "%-21.21s      %c   %-22.22s %s" % (label, port, model, status)
 
 

@@ -4,8 +4,9 @@ differ from "lpx" only by a character that draws as nothing (zero-width
 space, joiners, byte-order mark, word joiner, soft hyphen, directional
 marks, a tag character, a variation selector) or that breaks the line (line
 and paragraph separators). lsvntprt's printer records and the full manager's
-printer list (corvane -C in tmux) write each such character out, so that no
-two printers show the same; letters of the locale ("Café") stand as typed."""
+printer list (corvane -C in tmux) write each such character out as its
+bytes ("\\xe2\\x80\\x8b"), so that no two printers show the same; letters of
+the locale ("Café") stand as typed."""
 import os
 
 from printlist import (REG_OPPANEL, REG_STATUS, Checker, Standin, Terminal, name_hosts, printer,
@@ -36,27 +37,12 @@ def wire(name):
 
 
 def hex_form(name):
-    """As lsvntprt's records write a name: bytes that may not stand as
-    "\\xNN"."""
+    """As the terminal writes a name (lsvntprt's records and the full
+    manager's list): bytes that may not stand as "\\xNN"."""
     out = ""
     for ch in name:
         stands = ch.isascii() or ch == "\u00e9"
         out += ch if stands else "".join("\\x%02x" % b for b in ch.encode())
-    return out
-
-
-def caret_form(name):
-    """As the terminal list writes a name: bytes that may not stand as cat -v
-    does ("M-bM-^@M-^K")."""
-    out = ""
-    for ch in name:
-        if ch.isascii() or ch == "\u00e9":
-            out += ch
-            continue
-        for b in ch.encode():
-            out += "M-"
-            b -= 0x80
-            out += "^" + chr(b + 64) if b < 0x20 else "^?" if b == 0x7F else chr(b)
     return out
 
 
@@ -82,7 +68,7 @@ with Standin(FIXTURE) as server:
     labels = [line[6:27] for line in screen.split("\n")
               if len(line) > 27 and line[4:6] == ") "]
     for n in NAMES:
-        want = caret_form(n)
+        want = hex_form(n)
         c.check(f"corvane -C: {n!r} as {want}", want.ljust(21)[:21] in labels, screen)
     c.equal("corvane -C: no two printers alike", len(set(labels)), len(NAMES))
     s.keys("e", "Enter")

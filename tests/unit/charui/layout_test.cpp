@@ -7,6 +7,7 @@
 #include "charui/layout.h"
 #include "charui/visible.h"
 #include "tests/unit/character_set.h"
+#include "tests/unit/latin1_locale.h"
 
 namespace {
 
@@ -136,6 +137,47 @@ TEST(Layout, NumberedRows)
     EXPECT_EQ(rowText(123, std::string(100, 'a'), "v", 30).size(), 30u);
 }
 
+// Under UTF-8 the columns are cells: a Chinese character takes two, a mark
+// none, and nothing is cut inside a character or a written-out form.
+TEST(Layout, CellsNotBytes)
+{
+    CharacterSet set("C.UTF-8");
+    ASSERT_TRUE(set.ok());
+    const std::string zh = "\xe4\xb8\xad";  // one wide character
+    const std::string e = "e\xcc\x81";       // e with a combining acute
+    std::string zh12, zh9, zh8;
+    for (int i = 0; i < 12; ++i)
+        zh12 += zh;
+    zh9 = zh12.substr(0, 9 * zh.size());
+    zh8 = zh12.substr(0, 8 * zh.size());
+    struct Case {
+        const char* name;
+        std::string got, want;
+    } cases[] = {
+        {"centred by cells", centredLine(zh + zh, 8), "  " + zh + zh + "  "},
+        {"bracketed by cells", bracketedLine(zh, 12), "-- [ " + zh + " ] --"},
+        {"plain piece cut to W - 2 cells and marked", cutPiece(zh12, LINE_PLAIN, 20),
+         zh9 + " >"},
+        {"a wide character that does not fit leaves a blank", cutPiece(zh12, LINE_PLAIN, 19),
+         zh8 + "  >"},
+        {"marks stay with their letter", cutPiece(e + e + e + "xyz", LINE_PLAIN, 5),
+         e + e + e + " >"},
+        {"a written-out character is not split",
+         cutPiece("ab\\xe2\\x80\\xae" + std::string(10, 'c'), LINE_PLAIN, 12),
+         "ab" + std::string(8, ' ') + " >"},
+        {"list label padded by cells", listRowColumns(zh, "v", 6, 78).first, zh + "    "},
+        {"long list label cut by cells",
+         listRowColumns(zh12 + zh12 + zh12, "v", 6, 78).first,
+         zh12 + zh12 + zh12.substr(0, 4 * zh.size()) + " >"},
+        {"list value cut by cells", listRowColumns("L", zh12, 8, 22).second, zh + zh + zh},
+        {"string value's tail by cells", stringRowColumns("T", zh12, 10, 30).second,
+         "< " + zh + zh + zh + zh},
+        {"numbered row cut by cells", rowText(1, zh12, "", 12), "  1) " + zh + zh + zh},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(k.got, k.want) << k.name;
+}
+
 TEST(Visible, ControlCharacters)
 {
     struct Case {
@@ -144,18 +186,25 @@ TEST(Visible, ControlCharacters)
         std::string in, out;
     } cases[] = {
         {"plain", "C", "abc", "abc"},
-        {"escape and carriage return", "C", "a\x1b[2Jb\r", "a^[[2Jb^M"},
-        {"bell and DEL", "C", "\a\x7f", "^G^?"},
+        {"escape and carriage return", "C", "a\x1b[2Jb\r", "a\\x1b[2Jb\\x0d"},
+        {"bell and DEL", "C", "\a\x7f", "\\x07\\x7f"},
         {"tab to the next stop", "C", "ab\tc", "ab      c"},
-        {"C1 as a lone byte", "C.UTF-8", "x\x9by", "xM-^[y"},
-        {"C1 in UTF-8, byte by byte", "C.UTF-8", "x\xc2\x9by", "xM-BM-^[y"},
+        {"C1 as a lone byte", "C.UTF-8", "x\x9by", "x\\x9by"},
+        {"C1 in UTF-8, byte by byte", "C.UTF-8", "x\xc2\x9by", "x\\xc2\\x9by"},
         {"UTF-8 letters kept under UTF-8", "C.UTF-8", "Gr\xc3\xbc\xc3\x9f" "e",
          "Gr\xc3\xbc\xc3\x9f" "e"},
         {"UTF-8 letters shown under an 8-bit locale", "C", "Gr\xc3\xbc\xc3\x9f" "e",
-         "GrM-CM-<M-CM-^_e"},
-        {"Latin-1 letter shown", "C", "caf\xe9", "cafM-i"},
-        {"tab stops count the visible form", "C", "\x1b\tx", "^[      x"},
+         "Gr\\xc3\\xbc\\xc3\\x9fe"},
+        {"Latin-1 letter shown", "C", "caf\xe9", "caf\\xe9"},
+        {"Latin-1 letter kept under Latin-1", "de_DE.ISO-8859-1", "caf\xe9", "caf\xe9"},
+        {"tab stops count the visible form", "C", "\x1b\tx", "\\x1b    x"},
+        {"tab stops count cells", "C.UTF-8", "\xe4\xb8\xad\xe6\x96\x87\tx",
+         "\xe4\xb8\xad\xe6\x96\x87    x"},
+        {"a backslash stays", "C", "a\\x1b", "a\\x1b"},
+        {"shown text comes back as it is", "C.UTF-8", "lp\\\\x1b\\xe2\\x80\\xae",
+         "lp\\\\x1b\\xe2\\x80\\xae"},
     };
+    ASSERT_NE(Latin1Locale::name(), nullptr);
     for (const Case& k : cases) {
         CharacterSet set(k.locale);
         ASSERT_TRUE(set.ok()) << k.locale;

@@ -10,6 +10,9 @@
 #include "charui/panel_fill.h"
 #include "charui/printer_line.h"
 #include "model/oppanel.h"
+#include "runtime/terminal_text.h"
+#include "tests/unit/character_set.h"
+#include "tests/unit/latin1_locale.h"
 
 namespace {
 
@@ -32,12 +35,72 @@ TEST(PrinterLine, Layout)
         {"text cut to W - 7", ' ', true, 2, std::string(100, 't'), 30,
          "   2) " + std::string(23, 't')},
         {"control characters visible before the cut", ' ', true, 2, "a\x1b[2Jb", 20,
-         "   2) a^[[2Jb" + std::string(6, ' ')},
+         "   2) a\\x1b[2Jb" + std::string(4, ' ')},
         {"no room at all", ' ', true, 2, "abc", 5, "   2) "},
     };
     for (const Case& k : cases)
         EXPECT_EQ(printerLineText(k.marker, k.selectable, k.number, k.text, k.width), k.want)
             << k.name;
+}
+
+// Under UTF-8 the line is cut to W - 7 cells between whole characters.
+TEST(PrinterLine, CellsUnderUtf8)
+{
+    CharacterSet set("C.UTF-8");
+    ASSERT_TRUE(set.ok());
+    const std::string zh = "\xe4\xb8\xad";
+    std::string wide;
+    for (int i = 0; i < 10; ++i)
+        wide += zh;
+    struct Case {
+        const char* name;
+        std::string text;
+        int width;
+        std::string want;
+    } cases[] = {
+        {"wide characters padded by cells", zh + zh, 20, "   1) " + zh + zh + std::string(9, ' ')},
+        {"wide characters cut whole", wide, 20, "   1) " + wide.substr(0, 6 * zh.size()) + " "},
+        {"a written-out character is not split", "ab\xe2\x80\xae" "cd", 15,
+         "   1) ab" + std::string(6, ' ')},
+    };
+    for (const Case& k : cases) {
+        std::string line = printerLineText(' ', true, 1, k.text, k.width);
+        EXPECT_EQ(line, k.want) << k.name;
+        EXPECT_EQ(TerminalCells(line), size_t(k.width - 1)) << k.name;
+    }
+}
+
+// A panel cell takes one terminal cell whatever its byte: a byte the locale
+// does not print there shows the replacement character (a question mark
+// where the locale has none), so the box's right side stays in its column.
+TEST(PanelGrid, OneTerminalCellPerCell)
+{
+    struct Case {
+        const char* locale;
+        char byte;
+        std::string shown;
+    } cases[] = {
+        {"C", 'A', "A"},
+        {"C", '\xe9', "?"},
+        {"C", '\x7f', "?"},
+        {"C.UTF-8", 'A', "A"},
+        {"C.UTF-8", '\xe9', "\xef\xbf\xbd"},
+        {"C.UTF-8", '\x9b', "\xef\xbf\xbd"},
+        {"latin1", '\xe9', "\xe9"},
+        {"latin1", '\x9b', "?"},
+        {"latin1", '\xad', "?"},
+    };
+    const char* latin1 = Latin1Locale::name();
+    ASSERT_NE(latin1, nullptr);
+    for (const Case& k : cases) {
+        CharacterSet set(std::string(k.locale) == "latin1" ? latin1 : k.locale);
+        ASSERT_TRUE(set.ok()) << k.locale;
+        EXPECT_EQ(panelCellText(k.byte), k.shown) << k.locale << " " << int(k.byte);
+        PanelGrid grid(1, 4);
+        grid.putText(0, 0, std::string("a") + k.byte + "bc", 1);
+        for (const std::string& line : panelGridLines(grid, 20))
+            EXPECT_EQ(TerminalCells(line), 14u) << k.locale << " " << line;
+    }
 }
 
 TEST(PanelGrid, FirstVisibleCharacterKeepsTheCell)

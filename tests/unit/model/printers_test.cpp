@@ -26,6 +26,7 @@
 #include "runtime/nls.h"
 #include "runtime/program_mode.h"
 #include "runtime/startup_state.h"
+#include "tests/unit/character_set.h"
 #include "tests/unit/model/support.h"
 
 namespace {
@@ -338,6 +339,44 @@ TEST_F(PrintersTest, SortingAndLines)
     EXPECT_TRUE(printerListChanged(shownPrinters()));
     free(printerLineText(a));
     EXPECT_FALSE(printerListChanged(shownPrinters()));
+}
+
+// The list text's columns stand in the same cells whatever the name's
+// script (counted from 0): port in cell 27, model from 31, status from 54; a label
+// longer than its 21 cells ends in ">".
+TEST_F(PrintersTest, LineColumnsInCells)
+{
+    CharacterSet set("C.UTF-8");
+    ASSERT_TRUE(set.ok());
+    const std::string zh = "\xe6\x89\x93\xe5\x8d\xb0\xe6\x9c\xba";  // three wide characters
+    struct Case {
+        const char* name;
+        std::string label, model;
+        std::string labelColumn, modelColumn;
+    } cases[] = {
+        {"ASCII", "lp1", "Laser", "lp1" + std::string(18, ' '), "Laser" + std::string(17, ' ')},
+        {"wide characters", zh, zh, zh + std::string(15, ' '), zh + std::string(16, ' ')},
+        {"wide characters cut", zh + zh + zh + zh, zh + zh + zh + zh,
+         zh + zh + zh + zh.substr(0, 3) + ">", zh + zh + zh + zh.substr(0, 6)},
+        {"an escape written out", "lp\x1bx", "m\x1b", "lp\\x1bx" + std::string(14, ' '),
+         "m\\x1b" + std::string(17, ' ')},
+        {"a typed backslash written out", "lp\\x", "m", "lp\\\\x" + std::string(16, ' '),
+         "m" + std::string(21, ' ')},
+    };
+    PrinterNode* p = listed("10.0.0.9", '2');
+    create_status_node(p);
+    for (const Case& k : cases) {
+        std::free(p->info->name);
+        std::free(p->info->model_name);
+        p->info->name = strdup(k.label.c_str());
+        p->info->model_name = strdup(k.model.c_str());
+        char* line = printerLineText(p);
+        ASSERT_NE(line, nullptr);
+        std::string want = k.labelColumn + "      2   " + k.modelColumn + " " +
+                           status_text(get_status_node(p));
+        EXPECT_EQ(line, want) << k.name;
+        std::free(line);
+    }
 }
 
 TEST_F(PrintersTest, EntryAndStatusSteps)

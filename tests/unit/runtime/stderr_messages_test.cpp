@@ -10,6 +10,7 @@
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "tests/unit/character_set.h"
+#include "tests/unit/latin1_locale.h"
 
 namespace {
 
@@ -34,12 +35,14 @@ TEST(StderrMessages, OutsideControlCharactersMadeVisible)
         {"plain", "C", "ERROR(5): refused\n", "ERROR(5): refused\n"},
         {"line ends and tabs kept", "C", "a\n\tb\n", "a\n\tb\n"},
         {"escape sequence", "C", "ERROR(5): \x1b[2J\x1b]0;x\x07gone\n",
-         "ERROR(5): ^[[2J^[]0;x^Ggone\n"},
-        {"carriage return", "C", "host\rfake\n", "host^Mfake\n"},
-        {"C1 control", "C.UTF-8", "a\xc2\x9b" "31mb\n", "a" "M-BM-^[" "31mb\n"},
+         "ERROR(5): \\x1b[2J\\x1b]0;x\\x07gone\n"},
+        {"carriage return", "C", "host\rfake\n", "host\\x0dfake\n"},
+        {"C1 control", "C.UTF-8", "a\xc2\x9b" "31mb\n", "a" "\\xc2\\x9b" "31mb\n"},
         {"UTF-8 kept under UTF-8", "C.UTF-8", "caf\xc3\xa9\n", "caf\xc3\xa9\n"},
-        {"UTF-8 shown under an 8-bit locale", "C", "caf\xc3\xa9\n", "cafM-CM-)\n"},
+        {"UTF-8 shown under an 8-bit locale", "C", "caf\xc3\xa9\n", "caf\\xc3\\xa9\n"},
+        {"Latin-1 kept under Latin-1", "de_DE.ISO-8859-1", "caf\xe9\n", "caf\xe9\n"},
     };
+    ASSERT_NE(Latin1Locale::name(), nullptr);
     for (const Case& c : cases) {
         CharacterSet set(c.locale);
         ASSERT_TRUE(set.ok()) << c.locale;

@@ -1,51 +1,70 @@
-// Outside text made visible by one rule: under an 8-bit locale every byte of
-// 0x80 and above, under UTF-8 only what is no valid sequence, the C1
-// controls, the default-ignorable code points (bidirectional controls among
-// them) and the line and paragraph separators; C0 controls and DEL always.
+// Outside text made visible by one rule: what the locale's character set
+// prints stands (under C no byte of 0x80 and above, under ISO 8859-1 its
+// letters), but never the C1 controls, the default-ignorable code points
+// (bidirectional controls among them), the line and paragraph separators,
+// bytes of no character and a mark with no letter to stand on; C0 controls
+// and DEL are always written out.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "runtime/visible.h"
 #include "tests/unit/character_set.h"
+#include "tests/unit/latin1_locale.h"
 
 namespace {
 
-TEST(Visible, OneRuleUnderBothLocales)
+TEST(Visible, OneRuleUnderEveryLocale)
 {
     struct Case {
         const char* name;
         std::string in;
         std::string eightBit;  // under LANG=C
         std::string utf8;      // under C.UTF-8
+        std::string latin1;    // under de_DE.ISO-8859-1
     } cases[] = {
-        {"plain", "abc", "abc", "abc"},
-        {"escape and carriage return", "a\x1b[2Jb\r", "a^[[2Jb^M", "a^[[2Jb^M"},
-        {"DEL and NUL", std::string("\x7f\0", 2), "^?^@", "^?^@"},
-        {"CSI as a lone byte", "x\x9by", "xM-^[y", "xM-^[y"},
-        {"a valid pair ending in 0x9B", "\xdb\x9b", "M-[M-^[", "\xdb\x9b"},
-        {"C1 encoded in UTF-8", "\xc2\x9b" "1m", "M-BM-^[1m", "M-BM-^[1m"},
-        {"no-break space", "\xc2\xa0", "M-BM- ", "\xc2\xa0"},
-        {"right-to-left override", "a\xe2\x80\xae" "b", "aM-bM-^@M-.b", "aM-bM-^@M-.b"},
-        {"left-to-right embedding", "\xe2\x80\xaa", "M-bM-^@M-*", "M-bM-^@M-*"},
-        {"right-to-left isolate", "\xe2\x81\xa7", "M-bM-^AM-'", "M-bM-^AM-'"},
+        {"plain", "abc", "abc", "abc", "abc"},
+        {"escape and carriage return", "a\x1b[2Jb\r", "a^[[2Jb^M", "a^[[2Jb^M", "a^[[2Jb^M"},
+        {"DEL and NUL", std::string("\x7f\0", 2), "^?^@", "^?^@", "^?^@"},
+        {"CSI as a lone byte", "x\x9by", "xM-^[y", "xM-^[y", "xM-^[y"},
+        {"a valid pair ending in 0x9B", "a\xdb\x9b", "aM-[M-^[", "a\xdb\x9b", "a\xdbM-^["},
+        {"C1 encoded in UTF-8", "\xc2\x9b" "1m", "M-BM-^[1m", "M-BM-^[1m", "\xc2M-^[1m"},
+        {"no-break space", "\xc2\xa0", "M-BM- ", "\xc2\xa0", "\xc2\xa0"},
+        {"right-to-left override", "a\xe2\x80\xae" "b", "aM-bM-^@M-.b", "aM-bM-^@M-.b",
+         "a\xe2M-^@\xae" "b"},
+        {"left-to-right embedding", "\xe2\x80\xaa", "M-bM-^@M-*", "M-bM-^@M-*", "\xe2M-^@\xaa"},
+        {"right-to-left isolate", "\xe2\x81\xa7", "M-bM-^AM-'", "M-bM-^AM-'", "\xe2M-^A\xa7"},
         {"deprecated format character after the isolates", "\xe2\x81\xaa", "M-bM-^AM-*",
-         "M-bM-^AM-*"},
-        {"UTF-8 letters", "Gr\xc3\xbc\xc3\x9f" "e", "GrM-CM-<M-CM-^_e", "Gr\xc3\xbc\xc3\x9f" "e"},
-        {"four-byte character", "\xf0\x9f\x98\x80", "M-pM-^_M-^XM-^@", "\xf0\x9f\x98\x80"},
-        {"Latin-1 letter", "caf\xe9", "cafM-i", "cafM-i"},
-        {"byte 0xFF", "\xff", "M-^?", "M-^?"},
-        {"overlong form", "\xc0\x80", "M-@M-^@", "M-@M-^@"},
-        {"surrogate", "\xed\xa0\x80", "M-mM- M-^@", "M-mM- M-^@"},
-        {"sequence cut short", "a\xe2\x80", "aM-bM-^@", "aM-bM-^@"},
+         "M-bM-^AM-*", "\xe2M-^A\xaa"},
+        {"UTF-8 letters", "Gr\xc3\xbc\xc3\x9f" "e", "GrM-CM-<M-CM-^_e", "Gr\xc3\xbc\xc3\x9f" "e",
+         "Gr\xc3\xbc\xc3M-^_e"},
+        {"four-byte character", "\xf0\x9f\x98\x80", "M-pM-^_M-^XM-^@", "\xf0\x9f\x98\x80",
+         "\xf0M-^_M-^XM-^@"},
+        {"wide character", "\xe4\xb8\xad", "M-dM-8M--", "\xe4\xb8\xad", "\xe4\xb8M--"},
+        {"Latin-1 letter", "caf\xe9", "cafM-i", "cafM-i", "caf\xe9"},
+        {"Latin-1 soft hyphen", "a\xad" "b", "aM--b", "aM--b", "aM--b"},
+        {"byte 0xFF", "\xff", "M-^?", "M-^?", "\xff"},
+        {"overlong form", "\xc0\x80", "M-@M-^@", "M-@M-^@", "\xc0M-^@"},
+        {"surrogate", "\xed\xa0\x80", "M-mM- M-^@", "M-mM- M-^@", "\xed\xa0M-^@"},
+        {"sequence cut short", "a\xe2\x80", "aM-bM-^@", "aM-bM-^@", "a\xe2M-^@"},
+        {"a mark on its letter", "e\xcc\x81", "eM-LM-^A", "e\xcc\x81", "e\xccM-^A"},
+        {"marks on a letter", "e\xcc\x81\xcc\xa3", "eM-LM-^AM-LM-#", "e\xcc\x81\xcc\xa3",
+         "e\xccM-^A\xcc\xa3"},
+        {"a mark without a letter", "\xcc\x81x", "M-LM-^Ax", "M-LM-^Ax", "\xccM-^Ax"},
+        {"a mark after a written-out byte", "\x1b\xcc\x81", "^[M-LM-^A", "^[M-LM-^A",
+         "^[\xccM-^A"},
     };
-    for (const char* locale : {"C", "C.UTF-8"}) {
+    const char* latin1 = Latin1Locale::name();
+    ASSERT_NE(latin1, nullptr);
+    for (const char* locale : {"C", "C.UTF-8", latin1}) {
         CharacterSet set(locale);
         ASSERT_TRUE(set.ok()) << locale;
-        bool utf8 = std::string(locale) != "C";
+        bool utf8 = std::string(locale) == "C.UTF-8";
+        bool eightBit = std::string(locale) == "C";
         EXPECT_EQ(LocaleIsUtf8(), utf8);
         for (const Case& c : cases)
-            EXPECT_EQ(MakeVisible(c.in, VisibleForm::Caret), utf8 ? c.utf8 : c.eightBit)
+            EXPECT_EQ(MakeVisible(c.in, VisibleForm::Caret),
+                      eightBit ? c.eightBit : utf8 ? c.utf8 : c.latin1)
                 << c.name << " under " << locale;
     }
 }
@@ -60,7 +79,14 @@ TEST(Visible, FormsAndKeptBytes)
         std::string out;
     } cases[] = {
         {"C", "\x1b\xdb\x9b", VisibleForm::Hex, "", "\\x1b\\xdb\\x9b"},
-        {"C.UTF-8", "\x1b\xdb\x9b\xc2\x85", VisibleForm::Hex, "", "\\x1b\xdb\x9b\\xc2\\x85"},
+        {"C.UTF-8", "\x1b" "a\xdb\x9b\xc2\x85", VisibleForm::Hex, "",
+         "\\x1b" "a\xdb\x9b\\xc2\\x85"},
+        // Names: a backslash of the text is written out too, so that none
+        // passes for a written-out byte.
+        {"C", "a\\b\x1b", VisibleForm::Escaped, "", "a\\\\b\\x1b"},
+        {"C.UTF-8", "lp\\x1bx", VisibleForm::Escaped, "", "lp\\\\x1bx"},
+        {"C.UTF-8", "\\\xcc\x81", VisibleForm::Escaped, "", "\\\\\\xcc\\x81"},
+        {"C.UTF-8", "\\\xcc\x81", VisibleForm::Hex, "", "\\\xcc\x81"},
         {"C", "a\nb\tc", VisibleForm::Caret, "\n", "a\nb^Ic"},
         {"C", "a\nb\tc", VisibleForm::Caret, "\n\t", "a\nb\tc"},
         {"C", std::string("a\0b", 3), VisibleForm::Caret, "\n", "a^@b"},
@@ -117,8 +143,9 @@ TEST(Visible, InvisibleCodePointsUnderUtf8)
         {"Arabic number sign", "a\xd8\x80" "b", "a\xd8\x80" "b", "a\xd8\x80" "b"},
         {"presentation form after the selectors", "a\xef\xb8\x90" "b", "a\xef\xb8\x90" "b",
          "a\xef\xb8\x90" "b"},
+        // Unassigned: a terminal knows no width of it.
         {"after the tag plane's ignorables", "a\xf3\xa1\x80\x80" "b",
-         "a\xf3\xa1\x80\x80" "b", "a\xf3\xa1\x80\x80" "b"},
+         "aM-sM-!M-^@M-^@" "b", "a\xf3\xa1\x80\x80" "b"},
     };
     CharacterSet set("C.UTF-8");
     ASSERT_TRUE(set.ok());
