@@ -163,7 +163,7 @@ int millisecondsUntil(Clock::time_point when)
 
 // Waits until a socket is ready, the resolver's next time-out, the next
 // deadline or a wake-up, and lets the resolver read and send.
-void waitForAnswers(Driver& d, int wake, const Due* due)
+void waitForAnswers(Driver& d, int wake, Clock::time_point due)
 {
     std::vector<pollfd> fds{{wake, POLLIN, 0}};
     fds.insert(fds.end(), d.sockets.begin(), d.sockets.end());
@@ -171,8 +171,8 @@ void waitForAnswers(Driver& d, int wake, const Due* due)
     int ms = -1;
     if (ares_timeout(d.servers, nullptr, &tv))
         ms = int(tv.tv_sec * 1000 + (tv.tv_usec + 999) / 1000);
-    if (due)
-        ms = ms < 0 ? millisecondsUntil(due->first) : std::min(ms, millisecondsUntil(due->first));
+    if (due != Clock::time_point::max())
+        ms = ms < 0 ? millisecondsUntil(due) : std::min(ms, millisecondsUntil(due));
     if (poll(fds.data(), fds.size(), ms) > 0 && (fds[0].revents & POLLIN)) {
         uint64_t count;
         (void)!read(wake, &count, sizeof count);
@@ -203,6 +203,36 @@ void stopDriving(Table& t, int wake)
     close(wake);
 }
 
+enum class Step { Ask, Cancel, Stop };
+
+// What the thread does next, with the lock held: takes the queued
+// addresses, gives up the lookups past their deadline (waited for or not),
+// cancels what nobody heeds any more, or ends its part when nothing is
+// left. due: the next deadline, if any.
+Step plan(Table& t, Driver& d, int wake, std::vector<uint32_t>* asked, Due* due)
+{
+    uint32_t a;
+    while (takeNext(t, &a)) {
+        asked->push_back(a);
+        d.deadlines.emplace(t.entries[a].deadline, a);
+    }
+    const auto now = Clock::now();
+    while (!d.deadlines.empty() && d.deadlines.top().first <= now) {
+        Entry& e = t.entries[d.deadlines.top().second];
+        if (e.state == Lookup::Running)
+            finish(t, e, Lookup::GivenUp);
+        d.deadlines.pop();
+    }
+    if (t.open == 0)
+        d.next.clear();
+    if (asked->empty() && d.next.empty() && d.pending == 0) {
+        stopDriving(t, wake);
+        return Step::Stop;
+    }
+    *due = d.deadlines.empty() ? Due{Clock::time_point::max(), 0} : d.deadlines.top();
+    return t.open == 0 ? Step::Cancel : Step::Ask;
+}
+
 void drive(const std::shared_ptr<Table>& t)
 {
     Driver d;
@@ -221,45 +251,21 @@ void drive(const std::shared_ptr<Table>& t)
     }
     std::vector<uint32_t> asked;
     for (;;) {
-        bool cancel = false;
-        Due due{};
-        bool anyDue = false;
+        Due due;
+        Step step;
         {
             std::lock_guard<std::mutex> held(t->lock);
-            uint32_t a;
-            while (takeNext(*t, &a)) {
-                asked.push_back(a);
-                d.deadlines.emplace(t->entries[a].deadline, a);
-            }
-            // Lookups past their deadline are none, whether waited for or not.
-            const auto now = Clock::now();
-            while (!d.deadlines.empty() && d.deadlines.top().first <= now) {
-                Entry& e = t->entries[d.deadlines.top().second];
-                if (e.state == Lookup::Running)
-                    finish(*t, e, Lookup::GivenUp);
-                d.deadlines.pop();
-            }
-            if (t->open == 0) {
-                // What is still asked of the name servers is heeded by nobody.
-                d.next.clear();
-                cancel = d.pending > 0;
-            }
-            if (asked.empty() && d.next.empty() && d.pending == 0) {
-                stopDriving(*t, wake);
-                return;
-            }
-            if (!d.deadlines.empty()) {
-                due = d.deadlines.top();
-                anyDue = true;
-            }
+            step = plan(*t, d, wake, &asked, &due);
         }
-        if (cancel) {
+        if (step == Step::Stop)
+            return;
+        if (step == Step::Cancel) {
             ares_cancel(d.servers);
             continue;
         }
         askAll(d, &asked);
         if (d.pending > 0)
-            waitForAnswers(d, wake, anyDue ? &due : nullptr);
+            waitForAnswers(d, wake, due.first);
     }
 }
 
