@@ -1,9 +1,10 @@
 // Reverse lookups of IPv4 addresses: each address looked up once per run,
-// on a few threads at a time, so that a resolver that answers late or never
-// holds nobody up for long. A lookup is waited for until its deadline,
-// kHostNameWait after it was first asked for; an address whose name has
-// not come by then has none for the rest of the run, as one the resolver
-// does not know, so that every record made of it carries the same name.
+// every lookup of a list under way at once, so that a resolver that
+// answers late or never holds nobody up for long. A lookup is waited for
+// until its deadline, kHostNameWait after it was first asked for; an
+// address whose name has not come by then has none for the rest of the
+// run, as one the resolver does not know, so that every record made of it
+// carries the same name.
 #pragma once
 
 #include <chrono>
@@ -21,8 +22,7 @@ void start_host_lookups(const uint32_t* addresses, size_t count);
 // lookup ends or its deadline passes. False when it has no name in time.
 bool host_name_of(uint32_t address, std::string* name);
 // The lookups neither answered nor given up yet (one whose deadline passed
-// counts until a wait for it gives it up); never waits, but adds workers
-// while all of them hang.
+// may count until a wait for it gives it up); never waits.
 size_t host_lookups_under_way();
 // The deadline of an address's lookup (now for one never asked for).
 std::chrono::steady_clock::time_point host_lookup_deadline(uint32_t address);

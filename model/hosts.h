@@ -21,5 +21,7 @@ struct HostLookups {
 // Replaces the lookups; null restores the system resolver. The names
 // looked up so far are forgotten.
 void set_host_lookups(const HostLookups* lookups);
+// The reverse lookup set, or null for the system's, which host_names.h
+// makes itself.
 HostAddressLookup host_address_lookup();
 struct hostent* lookup_host_name(const char* name);

@@ -251,8 +251,7 @@ void name_loaded_printers(bool pump)
     if (unnamed.empty())
         return;
     // Until no lookup is under way or the last deadline has passed, taking
-    // in the server's replies meanwhile when asked to; the short slices let
-    // the lookups add workers while all of them hang.
+    // in the server's replies meanwhile when asked to.
     auto last = std::chrono::steady_clock::now();
     for (const Unnamed& u : unnamed)
         last = std::max(last, host_lookup_deadline(u.address));

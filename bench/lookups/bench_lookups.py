@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
-"""Printer lists under a name server that answers late or never, in the
-sandbox, each against its anchor of the same round: the same list with
-"hosts: files" (every name from /etc/hosts, which holds none of them):
+"""Printer lists under a name server that answers at once, late or never,
+in the sandbox, each against its anchor of the same round: the same list
+with "hosts: files" (every name from /etc/hosts, which holds none of them):
   - lsvntprt -s at 3, 10 and 1,000 printers (BENCH_PRINTERS, comma-
     separated) and the full manager's drawn list at 1,000 (BENCH_X_PRINTERS;
-    empty: none), with "hosts: files dns" and the resolver stand-in
-    (tests/standins/resolverd.py) answering every address at once, never,
-    and after half a second; the seconds of each, their ratio to the anchor
-    and, for lsvntprt, how many rows show a name;
-  - BENCH_REPEAT rounds (default 3) of the four runs in turn, so that a
-    machine loaded by others weighs on all of them alike; the figures are
-    the medians of the rounds, with [least..most] of the ratios.
-The resolver's own time-out for an unanswered query is 10 seconds (two
-tries of 5). Prints figures; never fails."""
+    empty: none), with the hosts line "files dns" (BENCH_HOSTS, the sources
+    between "hosts:" and the name server: "files nosuchmodule dns" measures
+    the lookups on threads that any other module brings) and the resolver
+    stand-in (tests/standins/resolverd.py) answering every address at once,
+    after 0.1, 0.5 and 1 s, and never; the seconds of each, their ratio to
+    the anchor and, for lsvntprt, how many rows show a name;
+  - BENCH_REPEAT rounds (default 3) of the runs in turn, so that a machine
+    loaded by others weighs on all of them alike; the figures are the
+    medians of the rounds, with [least..most] of the ratios.
+A name is waited for two seconds from when it was asked for; the resolver's
+own time-out for an unanswered query is longer. Prints figures; never
+fails."""
 import json
 import os
 import statistics
@@ -29,11 +32,14 @@ X_SIZES = [int(n) for n in os.environ.get("BENCH_X_PRINTERS", "1000").split(",")
 REPEAT = int(os.environ.get("BENCH_REPEAT", "3"))
 ENV = dict(os.environ, LANG="C", ASAN_OPTIONS="detect_leaks=0")
 ENV.pop("DISPLAY", None)
+HOSTS = "hosts: " + os.environ.get("BENCH_HOSTS", "files dns")
 # case: (hosts line of nsswitch.conf, answers of the name server or None)
 CASES = [("files", "hosts: files", None),
-         ("answers at once", "hosts: files dns", ["*=dns.example"]),
-         ("never answers", "hosts: files dns", []),
-         ("answers after 0.5 s", "hosts: files dns", ["*=dns.example@0.5"])]
+         ("answers at once", HOSTS, ["*=dns.example"]),
+         ("answers after 0.1 s", HOSTS, ["*=dns.example@0.1"]),
+         ("answers after 0.5 s", HOSTS, ["*=dns.example@0.5"]),
+         ("answers after 1 s", HOSTS, ["*=dns.example@1"]),
+         ("never answers", HOSTS, [])]
 
 
 def name_service(hosts, answers):
@@ -106,15 +112,16 @@ def measure(label, n, run):
     anchor = statistics.median(seconds(r["files"]) for r in rounds)
     for name, _, _ in CASES:
         values = [seconds(r[name]) for r in rounds]
-        line = "%-9s %5d printers, %-20s %7.3f s" % (label, n, name + ":", statistics.median(values))
+        line = "%-9s %5d printers, %-22s %7.3f s" % (label, n, name + ":", statistics.median(values))
         if name != "files":
             ratios = [seconds(r[name]) / seconds(r["files"]) for r in rounds if seconds(r["files"])]
             line += ", %.2f x files [%.2f..%.2f], %+.3f s" % (
                 statistics.median(ratios), min(ratios), max(ratios),
                 statistics.median(values) - anchor)
-        last = rounds[-1][name]
-        if isinstance(last, tuple):
-            line += "; last round: rows=%d named=%d" % (last[1], last[2])
+        if isinstance(rounds[-1][name], tuple):
+            named = [r[name][2] for r in rounds]
+            line += "; rows=%d named=%d [%d..%d]" % (rounds[-1][name][1], statistics.median(named),
+                                                    min(named), max(named))
         print(line, flush=True)
 
 
@@ -124,6 +131,7 @@ def seconds(result):
 
 
 def main():
+    print("name server cases with \"%s\"" % HOSTS, flush=True)
     for n in SIZES:
         measure("lsvntprt", n, listing)
     for n in X_SIZES:

@@ -1,23 +1,31 @@
 #!/usr/bin/env python3
 """Stand-in for a site's name server: answers the reverse (PTR) queries of
-the addresses it is given, at once, after a delay or never, and never
-answers any other query: a DNS host that went down, or a slow one.
+the addresses it is given, at once, after a delay, never, or in a hostile
+way, and never answers any other query: a DNS host that went down, a slow
+one, or one that sends what no name server should.
 
     resolverd.py --listen 127.0.0.53 --log /tmp/resolver.log \\
-        10.7.0.2=triple.dns 10.7.0.3=late.dns@0.3 10.7.0.4=never
+        10.7.0.2=triple.dns 10.7.0.3=late.dns@0.3 10.7.0.4=never \\
+        10.7.0.5=!control
 
-An argument ADDRESS=NAME answers the PTR query of ADDRESS with NAME, after
-@SECONDS when given; ADDRESS=never leaves it unanswered, as is every query
-not named. "*=DOMAIN[@SECONDS]" answers every other address a.b.c.d with
-the name ha-b-c-d.DOMAIN (for long lists). It prints "ready" once it listens on UDP port 53, and logs one
-line per query received: "QTYPE QNAME" (QTYPE as a number, 12 for PTR).
+An argument ADDRESS=ANSWER[@SECONDS] answers the PTR query of ADDRESS,
+after SECONDS when given. ANSWER is a name; "never", which leaves the
+query unanswered, as is every query not named; or "!MODE", one of the
+hostile answers of MODES below. "*=DOMAIN[@SECONDS]" answers every other
+address a.b.c.d with the name ha-b-c-d.DOMAIN (for long lists). Delayed
+answers are sent from one loop in the order they fall due, so that a
+thousand of them go out on time, and the socket holds thousands of queries
+that come at once. It prints "ready" once it listens on UDP
+port 53 (--port), and logs one line per query received: "QTYPE QNAME"
+(QTYPE as a number, 12 for PTR).
 A test points the resolver at it with /etc/resolv.conf ("nameserver
 127.0.0.53") and /etc/nsswitch.conf ("hosts: files dns") in the sandbox.
 
 Packet layout (RFC 1035; numbers big-endian):
     0   2  id              (the answer repeats the query's)
     2   2  flags           (answer: 0x8000 response | the query's opcode and
-                            RD bit | 0x0400 authoritative | 0x0080 RA)
+                            RD bit | 0x0400 authoritative | 0x0080 RA |
+                            the response code in the low 4 bits)
     4   2  question count  (1)
     6   2  answer count    (answer: 1)
     8   2  authority count (0)
@@ -28,10 +36,12 @@ Packet layout (RFC 1035; numbers big-endian):
            length of the data, the name as labels
 """
 import argparse
+import heapq
+import select
 import socket
 import struct
 import sys
-import threading
+import time
 
 
 def read_name(data, at):
@@ -45,48 +55,149 @@ def read_name(data, at):
     return ".".join(labels), at + 1
 
 
-def encode_name(name):
-    out = b""
-    for label in name.strip(".").split("."):
-        out += bytes([len(label)]) + label.encode("ascii")
-    return out + b"\0"
+def labels_of(name):
+    return [label.encode("ascii") for label in name.strip(".").split(".")]
+
+
+def encode_labels(labels):
+    return b"".join(bytes([len(label)]) + label for label in labels) + b"\0"
 
 
 def ptr_name(address):
     return ".".join(reversed(address.split("."))) + ".in-addr.arpa"
 
 
-def answer(query, qend, name):
-    """The answer to a query whose question ends at qend."""
-    ident, flags = struct.unpack(">HH", query[:4])
-    flags = 0x8000 | (flags & 0x7900) | 0x0400 | 0x0080
-    header = struct.pack(">HHHHHH", ident, flags, 1, 1, 0, 0)
-    rdata = encode_name(name)
-    record = struct.pack(">HHHIH", 0xC00C, 12, 1, 60, len(rdata)) + rdata
-    return header + query[12:qend] + record
+def header(query, answers, rcode=0, flags=0):
+    ident, qflags = struct.unpack(">HH", query[:4])
+    qflags = 0x8000 | (qflags & 0x7900) | 0x0400 | 0x0080 | flags | rcode
+    return struct.pack(">HHHHHH", ident, qflags, 1, answers, 0, 0)
+
+
+def ptr_record(rdata, length=None):
+    """A PTR record of the question's name (at offset 12) with the data."""
+    return struct.pack(">HHHIH", 0xC00C, 12, 1, 60,
+                       len(rdata) if length is None else length) + rdata
+
+
+def answer(query, qend, labels):
+    """The answer to a query whose question ends at qend: one PTR record."""
+    return header(query, 1) + query[12:qend] + ptr_record(encode_labels(labels))
+
+
+def hostile_name(labels):
+    return lambda q, e: [answer(q, e, labels)]
+
+
+def self_pointer(query, qend):
+    # The record's data is a compression pointer to itself.
+    rdata_at = qend + 12
+    return [header(query, 1) + query[12:qend] +
+            ptr_record(struct.pack(">H", 0xC000 | rdata_at))]
+
+
+def overrun(query, qend):
+    # The data's length runs past the end of the datagram.
+    return [header(query, 1) + query[12:qend] + ptr_record(encode_labels([b"cut"]), 200)]
+
+
+def other_question(query, qend):
+    # An answer, with the query's id, to another address's question.
+    other = encode_labels(labels_of("9.9.9.9.in-addr.arpa")) + query[qend - 4:qend]
+    return [header(query, 1) + other + ptr_record(encode_labels(labels_of("other.test")))]
+
+
+def many(query, qend):
+    # A hundred PTR records: the first names the address.
+    records = b"".join(ptr_record(encode_labels(labels_of("n%d.hostile.test" % i)))
+                       for i in range(100))
+    return [header(query, 100) + query[12:qend] + records]
+
+
+def wrong_id(query, qend):
+    reply = bytearray(answer(query, qend, labels_of("wrong.id.test")))
+    reply[0] ^= 0x55
+    return [bytes(reply)]
+
+
+# The hostile answers: each gives the datagrams sent for a query (query,
+# offset of the question's end). None of their names is a host name but
+# "many"'s first.
+MODES = {
+    "control": hostile_name([b"\x1b[2J\x1b[7mx", b"hostile", b"test"]),
+    "dot": hostile_name([b"a.b", b"hostile", b"test"]),
+    "slash": hostile_name([b"a/b", b"hostile", b"test"]),
+    "space": hostile_name([b"a b", b"hostile", b"test"]),
+    "colon": hostile_name([b"a:b", b"hostile", b"test"]),
+    "hyphen": hostile_name([b"-a", b"hostile", b"test"]),
+    "utf8": hostile_name([b"\xc3\xa9t\xc3\xa9", b"hostile", b"test"]),
+    "empty": hostile_name([]),
+    # Five labels of 63: longer than a name may be (255).
+    "long": hostile_name([b"x" * 63] * 5),
+    "loop": self_pointer,
+    "overrun": overrun,
+    "other": other_question,
+    "many": many,
+    "wrongid": wrong_id,
+    # The truncated flag (the whole answer only over TCP, which nobody serves).
+    "truncated": lambda q, e: [header(q, 0, flags=0x0200) + q[12:e]],
+    "nxdomain": lambda q, e: [header(q, 0, rcode=3) + q[12:e]],
+    "servfail": lambda q, e: [header(q, 0, rcode=2) + q[12:e]],
+    "zero": lambda q, e: [b""],
+    # Fifty copies of the answer.
+    "flood": lambda q, e: [answer(q, e, labels_of("flood.hostile.test"))] * 50,
+}
+
+
+def parse(item):
+    """(address, reply maker or None for never, delay) of an argument."""
+    address, _, rest = item.partition("=")
+    what, _, delay = rest.partition("@")
+    if what == "never":
+        make = None
+    elif what.startswith("!"):
+        make = MODES[what[1:]]
+    elif address == "*":
+        make = what
+    else:
+        make = hostile_name(labels_of(what))
+    return address, make, float(delay or 0)
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--listen", default="127.0.0.53")
+    ap.add_argument("--port", type=int, default=53)
     ap.add_argument("--log")
     ap.add_argument("names", nargs="*")
     args = ap.parse_args()
     table = {}
     every = None  # (domain, delay) of "*="
     for item in args.names:
-        address, _, rest = item.partition("=")
-        name, _, delay = rest.partition("@")
-        entry = None if name == "never" else (name, float(delay or 0))
+        address, make, delay = parse(item)
         if address == "*":
-            every = entry
+            every = (make, delay) if make else None
         else:
-            table[ptr_name(address)] = entry
+            table[ptr_name(address)] = (make, delay)
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    sock.bind((args.listen, 53))
+    # Room for a long list's queries that come at once while the loop is
+    # behind (root may exceed the system's limit).
+    try:
+        sock.setsockopt(socket.SOL_SOCKET, getattr(socket, "SO_RCVBUFFORCE", 33), 16 << 20)
+    except OSError:
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 16 << 20)
+    sock.bind((args.listen, args.port))
     log = open(args.log, "a", buffering=1) if args.log else None
     print("ready", flush=True)
+    due = []  # (time, order, datagram, peer)
+    order = 0
     while True:
+        now = time.monotonic()
+        while due and due[0][0] <= now:
+            _, _, reply, peer = heapq.heappop(due)
+            sock.sendto(reply, peer)
+        wait = max(0.0, due[0][0] - now) if due else None
+        if not select.select([sock], [], [], wait)[0]:
+            continue
         data, peer = sock.recvfrom(4096)
         if len(data) < 12:
             continue
@@ -97,17 +208,17 @@ def main():
             continue
         if log:
             log.write("%d %s\n" % (qtype, qname))
-        entry = table.get(qname.lower(), None)
-        if qname.lower() not in table and every and qname.lower().endswith(".in-addr.arpa"):
+        key = qname.lower()
+        entry = table.get(key)
+        if key not in table and every and key.endswith(".in-addr.arpa"):
             parts = qname.split(".")[:4]
-            entry = ("h" + "-".join(reversed(parts)) + "." + every[0], every[1])
-        if qtype != 12 or entry is None:
+            entry = (hostile_name(labels_of("h" + "-".join(reversed(parts)) + "." + every[0])),
+                     every[1])
+        if qtype != 12 or entry is None or entry[0] is None:
             continue
-        reply = answer(data, at + 4, entry[0])
-        if entry[1] > 0:
-            threading.Timer(entry[1], sock.sendto, (reply, peer)).start()
-        else:
-            sock.sendto(reply, peer)
+        for reply in entry[0](data, at + 4):
+            order += 1
+            heapq.heappush(due, (time.monotonic() + entry[1], order, reply, peer))
 
 
 if __name__ == "__main__":

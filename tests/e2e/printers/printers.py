@@ -37,16 +37,21 @@ def name_hosts():
 class NameServer:
     """The site's name server: the resolver stand-in (tests/standins/
     resolverd.py) on 127.0.0.53 with its answers ("ADDRESS=NAME[@SECONDS]",
-    every other query unanswered), and the sandbox's resolver pointed at it
-    after /etc/hosts ("hosts: files dns")."""
+    "ADDRESS=!MODE" for a hostile one, every other query unanswered), and
+    the sandbox's resolver pointed at it by the hosts line (HOSTS: after
+    /etc/hosts)."""
 
     LOG = os.path.join(WORK, "resolver.log")
+    # Hosts lines of nsswitch.conf: the hosts file, then DNS, as most hosts
+    # have it; DNS first; and with a module between them that no host has,
+    # which glibc passes over, so that the lookups take the system's way of
+    # every other module.
+    HOSTS = "files dns"
+    DNS_FIRST = "dns files"
+    OTHER_MODULE = "files nosuchmodule dns"
 
-    def __init__(self, *answers):
-        with open("/etc/nsswitch.conf") as f:
-            lines = [line for line in f if not line.startswith("hosts:")]
-        with open("/etc/nsswitch.conf", "w") as f:
-            f.writelines(lines + ["hosts: files dns\n"])
+    def __init__(self, *answers, hosts=HOSTS):
+        self.set_hosts(hosts)
         if os.path.lexists("/etc/resolv.conf"):
             os.unlink("/etc/resolv.conf")
         with open("/etc/resolv.conf", "w") as f:
@@ -56,6 +61,14 @@ class NameServer:
                                    "--log", self.LOG] + list(answers),
                                   stdout=subprocess.PIPE, text=True)
         self.p.stdout.readline()
+
+    @staticmethod
+    def set_hosts(line):
+        """Sets the hosts line of /etc/nsswitch.conf."""
+        with open("/etc/nsswitch.conf") as f:
+            lines = [x for x in f if not x.startswith("hosts:")]
+        with open("/etc/nsswitch.conf", "w") as f:
+            f.writelines(lines + ["hosts: %s\n" % line])
 
     def queries(self, address):
         """The reverse queries it has had for an address."""
