@@ -167,17 +167,29 @@ def menu_shell(x, win, widgets=None):
     return shells[0].window if shells else None
 
 
-def window_pixels(x, window):
-    """{(column, row): "#RRGGBB"} of an X window as the screen shows it,
-    or {} when the window went meanwhile."""
+def to_end_by_bar(x, win):
+    """Ctrl and a click in the list's scroll bar's trough below the slider:
+    the slider goes to the end."""
+    bar = x.widget(win, "*.formPane.rowScrollBar")
+    _, _, width, height = x.geometry(bar.window)
+    x.tool("xdotool", "keydown", "ctrl")
+    click_anew(x, bar.window, width // 2, height - width - 4)
+    x.tool("xdotool", "keyup", "ctrl")
+
+
+def window_pixels(x, window, width=None):
+    """{(column, row): "#RRGGBB"} of an X window as the screen shows it
+    (its first width columns), or {} when the window went meanwhile."""
     import subprocess
-    p = subprocess.run(["import", "-window", str(window), "-depth", "8", "txt:-"],
+    crop = ["-crop", f"{width}x100000+0+0"] if width else []
+    p = subprocess.run(["import", "-window", str(window)] + crop + ["-depth", "8", "txt:-"],
                        env=x.env(), capture_output=True, timeout=60)
     pixels = {}
     for line in (p.stdout.decode() if p.returncode == 0 else "").splitlines()[1:]:
         where, _, rest = line.partition(":")
         column, row = where.split(",")
-        pixels[(int(column), int(row))] = rest.split()[-1]
+        pixels[(int(column), int(row))] = next(
+            (t for t in rest.split() if t.startswith("#")), rest.split()[-1])
     return pixels
 
 
