@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cwchar>
 
 #include "runtime/visible.h"
 #include "xui/shell/display_order.h"
@@ -258,9 +257,12 @@ public:
         int width = run.advance == kOwnAdvance ? natural_width(run, fonts_) : run.advance;
         add(std::move(run), width);
     }
-    // The pen moved on to x.
+    // The pen moved on to x: blanks, and a move by what is left of a blank.
     void move_to(int x)
     {
+        int blank = std::max(1, fonts_.width(0, U' '));
+        if (x - out_.width >= blank)
+            add(TextRun{0, std::u32string(size_t((x - out_.width) / blank), U' ')});
         if (x > out_.width)
             add(TextRun{0, U" ", false, x - out_.width});
     }
@@ -338,35 +340,9 @@ LaidOutText lay_out_text(const std::string& text, int max_width, GlyphFonts& fon
     return out.done(cut);
 }
 
-namespace {
-
-// The length of the character at p under the locale and its cells; a byte
-// the locale does not read as a character is one cell.
-size_t locale_char(const char* p, size_t left, std::mbstate_t* state, int* cells)
-{
-    wchar_t wc = 0;
-    size_t n = std::mbrtowc(&wc, p, left, state);
-    if (n == 0 || n == size_t(-1) || n == size_t(-2)) {
-        *state = std::mbstate_t{};
-        *cells = 1;
-        return 1;
-    }
-    *cells = std::max(0, wcwidth(wc));
-    return n;
-}
-
-}  // namespace
-
 int text_cells(const std::string& text)
 {
-    std::mbstate_t state{};
-    int total = 0;
-    for (size_t i = 0; i < text.size();) {
-        int cells = 0;
-        i += locale_char(text.data() + i, text.size() - i, &state, &cells);
-        total += cells;
-    }
-    return total;
+    return int(ScreenColumns(text));
 }
 
 std::vector<ScreenPiece> lay_out_cells(const std::string& text, int columns)
@@ -379,36 +355,23 @@ std::vector<ScreenPiece> lay_out_cells(const std::string& text, int columns)
     if (columns <= 0 || total <= columns) {
         out = std::move(pieces);
     } else {
+        // Whole characters and written-out forms, then the mark in the last
+        // cell.
         int room = columns - 1, used = 0;
         for (const ScreenPiece& p : pieces) {
-            if (p.writtenOut) {
-                int cells = text_cells(p.text);
-                if (used + cells > room)
-                    break;
+            int cells = text_cells(p.text);
+            if (used + cells <= room) {
                 out.push_back(p);
                 used += cells;
                 continue;
             }
-            std::mbstate_t state{};
-            size_t taken = 0;
-            bool full = false;
-            while (taken < p.text.size()) {
-                int cells = 0;
-                size_t n =
-                    locale_char(p.text.data() + taken, p.text.size() - taken, &state, &cells);
-                if (used + cells > room) {
-                    full = true;
-                    break;
-                }
-                used += cells;
-                taken += n;
-            }
-            if (taken > 0)
-                out.push_back(ScreenPiece{p.text.substr(0, taken), false});
-            if (full)
-                break;
+            if (!p.writtenOut)
+                out.push_back(ScreenPiece{ScreenField(p.text, size_t(room - used)), false});
+            else
+                out.push_back(ScreenPiece{std::string(size_t(room - used), ' '), false});
+            used = room;
+            break;
         }
-        out.push_back(ScreenPiece{std::string(size_t(room - used), ' '), false});
         out.push_back(ScreenPiece{std::string(1, char(kPlainCutMark)), true});
         total = columns;
     }

@@ -70,8 +70,7 @@ LaidOutText lay_out_text(const std::string& text, int max_width, GlyphFonts& fon
 // forms that fits in columns, the cut mark ">" in the last cell when the
 // text had to be cut, padded with blanks to columns.
 std::vector<ScreenPiece> lay_out_cells(const std::string& text, int columns);
-// The cells a text takes under the locale (a byte the locale does not read
-// as a character takes one).
+// The cells a text takes under the locale (ScreenColumns).
 int text_cells(const std::string& text);
 
 // The written-out form of a character that no font has: "<U+1F5A8>".
