@@ -13,8 +13,9 @@ differ); the rows' traces and the window titles give the texts."""
 import subprocess
 import time
 
-from xprinters import (FULL, Checker, XServer, ink_lines, panel_buttons, printers, row_texts,
-                       rows_traced, start_corvane, start_server, wait_for, window_pixels)
+from xprinters import (FULL, Checker, XServer, from_top, list_items, panel_buttons, printers,
+                       row_texts, rows_traced, start_corvane, start_server, wait_for,
+                       window_pixels)
 
 c = Checker()
 UTF8 = "C.UTF-8"
@@ -132,34 +133,11 @@ def run(x, locale):
     return shots
 
 
-def from_top(pixels):
-    """The pixels moved up to start at row 0."""
-    top = min((py for _, py in pixels), default=0)
-    return {(px, py - top): v for (px, py), v in pixels.items()}
-
-
-def items(pixels, frame=4):
-    """The dialog list's items, from the top: the pixels of each line of
-    text inside the list's frame (the selected item's band is one)."""
-    width = 1 + max((px for px, _ in pixels), default=0)
-    height = 1 + max((py for _, py in pixels), default=0)
-    inside = {(px, py): v for (px, py), v in pixels.items()
-              if frame <= px < width - frame and frame <= py < height - frame}
-    bands = []  # a line's ink and its underline a row below are one band
-    for top, bottom, _, _ in ink_lines(inside):
-        if bands and top - bands[-1][1] <= 2:
-            bands[-1] = (bands[-1][0], bottom)
-        else:
-            bands.append((top, bottom))
-    return [{(px, py): v for (px, py), v in inside.items() if top <= py <= bottom}
-            for top, bottom in bands]
-
-
 with XServer() as x:
     latin1 = run(x, "C")
     utf8 = run(x, UTF8)
     c.equal("rows: as many in both locales", len(utf8["rows"]), len(latin1["rows"]))
-    lists = {"C": items(latin1["list"]), UTF8: items(utf8["list"])}
+    lists = {"C": list_items(latin1["list"]), UTF8: list_items(utf8["list"])}
     c.equal("list: an item per printer", [len(lists["C"]), len(lists[UTF8])], [6, 6])
     # Whole rows: a row's text is as wide as the line it shows now, whatever
     # it showed before ("Retrieving..." while its status was on the way).

@@ -13,8 +13,9 @@ the name that ends there and from one that types the mark. Twins whose text
 should look the same draw the same pixels; the others differ. Every row's
 port, description and status stand where a Latin row's do, whatever width
 its name takes."""
-from xprinters import (FULL, Checker, XServer, in_sight, printers, row_texts, rows_traced,
-                       start_corvane, start_server, to_end_by_bar, wait_for, window_pixels)
+from xprinters import (FULL, Checker, XServer, from_top, in_sight, list_items, printers,
+                       row_texts, rows_traced, start_corvane, start_server, to_end_by_bar,
+                       wait_for, window_pixels)
 from e2e import ETC
 
 c = Checker()
@@ -86,11 +87,10 @@ def fixture():
     return {"printers": listed, "print_servers": [], "tag_definitions": []}
 
 
-def steady(capture, differs_from=None, timeout=60):
-    """What capture() gives once two grabs in a row agree (and differ from
-    differs_from: the state before the input that changes it)."""
-    return wait_for(lambda: (lambda a, b: a if a == b and a and a != differs_from else None)(
-        capture(), capture()), timeout)
+def steady(capture, timeout=60):
+    """What capture() gives once two grabs in a row agree."""
+    return wait_for(lambda: (lambda a, b: a if a == b and a else None)(capture(), capture()),
+                    timeout)
 
 
 def region(pixels, left, right=10 ** 6, dy=0):
@@ -129,40 +129,13 @@ def ink_right(pixels, background):
     return max(ink) if ink else None
 
 
-def selected_band(pixels):
-    """The rows of the list's selected item, from its top: the longest run
-    of rows mostly of one colour other than the list's background (the
-    list's shadows are a row or two each)."""
-    counts = {}
-    for v in pixels.values():
-        counts[v] = counts.get(v, 0) + 1
-    if not counts:
-        return {}
-    background = max(counts, key=counts.get)
-    width = 1 + max(x for x, _ in pixels)
-    rows = {}
-    for (x, y), v in pixels.items():
-        rows.setdefault(y, {}).setdefault(v, 0)
-        rows[y][v] += 1
-    runs, run = [], []
-    for y in sorted(rows):
-        top = max(rows[y], key=rows[y].get)
-        if top != background and rows[y][top] * 2 > width and (not run or run[-1] == y - 1):
-            run.append(y)
-        else:
-            runs.append(run)
-            run = [y] if top != background and rows[y][top] * 2 > width else []
-    band = max(runs + [run], key=len)
-    if not band:
-        return {}
-    return {(x, y - band[0]): v for (x, y), v in pixels.items() if band[0] <= y <= band[-1]}
-
-
-# Every row in sight: a main window taller than its default.
+# The main window taller than its default, the selection dialog's list tall
+# enough for every printer.
 with open(f"{ETC}/catalogs/C/Corvane", "a") as f:
     f.write("Corvane*shellWindow.height: 1000\n")
+    f.write(f"Corvane*printerSelection.listVisibleItemCount: {len(NAMES)}\n")
 
-with XServer() as x:
+with XServer(height=1600) as x:  # the dialog with every item in sight
     server = start_server(fixture(), "--update-interval", "120")
     app, win = start_corvane(x, env={"LANG": "C.UTF-8"})
     def ready():
@@ -175,8 +148,6 @@ with XServer() as x:
     # The rows: their text buttons from the top, in the list's order, once
     # the program has drawn what it made; the rows in sight, then those at
     # the end of the list.
-    def grab_rows():
-        return [window_pixels(x, w.window) for w in row_texts(x, win)]
     rows = {}
     for page in ("rows", "rows-end"):
         if page == "rows-end":
@@ -185,9 +156,10 @@ with XServer() as x:
                 lambda: (in_sight(app) or (0, 0))[1] == len(NAMES)), in_sight(app))
         x.sync(win)
         first, last, _ = in_sight(app) or (1, 0, 0)
+        buttons = row_texts(x, win)
         # The line's cells: the rows wholly in sight (at the end of the list,
         # counted from the last).
-        shots = steady(grab_rows) or []
+        shots = steady(lambda: [window_pixels(x, w.window) for w in buttons]) or []
         if page == "rows-end":
             shots = shots[len(shots) - (last - first + 1):]
         for name, p in zip(NAMES[first - 1:last], shots):
@@ -221,26 +193,17 @@ with XServer() as x:
                 ink_right(region(rows[marked], 0, 21 * CELL), background) ==
                 ink_right(region(rows[bare], 0, 21 * CELL), background), (marked, bare))
 
-    # The Refresh Printer dialog: each item selected in turn (Down, and Up
-    # for the first), its band of the list compared.
+    # The Refresh Printer dialog, tall enough for every item: its items.
     x.choose_menu(win, 1, 1)
     d = x.wait_window(instance="printerSelection_popup", app=app)
     lists = [w for w in x.widgets(d) if w.cls == "XmList" and w.window > 2]
     c.check("the dialog's list", len(lists) == 1, x.widgets(d))
-    items = {}
-    if lists:
-        def grab():  # the items' first cells (the long name goes on)
-            return window_pixels(x, lists[0].window, 64 * CELL)
-        before = steady(grab)
-        for i, key in enumerate(["Down", "Up"] + ["Down"] * (len(NAMES) - 1)):
-            x.key(d, key)
-            x.sync(d)
-            now = steady(grab, differs_from=before)
-            before = now
-            if i >= 1:
-                items[NAMES[i - 1]] = selected_band(now or {})
-        x.screenshot(d, "dialog")
-    compare("dialog", items)
+    # The items' first cells (the long name goes on).
+    shown = list_items((steady(lambda: window_pixels(x, lists[0].window, 64 * CELL))
+                        if lists else None) or {})
+    c.equal("the dialog's items", len(shown), len(NAMES))
+    x.screenshot(d, "dialog")
+    compare("dialog", {name: from_top(p) for name, p in zip(NAMES, shown)})
     x.key(d, "Escape")
     x.wait_gone(d)
 

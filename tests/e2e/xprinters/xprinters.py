@@ -216,3 +216,27 @@ def ink_lines(pixels):
         else:
             lines.append((row, row, left, right))
     return lines
+
+
+def from_top(pixels):
+    """The pixels moved up to start at row 0."""
+    top = min((py for _, py in pixels), default=0)
+    return {(px, py - top): v for (px, py), v in pixels.items()}
+
+
+def list_items(pixels, frame=4):
+    """A list's items, from the top: the pixels of each line of text inside
+    the list's frame (a selected item's band is one; an underline a row
+    below its text goes with it)."""
+    width = 1 + max((px for px, _ in pixels), default=0)
+    height = 1 + max((py for _, py in pixels), default=0)
+    inside = {(px, py): v for (px, py), v in pixels.items()
+              if frame <= px < width - frame and frame <= py < height - frame}
+    bands = []
+    for top, bottom, _, _ in ink_lines(inside):
+        if bands and top - bands[-1][1] <= 2:
+            bands[-1] = (bands[-1][0], bottom)
+        else:
+            bands.append((top, bottom))
+    return [{(px, py): v for (px, py), v in inside.items() if top <= py <= bottom}
+            for top, bottom in bands]
