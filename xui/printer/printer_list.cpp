@@ -101,8 +101,9 @@ RowRecord* create_printer_row(NodePtr* node, bool error)
     PrinterNode* p = printer_of(node);
     if (!p)
         return nullptr;
-    char* line = printer_line(p);
-    if (!line)
+    PrinterLineParts parts;
+    std::string line;
+    if (!printer_line(p, &parts, &line))
         return nullptr;
     error = error && !down_with_error_text(p);
     const char* label = get_printer_label(p);
@@ -111,9 +112,9 @@ RowRecord* create_printer_row(NodePtr* node, bool error)
     r.node = node;
     r.number = p->number;
     r.label = label ? label : "";
-    r.line = line;
+    r.parts = std::move(parts);
+    r.line = std::move(line);
     r.error = error;
-    std::free(line);
     rows_take_pictures(r, error);
     // The printer has a row in the list (in sight or not).
     if (StatusNode* status = get_status_node(p))
@@ -138,12 +139,13 @@ void update_printer_row(NodePtr* node, bool error)
     error = error && !down_with_error_text(p);
     r->error = error;
     rows_take_pictures(*r, error);
-    char* line = printer_line(p);
-    if (line) {
-        r->line = line;
+    PrinterLineParts parts;
+    std::string line;
+    if (printer_line(p, &parts, &line)) {
+        r->parts = std::move(parts);
+        r->line = std::move(line);
         trace_row("updated", *r);
     }
-    std::free(line);
     rows_redraw(*r);
     const char* label = get_printer_label(p);
     if (r->label != (label ? label : "")) {

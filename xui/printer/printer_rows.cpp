@@ -51,7 +51,7 @@ struct Row {
            textButton = nullptr;
     Pixmap typePicture = 0, portPicture = 0;
     int selected = -1, error = -1;
-    std::string line;
+    PrinterLineParts parts;
 };
 
 // The cell of the type pictures: the largest picture of the printer types,
@@ -279,7 +279,7 @@ void align_heading(const Row& r)
 // The text button is as wide as the line it shows (set_row_text), never
 // recomputed by the label itself: a new line then changes only the
 // button's width, and the line stays centred in the row's height.
-void make_text_button(Row& r, const char* line, const RowColours& colours)
+void make_text_button(Row& r, const PrinterLineParts& parts, const RowColours& colours)
 {
     ResourceArgs args;
     args.add(XmNbackground, colours.back)
@@ -298,7 +298,7 @@ void make_text_button(Row& r, const char* line, const RowColours& colours)
         .add(XmNleftOffset, 5);
     r.textButton =
         XmCreatePushButton(r.row, const_cast<char*>("workArea"), args.data(), args.size());
-    XmString text = row_line_string(r.textButton, line);
+    XmString text = row_line_string(r.textButton, parts);
     XtVaSetValues(r.textButton, XmNlabelString, text, nullptr);
     XmStringFree(text);
     XtVaSetValues(r.textButton, XmNrecomputeSize, False, nullptr);
@@ -309,9 +309,9 @@ void make_text_button(Row& r, const char* line, const RowColours& colours)
 // A new line in the row's text button, which takes the line's width: a
 // row bound to another printer, or a line grown shorter, leaves no width of
 // an earlier line behind (see make_text_button).
-void set_row_text(Row& r, const char* line)
+void set_row_text(Row& r, const PrinterLineParts& parts)
 {
-    XmString text = row_line_string(r.textButton, line);
+    XmString text = row_line_string(r.textButton, parts);
     XmRenderTable fonts = nullptr;
     Dimension width = 0, marginLeft = 0, marginRight = 0;
     XtVaGetValues(r.textButton, XmNrenderTable, &fonts, XmNwidth, &width, XmNmarginLeft,
@@ -354,9 +354,9 @@ void draw_pictures(Row& r, const RowRecord& record)
 void draw(Row& r, const RowRecord& record)
 {
     draw_pictures(r, record);
-    if (record.line != r.line) {
-        r.line = record.line;
-        set_row_text(r, record.line.c_str());
+    if (!same_row_parts(record.parts, r.parts)) {
+        r.parts = record.parts;
+        set_row_text(r, record.parts);
     }
     paint(r, record.number == current_printer_id(), record.error);
 }
@@ -397,7 +397,7 @@ Row* make_row(const RowRecord& record, int slot)
     r.slot = slot;
     r.shown = &record;
     r.node = record.node;
-    r.line = record.line;
+    r.parts = record.parts;
     bool selected = record.number == current_printer_id();
     r.selected = selected;
     r.error = record.error;
@@ -415,7 +415,7 @@ Row* make_row(const RowRecord& record, int slot)
         headingPending = false;
         align_heading(r);
     }
-    make_text_button(r, record.line.c_str(), colours);
+    make_text_button(r, record.parts, colours);
     Widget parts[] = {r.pictureForm, r.textButton};
     XtManageChildren(parts, 2);
     for (Widget w : {r.row, r.panelButton, r.textButton, r.pictureForm})
@@ -657,16 +657,13 @@ bool printer_in_error(const PrinterNode* printer)
     return status_severity(get_status_node(printer)) != 0 && !down_with_error_text(printer);
 }
 
-char* printer_line(PrinterNode* p)
+bool printer_line(PrinterNode* p, PrinterLineParts* parts, std::string* line)
 {
     if (!get_status_node(p))
-        return nullptr;
-    char* line = printer_row_line(p);
-    if (line && !*line) {
-        std::free(line);
-        return nullptr;
-    }
-    return line;
+        return false;
+    *parts = printerLineParts(p);
+    *line = screen_row_line(*parts);
+    return !line->empty();
 }
 
 Widget rows_container()

@@ -11,6 +11,8 @@
 
 #include <X11/Intrinsic.h>
 
+#include "model/printer_lists.h"
+
 struct NodePtr;
 struct PrinterNode;
 
@@ -21,14 +23,15 @@ struct RowRecord {
     uint32_t number = 0;
     int index = -1;       // its place in the list (see rows_set_order)
     std::string label;    // the label its place in the list was chosen by
-    std::string line;     // the printer's line
+    PrinterLineParts parts;  // the texts of the printer's line
+    std::string line;     // the printer's line as the traces give it
     bool error = false;   // shown in the error colour
     Pixmap typePicture = 0, portPicture = 0;
 };
 
-// The printer's line, or null when it has none (no StatusNode); clears
-// the StatusNode's changed byte. The caller frees it.
-char* printer_line(PrinterNode* printer);
+// The texts of the printer's line and the line, or false when it has none
+// (no StatusNode); clears the StatusNode's changed byte.
+bool printer_line(PrinterNode* printer, PrinterLineParts* parts, std::string* line);
 // A printer down with an error text shows that text as its status and
 // counts as not in error.
 bool down_with_error_text(const PrinterNode* printer);

@@ -6,33 +6,12 @@
 #include <memory>
 
 #include <fribidi.h>
+#include <unigbrk.h>
 #include <uninorm.h>
 
-namespace {
+#include "xui/shell/screen_pieces.h"
 
-// The length of the UTF-8 sequence at p and its code point; 1 and U+FFFD
-// for a byte of no character.
-size_t decode(const unsigned char* p, size_t left, char32_t* c)
-{
-    unsigned char b = p[0];
-    size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (n == 0 || n > left) {
-        *c = 0xFFFD;
-        return 1;
-    }
-    char32_t cp = n == 1 ? b : b & (0x7F >> n);
-    for (size_t i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80) {
-            *c = 0xFFFD;
-            return 1;
-        }
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    static const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    bool valid = cp >= least[n] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-    *c = valid ? cp : 0xFFFD;
-    return valid ? n : 1;
-}
+namespace {
 
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
@@ -57,7 +36,7 @@ std::u32string composed_text(const std::string& utf8)
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     for (size_t i = 0; i < utf8.size();) {
         char32_t c = 0;
-        i += decode(p + i, utf8.size() - i, &c);
+        i += decode_utf8(p + i, utf8.size() - i, &c);
         text += c;
     }
     if (text.empty())
@@ -69,6 +48,26 @@ std::u32string composed_text(const std::string& utf8)
     if (!composed)
         return text;
     return std::u32string(reinterpret_cast<const char32_t*>(composed.get()), length);
+}
+
+std::vector<size_t> grapheme_clusters(const std::u32string& composed)
+{
+    size_t n = composed.size();
+    std::vector<size_t> cluster(n);
+    if (std::all_of(composed.begin(), composed.end(), printable_ascii)) {
+        for (size_t i = 0; i < n; ++i)
+            cluster[i] = i;
+        return cluster;
+    }
+    std::vector<char> breaks(n);
+    u32_grapheme_breaks(reinterpret_cast<const uint32_t*>(composed.data()), n, breaks.data());
+    size_t at = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0 && breaks[i])
+            ++at;
+        cluster[i] = at;
+    }
+    return cluster;
 }
 
 std::vector<DrawnChar> display_order(const std::u32string& composed)

@@ -2,7 +2,8 @@
 // composed ("e" and a combining acute become "é"), laid out by the Unicode
 // bidirectional algorithm as one paragraph whose direction its first strong
 // character gives (GNU FriBidi), Arabic letters in their joined forms,
-// brackets of right-to-left runs mirrored. No X here.
+// brackets of right-to-left runs mirrored; and its grapheme clusters. No X
+// here.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,11 @@ struct DrawnChar {
 // The characters of a UTF-8 text, composed (canonical composition, NFC). A
 // byte of no character becomes U+FFFD.
 std::u32string composed_text(const std::string& utf8);
+
+// The grapheme cluster of each character of the composed text, counted from
+// 0: a letter with its marks, a syllable of conjoining jamo, a pair of
+// regional indicators, ... (what a cut keeps together).
+std::vector<size_t> grapheme_clusters(const std::u32string& composed);
 
 // The composed text in display order. An Arabic ligature draws in the
 // place of its first letter; its second letter is left out.

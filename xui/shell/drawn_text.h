@@ -1,9 +1,11 @@
 // Lines of outside text (printer names, descriptions, states) as a widget
 // draws them: under a UTF-8 locale each piece in display order with the
-// fonts that have its characters, written out where none has one
-// (text_layout.h), placed at a column of the widget's font and cut to its
-// columns by the width it takes; under any other locale the pieces padded
-// and cut by characters, as make_compound_string shows text.
+// fonts that have its characters, marks over their letters, written out
+// where no font has one (text_layout.h), placed at a column of the widget's
+// font and cut to its columns by the width it takes; under any other locale
+// the pieces padded and cut by the locale's cells. What the window adds to
+// a text (written-out forms, the mark of a cut) is drawn underlined in a
+// colour of its own, which no typed text draws.
 #pragma once
 
 #include <string>
@@ -11,10 +13,13 @@
 
 #include <Xm/Xm.h>
 
+#include "xui/shell/screen_pieces.h"
+
 // One piece of a line: text as it came (made visible here), the column it
-// starts at (-1: right after the piece before) and the columns it may take
-// at most (0: as many as it needs). Each piece of outside text is its own
-// paragraph for the order of display.
+// starts at (-1: right after the piece before) and the columns it takes
+// (0: as many as it needs; else cut, with the cut mark in its last cell,
+// or padded). Each piece of outside text is its own paragraph for the
+// order of display.
 struct LinePiece {
     std::string text;
     int column = -1;
@@ -25,6 +30,8 @@ struct LinePiece {
 // gains the fonts it needs. The caller frees it (XmStringFree).
 XmString drawn_line(Widget w, const std::vector<LinePiece>& pieces);
 
-// The line as characters (the other locales' drawing): each piece cut to
-// its columns and padded with blanks to the next piece's column.
+// The line by the locale's cells (the other locales' drawing): each piece
+// cut to its columns and padded with blanks to the next piece's column;
+// and its text.
+std::vector<ScreenPiece> pieces_in_cells(const std::vector<LinePiece>& pieces);
 std::string line_of_pieces(const std::vector<LinePiece>& pieces);

@@ -54,15 +54,14 @@ const XCharStruct* metrics(const XFontStruct* f, char32_t c)
     return none ? nullptr : m;
 }
 
-// The full name of the font the widget draws its text with: the font of its
-// default rendition, or the first font of that font set; empty for other
-// fonts (Xft).
-std::string widget_font_name(Widget w)
+}  // namespace
+
+XmRendition widget_rendition(Widget w)
 {
     XmRenderTable table = nullptr;
     XtVaGetValues(w, XmNrenderTable, &table, nullptr);
     if (table == nullptr)
-        return "";
+        return nullptr;
     XmRendition r = XmRenderTableGetRendition(table, const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
     if (r == nullptr) {
         XmStringTag* tags = nullptr;
@@ -73,6 +72,35 @@ std::string widget_font_name(Widget w)
             XtFree(tags[i]);
         XtFree(reinterpret_cast<char*>(tags));
     }
+    return r;
+}
+
+void add_added_look(ResourceArgs& args, Widget w)
+{
+    // A blue that reads on the rows' grey and on the black of a selected row.
+    static std::map<std::pair<Display*, Colormap>, std::pair<bool, Pixel>> colours;
+    Colormap map = 0;
+    XtVaGetValues(w, XmNcolormap, &map, nullptr);
+    auto key = std::make_pair(XtDisplay(w), map);
+    auto known = colours.find(key);
+    if (known == colours.end()) {
+        XColor exact{}, shown{};
+        bool ok = XAllocNamedColor(XtDisplay(w), map, "#2050ff", &shown, &exact) != 0;
+        known = colours.emplace(key, std::make_pair(ok, shown.pixel)).first;
+    }
+    args.add(XmNunderlineType, XmSINGLE_LINE);
+    if (known->second.first)
+        args.add(XmNrenditionForeground, known->second.second);
+}
+
+namespace {
+
+// The full name of the font the widget draws its text with: the font of its
+// default rendition, or the first font of that font set; empty for other
+// fonts (Xft).
+std::string widget_font_name(Widget w)
+{
+    XmRendition r = widget_rendition(w);
     if (r == nullptr)
         return "";
     XmFontType type = XmFONT_IS_FONT;
@@ -101,13 +129,26 @@ std::string widget_font_name(Widget w)
     return name;
 }
 
-// A rendition tag: "corvane-text-000-012" (of one length, so that no tag
-// begins another).
-std::string font_tag(int chain, size_t font)
+// A rendition tag: "corvane-text-000-0012", the chain and the look (of one
+// length, so that no tag begins another).
+std::string look_tag(int chain, size_t look)
 {
     char tag[48];
-    std::snprintf(tag, sizeof tag, "corvane-text-%03d-%03zu", chain, font);
+    std::snprintf(tag, sizeof tag, "corvane-text-%03d-%04zu", chain, look);
     return tag;
+}
+
+// A font that the toolkit measures as moving the pen by advance pixels
+// after each character, drawn with the same server font: the toolkit
+// places text by the widths of the font structure it is given. Kept for
+// the life of the process, as the renditions that hold it.
+XFontStruct* advancing_font(const XFontStruct* font, int advance)
+{
+    auto* twin = new XFontStruct(*font);
+    twin->per_char = nullptr;  // every character: min_bounds
+    twin->min_bounds.width = short(advance);
+    twin->max_bounds.width = short(advance);
+    return twin;
 }
 
 int pixel_size(const std::string& full)
@@ -124,8 +165,6 @@ struct FontChain::Font {
     XFontStruct* font = nullptr;
     bool asked = false;
     std::vector<bool> has;  // by code point, once asked (fonts after the first)
-    XmRendition rendition = nullptr;
-    std::string tag;
 };
 
 namespace {
@@ -180,7 +219,6 @@ FontChain::FontChain(Display* display, const std::string& full, int id)
     font->name = first;
     font->font = f;
     font->asked = true;
-    font->tag = font_tag(id_, 0);
     fonts_.push_back(std::move(font));
     std::string registry = font_name_field(first, 13);
     firstUnicode_ = registry == "iso10646" ||
@@ -237,7 +275,6 @@ void FontChain::list_candidates()
     for (const Key& k : found) {
         auto font = std::make_unique<Font>();
         font->name = std::get<5>(k);
-        font->tag = font_tag(id_, fonts_.size());
         fonts_.push_back(std::move(font));
     }
 }
@@ -289,6 +326,18 @@ int FontChain::font_for(char32_t c)
     return chosen;
 }
 
+bool FontChain::has(int font, char32_t c)
+{
+    if (font < 0 || size_t(font) >= fonts_.size() || c > kLastTwoByte)
+        return false;
+    const Font* f = fonts_[size_t(font)].get();
+    if (f->font == nullptr)
+        return false;
+    if (font == 0)
+        return (firstUnicode_ || c < 0x80) && metrics(f->font, c) != nullptr;
+    return f->asked && f->has[c];
+}
+
 int FontChain::width(int font, char32_t c)
 {
     if (font < 0 || size_t(font) >= fonts_.size() || fonts_[size_t(font)]->font == nullptr)
@@ -297,9 +346,24 @@ int FontChain::width(int font, char32_t c)
     return m ? m->width : fonts_[size_t(font)]->font->max_bounds.width;
 }
 
-const std::string& FontChain::tag(int font) const
+GlyphInk FontChain::ink(int font, char32_t c)
 {
-    return fonts_[size_t(font)]->tag;
+    if (font < 0 || size_t(font) >= fonts_.size() || fonts_[size_t(font)]->font == nullptr)
+        return GlyphInk{};
+    const XCharStruct* m = metrics(fonts_[size_t(font)]->font, c);
+    return m ? GlyphInk{m->lbearing, m->rbearing} : GlyphInk{0, width(font, c)};
+}
+
+const std::string& FontChain::tag(const TextRun& run, bool second)
+{
+    auto key = std::make_tuple(size_t(run.font), run.added, run.advance, second);
+    auto known = lookOf_.find(key);
+    if (known != lookOf_.end())
+        return looks_[known->second].tag;
+    lookOf_[key] = looks_.size();
+    looks_.push_back(
+        Look{size_t(run.font), run.added, run.advance, second, look_tag(id_, looks_.size())});
+    return looks_.back().tag;
 }
 
 bool FontChain::two_byte(int font) const
@@ -308,18 +372,23 @@ bool FontChain::two_byte(int font) const
     return f != nullptr && two_byte_font(f);
 }
 
-XmRendition FontChain::rendition(size_t index, Widget w)
+XmRendition FontChain::rendition(Look& look, Widget w)
 {
-    Font* f = fonts_[index].get();
-    if (f->rendition == nullptr) {
-        Arg args[4];
-        XtSetArg(args[0], XmNfontType, XmFONT_IS_FONT);
-        XtSetArg(args[1], XmNfont, f->font);
-        XtSetArg(args[2], XmNtabList, tabs_);
-        XtSetArg(args[3], XmNloadModel, XmLOAD_IMMEDIATE);
-        f->rendition = XmRenditionCreate(w, const_cast<char*>(f->tag.c_str()), args, 4);
+    if (look.rendition == nullptr) {
+        XFontStruct* font = fonts_[look.font]->font;
+        if (look.advance != kOwnAdvance)
+            font = advancing_font(font, look.advance);
+        ResourceArgs args;
+        args.add(XmNfontType, XmFONT_IS_FONT)
+            .add(XmNfont, font)
+            .add(XmNtabList, tabs_)
+            .add(XmNloadModel, XmLOAD_IMMEDIATE);
+        if (look.added)
+            add_added_look(args, w);
+        look.rendition =
+            XmRenditionCreate(w, const_cast<char*>(look.tag.c_str()), args.data(), args.size());
     }
-    return f->rendition;
+    return look.rendition;
 }
 
 namespace {
@@ -333,13 +402,12 @@ void forget_widget(Widget w, XtPointer data, XtPointer)
 
 void FontChain::give_fonts(Widget w)
 {
-    std::vector<XmRendition> renditions;
-    for (size_t i = 0; i < fonts_.size(); ++i)
-        if (fonts_[i]->font != nullptr)  // the fonts that drew
-            renditions.push_back(rendition(i, w));
     auto it = given_.find(w);
-    if (it != given_.end() && it->second == renditions.size())
+    if (it != given_.end() && it->second == looks_.size())
         return;
+    std::vector<XmRendition> renditions;
+    for (Look& look : looks_)
+        renditions.push_back(rendition(look, w));
     if (it == given_.end())
         XtAddCallback(w, XmNdestroyCallback, forget_widget, &given_);
     XmRenderTable current = nullptr;
@@ -349,5 +417,5 @@ void FontChain::give_fonts(Widget w)
                                        XmMERGE_REPLACE);
     XtVaSetValues(w, XmNrenderTable, table, nullptr);
     XmRenderTableFree(table);
-    given_[w] = renditions.size();
+    given_[w] = looks_.size();
 }

@@ -6,15 +6,17 @@
 #include <Xm/Xm.h>
 
 #include "runtime/visible.h"
+#include "xui/shell/screen_pieces.h"
 
 std::string screen_text(const char* text)
 {
-    return text != nullptr ? MakeScreenVisible(text, std::strlen(text), "\n\t") : std::string();
+    return text != nullptr ? screen_joined(text, std::strlen(text), LocaleIsUtf8(), "\n\t")
+                           : std::string();
 }
 
 std::string screen_title(const std::string& text)
 {
-    return MakeScreenVisible(text);
+    return screen_joined(text.data(), text.size(), LocaleIsUtf8());
 }
 
 void add_screen_title(ResourceArgs& args, const std::string& title)

@@ -1,7 +1,7 @@
 // Text as the X windows show it: printer names, descriptions and states
 // as their senders typed them, in the locale's encoding, with only what
-// could mislead on a screen written out (runtime/visible.h); line feeds
-// and tabs stand. Window titles in the locale's encoding.
+// could mislead on a screen written out (screen_pieces.h); line feeds and
+// tabs stand. Window titles in the locale's encoding.
 #pragma once
 
 #include <string>

@@ -15,7 +15,8 @@ import subprocess
 import sys
 
 from xprinters import (BIN, FULL, Checker, XServer, click_anew, in_sight, panel_buttons,
-                       printers, row_texts, rows_traced, spine, status_line, wait_for)
+                       printers, row_texts, rows_traced, spine, status_line, to_end_by_bar,
+                       wait_for)
 
 sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/e2e/xpanel"))
 from xpanel import STEADY, panel  # noqa: E402
@@ -65,16 +66,6 @@ def keys(x, win, *pressed):
     focus is in the list."""
     click_anew(x, row_texts(x, win)[0].window, 5, 5)
     x.key(win, *pressed)
-
-
-def to_end_by_bar(x, win):
-    """Ctrl and a click in the scroll bar's trough below the slider: the
-    slider goes to the end."""
-    bar = x.widget(win, "*.formPane.rowScrollBar")
-    _, _, width, height = x.geometry(bar.window)
-    x.tool("xdotool", "keydown", "ctrl")
-    click_anew(x, bar.window, width // 2, height - width - 4)
-    x.tool("xdotool", "keyup", "ctrl")
 
 
 for n in SIZES:

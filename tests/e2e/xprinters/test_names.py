@@ -4,15 +4,18 @@ the full manager under LANG=C (names in Latin-1) and under C.UTF-8 (names in
 UTF-8), with the default resources: the rows, the printer window's title and
 model label, the operator-panel window's title and a selection dialog show
 "1 Büro-Drücker" the same in both; controls and bidirectional overrides are
-written out, and under UTF-8 so are bytes of no character ("\\xfc"). Each
-run's stand-in sends names that look alike on the screen, so the two runs'
-windows must match pixel for pixel; the rows' traces and the window titles
-give the texts."""
+written out, and under UTF-8 so are bytes of no character ("\\xfc"), in the
+rows and the dialog drawn apart from the same forms typed. Each run's
+stand-in sends names that look alike on the screen where their texts should
+(the two runs' rows and dialog items must then match pixel for pixel) and
+the written-out forms typed where a run writes a character out (those must
+differ); the rows' traces and the window titles give the texts."""
 import subprocess
 import time
 
-from xprinters import (FULL, Checker, XServer, panel_buttons, printers, row_texts,
-                       rows_traced, start_corvane, start_server, wait_for, window_pixels)
+from xprinters import (FULL, Checker, XServer, from_top, list_items, panel_buttons, printers,
+                       row_texts, rows_traced, start_corvane, start_server, wait_for,
+                       window_pixels)
 
 c = Checker()
 UTF8 = "C.UTF-8"
@@ -29,6 +32,11 @@ SHOWN = {
     UTF8: ["1 Büro-Drücker".encode(), b"2 Buro-Drucker", b"3 Bad^[Name", b"4 B\\xfcro",
            b"5 a<U+202E>b", b"6 Bad^[Name"],
 }
+# The rows (from 1) whose names the two runs draw alike: in 4 and 5 the C
+# run's names type what the UTF-8 run writes out.
+ALIKE = {1, 2, 3, 6}
+# Within each run: the escape written out and the same form typed.
+APART = [(3, 6)]
 DESC = {"C": "Halle Süd".encode("latin-1"), UTF8: "Halle Süd".encode()}
 
 
@@ -129,13 +137,28 @@ with XServer() as x:
     latin1 = run(x, "C")
     utf8 = run(x, UTF8)
     c.equal("rows: as many in both locales", len(utf8["rows"]), len(latin1["rows"]))
+    lists = {"C": list_items(latin1["list"]), UTF8: list_items(utf8["list"])}
+    c.equal("list: an item per printer", [len(lists["C"]), len(lists[UTF8])], [6, 6])
     # Whole rows: a row's text is as wide as the line it shows now, whatever
     # it showed before ("Retrieving..." while its status was on the way).
-    pairs = [(f"row {i + 1}", a, b) for i, (a, b) in enumerate(zip(latin1["rows"], utf8["rows"]))]
-    pairs += [(part, latin1[part], utf8[part]) for part in ("list", "model")]
-    for part, a, b in pairs:
+    pairs = [(f"row {i + 1}", i + 1, a, b)
+             for i, (a, b) in enumerate(zip(latin1["rows"], utf8["rows"]))]
+    pairs += [(f"list item {i + 1}", i + 1, a, b)
+              for i, (a, b) in enumerate(zip(lists["C"], lists[UTF8]))]
+    pairs += [("model", 1, latin1["model"], utf8["model"])]
+    for part, number, a, b in pairs:
         differ = sorted(p for p in set(a) | set(b) if a.get(p) != b.get(p))
-        c.check(f"{part}: the same pixels in both locales", a and not differ,
-                (len(a), len(b), differ[:5]))
+        if number in ALIKE:
+            c.check(f"{part}: the same pixels in both locales", a and not differ,
+                    (len(a), len(b), differ[:5]))
+        else:
+            c.check(f"{part}: the written-out form apart from the same form typed",
+                    a and b and differ, part)
+    for locale, shots in (("C", latin1), (UTF8, utf8)):
+        for one, other in APART:
+            for what, shown in (("row", shots["rows"]),
+                                ("list item", [from_top(p) for p in lists[locale]])):
+                c.check(f"{locale}: {what} {one} apart from {what} {other}",
+                        len(shown) >= other and shown[one - 1] != shown[other - 1], what)
 
 c.report()

@@ -11,7 +11,7 @@ SRC = os.environ["CORVANE_SRC"]
 sys.path.insert(0, os.path.join(SRC, "tests/lib"))
 sys.path.insert(0, os.path.join(SRC, "tests/e2e/printers"))
 sys.path.insert(0, os.path.join(SRC, "tests/e2e/spine"))
-from e2e import BIN, Checker, wait_until  # noqa: E402,F401
+from e2e import BIN, Checker, bound, wait_until  # noqa: E402,F401
 from xharness import XServer, XError  # noqa: E402,F401
 import printers  # noqa: E402
 import spine  # noqa: E402
@@ -167,18 +167,44 @@ def menu_shell(x, win, widgets=None):
     return shells[0].window if shells else None
 
 
-def window_pixels(x, window):
-    """{(column, row): "#RRGGBB"} of an X window as the screen shows it,
-    or {} when the window went meanwhile."""
+def to_end_by_bar(x, win):
+    """Ctrl and a click in the list's scroll bar's trough below the slider:
+    the slider goes to the end."""
+    bar = x.widget(win, "*.formPane.rowScrollBar")
+    _, _, width, height = x.geometry(bar.window)
+    x.tool("xdotool", "keydown", "ctrl")
+    click_anew(x, bar.window, width // 2, height - width - 4)
+    x.tool("xdotool", "keyup", "ctrl")
+
+
+def window_pixels(x, window, width=None):
+    """{(column, row): "#RRGGBB"} of an X window as the screen shows it
+    (its first width columns), or {} when the window went meanwhile."""
     import subprocess
-    p = subprocess.run(["import", "-window", str(window), "-depth", "8", "txt:-"],
-                       env=x.env(), capture_output=True, timeout=60)
-    pixels = {}
-    for line in (p.stdout.decode() if p.returncode == 0 else "").splitlines()[1:]:
-        where, _, rest = line.partition(":")
-        column, row = where.split(",")
-        pixels[(int(column), int(row))] = rest.split()[-1]
-    return pixels
+    crop = ["-crop", f"{width}x100000+0+0", "+repage"] if width else []
+    p = subprocess.run(["import", "-window", str(window)] + crop + ["-depth", "8", "ppm:-"],
+                       env=x.env(), capture_output=True, timeout=bound(60))
+    data = p.stdout if p.returncode == 0 else b""
+    # P6: "P6", width, height, the largest value (comments from "#" to the
+    # line's end), one white space, then red, green and blue per pixel.
+    fields, at = [], 0
+    while len(fields) < 4 and at < len(data):
+        if data[at:at + 1] == b"#":
+            at = data.find(b"\n", at) + 1 or len(data)
+        elif data[at:at + 1].isspace():
+            at += 1
+        else:
+            end = at
+            while end < len(data) and not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[at:end])
+            at = end
+    if len(fields) < 4 or fields[0] != b"P6":
+        return {}
+    columns, rows = int(fields[1]), int(fields[2])
+    body = data[at + 1:at + 1 + 3 * columns * rows]
+    colour = ["#%02X%02X%02X" % tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
+    return {(i % columns, i // columns): v for i, v in enumerate(colour)}
 
 
 def ink_lines(pixels):
@@ -204,3 +230,27 @@ def ink_lines(pixels):
         else:
             lines.append((row, row, left, right))
     return lines
+
+
+def from_top(pixels):
+    """The pixels moved up to start at row 0."""
+    top = min((py for _, py in pixels), default=0)
+    return {(px, py - top): v for (px, py), v in pixels.items()}
+
+
+def list_items(pixels, frame=4):
+    """A list's items, from the top: the pixels of each line of text inside
+    the list's frame (a selected item's band is one; an underline a row
+    below its text goes with it)."""
+    width = 1 + max((px for px, _ in pixels), default=0)
+    height = 1 + max((py for _, py in pixels), default=0)
+    inside = {(px, py): v for (px, py), v in pixels.items()
+              if frame <= px < width - frame and frame <= py < height - frame}
+    bands = []
+    for top, bottom, _, _ in ink_lines(inside):
+        if bands and top - bands[-1][1] <= 2:
+            bands[-1] = (bands[-1][0], bottom)
+        else:
+            bands.append((top, bottom))
+    return [{(px, py): v for (px, py), v in inside.items() if top <= py <= bottom}
+            for top, bottom in bands]

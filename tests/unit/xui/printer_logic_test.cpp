@@ -290,49 +290,57 @@ TEST_F(PrinterLogic, RowLineAsTyped)
     }
 }
 
-// The columns of a row's line again, for drawing each at its column by the
-// width it takes: the label's 21 from 0, the port at 27 (with the blanks
-// after it), the model's 22 from 31, the status from 54 (after a blank);
-// joined by characters they give the line, also where a written-out port
-// moves the rest right.
+// The columns of a row for drawing each at its column by the width it
+// takes: the label's 21 from 0, the port at 27 (with the blanks after it),
+// the model's 22 from 31, the status from 53 (after a blank). Laid out by
+// the locale's cells they give the traced line, with the mark of a cut
+// (">", written out) where a text had to be cut, also where a written-out
+// port moves the rest right.
 TEST_F(PrinterLogic, RowLineColumns)
 {
     struct Case {
         const char* locale;
         PrinterLineParts parts;
-        std::string label, port, model, status;
+        std::string cells;  // by the locale's cells; "_" before the text added
     } cases[] = {
-        {"C.UTF-8", {"alpha", "Laser", "Ready", '1'}, "alpha                ", "1   ",
-         "Laser                 ", " Ready"},
+        {"C.UTF-8", {"alpha", "Laser", "Ready", '1'},
+         "alpha                      1   Laser                  Ready"},
         {"C.UTF-8", {"a5-\xe6\x89\x93\xe5\x8d\xb0\xe6\x9c\xba", "m", "s  t", '2'},
-         "a5-\xe6\x89\x93\xe5\x8d\xb0\xe6\x9c\xba            ", "2   ",
-         "m                     ", " s  t"},
-        {"C.UTF-8", {"\xe6\x89\x93" "12345678901234567890", "m", "s", '1'},
-         "\xe6\x89\x93" "1234567890123456789", "1   ", "m                     ", " s"},
-        {"C.UTF-8", {"b", "m", "s", ' '}, "b                    ", "    ", "m                     ",
-         " s"},
-        {"C.UTF-8", {"b", "m", "s", '^'}, "b                    ", "^   ", "m                     ",
-         " s"},
-        {"C.UTF-8", {"b", "m", "s", '\x1b'}, "b                    ", "^[   ",
-         "m                     ", " s"},
-        {"C.UTF-8", {"b", "m", "s", '\x9b'}, "b                    ", "\\x9b   ",
-         "m                     ", " s"},
-        {"C.UTF-8", {"b", "m", "s", '\\'}, "b                    ", "\\   ", "m                     ",
-         " s"},
-        {"C", {"B\xfcro", "m", "", '\x9b'}, "B\xfcro                 ", "\\x9b   ",
-         "m                     ", " "},
+         "a5-\xe6\x89\x93\xe5\x8d\xb0\xe6\x9c\xba" + std::string(18, ' ') +
+             "2   m                      s  t"},
+        {"C", {"B\xfcro", "m", "", '\x9b'},
+         "B\xfcro" + std::string(23, ' ') + "_\\x9b   m" + std::string(22, ' ')},
+        {"C", {"b", "m", "s", '\x1b'}, "b                          _^[   m                      s"},
+        {"C", {"b", "m", "s", '^'}, "b                          ^   m                      s"},
+        {"C", {"12345678901234567890123", "m", "s", '1'},
+         "12345678901234567890_>      1   m                      s"},
+        {"C", {"123456789012345678901", "m", "s", '1'},
+         "123456789012345678901      1   m                      s"},
+        {"C", {"a\x1b[2J", "12345678901234567890123", "s", '1'},
+         "a_^[[2J" + std::string(21, ' ') + "1   123456789012345678901_> s"},
+        {"C", {"12345678901234567890\x1b", "m", "s", '1'},
+         "12345678901234567890_>      1   m                      s"},
+        {"C", {"1234567890123456789\x1b", "m", "s", '1'},
+         "1234567890123456789_^[      1   m                      s"},
     };
     for (const Case& c : cases) {
         CharacterSet set(c.locale);
         ASSERT_TRUE(set.ok()) << c.locale;
-        std::string line = screen_row_line(c.parts);
-        std::vector<LinePiece> pieces = row_line_pieces(line);
-        ASSERT_EQ(pieces.size(), 4u) << line;
-        EXPECT_EQ(pieces[0].text, c.label) << line;
-        EXPECT_EQ(pieces[1].text, c.port) << line;
-        EXPECT_EQ(pieces[2].text, c.model) << line;
-        EXPECT_EQ(pieces[3].text, c.status) << line;
-        EXPECT_EQ(line_of_pieces(pieces), line) << c.locale;
+        std::vector<LinePiece> pieces = row_line_pieces(c.parts);
+        ASSERT_EQ(pieces.size(), 4u);
+        EXPECT_EQ(pieces[0].column, 0);
+        EXPECT_EQ(pieces[0].columns, 21);
+        EXPECT_EQ(pieces[1].column, 27);
+        EXPECT_EQ(pieces[2].column, 31);
+        EXPECT_EQ(pieces[2].columns, 22);
+        EXPECT_EQ(pieces[3].column, 53);
+        std::string cells;
+        for (const ScreenPiece& p : pieces_in_cells(pieces))
+            cells += (p.writtenOut ? "_" : "") + p.text;
+        EXPECT_EQ(cells, c.cells) << c.locale << " " << c.parts.label;
+        bool cut = cells.find("_>") != std::string::npos;
+        if (!cut)
+            EXPECT_EQ(line_of_pieces(pieces), screen_row_line(c.parts)) << c.parts.label;
     }
 }
 

@@ -1,7 +1,8 @@
 // Outside text as the X windows lay it out under UTF-8, without a display:
 // composed, in the order of display with Arabic letters joined, each
-// character in the first font that has it or written out, and cut to a
-// width as typed.
+// character in the first font that has it or written out, marks over their
+// letters, and cut to a width between whole clusters as typed; what of it
+// stands as typed and what is written out.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "xui/shell/display_order.h"
+#include "xui/shell/screen_pieces.h"
 #include "xui/shell/text_layout.h"
 
 namespace {
@@ -94,33 +96,79 @@ TEST(DisplayOrder, TypedCharactersAndMarks)
     EXPECT_EQ(marked[1].typed, U'\u0301');
 }
 
-// Font 0: ASCII, Latin-1 and Hebrew, 7 pixels; font 1: CJK, 12 pixels;
-// font 2: Arabic letters and their joined forms, 9 pixels; font 3 only the
-// Arabic letters (for the font without joined forms), 8 pixels.
+// Font 0: ASCII, Latin-1, Hebrew, the combining acute and diaeresis and
+// Thai letters with two of their vowel marks, 7 pixels each in a cell of
+// their own (marks too, drawn where their base stands); font 1: CJK, 12
+// pixels; font 2: Arabic letters and their joined forms, 9 pixels; font 3
+// only the Arabic letters (for the font without joined forms), 8 pixels;
+// font 4: Devanagari letters of 13 pixels and spacing vowel signs of 6, its
+// marks without width, their ink at the origin (from 0 to 5), Thai marks
+// and the Hebrew dagesh without width, drawn over what goes before them
+// (ink from -7 to 0). The ellipsis only when asked for.
 class FakeFonts : public GlyphFonts {
 public:
     bool joinedForms = true;
     bool arabic = true;
+    bool ellipsis = false;
+    bool has(int font, char32_t c) override
+    {
+        switch (font) {
+        case 0:
+            return c < 0x100 || (c >= 0x5D0 && c <= 0x5EA) || c == 0x301 || c == 0x308 ||
+                   (c >= 0xE01 && c <= 0xE2E) || (c >= 0xE40 && c <= 0xE46) || c == 0xE34 ||
+                   c == 0xE35 || (ellipsis && c == 0x2026);
+        case 1: return c >= 0x4E00 && c <= 0x9FFF;
+        case 2:
+            return arabic && joinedForms &&
+                   ((c >= 0x621 && c <= 0x64A) || (c >= 0xFE70 && c <= 0xFEFC));
+        case 3: return arabic && !joinedForms && c >= 0x621 && c <= 0x64A;
+        case 4:
+            return (c >= 0x900 && c <= 0x97F) || (c >= 0xE31 && c <= 0xE3A) ||
+                   (c >= 0xE47 && c <= 0xE4E) || c == 0x5BC;
+        default: return false;
+        }
+    }
     int font_for(char32_t c) override
     {
-        if (c < 0x100 || (c >= 0x5D0 && c <= 0x5EA))
-            return 0;
-        if (c >= 0x4E00 && c <= 0x9FFF)
-            return 1;
-        if (arabic && joinedForms && ((c >= 0x621 && c <= 0x64A) || (c >= 0xFE70 && c <= 0xFEFC)))
-            return 2;
-        if (arabic && !joinedForms && c >= 0x621 && c <= 0x64A)
-            return 3;
+        for (int font = 0; font < 5; ++font)
+            if (has(font, c))
+                return font;
         return -1;
     }
-    int width(int font, char32_t) override { return font == 0 ? 7 : font == 1 ? 12 : font == 2 ? 9 : 8; }
+    bool thai_mark(char32_t c) { return (c >= 0xE31 && c <= 0xE3A) || (c >= 0xE47 && c <= 0xE4E); }
+    bool zero_width(char32_t c)
+    {
+        return (c >= 0x941 && c <= 0x94D && c != 0x949) || thai_mark(c) || c == 0x5BC;
+    }
+    int width(int font, char32_t c) override
+    {
+        switch (font) {
+        case 0: return 7;
+        case 1: return 12;
+        case 2: return 9;
+        case 3: return 8;
+        default: return zero_width(c) ? 0 : c == 0x93F ? 6 : 13;
+        }
+    }
+    GlyphInk ink(int font, char32_t c) override
+    {
+        if (font == 4 && (thai_mark(c) || c == 0x5BC))
+            return GlyphInk{-7, 0};
+        if (font == 4 && zero_width(c))
+            return GlyphInk{0, 5};
+        return GlyphInk{0, width(font, c)};
+    }
 };
 
+// "[font:text]" per run: "[0*:...]" added, "[0@-7:...]" with an advance.
 std::string runs_of(const LaidOutText& laid)
 {
     std::string out;
     for (const TextRun& r : laid.runs) {
-        out += "[" + std::to_string(r.font) + ":";
+        out += "[" + std::to_string(r.font) + (r.added ? "*" : "");
+        if (r.advance != kOwnAdvance)
+            out += "@" + std::to_string(r.advance);
+        out += ":";
         for (char32_t c : r.text)
             out += c < 0x80 ? std::string(1, char(c)) : "{" + std::to_string(unsigned(c)) + "}";
         out += "]";
@@ -142,31 +190,74 @@ TEST(TextLayout, FontsWrittenOutFormsAndCuts)
         {"CJK in its font", "a5-\xe6\x89\x93\xe5\x8d\xb0", 0, true, true,
          "[0:a5-][1:{25171}{21360}]", 3 * 7 + 2 * 12},
         {"outside the BMP written out", "lp\xf0\x9f\x96\xa8x", 0, true, true,
-         "[0:lp<U+1F5A8>x]", 12 * 7},
-        {"a mark composition leaves written out", "q\xcc\x81x", 0, true, true, "[0:q<U+0301>x]",
-         10 * 7},
+         "[0:lp][0*:<U+1F5A8>][0:x]", 12 * 7},
         {"a mark composed", "Cafe\xcc\x81", 0, true, true, "[0:Caf{233}]", 4 * 7},
         {"Arabic joined", "\xd8\xb7\xd8\xa7", 0, true, true, "[2:{65166}{65219}]", 18},
         {"Arabic letters where the font has no joined forms", "\xd8\xb7\xd8\xa7", 0, false, true,
          "[3:{1575}{1591}]", 16},
         {"Arabic that no font has, written out in the order drawn", "\xd8\xb7\xd8\xa7", 0, true,
-         false, "[0:<U+0627><U+0637>]", 16 * 7},
+         false, "[0*:<U+0627><U+0637>]", 16 * 7},
         {"Hebrew right to left", "\xd7\x90\xd7\x91", 0, true, true, "[0:{1489}{1488}]", 14},
-        {"cut as typed", "abcdef", 28, true, true, "[0:abcd]", 28},
+        {"what draws as nothing written out", "lp\xe2\x80\x8bx", 0, true, true,
+         "[0:lp][0*:<U+200B>][0:x]", 11 * 7},
+        {"its written-out form typed", "lp<U+200B>x", 0, true, true, "[0:lp<U+200B>x]", 11 * 7},
+        {"a control written out", "a\x1b" "b", 0, true, true, "[0:a][0*:^[][0:b]", 4 * 7},
+        {"a byte of no character written out", "a\xff" "b", 0, true, true, "[0:a][0*:\\xff][0:b]",
+         6 * 7},
+        {"right-to-left override written out in its place", "\xd7\x90\xe2\x80\xae\xd7\x91", 0,
+         true, true, "[0:{1489}][0*:<U+202E>][0:{1488}]", 10 * 7},
+        // Marks over their bases: a mark in a cell of its own where its base
+        // stands, a mark without width centred over its base, a mark of a
+        // font that draws it over what goes before after its base.
+        {"combining acute over its letter", "q\xcc\x81x", 0, true, true,
+         "[0@0:q][0@0:{769}][0@7: ][0:x]", 14},
+        {"two marks over one letter", "q\xcc\x81\xcc\x88", 0, true, true,
+         "[0@0:q][0@0:{769}][0@0:{776}][0@7: ]", 7},
+        {"Thai vowel over its consonant", "\xe0\xb8\x81\xe0\xb8\xb5", 0, true, true,
+         "[0@0:{3585}][0@0:{3637}][0@7: ]", 7},
+        {"Thai mark of a font that draws it over what goes before",
+         "\xe0\xb8\x81\xe0\xb9\x8c", 0, true, true, "[0@0:{3585}][0@7: ][4@0:{3660}]", 7},
+        {"Devanagari vowel sign centred under its consonant", "\xe0\xa4\x95\xe0\xa5\x81", 0, true,
+         true, "[4@0:{2325}][0@4: ][4@0:{2369}][0@9: ]", 13},
+        {"Devanagari spacing vowel sign", "\xe0\xa4\x95\xe0\xa4\xbf", 0, true, true,
+         "[4:{2325}{2367}]", 19},
+        {"a mark without a letter over a blank", "\xcc\x81" "a", 0, true, true,
+         "[0@0: ][0@0:{769}][0@7: ][0:a]", 14},
+        {"a mark over a form written out at its end", "\xf0\x9f\x96\xa8\xcc\x81", 0, true, true,
+         "[0*:<U+1F5A8>][0@0:{769}]", 9 * 7},
+        {"a mark no font has written out", "a\xd2\x89", 0, true, true, "[0:a][0*:<U+0489>]",
+         9 * 7},
+        {"a Hebrew mark after its letter, right to left", "\xd7\x91\xd6\xbc\xd7\x90", 0, true,
+         true, "[0:{1488}][0@0:{1489}][0@7: ][4@0:{1468}]", 14},
+        // Cuts: whole clusters, the cut mark in the last pixels.
+        {"cut as typed, with the mark", "abcdef", 28, true, true, "[0:abc][0*:>]", 28},
+        {"not cut: as wide as the width", "abcd", 28, true, true, "[0:abcd]", 28},
+        {"padded to the width", "ab", 28, true, true, "[0:ab  ]", 28},
         {"cut before a wide character that does not fit", "\xe6\x89\x93\xe5\x8d\xb0x", 30, true,
-         true, "[1:{25171}{21360}]", 24},
-        {"a written-out form is never cut", "lp\xf0\x9f\x96\xa8x", 35, true, true, "[0:lp]", 14},
+         true, "[1:{25171}][0: ][0@4: ][0*:>]", 30},
+        {"a written-out form is never cut", "lp\xf0\x9f\x96\xa8x", 35, true, true,
+         "[0:lp  ][0*:>]", 35},
         {"Hebrew cut keeps the first letters typed", "\xd7\x90\xd7\x91\xd7\x92", 14, true, true,
-         "[0:{1489}{1488}]", 14},
+         "[0:{1488}][0*:>]", 14},
+        {"a Thai letter keeps its mark", "\xe0\xb8\x81\xe0\xb8\xb5\xe0\xb8\x81\xe0\xb8\xb5", 7,
+         true, true, "[0*:>]", 7},
+        {"cut after a letter with its mark",
+         "\xe0\xb8\x81\xe0\xb8\xb5\xe0\xb8\x81\xe0\xb8\xb5\xe0\xb8\x81", 14, true, true,
+         "[0@0:{3585}][0@0:{3637}][0@7: ][0*:>]", 14},
+        {"a flag's two letters stay together", "\xf0\x9f\x87\xa9\xf0\x9f\x87\xaax", 77, true,
+         true, "[0:          ][0*:>]", 77},
+        {"a consonant keeps its spacing vowel sign", "\xe0\xa4\x95\xe0\xa4\xbf\xe0\xa4\x95", 20,
+         true, true, "[0: ][0@6: ][0*:>]", 20},
         {"trailing blanks at the right", "ab  ", 0, true, true, "[0:ab  ]", 28},
         {"trailing blanks at the right of Hebrew", "\xd7\x90\xd7\x91  ", 0, true, true,
          "[0:{1489}{1488}  ]", 28},
         {"trailing blanks up to the width", "ab    ", 35, true, true, "[0:ab   ]", 35},
+        {"blanks before a cut left out", "abc   def", 42, true, true, "[0:abc  ][0*:>]", 42},
         {"blanks only", "   ", 0, true, true, "[0:   ]", 21},
         {"leading blanks at the left of Hebrew", " \xd7\x90\xd7\x91", 0, true, true,
          "[0: {1489}{1488}]", 21},
-        {"leading blanks up to the width", "   ab", 14, true, true, "[0:  ]", 14},
-        {"empty", "", 10, true, true, "", 0},
+        {"leading blanks up to the width", "   ab", 14, true, true, "[0: ][0*:>]", 14},
+        {"empty", "", 10, true, true, "[0: ][0@3: ]", 10},
     };
     for (const Case& c : cases) {
         FakeFonts fonts;
@@ -175,36 +266,145 @@ TEST(TextLayout, FontsWrittenOutFormsAndCuts)
         LaidOutText laid = lay_out_text(c.in, c.maxWidth, fonts);
         EXPECT_EQ(runs_of(laid), c.runs) << c.name;
         EXPECT_EQ(laid.width, c.width) << c.name;
+        // The runs add up to the width; the pen only moves forward.
+        int sum = 0;
+        for (const TextRun& r : laid.runs) {
+            EXPECT_TRUE(r.advance == kOwnAdvance || r.advance >= 0) << c.name;
+            for (char32_t ch : r.text)
+                sum += r.advance != kOwnAdvance ? r.advance : fonts.width(r.font, ch);
+        }
+        EXPECT_EQ(sum, laid.width) << c.name;
+        EXPECT_EQ(laid.cut, c.runs.find("*:>]") != std::string::npos) << c.name;
     }
 }
 
+// The mark of a cut is the ellipsis where a font has it.
+TEST(TextLayout, CutMarkIsTheEllipsis)
+{
+    FakeFonts fonts;
+    fonts.ellipsis = true;
+    LaidOutText laid = lay_out_text("abcdef", 28, fonts);
+    EXPECT_EQ(runs_of(laid), "[0:abc][0*:{8230}]");
+}
+
 // Twin names: what should look the same lays out the same, what differs
-// does not.
+// does not (a cut to the width in the name's column, also twins that
+// differ after it: the mark of the cut tells a cut name from one that ends
+// there).
 TEST(TextLayout, TwinNames)
 {
+    std::string longName(255, 'x');
     struct Case {
         const char* name;
         std::string a, b;
+        int maxWidth;
         bool same;
     } cases[] = {
-        {"precomposed and combining acute", "Caf\xc3\xa9", "Cafe\xcc\x81", true},
-        {"acute and spacing acute", "Cafe\xcc\x81", "Cafe\xc2\xb4", false},
+        {"precomposed and combining acute", "Caf\xc3\xa9", "Cafe\xcc\x81", 0, true},
+        {"acute and spacing acute", "Cafe\xcc\x81", "Cafe\xc2\xb4", 0, false},
         {"two Arabic names", "\xd8\xb7\xd8\xa7\xd8\xa8\xd8\xb9\xd8\xa9",
-         "\xd9\x85\xd9\x83\xd8\xaa\xd8\xa8\xd8\xa9", false},
+         "\xd9\x85\xd9\x83\xd8\xaa\xd8\xa8\xd8\xa9", 0, false},
         {"Arabic and its joined forms typed", "\xd8\xb7\xd8\xa7\xd8\xa8\xd8\xb9\xd8\xa9",
-         "\xef\xbb\x83\xef\xba\x8e\xef\xba\x91\xef\xbb\x8c\xef\xba\x94", true},
-        {"emoji and another emoji", "lp\xf0\x9f\x96\xa8", "lp\xf0\x9f\x96\xb6", false},
-        {"emoji and its written-out form typed", "lp\xf0\x9f\x96\xa8", "lp<U+1F5A8>", true},
+         "\xef\xbb\x83\xef\xba\x8e\xef\xba\x91\xef\xbb\x8c\xef\xba\x94", 0, true},
+        {"emoji and another emoji", "lp\xf0\x9f\x96\xa8", "lp\xf0\x9f\x96\xb6", 0, false},
+        {"emoji and its written-out form typed", "lp\xf0\x9f\x96\xa8", "lp<U+1F5A8>", 0, false},
+        {"override and its written-out form typed", "lp\xe2\x80\xae" "gnp.exe",
+         "lp<U+202E>gnp.exe", 0, false},
+        {"bytes and their written-out forms typed", "lq\xff\xfex", "lq\\xff\\xfex", 0, false},
+        {"escape and its written-out form typed", "Bad\x1bName", "Bad^[Name", 0, false},
         {"Hebrew and the same letters typed backwards", "\xd7\x90\xd7\x91", "\xd7\x91\xd7\x90",
-         false},
-        {"CJK and its JIS codes", "a5-\xe6\x89\x93", "a5-BG", false},
+         0, false},
+        {"CJK and its JIS codes", "a5-\xe6\x89\x93", "a5-BG", 0, false},
+        {"Thai with and without its last mark",
+         "\xe0\xb9\x80\xe0\xb8\x84\xe0\xb8\xa3\xe0\xb8\xb7\xe0\xb9\x88\xe0\xb8\xad\xe0\xb8\x87"
+         "\xe0\xb8\x9e\xe0\xb8\xb4\xe0\xb8\xa1\xe0\xb8\x9e\xe0\xb9\x8c",
+         "\xe0\xb9\x80\xe0\xb8\x84\xe0\xb8\xa3\xe0\xb8\xb7\xe0\xb9\x88\xe0\xb8\xad\xe0\xb8\x87"
+         "\xe0\xb8\x9e\xe0\xb8\xb4\xe0\xb8\xa1\xe0\xb8\x9e",
+         147, false},
+        {"Devanagari with and without a vowel sign",
+         "\xe0\xa4\xae\xe0\xa5\x81\xe0\xa4\xa6\xe0\xa5\x8d\xe0\xa4\xb0\xe0\xa4\x95",
+         "\xe0\xa4\xae\xe0\xa4\xa6\xe0\xa5\x8d\xe0\xa4\xb0\xe0\xa4\x95", 147, false},
+        {"a long name and the beginning that fits", longName, std::string(21, 'x'), 147, false},
+        {"a long name and its beginning with a typed ellipsis", longName,
+         std::string(20, 'x') + "\xe2\x80\xa6", 147, false},
+        {"a long name and its beginning with a typed mark", longName, std::string(20, 'x') + ">",
+         147, false},
+        {"two long names that differ after the cut: both cut alike", longName + "a",
+         longName + "b", 147, true},
     };
     for (const Case& c : cases) {
         FakeFonts fonts;
-        EXPECT_EQ(runs_of(lay_out_text(c.a, 0, fonts)) == runs_of(lay_out_text(c.b, 0, fonts)),
+        fonts.ellipsis = c.name[0] == 'a' && c.name[2] == 'l';
+        EXPECT_EQ(runs_of(lay_out_text(c.a, c.maxWidth, fonts)) ==
+                      runs_of(lay_out_text(c.b, c.maxWidth, fonts)),
                   c.same)
             << c.name;
     }
+}
+
+// The window's rule for outside text: what stands as typed, what is
+// written out, each form a piece of its own.
+TEST(ScreenPieces, StandingAndWrittenOut)
+{
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string eightBit;  // "_" before a written-out piece
+        std::string utf8;
+    } cases[] = {
+        {"plain", "Hall 2", "Hall 2", "Hall 2"},
+        {"Latin-1 name", "B\xfcro", "B\xfcro", "B_\\xfcro"},
+        {"UTF-8 name", "B\xc3\xbcro", "B\xc3\xbcro", "B\xc3\xbcro"},
+        {"escape, carriage return, DEL", "a\x1b[2Jb\r\x7f", "a_^[[2Jb_^M_^?", "a_^[[2Jb_^M_^?"},
+        {"line feed and tab", "a\nb\tc", "a_^Jb_^Ic", "a_^Jb_^Ic"},
+        {"C1 byte", "x\x9by", "x_\\x9by", "x_\\x9by"},
+        {"C1 in UTF-8", "\xc2\x9b" "1m", "\xc2_\\x9b1m", "_<U+009B>1m"},
+        {"no-break space", "\xc2\xa0", "\xc2\xa0", "\xc2\xa0"},
+        {"right-to-left override", "a\xe2\x80\xae" "b", "a\xe2_\\x80\xae" "b", "a_<U+202E>b"},
+        {"zero-width space", "lp\xe2\x80\x8bx", "lp\xe2_\\x80_\\x8bx", "lp_<U+200B>x"},
+        {"zero-width joiner", "a\xe2\x80\x8d" "b", "a\xe2_\\x80_\\x8d" "b", "a_<U+200D>b"},
+        {"byte-order mark", "a\xef\xbb\xbf" "b", "a\xef\xbb\xbf" "b", "a_<U+FEFF>b"},
+        {"variation selector 16", "a\xef\xb8\x8f" "b", "a\xef\xb8_\\x8f" "b", "a_<U+FE0F>b"},
+        {"tag letter A", "a\xf3\xa0\x81\x81" "b", "a\xf3\xa0_\\x81_\\x81" "b", "a_<U+E0041>b"},
+        {"soft hyphen", "a\xc2\xad" "b", "a\xc2\xad" "b", "a_<U+00AD>b"},
+        {"line separator", "a\xe2\x80\xa8" "b", "a\xe2_\\x80\xa8" "b", "a_<U+2028>b"},
+        {"hair space", "a\xe2\x80\x8a" "b", "a\xe2_\\x80_\\x8a" "b", "a\xe2\x80\x8a" "b"},
+        {"Thai marks stand", "\xe0\xb8\x81\xe0\xb8\xb5", "\xe0\xb8_\\x81\xe0\xb8\xb5",
+         "\xe0\xb8\x81\xe0\xb8\xb5"},
+        {"four-byte character", "\xf0\x9f\x98\x80", "\xf0_\\x9f_\\x98_\\x80", "\xf0\x9f\x98\x80"},
+        {"overlong form", "\xc0\x80", "\xc0_\\x80", "_\\xc0_\\x80"},
+        {"surrogate", "\xed\xa0\x80", "\xed\xa0_\\x80", "_\\xed_\\xa0_\\x80"},
+        {"sequence cut short", "a\xe2\x80", "a\xe2_\\x80", "a_\\xe2_\\x80"},
+        {"replacement character typed", "\xef\xbf\xbd", "\xef\xbf\xbd", "\xef\xbf\xbd"},
+        {"typed forms stand", "<U+202E>^[\\xff", "<U+202E>^[\\xff", "<U+202E>^[\\xff"},
+    };
+    for (const Case& c : cases)
+        for (bool utf8 : {false, true}) {
+            std::string shown;
+            for (const ScreenPiece& p : screen_pieces(c.in.data(), c.in.size(), utf8))
+                shown += (p.writtenOut ? "_" : "") + p.text;
+            EXPECT_EQ(shown, utf8 ? c.utf8 : c.eightBit) << c.name << (utf8 ? " UTF-8" : " 8-bit");
+        }
+    EXPECT_EQ(screen_joined("a\nb\tc\r", 6, true, "\n\t"), "a\nb\tc^M");
+    EXPECT_EQ(screen_joined("a\0b", 3, true, "\n"), "a^@b");
+}
+
+// Grapheme clusters: what a cut keeps together.
+TEST(DisplayOrder, GraphemeClusters)
+{
+    struct Case {
+        const char* name;
+        std::string in;
+        std::vector<size_t> clusters;
+    } cases[] = {
+        {"ASCII", "ab c", {0, 1, 2, 3}},
+        {"letter and marks", "q\xcc\x81\xcc\x88x", {0, 0, 0, 1}},
+        {"Thai", "\xe0\xb8\x81\xe0\xb8\xb5\xe0\xb9\x88\xe0\xb8\x81", {0, 0, 0, 1}},
+        {"flag", "\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa" "a", {0, 0, 1}},
+        {"spacing vowel sign", "\xe0\xa4\x95\xe0\xa4\xbf\xe0\xa4\x95", {0, 0, 1}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(grapheme_clusters(composed_text(c.in)), c.clusters) << c.name;
 }
 
 }  // namespace
