@@ -27,8 +27,10 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
+#include "engine/printcap_read.h"
 #include "engine/vstore.h"
 #include "engine/vstore_files.h"
 #include "runtime/file_replace.h"
@@ -48,21 +50,6 @@ std::string nonNull(const char* text)
 void showRefusedChar(char c)
 {
     NLSShow(msg::VNTInvalidChar, MESSAGE_ERROR, "BadName", nullptr, c);
-}
-
-// Splits text into lines, each keeping its newline (a last line without
-// one is kept as it is).
-std::vector<std::string> splitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t nl = text.find('\n', at);
-        size_t end = nl == std::string::npos ? text.size() : nl + 1;
-        lines.push_back(text.substr(at, end - at));
-        at = end;
-    }
-    return lines;
 }
 
 }  // namespace
@@ -195,10 +182,10 @@ std::string printcapEntryText(const char* queue, const char* device, const char*
 
 namespace {
 
-// The line names the queue's spool directory in an "sd=" field.
-bool namesQueueDirectory(const std::string& line, const char* queue)
+// The line names a spool directory in an "sd=" field (field: "sd=" and
+// the directory).
+bool namesDirectory(const std::string& line, const std::string& field)
 {
-    std::string field = "sd=" + queueDirPath(queue);
     for (size_t at = line.find(field); at != std::string::npos; at = line.find(field, at + 1)) {
         size_t after = at + field.size();
         if (after == line.size() || std::strchr(":\\\r\n", line[after]) != nullptr)
@@ -216,67 +203,78 @@ bool isMarkerLine(const std::string& line)
            line.find(" <<<<<<<<<<<<<") != std::string::npos;
 }
 
-// The first name of the printcap entry that line i starts; "" when the
-// line starts none (a comment, a blank line, a field or a continued line).
-std::string entryNameAt(const std::vector<std::string>& lines, size_t i)
+// The line is the wanted one (which ends in a newline); the last line of
+// a file that lacks its final newline counts too.
+bool isLine(const std::string& line, const std::string& wanted)
 {
-    const std::string& line = lines[i];
-    if (line.empty() || std::strchr("# \t:|\r\n", line[0]) != nullptr)
-        return "";
-    if (i > 0) {
-        const std::string& prev = lines[i - 1];
-        size_t n = prev.size();
-        while (n > 0 && (prev[n - 1] == '\n' || prev[n - 1] == '\r'))
-            n--;
-        if (n > 0 && prev[n - 1] == '\\' && prev[0] != '#')
-            return "";
-    }
-    return line.substr(0, line.find_first_of("|:\\\r\n"));
+    return line == wanted || line + "\n" == wanted;
 }
 
-// Where a queue's block lies in the lines of a printcap text. A block is
-// whole when the queue's two marker lines appear once each, in order, with
-// no other queue's marker between them and no entry there of another name;
-// and when no entry outside it has the queue's name or spool directory.
+bool carries(const PrintcapEntry& entry, const std::string& name)
+{
+    return std::find(entry.names.begin(), entry.names.end(), name) != entry.names.end();
+}
+
+// Where a queue's block lies in the lines of a printcap text, read as
+// either spooler reads them (comments are never entries). A block is whole
+// when the queue's two marker lines appear once each, in order, with no
+// other queue's marker between them and no entry there of another name;
+// and when no entry outside it carries the queue's name (as its first name
+// or an alias) or names its spool directory.
 struct BlockSpan {
     BlockTrace trace = NO_BLOCK;
+    size_t start = 0, end = 0;   // the marker lines
     size_t first = 0, last = 0;  // the lines of the block, frame lines included
+
+    bool inside(size_t line) const { return trace == WHOLE_BLOCK && line > start && line < end; }
 };
 
-BlockSpan findBlock(const std::vector<std::string>& lines, const char* queue)
+BlockSpan findBlock(const std::vector<std::string>& lines,
+                    const std::vector<PrintcapEntry>& entries, const char* queue)
 {
     std::string start = printcapMarker("Start", queue);
     std::string end = printcapMarker("End", queue);
     std::vector<size_t> starts, ends;
-    bool traces = false;
     for (size_t i = 0; i < lines.size(); i++) {
-        if (lines[i] == start)
+        if (isLine(lines[i], start))
             starts.push_back(i);
-        else if (lines[i] == end)
+        else if (isLine(lines[i], end))
             ends.push_back(i);
-        else if (namesQueueDirectory(lines[i], queue))
-            traces = true;
     }
+    // The lines of entries that name the queue's spool directory.
+    std::string directory = "sd=" + queueDirPath(queue);
+    std::vector<size_t> traces;
+    for (const PrintcapEntry& entry : entries)
+        for (size_t i : entry.lines)
+            if (namesDirectory(lines[i], directory))
+                traces.push_back(i);
     BlockSpan span;
-    if (starts.empty() && ends.empty() && !traces)
+    if (starts.empty() && ends.empty() && traces.empty())
         return span;
     span.trace = DAMAGED_BLOCK;
     if (starts.size() != 1 || ends.size() != 1 || ends[0] < starts[0])
         return span;
     size_t first = starts[0], last = ends[0];
-    for (size_t i = 0; i < lines.size(); i++) {
-        bool inside = i > first && i < last;
-        std::string name = entryNameAt(lines, i);
-        if (inside && (isMarkerLine(lines[i]) || (!name.empty() && name != queue)))
+    auto inside = [&](size_t i) { return i > first && i < last; };
+    for (size_t i = first + 1; i < last; i++)
+        if (isMarkerLine(lines[i]))
             return span;
-        if (!inside && i != first && i != last &&
-            (name == queue || namesQueueDirectory(lines[i], queue)))
+    for (size_t i : traces)
+        if (!inside(i))
+            return span;
+    for (const PrintcapEntry& entry : entries) {
+        bool begins = inside(entry.lines.front());
+        if (begins && !entry.names.empty() && entry.names.front() != queue)
+            return span;
+        if (!begins && carries(entry, queue))
             return span;
     }
+    span.start = first;
+    span.end = last;
     // The dashed frame lines belong to the block; anything else stays.
     if (first > 0 && lines[first - 1] == kDashes)
         first--;
-    if (last + 1 < lines.size() && lines[last + 1] == kDashes)
+    if (last + 1 < lines.size() && isLine(lines[last + 1], kDashes))
         last++;
     span.trace = WHOLE_BLOCK;
     span.first = first;
@@ -284,11 +282,16 @@ BlockSpan findBlock(const std::vector<std::string>& lines, const char* queue)
     return span;
 }
 
+BlockSpan findBlock(const std::vector<std::string>& lines, const char* queue)
+{
+    return findBlock(lines, readPrintcapEntries(lines), queue);
+}
+
 }  // namespace
 
 bool removeBlockFromText(std::string& text, const char* queue, std::string* block)
 {
-    std::vector<std::string> lines = splitLines(text);
+    std::vector<std::string> lines = printcapLines(text);
     BlockSpan span = findBlock(lines, queue);
     if (span.trace != WHOLE_BLOCK)
         return false;
@@ -303,7 +306,7 @@ bool removeBlockFromText(std::string& text, const char* queue, std::string* bloc
 
 BlockTrace blockTraceInText(const std::string& text, const char* queue)
 {
-    return findBlock(splitLines(text), queue).trace;
+    return findBlock(printcapLines(text), queue).trace;
 }
 
 bool hasDosLineEnds(const std::string& text)
@@ -445,7 +448,7 @@ bool sameBlock(const std::string& a, const std::string& b)
 {
     auto undated = [](const std::string& block) {
         std::string out;
-        for (const std::string& line : splitLines(block))
+        for (const std::string& line : printcapLines(block))
             if (line.compare(0, 10, "# Added on") != 0)
                 out += line;
         return out;
@@ -524,20 +527,33 @@ std::vector<const char*> printcapFiles()
     return files;
 }
 
+// The texts of the printcap files that can be read, with their names.
+std::vector<std::pair<const char*, std::string>> printcapTexts()
+{
+    std::vector<std::pair<const char*, std::string>> texts;
+    for (const char* file : printcapFiles()) {
+        std::string text;
+        if (ReadWholeFile(hostPath(file), text))
+            texts.emplace_back(file, std::move(text));
+    }
+    return texts;
+}
+
 }  // namespace
 
 std::vector<std::string> blockQueuesInText(const std::string& text)
 {
     const std::string head = "# >>>>>>>>>>>> Start of entry for ";
     const std::string tail = " <<<<<<<<<<<<<\n";
+    std::vector<std::string> lines = printcapLines(text);
+    std::vector<PrintcapEntry> entries = readPrintcapEntries(lines);
     std::vector<std::string> names;
-    for (const std::string& line : splitLines(text)) {
+    for (const std::string& line : lines) {
         if (line.size() <= head.size() + tail.size() || line.compare(0, head.size(), head) != 0 ||
             line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
             continue;
         std::string name = line.substr(head.size(), line.size() - head.size() - tail.size());
-        std::string copy = text;
-        if (removeBlockFromText(copy, name.c_str()))
+        if (findBlock(lines, entries, name.c_str()).trace == WHOLE_BLOCK)
             names.push_back(name);
     }
     return names;
@@ -546,24 +562,18 @@ std::vector<std::string> blockQueuesInText(const std::string& text)
 std::vector<std::string> printcapBlockQueues()
 {
     std::vector<std::string> all;
-    for (const char* file : printcapFiles()) {
-        std::string text;
-        if (!ReadWholeFile(hostPath(file), text))
-            continue;
+    for (const auto& [file, text] : printcapTexts())
         for (const std::string& name : blockQueuesInText(text))
             if (std::find(all.begin(), all.end(), name) == all.end())
                 all.push_back(name);
-    }
     return all;
 }
 
 bool printcapHasBlock(const char* queue)
 {
-    for (const char* file : printcapFiles()) {
-        std::string text;
-        if (ReadWholeFile(hostPath(file), text) && removeBlockFromText(text, queue))
+    for (auto& [file, text] : printcapTexts())
+        if (removeBlockFromText(text, queue))
             return true;
-    }
     return false;
 }
 
@@ -587,10 +597,7 @@ int removePrintcapEntries(const char* queue)
 BlockTrace printcapTrace(const char* queue, std::string* file)
 {
     BlockTrace worst = NO_BLOCK;
-    for (const char* f : printcapFiles()) {
-        std::string text;
-        if (!ReadWholeFile(hostPath(f), text))
-            continue;
+    for (const auto& [f, text] : printcapTexts()) {
         BlockTrace trace = blockTraceInText(text, queue);
         if (trace > worst) {
             worst = trace;
@@ -610,6 +617,78 @@ int checkPrintcapBlocks(const char* queue, bool inPrintcap)
         bool needed = inPrintcap && std::strcmp(file, PRINTCAP_FILE) == 0;
         if (trace == DAMAGED_BLOCK || (needed && trace != WHOLE_BLOCK)) {
             showBlockRefused(file, text, "R_P");
+            return -1;
+        }
+    }
+    return 0;
+}
+
+std::vector<PrintcapInclusion> inclusionsInText(const std::string& text, const char* queue,
+                                                const std::vector<std::string>& names)
+{
+    std::vector<std::string> lines = printcapLines(text);
+    std::vector<PrintcapEntry> entries = readPrintcapEntries(lines);
+    BlockSpan span = findBlock(lines, entries, queue);
+    std::vector<PrintcapInclusion> found;
+    for (const PrintcapEntry& entry : entries) {
+        if (span.inside(entry.lines.front()))
+            continue;
+        for (const std::string& name : entry.includes) {
+            PrintcapInclusion inclusion{entry.names.empty() ? "" : entry.names.front(), name};
+            if (std::find(names.begin(), names.end(), name) != names.end() &&
+                std::find(found.begin(), found.end(), inclusion) == found.end())
+                found.push_back(inclusion);
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> blockNamesInText(const std::string& text, const char* queue)
+{
+    std::vector<std::string> lines = printcapLines(text);
+    std::vector<PrintcapEntry> entries = readPrintcapEntries(lines);
+    BlockSpan span = findBlock(lines, entries, queue);
+    std::vector<std::string> names;
+    for (const PrintcapEntry& entry : entries)
+        if (span.inside(entry.lines.front()) && carries(entry, queue))
+            for (const std::string& name : entry.names)
+                if (std::find(names.begin(), names.end(), name) == names.end())
+                    names.push_back(name);
+    return names;
+}
+
+bool printcapCarriesName(const char* name)
+{
+    for (const auto& [file, text] : printcapTexts())
+        for (const PrintcapEntry& entry : readPrintcapEntries(printcapLines(text)))
+            if (carries(entry, nonNull(name)))
+                return true;
+    return false;
+}
+
+int checkPrintcapInclusions(const char* queue, const char* keptAliases)
+{
+    std::vector<std::pair<const char*, std::string>> texts = printcapTexts();
+    // The names that go: every name of the queue's entries in its blocks,
+    // but for those the change keeps. Without a block nothing goes.
+    std::vector<std::string> going;
+    for (const auto& [file, text] : texts)
+        for (const std::string& name : blockNamesInText(text, queue))
+            if (std::find(going.begin(), going.end(), name) == going.end())
+                going.push_back(name);
+    if (keptAliases != nullptr) {
+        std::string kept = std::string(",") + queue + "," + keptAliases + ",";
+        going.erase(std::remove_if(going.begin(), going.end(),
+                                   [&](const std::string& name) {
+                                       return kept.find("," + name + ",") != std::string::npos;
+                                   }),
+                    going.end());
+    }
+    for (const auto& [file, text] : texts) {
+        std::vector<PrintcapInclusion> found = inclusionsInText(text, queue, going);
+        if (!found.empty()) {
+            NLSShow(msg::VNTPrintcapIncluded, MESSAGE_ERROR, "R_P", nullptr,
+                    found[0].entry.c_str(), file, queue, found[0].name.c_str());
             return -1;
         }
     }

@@ -71,8 +71,10 @@ bool removeBlockFromText(std::string& text, const char* queue, std::string* bloc
 // spool directory without the whole block; a marker line that appears
 // twice, as in a copied block; another queue's marker or an entry of
 // another name between the markers, as in a block pasted into another; an
-// entry of the queue's name or spool directory outside its block). Only a
-// whole block is ever taken out or replaced. Ordered by weight.
+// entry outside its block that carries the queue's name, first or as an
+// alias, or names its spool directory). Entries are read as either spooler
+// reads them (printcap_read.h): a comment is never one. Only a whole block
+// is ever taken out or replaced. Ordered by weight.
 enum BlockTrace : int { NO_BLOCK = 0, WHOLE_BLOCK = 1, DAMAGED_BLOCK = 2 };
 BlockTrace blockTraceInText(const std::string& text, const char* queue);
 // True when the text's lines end in a carriage return and a line feed.
@@ -80,6 +82,26 @@ bool hasDosLineEnds(const std::string& text);
 // Message 536 naming file for a block that cannot be changed, followed by
 // the reason when the file has DOS line ends (text is its contents).
 void showBlockRefused(const char* file, const std::string& text, const char* tag);
+
+// An entry outside a queue's block that includes one of its names (tc=).
+struct PrintcapInclusion {
+    std::string entry;  // the first name of the entry that includes it
+    std::string name;   // the name it includes
+    bool operator==(const PrintcapInclusion& other) const
+    {
+        return entry == other.entry && name == other.name;
+    }
+};
+// The entries of a printcap text, outside the queue's block, that include
+// one of the names.
+std::vector<PrintcapInclusion> inclusionsInText(const std::string& text, const char* queue,
+                                                const std::vector<std::string>& names);
+// True when an entry of /etc/printcap or /etc/printcap.local, as either
+// spooler reads it, carries the name (first or as an alias).
+bool printcapCarriesName(const char* name);
+// The names the entry in the queue's whole block carries (the queue's own
+// and its aliases); none without a whole block.
+std::vector<std::string> blockNamesInText(const std::string& text, const char* queue);
 
 // True when /etc/printcap.local exists as a regular file.
 bool printcapLocalExists();
@@ -108,6 +130,12 @@ BlockTrace printcapTrace(const char* queue, std::string* file = nullptr);
 // replaced or removed. Else -1 after message 536 naming the file, before
 // anything is changed.
 int checkPrintcapBlocks(const char* queue, bool inPrintcap);
+// 0 when no entry outside the queue's blocks includes (tc=) a name of the
+// queue that goes: every name for a removal (keptAliases null), the names
+// of its blocks but the queue's own and keptAliases (comma-separated) for
+// a change. Else -1 after a message naming the entry and its file, before
+// anything is changed.
+int checkPrintcapInclusions(const char* queue, const char* keptAliases);
 
 // ---- device nodes ----------------------------------------------------------------
 // "/dev/.<device>"

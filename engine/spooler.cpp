@@ -263,6 +263,11 @@ QueueNameState queueNameState(const char* name)
     return known == SpoolerAnswer::Known ? QueueNameState::Taken : QueueNameState::Free;
 }
 
+QueueNameState newQueueNameState(const char* name)
+{
+    return printcapCarriesName(name) ? QueueNameState::Taken : queueNameState(name);
+}
+
 bool queueNameIsFree(const char* name)
 {
     return queueNameState(name) == QueueNameState::Free;
@@ -399,8 +404,10 @@ int replacePrintcapEntry(NodePtr* tree, const std::function<int()>& whileStopped
     if (!checkStoreName(queue.c_str()) || !checkStoreName(device.c_str()) ||
         !checkAliasList(aliases.c_str()) || !checkDescription(description.c_str()))
         return -1;
-    // A block edited by hand is refused before the queue is touched.
-    if (checkPrintcapBlocks(queue.c_str(), true) != 0)
+    // A block edited by hand, or an alias that goes while another entry
+    // includes it, is refused before the queue is touched.
+    if (checkPrintcapBlocks(queue.c_str(), true) != 0 ||
+        checkPrintcapInclusions(queue.c_str(), aliases.c_str()) != 0)
         return -1;
     bool local = printcapLocalHasBlock(queue.c_str());
     // The queue's printing switch as it was; unreadable: printing.

@@ -102,7 +102,7 @@ int valid_queue_name(const char* text)
     // before the name is looked at.
     if (putQueueInOrder(text) < 0)
         return 0;
-    QueueNameState state = queueNameState(text);
+    QueueNameState state = newQueueNameState(text);
     if (state == QueueNameState::Taken)
         show(msg::VNTQueueInUse, "QIU", text);
     return state == QueueNameState::Free ? 1 : 0;
@@ -146,7 +146,7 @@ int valid_alias_list(const char* text)
     }
     bool ok = true;
     for (size_t i = 0; ok && i < aliases.size(); ++i) {
-        QueueNameState state = queueNameState(aliases[i].c_str());
+        QueueNameState state = newQueueNameState(aliases[i].c_str());
         if (state != QueueNameState::Free) {
             if (state == QueueNameState::Taken)
                 show(msg::VNTQueueInUse, "QIU", aliases[i].c_str());

@@ -825,7 +825,7 @@ int createVirtualQueue(NodePtr* tree)
         return -1;
     }
     // A block whose queue directory is gone is cleared by rmvntque.
-    QueueNameState state = block ? QueueNameState::Taken : queueNameState(queue.c_str());
+    QueueNameState state = block ? QueueNameState::Taken : newQueueNameState(queue.c_str());
     if (state == QueueNameState::Taken)
         NLSShow(msg::VNTQueueInUse, MESSAGE_ERROR, "CR_V_Que", nullptr, queue.c_str());
     if (state != QueueNameState::Free)
@@ -937,9 +937,9 @@ int removeVirtualQueue(const char* name)
         return 0;
     if (recovered == QUEUE_LEFT)
         return -1;
-    // A block edited by hand cannot be taken out: refused before anything
-    // changes, the queue as it was.
-    if (checkPrintcapBlocks(name, false) != 0)
+    // A block edited by hand, or one that another entry includes, cannot
+    // be taken out: refused before anything changes, the queue as it was.
+    if (checkPrintcapBlocks(name, false) != 0 || checkPrintcapInclusions(name, nullptr) != 0)
         return -1;
     bool block = printcapHasBlock(name);
     bool dir = virtualQueueExists(name);

@@ -171,6 +171,110 @@ TEST(PrintcapBlock, CopiedAndNestedBlocks)
     EXPECT_FALSE(hasDosLineEnds(a));
 }
 
+// Site entries around a block, read as either spooler reads them: an entry
+// outside the block that carries the queue's name (first, as an alias, on
+// a continued line or on an LPRng alias line) or that a spooler reads with
+// the queue's spool directory makes the block one edited by hand; comments
+// never do, nor names that merely begin with the queue's, nor inclusions.
+TEST(PrintcapBlock, SiteEntriesAroundTheBlock)
+{
+    std::string a = printcapEntryText("qa", "lp1", "a1", "", 0);
+    std::string host = "# host\nhostlp:\\\n\t:sd=/var/spool/lpd/hostlp:\n";
+    std::string sd = "\t:sd=/var/spool/corvane/vir_queues/qa:";
+    std::string commented = "#qa:\\\n#\t:lp=/dev/.lp1:\\\n#" + sd + "\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        BlockTrace trace;
+    } cases[] = {
+        {"the queue's name as an alias above", "newlp|qa:\\\n\t:sd=/var/spool/lpd/newlp:\n" + a,
+         DAMAGED_BLOCK},
+        {"as an alias below", a + "newlp|old|qa:\\\n\t:sd=/var/spool/lpd/newlp:\n",
+         DAMAGED_BLOCK},
+        {"as an alias on a continued name line",
+         "newlp|\\\nqa:\\\n\t:sd=/var/spool/lpd/newlp:\n" + a, DAMAGED_BLOCK},
+        {"on an LPRng alias line", "newlp\n |qa\n :sd=/var/spool/lpd/newlp:\n" + a,
+         DAMAGED_BLOCK},
+        {"with blanks around it", "newlp| qa :\\\n\t:sh:\n" + a, DAMAGED_BLOCK},
+        {"names that begin with it", "newlp|qa2|xqa:\\\n\t:sh:\n" + a, WHOLE_BLOCK},
+        {"the queue's alias elsewhere", "newlp|a1:\\\n\t:sh:\n" + a, WHOLE_BLOCK},
+        {"an alias in a comment", "#newlp|qa:\\\n#\t:sd=/var/spool/lpd/newlp:\n" + a, WHOLE_BLOCK},
+        {"the entry commented out, above", commented + a, WHOLE_BLOCK},
+        {"the entry commented out, no block", host + commented, NO_BLOCK},
+        {"a commented field line, no block", host + "# old\n#" + sd + "\\\n", NO_BLOCK},
+        // BSD reads a "#" line after a continued line as part of the entry.
+        {"a commented field line in a continued site entry",
+         host.substr(0, host.size() - 1) + "\\\n#" + sd + "\\\n\t:sh:\n" + a, DAMAGED_BLOCK},
+        // LPRng reads a field line after a comment as part of the entry before.
+        {"a field line after a continued comment",
+         "site:\\\n\t:sh:\\\n#old:\\\n" + sd + "\n" + a, DAMAGED_BLOCK},
+        {"an entry that includes the queue", "site:\\\n\t:tc=qa:\n" + a, WHOLE_BLOCK},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(blockTraceInText(c.text, "qa"), c.trace) << c.what;
+        std::string text = c.text;
+        EXPECT_EQ(removeBlockFromText(text, "qa"), c.trace == WHOLE_BLOCK) << c.what;
+        if (c.trace == WHOLE_BLOCK)
+            EXPECT_EQ(text + a, c.text) << c.what;
+        else
+            EXPECT_EQ(text, c.text) << c.what;
+    }
+}
+
+// A block at the end of a file that lacks its final newline goes whole,
+// its last dashed line too, and what is left or written after is
+// well-formed.
+TEST(PrintcapBlock, BlockAtTheEndWithoutNewline)
+{
+    std::string head = "# host\nhostlp:\\\n\t:sd=/var/spool/lpd/hostlp:\n";
+    std::string a = printcapEntryText("qa", "lp1", "", "", 0);
+    std::string cut = a.substr(0, a.size() - 1);  // without its final newline
+    std::string noFrame = a.substr(0, a.rfind(kDash));
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string block;  // what goes
+    } cases[] = {
+        {"dashed line without newline", head + cut, cut},
+        {"End marker without newline", head + noFrame.substr(0, noFrame.size() - 1),
+         noFrame.substr(0, noFrame.size() - 1)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(blockTraceInText(c.text, "qa"), WHOLE_BLOCK) << c.what;
+        EXPECT_EQ(blockQueuesInText(c.text), std::vector<std::string>{"qa"}) << c.what;
+        std::string text = c.text, taken;
+        ASSERT_TRUE(removeBlockFromText(text, "qa", &taken)) << c.what;
+        EXPECT_EQ(text, head) << c.what;
+        EXPECT_EQ(taken, c.block) << c.what;
+    }
+}
+
+// The entries outside a queue's block that include one of the names; the
+// names the block's entry carries.
+TEST(PrintcapBlock, Inclusions)
+{
+    std::string a = printcapEntryText("qa", "lp1", "a1,a2", "", 0);
+    using Found = std::vector<PrintcapInclusion>;
+    const std::vector<std::string> names{"qa", "a1", "a2"};
+    struct Case {
+        const char* what;
+        std::string text;
+        Found found;
+    } cases[] = {
+        {"none", "site:\\\n\t:sh:\n" + a, {}},
+        {"the queue's name", "site:\\\n\t:lp=/dev/null:\\\n\t:tc=qa:\n" + a, {{"site", "qa"}}},
+        {"an alias, below the block", a + "site|s2:\\\n\t:tc=a2:\n", {{"site", "a2"}}},
+        {"two entries", "s1:tc=qa:\n" + a + "s2:tc=a1:\n", {{"s1", "qa"}, {"s2", "a1"}}},
+        {"in a comment", "#s1:tc=qa:\n" + a, {}},
+        {"a name that begins with it", "s1:tc=qa2:\n" + a, {}},
+        {"without a block", "s1:tc=qa:\n", {{"s1", "qa"}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(inclusionsInText(c.text, "qa", names), c.found) << c.what;
+    EXPECT_EQ(blockNamesInText("site:\\\n\t:tc=qa:\n" + a, "qa"), names);
+    EXPECT_EQ(blockNamesInText("# host\n", "qa"), std::vector<std::string>{});
+}
+
 TEST(PrintcapNames, Checks)
 {
     struct Case {
@@ -196,7 +300,18 @@ TEST(PrintcapNames, Checks)
     EXPECT_TRUE(checkDescription("Office laser"));
 }
 
-class PrintcapFile : public StoreTest {};
+class PrintcapFile : public StoreTest {
+protected:
+    // /etc/printcap with the text; /etc/printcap.local with its own, or
+    // none for "-".
+    void writePrintcaps(const std::string& main, const std::string& local)
+    {
+        writeFile(at("/etc/printcap"), main);
+        unlink(at("/etc/printcap.local").c_str());
+        if (local != "-")
+            writeFile(at("/etc/printcap.local"), local);
+    }
+};
 
 TEST_F(PrintcapFile, AppendThenRemoveRestoresTheFile)
 {
@@ -321,10 +436,7 @@ TEST_F(PrintcapFile, BlocksCheckedBeforeAChange)
         {"DOS line ends", dos, "-", -1, -1, "/etc/printcap\n"},
     };
     for (const Case& c : cases) {
-        writeFile(at("/etc/printcap"), c.main);
-        unlink(at("/etc/printcap.local").c_str());
-        if (std::string(c.local) != "-")
-            writeFile(at("/etc/printcap.local"), c.local);
+        writePrintcaps(c.main, c.local);
         shownMessages().clear();
         EXPECT_EQ(checkPrintcapBlocks("q1", true), c.change) << c.what;
         EXPECT_EQ(checkPrintcapBlocks("q1", false), c.removal) << c.what;
@@ -340,6 +452,81 @@ TEST_F(PrintcapFile, BlocksCheckedBeforeAChange)
                   c.main == dos)
             << c.what;
     }
+}
+
+// What checkPrintcapInclusions lets through: a removal takes every name of
+// the queue's blocks away, a change only the aliases it drops; a refusal
+// names the entry, its file, the queue and the name included.
+TEST_F(PrintcapFile, InclusionsCheckedBeforeAChange)
+{
+    std::string q1 = printcapEntryText("q1", "lp1", "a1,a2", "", 0);
+    std::string site = "site:\\\n\t:lp=/dev/null:\\\n\t:tc=";
+    struct Case {
+        const char* what;
+        std::string main, local;  // local: "-" for no printcap.local
+        const char* kept;         // the aliases a change keeps; null: a removal
+        const char* refusal;      // null: let through
+    } cases[] = {
+        {"nothing includes it, removal", q1, "-", nullptr, nullptr},
+        {"its name included, removal", site + "q1:\n" + q1, "-", nullptr,
+         "ERROR: The printcap entry site in /etc/printcap includes queue q1 (tc=q1); change or "
+         "remove that entry first.\n"},
+        {"its name included, change", site + "q1:\n" + q1, "-", "", nullptr},
+        {"an alias included, removal", q1 + site + "a2:\n", "-", nullptr,
+         "ERROR: The printcap entry site in /etc/printcap includes queue q1 (tc=a2); change or "
+         "remove that entry first.\n"},
+        {"an alias included, change keeping it", q1 + site + "a2:\n", "-", "a2,a3", nullptr},
+        {"an alias included, change dropping it", q1 + site + "a2:\n", "-", "a1",
+         "ERROR: The printcap entry site in /etc/printcap includes queue q1 (tc=a2); change or "
+         "remove that entry first.\n"},
+        {"included in printcap.local", q1, q1 + site + "q1:\n", nullptr,
+         "ERROR: The printcap entry site in /etc/printcap.local includes queue q1 (tc=q1); "
+         "change or remove that entry first.\n"},
+        // Without a block of the queue nothing of it goes: a site entry of
+        // the name is the site's own.
+        {"no block, a site entry of the name included",
+         "q1:\\\n\t:sh:\n" + site + "q1:\n", "-", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        writePrintcaps(c.main, c.local);
+        shownMessages().clear();
+        EXPECT_EQ(checkPrintcapInclusions("q1", c.kept), c.refusal ? -1 : 0) << c.what;
+        if (c.refusal != nullptr) {
+            ASSERT_EQ(shownMessages().size(), 1u) << c.what;
+            EXPECT_EQ(shownMessages()[0].text, c.refusal) << c.what;
+        } else {
+            EXPECT_TRUE(shownMessages().empty()) << c.what;
+        }
+        EXPECT_EQ(readFile(at("/etc/printcap")), c.main) << c.what;
+    }
+}
+
+// A block at the end of a file without its final newline is replaced and
+// removed whole: no dashed line stays, and the file ends in a newline.
+TEST_F(PrintcapFile, BlockAtTheEndWithoutNewline)
+{
+    const std::string head = "# host\nhostlp:\\\n\t:sd=/var/spool/lpd/hostlp:\n";
+    std::string old = printcapEntryText("q1", "lp1", "", "", 0);
+    old.pop_back();
+    writeFile(at("/etc/printcap"), head + old);
+    ASSERT_EQ(replacePrintcapBlock("q1", "lp2", "", "", "/etc/printcap"), 0);
+    std::string text = readFile(at("/etc/printcap"));
+    std::string block = text.substr(std::min(head.size(), text.size()));
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    EXPECT_EQ(block.substr(0, kDash.size()), kDash) << text;
+    EXPECT_EQ(block.find(kDash + kDash), std::string::npos) << text;
+    EXPECT_NE(block.find("\t:lp=/dev/.lp2:"), std::string::npos) << text;
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_EQ(blockQueuesInText(text), std::vector<std::string>{"q1"});
+    writeFile(at("/etc/printcap"), head + old);
+    ASSERT_EQ(removePrintcapEntry("q1", "/etc/printcap"), 0);
+    EXPECT_EQ(readFile(at("/etc/printcap")), head);
+    writeFile(at("/etc/printcap"), head + old);
+    ASSERT_EQ(syncPrintcapBlock("q1", "lp1", "", "", "/etc/printcap"), 0);
+    text = readFile(at("/etc/printcap"));
+    EXPECT_EQ(text.find(kDash + kDash), std::string::npos) << text;
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_EQ(blockQueuesInText(text), std::vector<std::string>{"q1"});
 }
 
 // A file is made to hold the queue's block for its values: the same block
