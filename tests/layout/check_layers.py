@@ -22,7 +22,11 @@ folder for "..." includes, the repository root, and in a build tree each
 header folder BUILD/include/<library> and BUILD/gen), symbolic links and
 "." and ".." followed as the system follows them. The include is refused
 when any of these places holds a header of a layer above or beside the
-including file's own.
+including file's own. A header outside the layers (under tools/, tests/,
+...) is not checked itself, so what it includes is followed, header by
+header, as if the including file had written it: a layer that reaches a
+higher one through such a header is refused too. (A header of a layer is
+checked on its own, so the walk stops there.)
 """
 
 import glob
@@ -81,19 +85,49 @@ def owner(real, root, build):
     return None
 
 
-def named_layers(path, spelling, quoted, root, build):
-    """Top directories of every header the include may name."""
+def includes(path):
+    """(line number, line, spelling, quoted) of each include in a file."""
+    found = []
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for number, line in enumerate(f, 1):
+            m = INCLUDE.match(line)
+            if m:
+                quoted = m.group(1) is not None
+                found.append((number, line, m.group(1) if quoted else m.group(2), quoted))
+    return found
+
+
+def named_headers(path, spelling, quoted, root, build):
+    """(real path, top directory) of every header the include may name."""
     bases = ([os.path.dirname(path)] if quoted else []) + search_folders(root, build)
-    tops = []
+    found = []
     for base in bases:
         candidate = os.path.join(base, spelling)
         if os.path.isfile(candidate):
-            tops.append(owner(os.path.realpath(candidate), os.path.realpath(root), build))
-    return tops
+            real = os.path.realpath(candidate)
+            found.append((real, owner(real, os.path.realpath(root), build)))
+    return found
+
+
+def reached(path, spelling, quoted, root, build):
+    """(top directory, header) of the headers of the layers an include
+    brings in: those it names, and through the headers it names outside
+    the layers (under root, not the system's), what they include, and so on."""
+    found, seen = [], set()
+    pending = [(path, spelling, quoted)]
+    while pending:
+        for real, top in named_headers(*pending.pop(), root, build):
+            if top in RANK:
+                found.append((top, real))
+            elif top is not None and real not in seen:
+                seen.add(real)
+                pending += [(real, s, q) for _, _, s, q in includes(real)]
+    return found
 
 
 def offences(root, build=None):
-    """(path, line number, line) of every include that goes up or sideways."""
+    """(path, line number, line, header) of every include that goes up or
+    sideways; header: the one of the higher layer it brings in."""
     found = []
     for top in sorted(RANK):
         base = os.path.join(root, top)
@@ -103,23 +137,19 @@ def offences(root, build=None):
                 if not name.endswith(SOURCE_SUFFIXES):
                     continue
                 path = os.path.join(dirpath, name)
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    for number, line in enumerate(f, 1):
-                        m = INCLUDE.match(line)
-                        if not m:
-                            continue
-                        quoted = m.group(1) is not None
-                        spelling = m.group(1) if quoted else m.group(2)
-                        tops = named_layers(path, spelling, quoted, root, build)
-                        if not all(allowed(top, t) for t in tops):
-                            found.append((os.path.relpath(path, root), number, line.strip()))
+                for number, line, spelling, quoted in includes(path):
+                    bad = [header for target, header in reached(path, spelling, quoted, root, build)
+                           if not allowed(top, target)]
+                    if bad:
+                        found.append((os.path.relpath(path, root), number, line.strip(),
+                                      os.path.relpath(bad[0], os.path.realpath(root))))
     return found
 
 
 def check(root, build):
     found = offences(root, build)
-    for path, number, line in found:
-        print(f"{path}:{number}: {line}  (includes a layer above or beside its own)")
+    for path, number, line, header in found:
+        print(f"{path}:{number}: {line}  (brings in {header}, a layer above or beside its own)")
     if found:
         print(f"{len(found)} include(s) break the layers: "
               "runtime < client < model, discovery, printpath < engine < charui, xui < program")
@@ -135,6 +165,17 @@ FIXTURE_HEADERS = [
     "engine/pending.h", "charui/screen.h", "xui/pending.h", "xui/shell/dialogs.h",
     "program/startup.h", "tools/x/own.h", "build/gen/runtime/nls_names.h",
 ]
+# Headers outside the layers that include others, as written in them.
+FIXTURE_INCLUDERS = {
+    "tools/x/up.h": '#include "program/startup.h"',
+    "tools/x/twice.h": '#include "up.h"',               # up through another
+    "tools/x/down.h": '#include "model/nodes.h"\n#include <cstdio>',
+    "tools/x/beside.h": '#include "../../discovery/settings.h"',
+    "tools/x/loop.h": '#include "loop2.h"',
+    "tools/x/loop2.h": '#include "loop.h"\n#include "down.h"',
+    "tests/lib/drv.h": '#include "xui/shell/dialogs.h"',
+    "tests/lib/onward.h": '#include "tools/x/twice.h"',
+}
 FIXTURE_FOLDERS = [  # (library, its directory)
     ("runtime", "runtime"), ("client", "client"), ("model", "model"),
     ("discovery", "discovery"), ("printpath_common", "printpath/common"),
@@ -196,6 +237,19 @@ SELF_TEST_CASES = [
     ("engine/a.cpp", "<cstdio>", False),
     ("engine/a.h", '#include_next "../charui/screen.h"', True),
     ("engine/a.h", '#  include"../xui/pending.h"', True),
+    # through headers outside the layers, which are not checked themselves
+    ("engine/a.cpp", '"tools/x/own.h"', False),
+    ("engine/a.cpp", '"tools/x/up.h"', True),
+    ("engine/a.cpp", '"../tools/x/up.h"', True),
+    ("engine/a.cpp", '"tools/x/twice.h"', True),
+    ("runtime/a.h", '"tests/lib/onward.h"', True),
+    ("xui/a.cpp", '"tests/lib/drv.h"', False),
+    ("engine/a.cpp", '"tests/lib/drv.h"', True),
+    ("program/a.cpp", '"tools/x/twice.h"', False),
+    ("engine/a.cpp", '"tools/x/down.h"', False),
+    ("model/a.cpp", '"tools/x/beside.h"', True),
+    ("engine/a.cpp", '"tools/x/loop.h"', False),
+    ("client/a.cpp", '"tools/x/loop.h"', True),
 ]
 
 
@@ -204,6 +258,10 @@ def make_fixture(root):
     for header in FIXTURE_HEADERS:
         os.makedirs(os.path.join(root, os.path.dirname(header)), exist_ok=True)
         open(os.path.join(root, header), "w").close()
+    for header, text in FIXTURE_INCLUDERS.items():
+        os.makedirs(os.path.join(root, os.path.dirname(header)), exist_ok=True)
+        with open(os.path.join(root, header), "w") as f:
+            f.write(text + "\n")
     build = os.path.join(root, "build")
     for library, directory in FIXTURE_FOLDERS:
         link = os.path.join(build, "include", library, directory)
@@ -225,7 +283,7 @@ def self_test():
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w") as f:
                 f.write(f"// case\n#include <cstdio>\n {directive(written)}\n")
-            got = offences(root, build)
+            got = [found[:3] for found in offences(root, build)]
             expected = [(source, 3, directive(written))] if refused else []
             if got != expected:
                 print(f"FAIL {source} with {directive(written)}: got {got}, expected {expected}")

@@ -13,7 +13,8 @@ inside the sandbox (tests/sandbox/run).
         x.wm_close(win)        # WM_DELETE_WINDOW, as a window manager sends
         x.key(win, "ctrl+a")   # focus the window, then real key events
         x.type(win, "text")
-        x.click(win, x, y)     # relative to the window; button=3 for menus
+        x.click(win, x, y)     # relative to the window; repeat=2 a double click
+        x.post_menu(win, x, y, shown)  # a right click that posts a popup menu
         x.sync(win)            # the program has handled all input sent so far
         x.widgets(win)         -> [Widget(path, cls, window)] of the program
         x.widget(win, "*.actionBar.Accept")  -> the first Widget whose path
@@ -23,8 +24,14 @@ inside the sandbox (tests/sandbox/run).
         app.wait(10)           -> exit status (0..255); app.out, app.err
 
 Windows are found with xdotool, read with xprop and xwininfo; keys and clicks
-are XTEST events (xdotool), so they reach the program as a user's do. There
-is no window manager: a window gets the keyboard focus by XSetInputFocus.
+are XTEST events, so they reach the program as a user's do: keys and pointer
+moves from xdotool, button presses and releases from tests/lib/xbuttons
+(built with the tests), which hands the X server a gesture's events in one
+batch: the server stamps them one right after another, so that a double
+click stays one however long the test waits for a processor. There is no
+window manager: a window gets the keyboard focus by XSetInputFocus. The
+server does not repeat keys (-r): a key held down while xdotool waits for a
+processor would otherwise come twice.
 
 Input returns as soon as the X server has made its events; nothing waits a
 fixed time for the program. A test waits for the state its input leads to
@@ -63,6 +70,7 @@ from e2e import bound, wait_until
 SELECTION_TOOL = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests/lib/xselection")
 EDITRES_TOOL = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests/lib/xeditres")
 WMCLOSE_TOOL = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests/lib/xwmclose")
+BUTTONS_TOOL = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests/lib/xbuttons")
 
 # One widget of a program: its path of names from the application shell,
 # its class and its X window (0 unrealized, 2 a gadget without a window).
@@ -163,7 +171,8 @@ class XServer:
         self.xvfb = subprocess.Popen(
             # -noreset: the server does not reset when its last client goes, a
             # time in which a program starting next could not connect.
-            ["Xvfb", "-screen", "0", f"{w}x{h}x{d}", "-nolisten", "tcp", "-noreset",
+            # -r: no key repeat (see the module's comment).
+            ["Xvfb", "-screen", "0", f"{w}x{h}x{d}", "-nolisten", "tcp", "-noreset", "-r",
              "-displayfd", str(write)], pass_fds=[write], stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         os.close(write)
@@ -394,23 +403,44 @@ class XServer:
         self.focus(win)
         self.tool("xdotool", "type", "--delay", "20", text)
 
-    def click(self, win, x, y, button=1, repeat=1, hold=0):
-        """Moves the pointer to (x, y) of win and clicks button; with hold,
-        as tap() does."""
+    def buttons(self, button, *steps):
+        """Presses ("down") and releases ("up") button where the pointer
+        is, the steps as one batch of events (tests/lib/xbuttons; "menu"
+        waits for a menu window to map); whether a menu mapped in time."""
+        p = subprocess.run([BUTTONS_TOOL, str(button)] + list(steps), env=self.env(),
+                           capture_output=True, timeout=TOOL_LIMIT)
+        if p.returncode not in (0, 1):
+            raise XError(f"xbuttons: {p.stderr.decode(errors='replace').strip()}")
+        return p.returncode == 0
+
+    def click(self, win, x, y, button=1, repeat=1):
+        """Moves the pointer to (x, y) of win and clicks button, repeat
+        times as one gesture (repeat=2: a double click, however loaded the
+        machine)."""
         ox, oy, _, _ = self.geometry(win)
         self.move_pointer(ox + x, oy + y)
-        if hold:
-            self.tap(button, hold)
-        else:
-            self.tool("xdotool", "click", "--repeat", str(repeat), "--delay", "80", str(button))
+        self.buttons(button, *["down", "up"] * repeat)
 
-    def tap(self, button, hold):
-        """Clicks button where the pointer is, held down hold seconds (from
-        when the server has the press) as under a finger: a Motif popup menu
-        posted by xdotool's own click, released at once, may not answer the
-        keys afterwards."""
-        self.tool("xdotool", "mousedown", str(button), "getmouselocation", "sleep", str(hold),
-                  "mouseup", str(button))
+    def post_menu(self, win, x, y, shown, button=3, timeout=60):
+        """Posts a popup menu by a click at (x, y) of win, such that it stays
+        up and answers the keys, as a person's click does; whether it does
+        (shown(): whether the menu shows). The button goes up as soon as a
+        menu window maps: a release that the program reads before it has
+        posted the menu is lost to the menu, which then does not answer the
+        keys; one that comes later than the multi-click time after the press
+        ends a drag, and the menu goes. The press that builds a menu on a
+        busy machine can take that long: the click is made again (at most
+        timeout seconds) until the menu stays."""
+        deadline = time.monotonic() + bound(timeout)
+        ox, oy, _, _ = self.geometry(win)
+        while True:
+            self.move_pointer(ox + x, oy + y)
+            self.buttons(button, "down", "menu", "up")
+            self.sync(win)
+            if shown():
+                return True
+            if time.monotonic() >= deadline:
+                return False
 
     def choose_menu(self, win, cascade, item=0):
         """Chooses a menu-bar item by keyboard, as a person without a mouse
@@ -426,12 +456,12 @@ class XServer:
         """Presses and holds button at (x, y) of win (menus post on press)."""
         ox, oy, _, _ = self.geometry(win)
         self.move_pointer(ox + x, oy + y)
-        self.tool("xdotool", "mousedown", str(button))
+        self.buttons(button, "down")
 
     def release(self, win, x, y, button=1):
         ox, oy, _, _ = self.geometry(win)
         self.move_pointer(ox + x, oy + y)
-        self.tool("xdotool", "mouseup", str(button))
+        self.buttons(button, "up")
 
     # ---- widgets ----------------------------------------------------------------------
     def widgets(self, win):

@@ -95,10 +95,11 @@ with XServer() as x:
     c.equal("second click: no other window", x.windows(name="^alpha-1$"), [])
     c.check("second click: unregistered once", balanced(1), registrations())
 
-    # Opened again, then closed by the window manager.
+    # Opened again, then closed by the window manager. (The texts shown
+    # from the click on: the first report can come before the window is found.)
+    mark = len(screens(app))
     click_panel_button(x, win)
     pw = panel_window(x, app)
-    mark = len(screens(app))
     c.check("again: the reports shown", shown_after(app, mark, lambda s: s == READY),
             screens(app)[mark:])
     c.check("window manager: asked to close", x.wm_close(pw))
@@ -112,9 +113,9 @@ with XServer() as x:
              and w.window > 2][0]
     x.click(field.window, 3, 3)
     x.type(find, "alpha")
+    mark = len(screens(app))
     x.click_widget(find, "*.main_window.Search")
     pw = panel_window(x, app)
-    mark = len(screens(app))
     c.check("Find Printer: the reports shown", shown_after(app, mark, lambda s: s == READY),
             screens(app)[mark:])
     x.click_widget(find, "*.main_window.Cancle")

@@ -15,8 +15,8 @@ import subprocess
 import sys
 
 from xprinters import (BIN, FULL, Checker, XServer, click_anew, in_sight, panel_buttons,
-                       printers, row_texts, rows_traced, spine, status_line, to_end_by_bar,
-                       wait_for)
+                       popup_shown, printers, row_texts, rows_traced, spine, status_line,
+                       to_end_by_bar, wait_for)
 
 sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/e2e/xpanel"))
 from xpanel import STEADY, panel  # noqa: E402
@@ -121,7 +121,8 @@ for n in SIZES:
             != x.pixel(other.window, width - 2, height // 2)))
 
         # Its popup, for its printer.
-        click_anew(x, last_row.window, 5, 5, button=3, hold=0.05)
+        x.tool("xdotool", "mousemove", "0", "0")
+        x.post_menu(last_row.window, 5, 5, lambda: popup_shown(x, win))
         c.check(f"{n}: the last row's popup, for zeta",
                 wait_for(lambda: popup_items(app, zeta)), app.out[-2000:])
         x.tool("xdotool", "key", "Escape", "Escape")

@@ -21,8 +21,6 @@ HOSTS = {0: bytes([10, 2, 0, 1]), 1: bytes([10, 2, 0, 2]), 2: bytes([10, 2, 0, 3
 # The popup's cascades from the top, and the place of an item in its submenu.
 EDIT, GRAPHICS = 0, 3
 REFRESH, OPERATOR_PANEL = 0, 1
-# How long a click holds the button down (seconds), as a finger does.
-HOLD = 0.05
 
 c = Checker()
 fix = fixture()
@@ -104,9 +102,7 @@ def post_target(x, win, row, where):
 
 def choose_by_keys(x, win, layout, row, where, cascade, name, index):
     w, (px, py) = post_target(x, win, row, where)
-    x.click(w, px, py, button=3, hold=HOLD)
-    menu = wait_for(lambda: posted(x, win), 60)
-    if not menu:
+    if not x.post_menu(w, px, py, lambda: posted(x, win)):
         return None
     # Edit has the focus first; Down walks the cascades, Right opens one.
     for k in ["Down"] * cascade + ["Right"]:
@@ -130,7 +126,7 @@ def choose_by_drag(x, win, layout, row, where, cascade, name, index):
         reached = wait_for(lambda: submenu_shown(x, win, name), 60)
     if reached:
         move(x, layout.item(x, menu, name, index))
-    x.tool("xdotool", "mouseup", "3")
+    x.buttons(3, "up")
     return layout if reached else None
 
 

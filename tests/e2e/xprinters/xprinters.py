@@ -147,10 +147,8 @@ def popup_shown(x, win):
 
 
 def post_popup(x, win, row):
-    """Posts the popup menu of the row (the right button held down a
-    moment, as under a finger); whether it shows."""
-    x.click(row_texts(x, win)[row].window, 5, 5, button=3, hold=0.05)
-    return bool(wait_for(lambda: popup_shown(x, win)))
+    """Posts the popup menu of the row by a right click; whether it shows."""
+    return x.post_menu(row_texts(x, win)[row].window, 5, 5, lambda: popup_shown(x, win))
 
 
 def list_drawn(x, clip):

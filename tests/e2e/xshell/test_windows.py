@@ -137,7 +137,7 @@ with XServer() as x:
     c.equal("bubble: gone on leaving", bubbles(x, bwin), [])
     hover(x, b["second"])
     c.equal("bubble: the second's", len(bubbles(x, bwin)), 1)
-    x.tool("xdotool", "click", "1")
+    x.buttons(1, "down", "up")
     x.sync(bwin)
     c.equal("bubble: gone on a press", bubbles(x, bwin), [])
     app.stop()
