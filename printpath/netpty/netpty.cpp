@@ -242,7 +242,7 @@ void filter_loop()
         if (have_pending && data_fd < 0 && open_data_port() != 0)
             finish(-1);
         SenderPoll ps = sender_poll_set(data_fd, ir_fd, in_fd, have_pending, input_done);
-        if (poll(ps.p, ps.count, -1) < 0) {
+        if (poll(ps.p, ps.count, ps.timeout(-1)) < 0) {
             if (errno == EINTR)
                 continue;
             finish(-1);
@@ -334,7 +334,7 @@ void device_loop()
             continue;  // something came meanwhile
         }
         SenderPoll ps = sender_poll_set(data_fd, ir_fd, reader.wake_fd(), p.len > 0, false);
-        int r = poll(ps.p, ps.count, -1);
+        int r = poll(ps.p, ps.count, ps.timeout(-1));
         if (p.len == 0)
             reader.disarm();
         if (r < 0) {
