@@ -5,12 +5,13 @@ paired rounds:
     file to the same loopback sink (copyloop);
   - a netpty device against a bare pseudo-terminal drained with 64 KiB
     reads (copyloop -): the same writer on the slave side, the data
-    dropped (and the CPU time the daemon takes against the drain's); and,
-    for reference, against the same pseudo-terminal with
-    copyloop sending its master side's data on to the sink (a TCP copy in
-    one thread);
+    dropped (and the CPU time the daemon takes against the drain's); and
+    against the same pseudo-terminal with copyloop sending its master
+    side's data on to the sink (a TCP copy in one thread); the three run
+    in the same rounds, in turn which goes first;
   - the instructions (callgrind) of netsend and of the netpty daemon over a
-    job of BENCH_CALLGRIND_MIB (100) MiB, and the daemon's system calls;
+    job of BENCH_CALLGRIND_MIB (100) MiB, and the daemon's system calls
+    (strace -c -f) per BENCH_MIB, which do not follow the load either;
   - netsend with no management server running (the job prints without
     tracking, in netsend's fixed waits), with a server host that is silent
     (its address routed to nowhere: the job waits a few seconds for the
@@ -145,6 +146,20 @@ def proc_cpu(pid):
         return 0.0
 
 
+def proc_waits(pid):
+    """Times the process waited so far (voluntary context switches), all
+    threads."""
+    total = 0
+    try:
+        for tid in os.listdir(f"/proc/{pid}/task"):
+            for line in open(f"/proc/{pid}/task/{tid}/status"):
+                if line.startswith("voluntary_ctxt_switches:"):
+                    total += int(line.split()[1])
+    except OSError:
+        pass
+    return total
+
+
 def proc_io(pid):
     out = {}
     try:
@@ -156,6 +171,16 @@ def proc_io(pid):
     return out
 
 
+def traced_pid(pid):
+    """The daemon under a tracer that runs it as its child (strace), else
+    the process itself (valgrind, none)."""
+    try:
+        children = open(f"/proc/{pid}/task/{pid}/children").read().split()
+    except OSError:
+        children = []
+    return int(children[0]) if children else pid
+
+
 def netpty_device(name, job=JOB, size=SIZE, prefix=()):
     """A device daemon in the foreground (-x); the writer writes the job to
     its link; the daemon's read and write calls are counted."""
@@ -163,17 +188,19 @@ def netpty_device(name, job=JOB, size=SIZE, prefix=()):
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wait_path(f"/dev/{name}", 120)
     sink = start_sink(size)  # the data bytes after the port header
-    io0, cpu0 = proc_io(p.pid), proc_cpu(p.pid)
+    pid = traced_pid(p.pid)
+    io0, cpu0, waits0 = proc_io(pid), proc_cpu(pid), proc_waits(pid)
     fd_out = os.open(f"/dev/{name}", os.O_WRONLY | os.O_NOCTTY)
     write_all(fd_out, job)
     r = result(sink)
-    io1, cpu1 = proc_io(p.pid), proc_cpu(p.pid)
+    io1, cpu1, waits1 = proc_io(pid), proc_cpu(pid), proc_waits(pid)
     os.close(fd_out)
-    p.send_signal(signal.SIGTERM)
+    os.kill(pid, signal.SIGTERM)
     p.wait()
     r["reads"] = io1.get("syscr", 0) - io0.get("syscr", 0)
     r["writes"] = io1.get("syscw", 0) - io0.get("syscw", 0)
     r["cpu"] = cpu1 - cpu0
+    r["waits"] = waits1 - waits0
     return r
 
 
@@ -236,6 +263,52 @@ def callgrind_figures(out):
     return (total.group(1) if total else "?"), top
 
 
+def strace_counts():
+    """The netpty daemon's system calls over one job (both threads), per
+    BENCH_MIB, beside the bare drain's: what each call costs does not
+    follow the load."""
+    if shutil.which("strace") is None:
+        print("strace: not installed, skipped")
+        return
+    out = "/tmp/bench-strace.netpty"
+    netpty_device("benchst", prefix=["strace", "-f", "-c", "-o", out])
+    calls, errors = strace_table(out)
+    drain_out = "/tmp/bench-strace.drain"
+    m, sl = raw_pty()
+    loop = subprocess.Popen(["strace", "-c", "-o", drain_out, COPYLOOP, "-"], stdin=m, stdout=subprocess.DEVNULL)
+    os.close(m)
+    write_all(sl, JOB)
+    os.close(sl)
+    loop.wait()
+    drained, _ = strace_table(drain_out)
+    reads = drained.get("read", 0)
+    print(f"strace, {SIZE >> 20} MiB: the drain's reads {reads}; the daemon's calls "
+          f"{sum(calls.values())}: " + ", ".join(
+              f"{n} {name}" + (f" ({errors[name]} failed)" if errors.get(name) else "")
+              for name, n in sorted(calls.items(), key=lambda kv: -kv[1])[:8]))
+    if reads:
+        # The daemon's reads of the pty are the drain's; its other reads
+        # are of its wake-up descriptor, or found the pty empty.
+        others = sum(calls.values()) - reads
+        print(f"  the daemon's calls beyond the drain's reads: {others} "
+              f"({100.0 * others / reads:.1f}% of them)")
+
+
+def strace_table(path):
+    """{call: count} and {call: failed count} of a strace -c summary."""
+    calls, errors = {}, {}
+    try:
+        for line in open(path):
+            f = line.split()
+            if len(f) >= 5 and f[-1] != "total" and f[3].isdigit():
+                calls[f[-1]] = int(f[3])
+                if len(f) == 6:
+                    errors[f[-1]] = int(f[4])
+    except OSError:
+        pass
+    return calls, errors
+
+
 def callgrind_runs():
     if shutil.which("valgrind") is None:
         print("callgrind: valgrind not installed, skipped")
@@ -277,6 +350,17 @@ def paired(rounds, run, anchor):
     return out
 
 
+def rounds(count, runs):
+    """Rounds of several runs back to back, in turn which goes first:
+    [{name: result}]."""
+    names = list(runs)
+    out = []
+    for i in range(count):
+        k = i % len(names)
+        out.append({name: runs[name](i) for name in names[k:] + names[:k]})
+    return out
+
+
 def show(label, pairs, anchor_label):
     ratios = [rate(r) / rate(a) for r, a in pairs]
     print(f"{label}: {spread([rate(r) for r, _ in pairs], '{:.0f}')} MiB/s against {anchor_label} "
@@ -296,15 +380,22 @@ def main():
     show(f"netsend, {mib} MiB", sends, "plain copy loop")
     print(f"  netsend's wall times {spread([r['wall'] for r, _ in sends], '{:.1f}')} s "
           f"(with its fixed 2 s + 5 s waits)")
-    devices = paired(RUNS, lambda i: netpty_device(f"bench{i}"), pty_drain)
-    show(f"netpty device, {mib} MiB", devices, "bare pty drained in 64 KiB reads")
-    print(f"  the daemon's reads {spread([r['reads'] for r, _ in devices], '{:.0f}')}, "
-          f"writes {spread([r['writes'] for r, _ in devices], '{:.0f}')}; its CPU seconds (both threads) "
-          f"{spread([r['cpu'] for r, _ in devices], '{:.2f}')} against the drain's "
-          f"{spread([a['cpu'] for _, a in devices], '{:.2f}')}: ratio "
-          f"{spread([r['cpu'] / a['cpu'] for r, a in devices if a['cpu'] > 0] or [0], '{:.2f}')}")
-    copies = paired(RUNS, lambda i: netpty_device(f"benchc{i}"), pty_copy)
-    show(f"netpty device, {mib} MiB", copies, "pty and TCP copy in one thread (reference)")
+    devices = rounds(RUNS, {"netpty": lambda i: netpty_device(f"bench{i}"), "drain": lambda i: pty_drain(),
+                            "copy": lambda i: pty_copy()})
+    show(f"netpty device, {mib} MiB", [(d["netpty"], d["drain"]) for d in devices],
+         "bare pty drained in 64 KiB reads")
+    show(f"netpty device, {mib} MiB", [(d["netpty"], d["copy"]) for d in devices],
+         "pty and TCP copy in one thread")
+    nets = [d["netpty"] for d in devices]
+    print(f"  the daemon's reads {spread([r['reads'] for r in nets], '{:.0f}')}, "
+          f"writes {spread([r['writes'] for r in nets], '{:.0f}')}; its CPU seconds (both threads) "
+          f"{spread([r['cpu'] for r in nets], '{:.2f}')} against the drain's "
+          f"{spread([d['drain']['cpu'] for d in devices], '{:.2f}')}: ratio "
+          f"{spread([d['netpty']['cpu'] / d['drain']['cpu'] for d in devices if d['drain']['cpu'] > 0] or [0], '{:.2f}')}")
+    print(f"  the daemon's waits (voluntary context switches, both threads) "
+          f"{spread([r['waits'] for r in nets], '{:.0f}')} against the drain's "
+          f"{spread([d['drain']['waits'] for d in devices], '{:.0f}')}")
+    strace_counts()
     callgrind_runs()
     cases = [("no server running", {}), ("silent server host", {"server": SILENT_SERVER}),
              ("no answer to the unregistration", {"knobs": ["--no-reply-for", "6/2"]}),

@@ -2,8 +2,8 @@
  * and writes from standard input (a file, or a pseudo-terminal's master
  * side) to a TCP port of this host, until the input ends; or, with "-" for
  * the port, the same reads alone, the data dropped, and one JSON line at the
- * end: the bytes, the seconds from the first byte to the last, and the CPU
- * seconds it used.
+ * end: the bytes, the seconds from the first byte to the last, the CPU
+ * seconds it used and the times it waited (voluntary context switches).
  *   copyloop PORT | copyloop - */
 #include <arpa/inet.h>
 #include <errno.h>
@@ -44,7 +44,8 @@ static int drain(void)
     getrusage(RUSAGE_SELF, &ru);
     double cpu = (double)ru.ru_utime.tv_sec + (double)ru.ru_stime.tv_sec +
                  ((double)ru.ru_utime.tv_usec + (double)ru.ru_stime.tv_usec) / 1e6;
-    printf("{\"bytes\": %lld, \"seconds\": %.6f, \"cpu\": %.3f}\n", total, last - first, cpu);
+    printf("{\"bytes\": %lld, \"seconds\": %.6f, \"cpu\": %.3f, \"waits\": %ld}\n", total, last - first,
+           cpu, ru.ru_nvcsw);
     return 0;
 }
 

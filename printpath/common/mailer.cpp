@@ -1,24 +1,81 @@
-// Mailers started without waiting, fed from a file in memory.
+// Mailers started without waiting, fed from a file in memory: a few run at
+// once, each for a bounded time, and the mails beyond them wait in a
+// bounded queue. SIGCHLD comes through a descriptor that the program's
+// waits watch, so that a mailer is collected as soon as it ends.
 #include "printpath/common/mailer.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <ctime>
+#include <deque>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
+#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "printpath/common/notice.h"
 #include "printpath/common/privilege.h"
+#include "printpath/common/settings.h"
 
 namespace printpath {
 
 namespace {
 
-std::vector<pid_t>& running()
+struct Mail {
+    std::string path;
+    std::string address;
+    std::string text;
+};
+
+struct Mailer {
+    pid_t pid;
+    std::string address;
+    time_t started;
+    time_t ending = 0;   // when it was asked to end (SIGTERM), 0: not yet
+    bool killed = false;  // SIGKILL sent after that
+};
+
+std::vector<Mailer>& running()
 {
-    static std::vector<pid_t> pids;
-    return pids;
+    static std::vector<Mailer> mailers;
+    return mailers;
+}
+
+std::deque<Mail>& waiting()
+{
+    static std::deque<Mail> mails;
+    return mails;
+}
+
+// SIGCHLD is blocked in the program and read from this descriptor, which
+// the program's waits watch: a mailer's end interrupts no call.
+int child_fd = -1;
+sigset_t child_signal;
+
+// The descriptor, once, before the first mailer starts.
+int watch_children()
+{
+    if (child_fd >= 0)
+        return 0;
+    sigemptyset(&child_signal);
+    sigaddset(&child_signal, SIGCHLD);
+    // An ignored SIGCHLD, as a parent may hand it on, would collect the
+    // mailers unseen.
+    struct sigaction sa = {};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    if (sigaction(SIGCHLD, &sa, nullptr) != 0 || pthread_sigmask(SIG_BLOCK, &child_signal, nullptr) != 0)
+        return -1;
+    child_fd = signalfd(-1, &child_signal, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (child_fd < 0) {
+        pthread_sigmask(SIG_UNBLOCK, &child_signal, nullptr);
+        return -1;
+    }
+    return 0;
 }
 
 // The message in an unlinked file in memory, read from its start; -1 when
@@ -46,17 +103,20 @@ int message_file(const std::string& text)
     return fd;
 }
 
-}  // namespace
-
-int start_mailer(const std::string& path, const std::string& address, const std::string& text)
+// Starts the mailer of one mail; -1 when it could not be started.
+int launch(const Mail& mail)
 {
-    reap_mailers();
-    int fd = message_file(text);
+    if (watch_children() != 0)
+        return -1;
+    int fd = message_file(mail.text);
     if (fd < 0)
         return -1;
     // -i: a line of a printer's response holding only "." does not end the
     // message early; the message ends with the file.
-    const char* argv[] = {"sendmail", "-i", address.c_str(), nullptr};
+    const char* argv[] = {"sendmail", "-i", mail.address.c_str(), nullptr};
+    // A mailer that outlives the program still ends: its alarm, kept
+    // across exec, comes a little after the time the program would give it.
+    unsigned alarm_seconds = (unsigned)(mail_bounds().seconds + kMailAlarmMargin);
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid < 0) {
@@ -76,28 +136,154 @@ int start_mailer(const std::string& path, const std::string& address, const std:
         }
         closefrom(3);
         privilege_drop_for_good();
-        execv(path.c_str(), (char* const*)argv);
+        sigprocmask(SIG_UNBLOCK, &child_signal, nullptr);
+        alarm(alarm_seconds);
+        execv(mail.path.c_str(), (char* const*)argv);
         _exit(127);
     }
     close(fd);
-    running().push_back(pid);
+    running().push_back({pid, mail.address, time(nullptr)});
     return 0;
 }
 
-size_t reap_mailers()
+void tell_ended(const Mailer& m)
 {
-    std::vector<pid_t>& pids = running();
-    for (size_t i = 0; i < pids.size();) {
+    char line[400];
+    std::snprintf(line, sizeof line, "Mailer for %s ended: the mail took longer than %d seconds.\n",
+                  m.address.c_str(), mail_bounds().seconds);
+    log_line(line);
+}
+
+// Collects the mailers that have ended, once a SIGCHLD came (a mailer that
+// ends after its look comes with a SIGCHLD of its own).
+void collect()
+{
+    struct signalfd_siginfo info;
+    bool came = false;
+    while (read(child_fd, &info, sizeof info) == (ssize_t)sizeof info)
+        came = true;
+    if (!came)
+        return;
+    std::vector<Mailer>& mailers = running();
+    for (size_t i = 0; i < mailers.size();) {
         int status;
-        pid_t r = waitpid(pids[i], &status, WNOHANG);
+        pid_t r = waitpid(mailers[i].pid, &status, WNOHANG);
         if (r == 0 || (r < 0 && errno == EINTR)) {
             ++i;
             continue;
         }
-        pids[i] = pids.back();
-        pids.pop_back();
+        // Its own alarm ended it: the program had not looked in time.
+        if (r > 0 && mailers[i].ending == 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+            tell_ended(mailers[i]);
+        mailers[i] = mailers.back();
+        mailers.pop_back();
     }
-    return pids.size();
+}
+
+// The time a mailer has run; a clock set back starts it again.
+time_t ran(Mailer& m, time_t now)
+{
+    if (now < m.started)
+        m.started = now;
+    return now - m.started;
+}
+
+// Ends the mailers past their time: asked first, then killed. Each is
+// still a child not collected, so its number is still its own.
+void end_overdue()
+{
+    time_t now = time(nullptr);
+    for (Mailer& m : running()) {
+        if (m.ending == 0 && ran(m, now) >= mail_bounds().seconds) {
+            kill(m.pid, SIGTERM);
+            m.ending = now;
+            tell_ended(m);
+        } else if (m.ending != 0 && !m.killed && (now < m.ending || now - m.ending >= kMailKillGrace)) {
+            kill(m.pid, SIGKILL);
+            m.killed = true;
+        }
+    }
+}
+
+}  // namespace
+
+MailBounds& mail_bounds()
+{
+    static MailBounds bounds = {kMailSeconds, kMailersAtOnce, kMailsWaiting};
+    return bounds;
+}
+
+int start_mailer(const std::string& path, const std::string& address, const std::string& text)
+{
+    serve_mailers();
+    const MailBounds& b = mail_bounds();
+    if (running().size() < b.at_once)
+        return launch({path, address, text});
+    if (waiting().size() < b.waiting) {
+        waiting().push_back({path, address, text});
+        return 0;
+    }
+    char line[400];
+    std::snprintf(line, sizeof line, "Mail for %s dropped: %zu mailers running and %zu mails waiting.\n",
+                  address.c_str(), running().size(), waiting().size());
+    log_line(line);
+    return -1;
+}
+
+void serve_mailers()
+{
+    if (running().empty() && waiting().empty())
+        return;
+    collect();
+    if (!running().empty())
+        end_overdue();
+    while (!waiting().empty() && running().size() < mail_bounds().at_once) {
+        Mail mail = std::move(waiting().front());
+        waiting().pop_front();
+        if (launch(mail) != 0)
+            trace("Mailer not started for %s\n", mail.address.c_str());
+    }
+}
+
+int mailer_wake_fd()
+{
+    return child_fd;
+}
+
+int mailer_wait_ms()
+{
+    time_t now = time(nullptr);
+    long soonest = -1;
+    for (const Mailer& m : running()) {
+        if (m.killed)
+            continue;  // its end comes with a SIGCHLD
+        time_t deadline = m.ending ? m.ending + kMailKillGrace : m.started + mail_bounds().seconds;
+        long left = deadline > now ? (long)(deadline - now) : 0;
+        if (soonest < 0 || left < soonest)
+            soonest = left;
+    }
+    if (soonest > 1000000)
+        soonest = 1000000;
+    return soonest < 0 ? -1 : (int)(soonest * 1000);
+}
+
+size_t mailers_running()
+{
+    return running().size();
+}
+
+size_t mails_waiting()
+{
+    return waiting().size();
+}
+
+void start_waiting_mails()
+{
+    while (!waiting().empty()) {
+        Mail mail = std::move(waiting().front());
+        waiting().pop_front();
+        launch(mail);
+    }
 }
 
 }  // namespace printpath

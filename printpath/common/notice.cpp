@@ -218,6 +218,16 @@ void trace(const char* format, ...)
     }
 }
 
+void log_line(const std::string& text)
+{
+    if (job_log_is_open()) {
+        job_log_text(text);
+    } else {
+        std::fputs(visible(text).c_str(), stderr);
+        std::fflush(stderr);
+    }
+}
+
 namespace {
 
 // Writes a notice of intervention required on standard error ("-r"), and
@@ -303,7 +313,7 @@ void dispatch_message(const Notice& notice)
 void notices_job_end()
 {
     tell_held_notices();
-    reap_mailers();
+    serve_mailers();
     text_bound.restart();
     send_bound.restart();
     job_log_job_end();

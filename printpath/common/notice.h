@@ -99,6 +99,9 @@ bool connection_lost(long result, int err);
 
 // A debug trace line (when tracing is on): to the log, else standard error.
 void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A line of what the program did on its own (a mail ended or dropped): to
+// the log, else standard error, whether tracing is on or not.
+void log_line(const std::string& text);
 
 // True when the address is a login name, optionally "@" and a host name, in
 // the characters mail addresses of this kind use.

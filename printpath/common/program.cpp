@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "printpath/common/mailer.h"
+
 namespace printpath {
 
 namespace {
@@ -27,6 +29,7 @@ void program_exit(int status)
 {
     if (!device_link.empty())
         unlink(device_link.c_str());
+    start_waiting_mails();
     set_nonblocking(0, false);
     set_nonblocking(1, false);
     std::fflush(nullptr);
@@ -71,6 +74,7 @@ void pause_seconds(int seconds)
     while (nanosleep(&left, &left) != 0 && errno == EINTR)
         check_signals();
     check_signals();
+    serve_mailers();  // mailers that ended meanwhile
 }
 
 int set_nonblocking(int fd, bool on)

@@ -1,7 +1,8 @@
 // Exit routine and signal handling of the print-path programs. Handlers
 // only note the signal; the programs check for it after every wait and leave
-// through program_exit, which removes a device link and restores blocking
-// mode on standard input and output.
+// through program_exit, which removes a device link, starts the mails still
+// waiting for a mailer and restores blocking mode on standard input and
+// output.
 #pragma once
 
 #include <csignal>
@@ -23,7 +24,8 @@ void set_signal_status(int (*status_of)(int signal));
 // Ends the program when a signal was noted.
 void check_signals();
 
-// Sleeps, ending the program when a signal arrives meanwhile.
+// Sleeps, ending the program when a signal arrives meanwhile (and
+// collecting the mailers that end).
 void pause_seconds(int seconds);
 
 // Switches a descriptor into or out of non-blocking mode.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "printpath/common/mailer.h"
 #include "printpath/common/notice.h"
 #include "printpath/common/program.h"
 #include "runtime/nls.h"
@@ -145,8 +146,16 @@ bool SenderPoll::readable(int index) const
     return index >= 0 && (p[index].revents & (POLLIN | POLLHUP | POLLERR));
 }
 
+int SenderPoll::timeout(int own) const
+{
+    if (mail_wait < 0)
+        return own;
+    return own < 0 || mail_wait < own ? mail_wait : own;
+}
+
 SenderPoll sender_poll_set(int data_fd, int ir_fd, int in_fd, bool have_pending, bool input_done)
 {
+    serve_mailers();
     SenderPoll ps;
     if (data_fd >= 0) {
         ps.data = ps.count;
@@ -159,6 +168,11 @@ SenderPoll sender_poll_set(int data_fd, int ir_fd, int in_fd, bool have_pending,
     if (!have_pending && !input_done) {
         ps.input = ps.count;
         ps.p[ps.count++] = {in_fd, POLLIN, 0};
+    }
+    if (mailer_wake_fd() >= 0) {
+        ps.mail = ps.count;
+        ps.p[ps.count++] = {mailer_wake_fd(), POLLIN, 0};
+        ps.mail_wait = mailer_wait_ms();
     }
     return ps;
 }

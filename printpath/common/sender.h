@@ -58,18 +58,27 @@ void install_sender_signals(int (*status_of)(int signal));
 PortHeaderFields port_header_fields(const SenderOptions& s);
 
 // The descriptors a wait of the loop watches: the data connection (and with
-// it the intervention-required channel), and the job's input while nothing
-// is waiting to go out. An index is -1 when not watched.
+// it the intervention-required channel), the job's input while nothing is
+// waiting to go out, and the mailers' ends. An index is -1 when not
+// watched.
 struct SenderPoll {
-    struct pollfd p[3];
+    struct pollfd p[4];
     int count = 0;
     int data = -1;
     int ir = -1;
     int input = -1;
+    int mail = -1;
+    int mail_wait = -1;  // milliseconds until a mailer's time runs out, or -1
     // True when the watched descriptor at index has data, an end or an error.
     bool readable(int index) const;
+    // The time-out of the wait: the loop's own (-1: none), or less when a
+    // mailer's time runs out sooner.
+    int timeout(int own) const;
 };
 
+// Serves the mailers first (those that ended are collected, those past
+// their time ended, waiting mails started): the loops build a set for each
+// of their waits.
 SenderPoll sender_poll_set(int data_fd, int ir_fd, int in_fd, bool have_pending, bool input_done);
 
 // Serves the intervention-required channel when the wait found it readable;

@@ -1,9 +1,10 @@
 // Fixed paths and defaults of the print-path programs: where the mailer, the
 // login records, the console and the filter script live, the spooler's
 // accounts, the bounds on waiting for a print server or the Corvane server,
-// what an end report and a log keep of printer responses, and how much of a
-// job's notices reach the log, terminals and mail. The built-in
-// community is the suite's one, in runtime/settings.h.
+// what an end report and a log keep of printer responses, how much of a
+// job's notices reach the log, terminals and mail, and how long and how
+// many mailers run. The built-in community is the suite's one, in
+// runtime/settings.h.
 #pragma once
 
 #include <cstddef>
@@ -46,5 +47,17 @@ constexpr size_t kLogKeep = 64 * 1024;
 // only the number is told, with the last of them.
 constexpr size_t kLogNoticeKeep = 64 * 1024;
 constexpr size_t kNoticeSends = 10;
+// Mailers: the seconds a mail may take (a mailer hands the mail to the
+// system's queue in well under a second; one that hangs is ended then and
+// the log says so), the seconds it is given to end before it is killed,
+// the mailers that run at once and the mails that wait for one (past
+// that a mail is dropped and the log says so: a job sends at most a dozen
+// notices, each to two addresses at most). A mailer also sets its own
+// alarm for a little after its time, for when the program has ended.
+constexpr int kMailSeconds = 300;
+constexpr int kMailKillGrace = 10;
+constexpr int kMailAlarmMargin = 60;
+constexpr size_t kMailersAtOnce = 8;
+constexpr size_t kMailsWaiting = 64;
 
 }  // namespace printpath

@@ -26,25 +26,39 @@ namespace {
 // Room of the ring: what a writer may put in before it waits for the print
 // server, well above what the pseudo-terminal holds itself.
 constexpr size_t kRingSize = 2u << 20;
-// The main loop is woken when this much came since it was last told, or
-// when the thread is about to wait: a wake-up per block, not per read.
-constexpr uint64_t kWakeBlock = 64u << 10;
+// Data goes out in blocks of at least this much while the writer keeps
+// the master full: a wake-up of the main loop and a send or two per block,
+// not per read (a read gives what the pseudo-terminal holds, about 4 KiB),
+// so that the sending costs a few percent of the reading. A quarter of the
+// ring: the thread reads on into the rest while a block goes out.
+constexpr uint64_t kSendBlock = kRingSize / 4;
+// How long the master may stay empty before the writer counts as paused
+// and what was read goes out whatever its size. Within a stream the next
+// bytes come in microseconds; a writer that waits for an answer waits
+// this much longer for its request to leave.
+constexpr int kPauseMs = 2;
 constexpr uint64_t kNoEnd = UINT64_MAX;
 // How long the master is left alone after a writer went away.
 constexpr std::chrono::milliseconds kIdleRetry(1000);
 
+// What each side writes stands on a cache line of its own, so that the
+// other side's reads of it do not take turns with its own writes.
 struct Shared {
-    int master = -1;
-    int wake = -1;   // eventfd: something to take for a main loop that waits
-    char* ring = nullptr;
-    std::atomic<uint64_t> read_pos{0};   // bytes read (the thread's)
-    std::atomic<uint64_t> sent_pos{0};   // bytes gone out (the main loop's)
-    std::atomic<uint64_t> end_pos{kNoEnd};  // where a writer went away
-    std::atomic<bool> main_waits{false};
-    std::atomic<bool> thread_waits{false};
+    // The thread's.
+    alignas(64) std::atomic<uint64_t> read_pos{0};   // bytes read
+    std::atomic<bool> paused{false};                  // the master stayed empty
+    std::atomic<bool> thread_waits{false};            // for room in the ring
+    // The main loop's.
+    alignas(64) std::atomic<uint64_t> sent_pos{0};   // bytes gone out
+    std::atomic<bool> main_waits{false};              // on the wake descriptor
+    // Both, seldom.
+    alignas(64) std::atomic<uint64_t> end_pos{kNoEnd};  // where a writer went away
     std::mutex lock;
     std::condition_variable room;   // room in the ring, or resume after an end
     bool stopped_at_end = false;    // under lock
+    int master = -1;
+    int wake = -1;   // eventfd: something to take for a main loop that waits
+    char* ring = nullptr;
 };
 
 Shared* shared = nullptr;
@@ -75,21 +89,32 @@ void stop_at_end(Shared& s)
     s.stopped_at_end = true;
     s.end_pos = s.read_pos.load();
     held.unlock();
-    s.main_waits = true;  // an end always wakes
     wake_main(s);
     held.lock();
     s.room.wait(held, [&] { return !s.stopped_at_end; });
 }
 
+// The master is empty: waits for it, a moment as within a stream, then
+// with the writer counted as paused (what was read goes out).
+void wait_for_data(Shared& s)
+{
+    struct pollfd p = {s.master, POLLIN, 0};
+    if (poll(&p, 1, kPauseMs) != 0)
+        return;
+    s.paused = true;
+    if (s.main_waits.load() && s.read_pos.load(std::memory_order_relaxed) != s.sent_pos.load())
+        wake_main(s);
+    poll(&p, 1, -1);
+    s.paused = false;
+}
+
 void run(Shared& s)
 {
-    uint64_t told = 0;
     for (;;) {
         uint64_t r = s.read_pos.load(std::memory_order_relaxed);
         uint64_t used = r - s.sent_pos.load();
         if (used >= kRingSize) {
             wake_main(s);
-            told = r;
             wait_for_room(s);
             continue;
         }
@@ -100,27 +125,21 @@ void run(Shared& s)
         ssize_t n = read(s.master, s.ring + at, len);
         if (n > 0) {
             s.read_pos = r + (uint64_t)n;
-            if (r + (uint64_t)n - told >= kWakeBlock) {
+            // A main loop that waits took what went before it: the block
+            // counts from there.
+            if (s.main_waits.load() && r + (uint64_t)n - s.sent_pos.load() >= kSendBlock)
                 wake_main(s);
-                told = r + (uint64_t)n;
-            }
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno == EAGAIN) {
-            if (r != told) {
-                wake_main(s);
-                told = r;
-            }
-            struct pollfd p = {s.master, POLLIN, 0};
-            poll(&p, 1, -1);
+            wait_for_data(s);
             continue;
         }
         // No writer on the slave side (EIO), or the master failed. Until
         // the next writer comes the master says so at once: it is looked
         // at again a little later.
-        told = r;
         stop_at_end(s);
         std::this_thread::sleep_for(kIdleRetry);
     }
@@ -159,6 +178,8 @@ DeviceReader::Piece DeviceReader::next() const
     uint64_t end = s.end_pos.load();
     uint64_t limit = end != kNoEnd ? end : s.read_pos.load();
     if (limit > sent) {
+        if (end == kNoEnd && limit - sent < kSendBlock && !s.paused.load())
+            return p;  // more is on its way
         size_t at = (size_t)(sent % kRingSize);
         p.data = s.ring + at;
         p.len = (size_t)(limit - sent);
@@ -213,8 +234,8 @@ void DeviceReader::disarm()
     Shared& s = *shared;
     s.main_waits = false;
     uint64_t count;
-    while (read(s.wake, &count, sizeof count) > 0) {
-    }
+    ssize_t r = read(s.wake, &count, sizeof count);  // takes the whole count
+    (void)r;
 }
 
 }  // namespace printpath

@@ -1,8 +1,8 @@
 // The device's reader: a thread that drains the pseudo-terminal's master
 // side into a ring buffer while the main loop sends what it holds, so that
 // the writer on the slave side does not wait while data goes out to the
-// print server. The main loop takes the data in order, and with it the
-// places where a writer went away (the end of a job).
+// print server. The main loop takes the data in order, in blocks, and with
+// it the places where a writer went away (the end of a job).
 #pragma once
 
 #include <cstddef>
@@ -16,8 +16,11 @@ public:
     // cannot start.
     int start(int master);
 
-    // What comes next: data, up to the next end of a job (len > 0); the end
-    // of a job (end); or nothing yet (neither).
+    // What is to go out next: data, up to the next end of a job (len > 0);
+    // the end of a job (end); or nothing yet (neither). Data is given once
+    // a block of it has gathered, or when the writer has paused (the
+    // master stayed empty a moment) or gone: a stream goes out in large
+    // sends, and its last bytes go at once.
     struct Piece {
         const char* data = nullptr;
         size_t len = 0;
@@ -31,8 +34,10 @@ public:
     void resume();
 
     // Before a wait with nothing to take: true when the wait should watch
-    // wake_fd(), which becomes readable once there is something; false when
-    // something came meanwhile (take it first).
+    // wake_fd(), which becomes readable once next() has something; false
+    // when something came meanwhile (take it first). The thread writes to
+    // wake_fd() only while the main loop waits on it: once a block has
+    // gathered, the writer paused or went away, or the ring is full.
     bool arm();
     int wake_fd() const;
     // After a wait: the wake descriptor read empty.

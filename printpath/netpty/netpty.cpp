@@ -242,7 +242,7 @@ void filter_loop()
         if (have_pending && data_fd < 0 && open_data_port() != 0)
             finish(-1);
         SenderPoll ps = sender_poll_set(data_fd, ir_fd, in_fd, have_pending, input_done);
-        if (poll(ps.p, ps.count, -1) < 0) {
+        if (poll(ps.p, ps.count, ps.timeout(-1)) < 0) {
             if (errno == EINTR)
                 continue;
             finish(-1);
@@ -305,7 +305,9 @@ void device_data(const DeviceReader::Piece& p)
         account((size_t)(seen - bytes_read));
 }
 
-// Sends what it can of the piece; -1 with errno when the connection failed.
+// Sends what it can of the piece: 1 when all of it went, 0 when the
+// connection took part or none of it (wait until it takes more), -1 with
+// errno when it failed.
 int send_device_data(const DeviceReader::Piece& p)
 {
     ssize_t n = send(data_fd, p.data, p.len, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -313,11 +315,23 @@ int send_device_data(const DeviceReader::Piece& p)
         reader.consumed((size_t)n);
         device_sent += n;
     }
-    return n < 0 && errno != EAGAIN && errno != EINTR ? -1 : 0;
+    if (n < 0)
+        return errno == EAGAIN || errno == EINTR ? 0 : -1;
+    return (size_t)n == p.len ? 1 : 0;
 }
 
+// Blocks sent one after another without a wait between them: then the
+// channels are looked at without waiting, so that a long stream into a
+// fast connection still hears the print server.
+constexpr int kSendsBetweenLooks = 16;
+
+// The device's data goes out as the reader gives it, sent first and waited
+// for only when the connection is full; a wait watches the connections and
+// either the reader or room on the data connection.
 void device_loop()
 {
+    bool full = false;  // the data connection took the last send only in part
+    int sends = 0;      // sends since the last wait
     for (;;) {
         check_signals();
         DeviceReader::Piece p = reader.next();
@@ -330,15 +344,29 @@ void device_loop()
             device_data(p);
             if (data_fd < 0 && open_data_port() != 0)
                 finish(-1);
+            if (!full && sends < kSendsBetweenLooks) {
+                int r = send_device_data(p);
+                if (r < 0) {
+                    data_error(errno);
+                    full = false;
+                    continue;
+                }
+                sends++;
+                if (r > 0)
+                    continue;
+                full = true;
+            }
         } else if (!reader.arm()) {
             continue;  // something came meanwhile
         }
         SenderPoll ps = sender_poll_set(data_fd, ir_fd, reader.wake_fd(), p.len > 0, false);
-        int r = poll(ps.p, ps.count, -1);
+        int r = poll(ps.p, ps.count, ps.timeout(p.len > 0 && !full ? 0 : -1));
+        int err = errno;
+        sends = 0;
         if (p.len == 0)
             reader.disarm();
         if (r < 0) {
-            if (errno == EINTR)
+            if (err == EINTR)
                 continue;
             finish(-1);
         }
@@ -348,17 +376,17 @@ void device_loop()
             ssize_t n = read_printer_side(data_fd, in_fd);
             if (n == 0) {
                 close_data();
+                full = false;
                 continue;
             }
             if (n < 0 && errno != EAGAIN && errno != EINTR) {
                 data_error(errno);
+                full = false;
                 continue;
             }
         }
-        if (ps.data >= 0 && data_fd >= 0 && p.len > 0 && (ps.p[ps.data].revents & POLLOUT)) {
-            if (send_device_data(p) != 0)
-                data_error(errno);
-        }
+        if (ps.data >= 0 && (ps.p[ps.data].revents & (POLLOUT | POLLERR | POLLHUP)))
+            full = false;
     }
 }
 
