@@ -1,7 +1,15 @@
 # Helpers shared by every CMakeLists.txt of the suite: libraries, programs,
 # unit tests (GoogleTest) and end-to-end tests run in the sandbox.
 
-add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# Every target is built with these warnings, under g++ and clang alike;
+# CORVANE_WERROR (CI's builds) makes any warning stop the build. Unused
+# parameters are allowed: the toolkit's and the libraries' callbacks have
+# fixed signatures whose arguments many of ours do not need.
+set(CORVANE_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+if(CORVANE_WERROR)
+  list(APPEND CORVANE_WARNINGS -Werror)
+endif()
+add_compile_options(${CORVANE_WARNINGS})
 add_compile_definitions(_GNU_SOURCE)
 
 if(CORVANE_FUZZ)

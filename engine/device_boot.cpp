@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/printcap.h"
+#include "engine/store_lock.h"
 #include "engine/vstore.h"
 #include "engine/vstore_files.h"
 #include "runtime/file_replace.h"
@@ -194,6 +195,13 @@ NodeRepair repairDeviceNode(const char* device)
 {
     if (!isStoreName(device))
         return NodeRepair::Failed;
+    // Under the store lock, for a device that is still there: a removal
+    // running meanwhile finds its device's node as it left it.
+    StoreLock lock;
+    if (!lock.ok())
+        return NodeRepair::Failed;
+    if (!virtualDeviceExists(device))
+        return NodeRepair::NoDevice;
     std::string node = deviceNodePath(device);
     struct stat st;
     if (lstat(hostPath(node).c_str(), &st) == 0 && S_ISCHR(st.st_mode))

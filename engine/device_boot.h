@@ -32,9 +32,11 @@ int writeBootEntry(const char* device, bool* created = nullptr);
 int removeBootEntry(const char* device);
 // Makes a device's node again where it is missing (a reboot rebuilds /dev),
 // as its entry says (mode, owner, group, number), or as a new device's node
-// without one: Present when it is there, Remade when it was made again
-// (message 608), Failed when it could not be made (message 609).
-enum class NodeRepair { Failed = -1, Present = 0, Remade = 1 };
+// without one, under the store lock: Present when it is there, Remade when
+// it was made again (message 608), Failed when it could not be made
+// (message 609) or the lock not taken, NoDevice when the device has no
+// definition file (any more): nothing is made.
+enum class NodeRepair { Failed = -1, Present = 0, Remade = 1, NoDevice = 2 };
 NodeRepair repairDeviceNode(const char* device);
 // Removes the entries whose device has no definition file: what a device
 // creation or removal killed between its steps leaves. Quietly, and only

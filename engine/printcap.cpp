@@ -784,15 +784,3 @@ int makeDeviceNode(const char* device)
     }
     return 0;
 }
-
-int removeDeviceNode(const char* device)
-{
-    if (!checkStoreName(device))
-        return -1;
-    std::string path = hostPath(deviceNodePath(device));
-    if (unlink(path.c_str()) != 0) {
-        NLSShow(msg::VNTUnLinkErr, MESSAGE_ERROR, "R_VDev", nullptr, deviceNodePath(device).c_str());
-        return -1;
-    }
-    return 0;
-}

@@ -152,4 +152,3 @@ int makeNodeAt(const std::string& path, unsigned mode, dev_t number, uid_t owner
 // place back to that; anything else at the place is refused (message
 // 546 naming it). 0 or -1 with a message.
 int makeDeviceNode(const char* device);
-int removeDeviceNode(const char* device);

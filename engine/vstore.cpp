@@ -44,6 +44,7 @@
 #include "engine/server_link.h"
 #include "engine/spooler.h"
 #include "engine/store_dirs.h"
+#include "engine/store_lock.h"
 #include "engine/vstore_files.h"
 #include "model/nodes.h"
 #include "runtime/file_replace.h"
@@ -52,7 +53,6 @@
 #include "runtime/nls.h"
 #include "runtime/outside_files.h"
 #include "runtime/param_list.h"
-#include "runtime/root_lock.h"
 #include "runtime/unique_fd.h"
 #include "runtime/whole_file.h"
 
@@ -202,20 +202,6 @@ void removeStaleTemporaries(const char* dir)
                IsTemporaryName(name, std::string(name, n - 6));
     });
 }
-
-// The store lock (runtime/root_lock.h): held while a device or queue is
-// created, changed, removed or put in order, so that no command sees
-// another's half-made queue as an orphan. A file only root can open: no
-// other user can hold it. ok() is false when root could not take it
-// (after a message); nested locks take it once.
-class StoreLock {
-public:
-    StoreLock() : lock_(STORE_LOCK) {}
-    bool ok() const { return lock_.ok(); }
-
-private:
-    RootLock lock_;
-};
 
 // Reads the tag=value lines of a definition text; each line is cut at
 // 1,023 characters (the rest is read as the next line) as the readers

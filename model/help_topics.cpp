@@ -1,6 +1,5 @@
 // Help topics: reading a topic from a help file of the user's language,
-// the current page's topic, the help screen built from a topic, and the
-// help document of the operation in progress.
+// the current page's topic and the help screen built from a topic.
 #include "model/help_topics.h"
 
 #include <cstdio>
@@ -8,18 +7,15 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "model/node_values.h"
 #include "model/nodes.h"
 #include "model/show_node.h"
-#include "runtime/command_table.h"
 #include "runtime/display.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
-#include "runtime/program_mode.h"
 
 namespace {
 
-HelpPageHooks hooks{nullptr, nullptr};
+HelpPageHooks hooks{nullptr};
 
 const char* const BEGIN_MARK = "))Begin: ";
 const char* const END_MARK = "))End: ";
@@ -61,13 +57,6 @@ const char* help_field(const NodePtr* node)
     case NUMBER: return static_cast<const NumberNode*>(node->data)->help;
     default: return nullptr;
     }
-}
-
-bool page_has_value(const char* tag)
-{
-    NodePtr* stack = hooks.path_stack ? hooks.path_stack() : nullptr;
-    const char* value = stack ? getNodeValue(stack, tag) : nullptr;
-    return value != nullptr && value[0] != '\0';
 }
 
 }  // namespace
@@ -160,19 +149,4 @@ void show_help_topic(const char* file, const char* topic)
         free_node_ptr(node, 0);
     }
     StringVectorFree(&lines);
-}
-
-char* help_document_path()
-{
-    const CommandEntry* command = FindCommand(validatorOperation());
-    CommandHelp help = command != nullptr ? command->help : HELP_BY_PAGE;
-    const char* name = "vntprt.help";
-    if (help == HELP_SERVERS)
-        name = "qv.help";
-    else if (help == HELP_PRINTER_DEFINITIONS || page_has_value("pdd"))
-        name = "pdd.help";
-    else if (help == HELP_DEVICE_DEFINITIONS || page_has_value("transport_type"))
-        name = "ddd.help";
-    std::string path = InstalledPath("/docs", name);
-    return strdup(path.c_str());
 }

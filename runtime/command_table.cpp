@@ -50,7 +50,7 @@ constexpr XGateRule rmvntqueGate[] = {
 // A row with its yes-or-no columns given as one word of CommandTrait.
 constexpr CommandEntry row(ProgramModes mode, const char* name, CommandObject object,
                            CommandVerb verb, unsigned traits, int end_of_input_status,
-                           const char* first_next, const char* interactive, CommandHelp help,
+                           const char* first_next, const char* interactive,
                            const XGateRule* x_gate)
 {
     return {mode,
@@ -65,7 +65,6 @@ constexpr CommandEntry row(ProgramModes mode, const char* name, CommandObject ob
             end_of_input_status,
             first_next,
             interactive,
-            help,
             x_gate};
 }
 
@@ -73,35 +72,34 @@ constexpr CommandEntry row(ProgramModes mode, const char* name, CommandObject ob
 
 // One row per command, in the order of the program modes. Columns:
 //   mode, name, object, verb, traits (chained, needs_server, full_manager,
-//   root, apply_forms), end_of_input_status, first_next, interactive, help,
-//   x_gate
+//   root, apply_forms), end_of_input_status, first_next, interactive, x_gate
 constexpr CommandEntry CommandTable[COMMAND_COUNT] = {
     row(MODE_CORVANE, "corvane", OBJECT_PRINTERS, VERB_MANAGE, CMD_NEEDS_SERVER | CMD_FULL_MANAGER,
-        0, nullptr, nullptr, HELP_SERVERS, nullptr),
+        0, nullptr, nullptr, nullptr),
     row(MODE_LSVNTPRT, "lsvntprt", OBJECT_PRINT_SERVERS, VERB_LIST, CMD_NEEDS_SERVER | CMD_ROOT,
-        0, nullptr, "-D", HELP_SERVERS, lsvntprtGate),
+        0, nullptr, "-D", lsvntprtGate),
     row(MODE_CHVNTPRT, "chvntprt", OBJECT_PRINT_SERVERS, VERB_CHANGE,
-        CMD_NEEDS_SERVER | CMD_ROOT | CMD_APPLY_FORMS, -1, nullptr, "-D", HELP_SERVERS, chvntprtGate),
+        CMD_NEEDS_SERVER | CMD_ROOT | CMD_APPLY_FORMS, -1, nullptr, "-D", chvntprtGate),
     row(MODE_VNTPRT, "vntprt", OBJECT_SPOOLER, VERB_MENU, CMD_CHAINED | CMD_ROOT,
-        0, nullptr, nullptr, HELP_BY_PAGE, nullptr),
+        0, nullptr, nullptr, nullptr),
     row(MODE_MKVNTDEV, "mkvntdev", OBJECT_DEVICE, VERB_MAKE, CMD_ROOT,
-        -1, "mkvirdev()", nullptr, HELP_BY_PAGE, mkvntdevGate),
+        -1, "mkvirdev()", nullptr, mkvntdevGate),
     row(MODE_CHVNTDEV, "chvntdev", OBJECT_DEVICE, VERB_CHANGE, CMD_ROOT,
-        -1, nullptr, nullptr, HELP_DEVICE_DEFINITIONS, nullptr),
+        -1, nullptr, nullptr, nullptr),
     row(MODE_LSVNTDEV, "lsvntdev", OBJECT_DEVICE, VERB_LIST, CMD_ROOT,
-        0, nullptr, nullptr, HELP_BY_PAGE, lsvntdevGate),
+        0, nullptr, nullptr, lsvntdevGate),
     row(MODE_RMVNTDEV, "rmvntdev", OBJECT_DEVICE, VERB_REMOVE, CMD_ROOT,
-        -1, "rmvirdev()", nullptr, HELP_BY_PAGE, rmvntdevGate),
+        -1, "rmvirdev()", nullptr, rmvntdevGate),
     row(MODE_MKVNTQUE, "mkvntque", OBJECT_QUEUE, VERB_MAKE, CMD_ROOT,
-        -1, "mkvntprt()", nullptr, HELP_BY_PAGE, mkvntqueGate),
+        -1, "mkvntprt()", nullptr, mkvntqueGate),
     row(MODE_CHVNTQUE, "chvntque", OBJECT_QUEUE, VERB_CHANGE, CMD_ROOT,
-        -1, nullptr, nullptr, HELP_PRINTER_DEFINITIONS, nullptr),
+        -1, nullptr, nullptr, nullptr),
     row(MODE_LSVNTQUE, "lsvntque", OBJECT_QUEUE, VERB_LIST, CMD_ROOT,
-        0, nullptr, nullptr, HELP_BY_PAGE, lsvntqueGate),
+        0, nullptr, nullptr, lsvntqueGate),
     row(MODE_RMVNTQUE, "rmvntque", OBJECT_QUEUE, VERB_REMOVE, CMD_ROOT,
-        -1, "rmvntprt()", nullptr, HELP_BY_PAGE, rmvntqueGate),
+        -1, "rmvntprt()", nullptr, rmvntqueGate),
     row(MODE_MKBOOTP, "mkbootp", OBJECT_BOOTP, VERB_MAKE, CMD_ROOT,
-        -1, "mkbootp()", nullptr, HELP_BY_PAGE, nullptr),
+        -1, "mkbootp()", nullptr, nullptr),
 };
 
 namespace {

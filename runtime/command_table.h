@@ -18,10 +18,6 @@ enum CommandObject : int {
 // What it does with it.
 enum CommandVerb : int { VERB_MANAGE, VERB_MENU, VERB_MAKE, VERB_CHANGE, VERB_LIST, VERB_REMOVE };
 
-// The help document of the command's pages; by page: the page's definition
-// database decides ("pdd.help", "ddd.help"), else "vntprt.help".
-enum CommandHelp : int { HELP_BY_PAGE, HELP_SERVERS, HELP_PRINTER_DEFINITIONS, HELP_DEVICE_DEFINITIONS };
-
 // The X gate decides before the toolkit starts whether the command runs from
 // its flags without the graphical interface. Its rules are tried in order;
 // the first that matches gives the answer. Flags are found by prefix.
@@ -64,7 +60,6 @@ struct CommandEntry {
     int end_of_input_status;   // exit status when the character front end's input ends
     const char* first_next;    // next-function run when the set-up returns, or null
     const char* interactive;   // flag for its interactive form, given again on restart
-    CommandHelp help;
     const XGateRule* x_gate;   // null: the toolkit always starts
 };
 

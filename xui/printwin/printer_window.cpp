@@ -37,8 +37,6 @@ namespace {
 // Tab geometry on the board.
 constexpr int kTabX = 310, kTabY = 100, kTabWidth = 425, kTabHeight = 280;
 
-const char kOppanel[] = "Oppanel";
-
 unsigned model_of(const PrinterNode* p)
 {
     return p && p->info ? p->info->model_class : 0;

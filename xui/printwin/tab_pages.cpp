@@ -23,7 +23,7 @@
 namespace {
 
 // Geometry of the notebook: tab i starts 62 x i right of tab 0.
-constexpr int kLeftMargin = 10, kTabWidth = 65, kTabHeight = 40, kTabOverlap = 3;
+constexpr int kLeftMargin = 10, kTabWidth = 65, kTabOverlap = 3;
 constexpr int kTabStep = kTabWidth - kTabOverlap;
 
 const char* const kTabPictures[] = {"Taboppanel", "Taboption", "Tabstatus", "Tabink"};

@@ -2,6 +2,7 @@
 #include "xui/shell/polling.h"
 
 #include <chrono>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
@@ -25,12 +26,14 @@ std::chrono::steady_clock::time_point armedDue;
 XtInputId inputId = 0;
 
 // Traces go to standard output, only with "-debug".
-template <typename... A>
-void trace(const char* format, A... args)
+__attribute__((format(printf, 1, 2))) void trace(const char* format, ...)
 {
     if (DebugLevel == 0)
         return;
-    std::printf(format, args...);
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
     std::fflush(stdout);
 }
 

@@ -2,7 +2,9 @@
    of the real clock by the number of seconds written in the file that
    CLOCKSHIFT_FILE names (read at every call; no file: no shift), so a test
    can let a long wait of the program run out at once. */
+#ifndef _GNU_SOURCE
 #define _GNU_SOURCE
+#endif
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>

@@ -15,71 +15,22 @@ import os
 import re
 import shutil
 import stat
-import subprocess
-import sys
 
-sys.path.insert(0, os.path.join(os.environ.get("CORVANE_SRC", ""), "tests", "lib"))
-from e2e import BIN, Checker, read_text, run, wait_until  # noqa: E402
+from spooler_common import (ENV, KIND, PRINTCAP, RECORDS, SPOOL, change_queue, cmd, command,
+                            install_lpc_standin, killed_at_call, known, lpc, make_queue, named,
+                            prints, renamed_to, start_spooler, switches, trace)
+from e2e import BIN, Checker, read_text, run  # noqa: E402 (put on the path by spooler_common)
 from tmuxdrive import Terminal  # noqa: E402
 
-KIND = sys.argv[1] if len(sys.argv) > 1 else "lprng"
-HERE = os.path.dirname(os.path.abspath(__file__))
-SPOOL = "/var/spool/corvane"
-PRINTCAP = "/etc/printcap"
-JOBS = "/var/spool/test-jobs"
 PLAN = "/run/lpc-kill"
-ENV = {"LANG": "C", "LC_MESSAGES": None, "LC_ALL": None, "DISPLAY": None,
-       "ASAN_OPTIONS": "detect_leaks=0"}
 PUT_RIGHT = ("Queue {0} was left half changed or half removed by a command that was cut "
              "short; it was put in order.\n")
-# A rename as strace shows it, whichever call the C library uses.
-RENAME = r"rename(at2?)?\("
-RECORDS = "/var/lib/corvane/unfinished"
-FORMS = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests", "e2e", "spooler",
-                     "spooler_forms_driver")
 c = Checker()
 term = Terminal(f"cut-short-{KIND}")
 
 
-def argv(name, *args):
-    return [f"{BIN}/{name}", "-NS", *args]
-
-
-def cmd(name, *args):
-    return run(argv(name, *args), env=ENV)
-
-
 def mkdev(d):
-    return argv("mkvntdev", "-c", "-d", d, "-par", "-p", "/dev/lp0")
-
-
-def mkque(q, d="lp1"):
-    return argv("mkvntque", "-c", "-q", q, "-d", d, "-p", "hlaser.b", "-s", "passthru")
-
-
-def change(q, d):
-    """chvntque's change of the queue's device, through the engine's change
-    page as chvntque runs it."""
-    return [FORMS, "change", "queue", q, f"device_name={d}"]
-
-
-def lpc(*args):
-    return run(["/usr/sbin/lpc", *args]).out
-
-
-def switches(queue):
-    """(printing, spooling) as lpc status shows them; None when unknown."""
-    out = lpc("status", queue)
-    if KIND == "bsd":
-        m = re.search(r"queuing is (\w+)\n\tprinting is (\w+)", out)
-        return (m.group(2) == "enabled", m.group(1) == "enabled") if m else None
-    m = re.search(rf"^{queue}@\S+\s+(\w+)\s+(\w+)", out, re.M)
-    return (m.group(1) == "enabled", m.group(2) == "enabled") if m else None
-
-
-def prints(queue, text):
-    r = run(["/usr/bin/lpr", f"-P{queue}"], stdin=text.encode(), timeout=30)
-    return r.rc == 0 and wait_until(lambda: text in (read_text(f"{JOBS}/{queue}") or ""), 60)
+    return command("mkvntdev", "-c", "-d", d, "-par", "-p", "/dev/lp0")
 
 
 def block_device(queue):
@@ -100,21 +51,10 @@ def entry(device):
     return f"/etc/tmpfiles.d/corvane-{device}.conf"
 
 
-def named(path):
-    """A pattern of the file path as a traced call names it: relative to a
-    directory descriptor (strace -y shows its path), or whole."""
-    folder, name = os.path.split(path)
-    return (rf'(\d+<{re.escape(folder)}>, "{re.escape(name)}"|"{re.escape(path)}")'
-            r'([,)]|$)')
-
-
 # ---- the two ways to cut a command ------------------------------------------------------
 
-def install_lpc_standin():
-    shutil.copy2("/usr/sbin/lpc", "/run/lpc.real")
-    with open("/run/lpc-standin", "w") as f:
-        f.write(f"""#!/bin/sh
 # Test stand-in of lpc: kills the command that runs it at the planned call.
+LPC_STANDIN = f"""#!/bin/sh
 plan=$(cat {PLAN} 2>/dev/null)
 if [ -n "$plan" ] && [ "${{plan% *}}" = "$1" ]; then
   rm -f {PLAN}
@@ -123,9 +63,7 @@ if [ -n "$plan" ] && [ "${{plan% *}}" = "$1" ]; then
   exit 1
 fi
 exec /run/lpc.real "$@"
-""")
-    os.chmod("/run/lpc-standin", 0o755)
-    subprocess.run(["mount", "--bind", "/run/lpc-standin", "/usr/sbin/lpc"], check=True)
+"""
 
 
 def killed_at_lpc(command, verb, when):
@@ -136,40 +74,6 @@ def killed_at_lpc(command, verb, when):
     if left:
         os.unlink(PLAN)
     return r.rc != 0 and not left, f"lpc {verb} ({when})"
-
-
-def trace(command):
-    """The system calls of one run of the command (its own process only)."""
-    path = "/tmp/cut.trace"
-    full = dict(os.environ, LANG="C")
-    full.pop("DISPLAY", None)
-    subprocess.run(["strace", "-y", "-o", path, *command], capture_output=True, env=full)
-    with open(path, encoding="latin-1") as f:
-        calls = [line for line in f.read().splitlines() if not line.startswith(("---", "+++"))]
-    os.unlink(path)
-    return calls
-
-
-def killed_at_call(command, calls, pattern, after, within=None):
-    """Runs the command under strace, SIGKILLed on entering the call that
-    matches pattern in the traced run calls (after: the call after it).
-    With within (a folder), only the calls on that folder's path or
-    descriptor count, where the others are not the same in every run."""
-    at = next((i for i, line in enumerate(calls) if re.search(pattern, line)), None)
-    if at is None:
-        return False, f"no call {pattern}"
-    at += 1 if after else 0
-    name = calls[at].split("(", 1)[0]
-    counted = [line for line in calls[:at + 1]
-               if within is None or f"<{within}>" in line or f'"{within}"' in line]
-    nth = sum(1 for line in counted if line.split("(", 1)[0] == name)
-    full = dict(os.environ, LANG="C")
-    full.pop("DISPLAY", None)
-    only = ["-P", within] if within else []
-    p = subprocess.run(["strace", "-o", "/dev/null", *only, "-e",
-                        f"inject={name}:signal=SIGKILL:when={nth}", *command],
-                       capture_output=True, timeout=120, env=full)
-    return p.returncode != 0, f"{'after' if after else 'at'} {pattern} ({name} #{nth})"
 
 
 # ---- the table -------------------------------------------------------------------------
@@ -187,13 +91,6 @@ def queue_whole(label, queue, device):
     c.check(f"{label}: no record left",
             not os.path.exists(f"{RECORDS}/{queue}"))
     c.check(f"{label}: prints", prints(queue, f"job after {label}\n"), lpc("status", queue))
-
-
-def known(queue):
-    out = lpc("status", queue)
-    if KIND == "bsd":
-        return out.startswith(f"{queue}:")
-    return f"{queue}@" in out and "does not exist" not in out
 
 
 def queue_gone(label, queue):
@@ -229,11 +126,11 @@ def queue_rows():
     # Traced the second time, when the store's folders are there as they
     # are for the cuts.
     for _ in range(2):
-        make_calls = trace(mkque(q))
+        make_calls = trace(make_queue(q))
         c.result("undo the traced mkvntque", cmd("rmvntque", "-c", "-q", q), rc=0)
 
     def then_make_again(label):
-        r = run(mkque(q), env=ENV)
+        r = run(make_queue(q), env=ENV)
         c.result(f"{label}: mkvntque again", r, rc=0)
         queue_whole(label, q, "lp1")
         c.result(f"{label}: rmvntque", cmd("rmvntque", "-c", "-q", q), rc=0)
@@ -247,21 +144,21 @@ def queue_rows():
 
     for label, cut, then in (
             ("mkvntque cut at its directory",
-             lambda: killed_at_call(mkque(q), make_calls, rf'^mkdir(at)?\(.*{named(f"{SPOOL}/vir_queues/{q}")}', True),
+             lambda: killed_at_call(make_queue(q), make_calls, rf'^mkdir(at)?\(.*{named(f"{SPOOL}/vir_queues/{q}")}', True),
              then_make_again),
             ("mkvntque cut at its printcap rename",
-             lambda: killed_at_call(mkque(q), make_calls, rf'^{RENAME}.*, {named(PRINTCAP)}', False),
+             lambda: killed_at_call(make_queue(q), make_calls, renamed_to(PRINTCAP), False),
              then_make_again),
             ("mkvntque cut before its reread",
-             lambda: killed_at_lpc(mkque(q), "reread", "before"), then_listed),
+             lambda: killed_at_lpc(make_queue(q), "reread", "before"), then_listed),
     ):
         run_row(label, cut, then)
 
     # chvntque moves cq from lp1 to lp2; the next command puts the queue in
     # order: its blocks follow its definition file, its switches as before.
-    c.result("mkvntque for the changes", run(mkque(q), env=ENV), rc=0)
-    change_calls = trace(change(q, "lp2"))
-    c.result("undo the traced change", run(change(q, "lp1"), env=ENV), rc=0)
+    c.result("mkvntque for the changes", run(make_queue(q), env=ENV), rc=0)
+    change_calls = trace(change_queue(q, "lp2"))
+    c.result("undo the traced change", run(change_queue(q, "lp1"), env=ENV), rc=0)
 
     def then_listed_on(device, said=True):
         def then(label):
@@ -273,39 +170,38 @@ def queue_rows():
                 queue_whole(label, q, device)
             # Back to lp1 for the next row.
             if device != "lp1":
-                c.result(f"{label}: change back", run(change(q, "lp1"), env=ENV), rc=0)
+                c.result(f"{label}: change back", run(change_queue(q, "lp1"), env=ENV), rc=0)
         return then
 
     def then_changed_again(label):
-        r = run(change(q, "lp2"), env=ENV)
+        r = run(change_queue(q, "lp2"), env=ENV)
         c.result(f"{label}: chvntque again", r, rc=0)
         queue_put_right(label, q, "lp2", r)
-        c.result(f"{label}: change back", run(change(q, "lp1"), env=ENV), rc=0)
+        c.result(f"{label}: change back", run(change_queue(q, "lp1"), env=ENV), rc=0)
 
-    record = named(f"{RECORDS}/{q}")
     for label, cut, then in (
             ("chvntque cut at its record", lambda: killed_at_call(
-                change(q, "lp2"), change_calls, rf"^{RENAME}.*, {record}", False),
+                change_queue(q, "lp2"), change_calls, renamed_to(f"{RECORDS}/{q}"), False),
              then_listed_on("lp1", said=False)),
-            ("chvntque cut after lpc stop", lambda: killed_at_lpc(change(q, "lp2"), "stop", "after"),
+            ("chvntque cut after lpc stop", lambda: killed_at_lpc(change_queue(q, "lp2"), "stop", "after"),
              then_listed_on("lp1")),
             ("chvntque cut after lpc stop, then chvntque", lambda: killed_at_lpc(
-                change(q, "lp2"), "stop", "after"), then_changed_again),
+                change_queue(q, "lp2"), "stop", "after"), then_changed_again),
             ("chvntque cut after its printcap rename", lambda: killed_at_call(
-                change(q, "lp2"), change_calls, rf'^{RENAME}.*, {named(PRINTCAP)}', True),
+                change_queue(q, "lp2"), change_calls, renamed_to(PRINTCAP), True),
              then_listed_on("lp1")),
             ("chvntque cut before lpc start", lambda: killed_at_lpc(
-                change(q, "lp2"), "start", "before"), then_listed_on("lp2")),
+                change_queue(q, "lp2"), "start", "before"), then_listed_on("lp2")),
     ):
         run_row(label, cut, then)
 
     # rmvntque: the next command finishes a removal past its printcap step
     # and undoes one before it.
-    remove_calls = trace(argv("rmvntque", "-c", "-q", q))
-    c.result("undo the traced rmvntque", run(mkque(q), env=ENV), rc=0)
+    remove_calls = trace(command("rmvntque", "-c", "-q", q))
+    c.result("undo the traced rmvntque", run(make_queue(q), env=ENV), rc=0)
 
     def then_up_and_refused(label):
-        r = run(mkque(q), env=ENV)
+        r = run(make_queue(q), env=ENV)
         c.result(f"{label}: mkvntque of the name", r, rc=255)
         queue_put_right(label, q, "lp1", r)
 
@@ -316,17 +212,17 @@ def queue_rows():
             if command[0] != "rmvntque":
                 c.check(f"{label}: said", PUT_RIGHT.format(q) in r.out + r.err, r)
             queue_gone(label, q)
-            c.result(f"{label}: made again", run(mkque(q), env=ENV), rc=0)
+            c.result(f"{label}: made again", run(make_queue(q), env=ENV), rc=0)
         return then
 
-    rm = argv("rmvntque", "-c", "-q", q)
+    rm = command("rmvntque", "-c", "-q", q)
     for label, cut, then in (
             ("rmvntque cut after lpc down", lambda: killed_at_lpc(rm, "down", "after"),
              then_up_and_refused),
             ("rmvntque cut after lpc down, then rmvntque", lambda: killed_at_lpc(
                 rm, "down", "after"), then_removed_by(("rmvntque", "-c", "-q", q))),
             ("rmvntque cut after its printcap rename", lambda: killed_at_call(
-                rm, remove_calls, rf'^{RENAME}.*, {named(PRINTCAP)}', True),
+                rm, remove_calls, renamed_to(PRINTCAP), True),
              then_removed_by(("lsvntque", "-c", "-q", q))),
             ("rmvntque cut before its reread", lambda: killed_at_lpc(rm, "reread", "before"),
              then_removed_by(("lsvntque", "-c", "-q", q))),
@@ -345,7 +241,7 @@ def chvntque_page_row():
     start; the next chvntque finds the queue stopped by the cut, not by
     the administrator, and it prints again."""
     q = "cp"
-    c.result("mkvntque cp", run(mkque(q), env=ENV), rc=0)
+    c.result("mkvntque cp", run(make_queue(q), env=ENV), rc=0)
     c.result("mkvntdev lp3", cmd("mkvntdev", "-c", "-d", "lp3", "-par", "-p", "/dev/lp0"), rc=0)
     with open(PLAN, "w") as f:
         f.write("stop after\n")
@@ -361,7 +257,7 @@ def chvntque_page_row():
     c.equal("change page cut after lpc stop: status", s.status(60), 128 + 9)
     c.check("change page cut after lpc stop: the plan was used", not os.path.exists(PLAN))
     c.equal("change page cut after lpc stop: queue stopped meanwhile", switches(q)[0], False)
-    r = run(change(q, "lp3"), env=ENV)
+    r = run(change_queue(q, "lp3"), env=ENV)
     c.result("change page cut after lpc stop: chvntque again", r, rc=0)
     queue_put_right("change page cut after lpc stop", q, "lp3", r)
     c.result("rmvntque cp", cmd("rmvntque", "-c", "-q", q), rc=0)
@@ -379,7 +275,7 @@ def device_rows():
         make_calls = trace(mkdev(d))
         c.result("undo the traced mkvntdev", cmd("rmvntdev", "-c", "-d", d), rc=0)
     c.result("mkvntdev for the traced rmvntdev", run(mkdev(d), env=ENV), rc=0)
-    remove_calls = trace(argv("rmvntdev", "-c", "-d", d))
+    remove_calls = trace(command("rmvntdev", "-c", "-d", d))
 
     def then_listed_and_made(label):
         # Not listed; nothing left that mkvntdev or rmvntdev refuses.
@@ -403,8 +299,6 @@ def device_rows():
         c.result(f"{label}: rmvntdev", cmd("rmvntdev", "-c", "-d", d), rc=0)
         device_gone(label, d)
 
-    conf = named(entry(d))
-
     def killed_making(pattern, after):
         # As after a boot: the node that rmvntdev leaves is gone.
         if os.path.lexists(f"/dev/.{d}"):
@@ -415,17 +309,17 @@ def device_rows():
             ("mkvntdev cut after its node",
              lambda: killed_making(rf'^mknod(at)?\(.*"/dev/\.{d}"', True), then_made_again),
             ("mkvntdev cut at its boot entry",
-             lambda: killed_making(rf'^{RENAME}.*, {conf}', False), then_made_again),
+             lambda: killed_making(renamed_to(entry(d)), False), then_made_again),
             ("mkvntdev cut after its boot entry",
-             lambda: killed_making(rf'^{RENAME}.*, {conf}', True), then_listed_and_made),
+             lambda: killed_making(renamed_to(entry(d)), True), then_listed_and_made),
             ("rmvntdev cut at its device file", lambda: (
                 run(mkdev(d), env=ENV).rc == 0 and killed_at_call(
-                    argv("rmvntdev", "-c", "-d", d), remove_calls,
+                    command("rmvntdev", "-c", "-d", d), remove_calls,
                     rf'^unlink(at)?\(.*{named(f"{SPOOL}/vir_devices/{d}")}', False)[0], "at the device file"),
              then_still_there),
             ("rmvntdev cut after its device file", lambda: (
                 run(mkdev(d), env=ENV).rc == 0 and killed_at_call(
-                    argv("rmvntdev", "-c", "-d", d), remove_calls,
+                    command("rmvntdev", "-c", "-d", d), remove_calls,
                     rf'^unlink(at)?\(.*{named(f"{SPOOL}/vir_devices/{d}")}', True)[0], "after the device file"),
              then_listed_and_made),
     ):
@@ -436,13 +330,9 @@ def main():
     for tool in ("strace", "systemd-tmpfiles"):
         if not c.check(f"{tool} is installed", shutil.which(tool) is not None):
             c.report()
-    r = subprocess.run([os.path.join(HERE, "..", "..", "lib", "spooler.sh"), "start", KIND],
-                       capture_output=True, text=True)
-    if not c.equal("spooler started", r.returncode, 0):
-        print(r.stdout, r.stderr)
-        c.report()
+    start_spooler(c)
     before = read_text(PRINTCAP)
-    install_lpc_standin()
+    install_lpc_standin(LPC_STANDIN)
     device_rows()
     queue_rows()
     chvntque_page_row()

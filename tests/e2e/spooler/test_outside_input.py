@@ -29,29 +29,18 @@ after the real lpc ran VERB; "swap VERB QUEUE TARGET" has the spooler's
 account put a link to TARGET in the place of QUEUE's directory before the
 real lpc runs VERB."""
 import os
-import re
 import shutil
 import stat
 import subprocess
-import sys
 
-sys.path.insert(0, os.path.join(os.environ.get("CORVANE_SRC", ""), "tests", "lib"))
-from e2e import BIN, Checker, Result, read_text, run, wait_until  # noqa: E402
+from spooler_common import (ENV, FORMS, KIND, PRINTCAP, QUEUES, RECORDS, SPOOL, call_at,
+                            change_queue, command, install_lpc_standin, killed_at_call, known, lpc,
+                            make_queue, prints, renamed_to, start_spooler, switches, trace)
+from e2e import Checker, Result, read_text, run, wait_until  # noqa: E402 (on the path now)
 
-KIND = sys.argv[1] if len(sys.argv) > 1 else "lprng"
 ACCOUNT = "lp" if KIND == "bsd" else "daemon"
-HERE = os.path.dirname(os.path.abspath(__file__))
-SPOOL = "/var/spool/corvane"
-QUEUES = f"{SPOOL}/vir_queues"
 STATE = "/var/lib/corvane"
-RECORDS = f"{STATE}/unfinished"
-PRINTCAP = "/etc/printcap"
-JOBS = "/var/spool/test-jobs"
 PLAN = "/run/lpc-plan"
-ENV = {"LANG": "C", "LC_MESSAGES": None, "LC_ALL": None, "DISPLAY": None,
-       "ASAN_OPTIONS": "detect_leaks=0"}
-FORMS = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests", "e2e", "spooler",
-                     "spooler_forms_driver")
 # How long a command may take before it counts as waiting for something it
 # must not wait for (what it could wait for is held for ten minutes).
 BOUND = 120
@@ -72,48 +61,20 @@ def bounded(argv, user=None):
 
 
 def cmd(name, *args):
-    return bounded([f"{BIN}/{name}", "-NS", *args])
+    return bounded(command(name, *args))
 
 
 def mkque(q, d="lp1"):
-    return cmd("mkvntque", "-c", "-q", q, "-d", d, "-p", "hlaser.b", "-s", "passthru")
+    return bounded(make_queue(q, d))
 
 
 def change(q, d):
-    """chvntque's change of the queue's device, through the engine's change
-    page as chvntque runs it."""
-    return bounded([FORMS, "change", "queue", q, f"device_name={d}"])
+    return bounded(change_queue(q, d))
 
 
 def as_account(script):
     """A shell script run as the spooler's account."""
     return run(["sh", "-c", script], user=ACCOUNT)
-
-
-def lpc(*args):
-    return run(["/usr/sbin/lpc", *args]).out
-
-
-def switches(queue):
-    """(printing, spooling) as lpc status shows them; None when unknown."""
-    out = lpc("status", queue)
-    if KIND == "bsd":
-        m = re.search(r"queuing is (\w+)\n\tprinting is (\w+)", out)
-        return (m.group(2) == "enabled", m.group(1) == "enabled") if m else None
-    m = re.search(rf"^{queue}@\S+\s+(\w+)\s+(\w+)", out, re.M)
-    return (m.group(1) == "enabled", m.group(2) == "enabled") if m else None
-
-
-def known(queue):
-    out = lpc("status", queue)
-    if KIND == "bsd":
-        return out.startswith(f"{queue}:")
-    return f"{queue}@" in out and "does not exist" not in out
-
-
-def prints(queue, text):
-    r = run(["/usr/bin/lpr", f"-P{queue}"], stdin=text.encode(), timeout=30)
-    return r.rc == 0 and wait_until(lambda: text in (read_text(f"{JOBS}/{queue}") or ""), 60)
 
 
 def said(r, text):
@@ -132,11 +93,8 @@ def listing(folder):
 
 # ---- the stand-in lpc --------------------------------------------------------------------
 
-def install_lpc_standin():
-    shutil.copy2("/usr/sbin/lpc", "/run/lpc.real")
-    with open("/run/lpc-standin", "w") as f:
-        f.write(f"""#!/bin/sh
-# Test stand-in of lpc: carries out the plan in {PLAN} once, then is lpc.
+# Test stand-in of lpc: carries out the plan in PLAN once, then is lpc.
+LPC_STANDIN = f"""#!/bin/sh
 plan=$(cat {PLAN} 2>/dev/null)
 [ -n "$plan" ] || exec /run/lpc.real "$@"
 set -f
@@ -160,9 +118,7 @@ if [ "$verb" = "$1" ]; then
   fi
 fi
 exec /run/lpc.real "$@"
-""")
-    os.chmod("/run/lpc-standin", 0o755)
-    subprocess.run(["mount", "--bind", "/run/lpc-standin", "/usr/sbin/lpc"], check=True)
+"""
 
 
 def plan(text):
@@ -315,33 +271,17 @@ def lone_change_record():
     c.check("lone change record: the spooler forgot it", not known(q), lpc("status", q))
 
 
-def trace(command):
-    """The system calls of one run of the command (its own process only),
-    with the paths of descriptors (strace -y)."""
-    path = "/tmp/outside.trace"
-    subprocess.run(["strace", "-y", "-o", path, *command], capture_output=True,
-                   env=dict(os.environ, LANG="C"))
-    with open(path, encoding="latin-1") as f:
-        calls = [line for line in f.read().splitlines() if not line.startswith(("---", "+++"))]
-    os.unlink(path)
-    return calls
-
-
 def killed_record_write():
     q = "kw"
     c.result("mkvntque kw", mkque(q), rc=0)
-    forms = [FORMS, "change", "queue", q]
-    calls = trace(forms + ["device_name=lp2"])
+    change_argv = change_queue(q, "lp2")
+    calls = trace(change_argv)
     c.result("the traced change back", change(q, "lp1"), rc=0)
-    pattern = rf'^rename(at2?)?\(.*<{RECORDS}>, "{q}"[,)]'
-    at = next((i for i, line in enumerate(calls) if re.search(pattern, line)), None)
-    if not c.check("killed record write: the record's rename traced", at is not None):
+    if not c.check("killed record write: the record's rename traced",
+                   call_at(calls, renamed_to(f"{RECORDS}/{q}")) is not None):
         return
-    nth = sum(1 for line in calls[:at + 1] if line.split("(", 1)[0] == calls[at].split("(", 1)[0])
-    p = subprocess.run(["strace", "-o", "/dev/null", "-e",
-                        f"inject={calls[at].split('(', 1)[0]}:signal=SIGKILL:when={nth}",
-                        *forms, "device_name=lp2"], capture_output=True, timeout=BOUND)
-    c.check("killed record write: cut at the rename", p.returncode != 0, p)
+    killed, how = killed_at_call(change_argv, calls, renamed_to(f"{RECORDS}/{q}"))
+    c.check("killed record write: cut at the rename", killed, how)
     left = [n for n in os.listdir(RECORDS) if n.startswith(f".{q}.")]
     c.equal("killed record write: its temporary file left", len(left), 1)
     r = cmd("lsvntque", "-c", "-q", q)
@@ -410,14 +350,10 @@ def printcap_mode():
 def main():
     if not c.check("strace is installed", shutil.which("strace") is not None):
         c.report()
-    r = subprocess.run([os.path.join(HERE, "..", "..", "lib", "spooler.sh"), "start", KIND],
-                       capture_output=True, text=True)
-    if not c.equal("spooler started", r.returncode, 0):
-        print(r.stdout, r.stderr)
-        c.report()
+    start_spooler(c)
     before = read_text(PRINTCAP)
     run(["useradd", "-M", "plainuser"])
-    install_lpc_standin()
+    install_lpc_standin(LPC_STANDIN)
     for d in ("lp1", "lp2"):
         c.result(f"mkvntdev {d}", cmd("mkvntdev", "-c", "-d", d, "-par", "-p", "/dev/lp0"), rc=0)
     swapped_directory()

@@ -36,21 +36,13 @@ import re
 import shutil
 import stat
 import subprocess
-import sys
 
-sys.path.insert(0, os.path.join(os.environ.get("CORVANE_SRC", ""), "tests", "lib"))
-from e2e import BIN, Checker, read_text, run, wait_until  # noqa: E402
+from spooler_common import (DASH, ENV, FORMS, KIND, PRINTCAP, SPOOL, block_of, cmd, lpc, marker,
+                            prints, raw, start_spooler, switches)
+from e2e import BIN, Checker, read_text, run  # noqa: E402 (put on the path by spooler_common)
 from tmuxdrive import Terminal  # noqa: E402
 
-KIND = sys.argv[1] if len(sys.argv) > 1 else "lprng"
-HERE = os.path.dirname(os.path.abspath(__file__))
-SPOOL = "/var/spool/corvane"
-PRINTCAP = "/etc/printcap"
-JOBS = "/var/spool/test-jobs"
-ENV = {"LANG": "C", "LC_MESSAGES": None, "LC_ALL": None, "DISPLAY": None,
-       "ASAN_OPTIONS": "detect_leaks=0"}
 REMADE = "The device node /dev/.{0} of device {0} was missing and was made again.\n"
-DASH = "#" + "-" * 56 + "\n"
 REFUSED = re.compile(r"Error during modification of: /etc/printcap\n(.|\n)*"
                      r"Queue (\w+) was not removed successfully\.\n")
 DOS = ("ERROR: /etc/printcap has DOS line ends (a carriage return before each line feed); "
@@ -60,32 +52,8 @@ c = Checker()
 term = Terminal(f"spooler-setup-{KIND}")
 
 
-def cmd(name, *args, user=None):
-    return run([f"{BIN}/{name}", "-NS", *args], env=ENV, user=user)
-
-
 def page(name, command):
     return term.start(name, f"{BIN}/{command} -C -NS", env=ENV)
-
-
-def lpc(*args):
-    return run(["/usr/sbin/lpc", *args]).out
-
-
-def switches(queue):
-    """(printing, spooling) as lpc status shows them; None when unknown."""
-    out = lpc("status", queue)
-    if KIND == "bsd":
-        m = re.search(r"queuing is (\w+)\n\tprinting is (\w+)", out)
-        return (m.group(2) == "enabled", m.group(1) == "enabled") if m else None
-    m = re.search(rf"^{queue}@\S+\s+(\w+)\s+(\w+)", out, re.M)
-    return (m.group(1) == "enabled", m.group(2) == "enabled") if m else None
-
-
-def prints(queue, text):
-    """True once a job printed through the queue reached its device's filter."""
-    r = run(["/usr/bin/lpr", f"-P{queue}"], stdin=text.encode(), timeout=30)
-    return r.rc == 0 and wait_until(lambda: text in (read_text(f"{JOBS}/{queue}") or ""), 60)
 
 
 def node(device):
@@ -123,8 +91,7 @@ def numbered(screen, label):
 
 
 def without_marker(text, which, queue):
-    line = f"# >>>>>>>>>>>> {which} of entry for {queue} <<<<<<<<<<<<<\n"
-    return text.replace(line, "", 1)
+    return text.replace(marker(which, queue), "", 1)
 
 
 # ---- 1. nodes after a reboot -----------------------------------------------------
@@ -318,27 +285,8 @@ def failed_changes(whole, kept):
 
 # ---- 4. blocks copied, pasted or converted by an administrator ----------------------------
 
-def marker(which, queue):
-    return f"# >>>>>>>>>>>> {which} of entry for {queue} <<<<<<<<<<<<<\n"
-
-
-def block_of(text, queue):
-    """The queue's block in a printcap text, its frame lines included."""
-    start = text.rindex(DASH, 0, text.index(marker("Start", queue)))
-    end = text.index(marker("End", queue)) + len(marker("End", queue))
-    return text[start:end + (len(DASH) if text.startswith(DASH, end) else 0)]
-
-
-def raw(path):
-    """A file's text with its line ends as they are."""
-    with open(path, newline="") as f:
-        return f.read()
-
-
 def forms(*args):
-    driver = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests", "e2e", "spooler",
-                          "spooler_forms_driver")
-    return run([driver, *args], env=ENV)
+    return run([FORMS, *args], env=ENV)
 
 
 def change_device_page(queue, device):
@@ -591,11 +539,7 @@ def other_paths():
 def main():
     if not c.check("systemd-tmpfiles is installed", shutil.which("systemd-tmpfiles") is not None):
         c.report()
-    r = subprocess.run([os.path.join(HERE, "..", "..", "lib", "spooler.sh"), "start", KIND],
-                       capture_output=True, text=True)
-    if not c.equal("spooler started", r.returncode, 0):
-        print(r.stdout, r.stderr)
-        c.report()
+    start_spooler(c)
     before = read_text(PRINTCAP)
     boot_nodes()
     whole, kept = hand_edited_removal()

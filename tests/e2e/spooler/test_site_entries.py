@@ -21,90 +21,24 @@ spoolers read them:
 import os
 import re
 import shutil
-import subprocess
-import sys
 
-sys.path.insert(0, os.path.join(os.environ.get("CORVANE_SRC", ""), "tests", "lib"))
-from e2e import BIN, Checker, read_text, run, wait_until  # noqa: E402
+from spooler_common import (DASH, ENV, KIND, PRINTCAP, SPOOL, block_of, change_queue, cmd, known,
+                            lpc, make_queue, prints, raw, start_spooler, switches)
+from e2e import Checker, read_text, run, wait_until  # noqa: E402 (on the path now)
 
-KIND = sys.argv[1] if len(sys.argv) > 1 else "lprng"
-HERE = os.path.dirname(os.path.abspath(__file__))
-SPOOL = "/var/spool/corvane"
-PRINTCAP = "/etc/printcap"
-JOBS = "/var/spool/test-jobs"
 OWNER = "lp" if KIND == "bsd" else "daemon"
-ENV = {"LANG": "C", "LC_MESSAGES": None, "LC_ALL": None, "DISPLAY": None,
-       "ASAN_OPTIONS": "detect_leaks=0"}
-DASH = "#" + "-" * 56 + "\n"
 EDITED = "Error during modification of: /etc/printcap\n"
 INCLUDED = ("ERROR: The printcap entry {0} in /etc/printcap includes queue {1} (tc={2}); "
             "change or remove that entry first.\n")
-FORMS = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests", "e2e", "spooler",
-                     "spooler_forms_driver")
 c = Checker()
 
 
-def cmd(name, *args):
-    return run([f"{BIN}/{name}", "-NS", *args], env=ENV)
-
-
 def make(queue, device="lp1", aliases=None):
-    extra = ["-a", aliases] if aliases else []
-    return cmd("mkvntque", "-c", "-q", queue, *extra, "-d", device, "-p", "hlaser.b",
-               "-s", "passthru")
+    return run(make_queue(queue, device, aliases), env=ENV)
 
 
 def change(queue, device):
-    """chvntque's change of the queue's device, through the engine's change
-    page as chvntque runs it."""
-    return run([FORMS, "change", "queue", queue, f"device_name={device}"], env=ENV)
-
-
-def lpc(*args):
-    return run(["/usr/sbin/lpc", *args]).out
-
-
-def known(queue):
-    """The spooler has an entry of that name."""
-    out = lpc("status", queue)
-    if KIND == "bsd":
-        return out.startswith(f"{queue}:")
-    return "@" in out and "does not exist" not in out and "not found" not in out
-
-
-def switches(queue):
-    """(printing, spooling) of the entry the name reaches; None when unknown."""
-    out = lpc("status", queue)
-    if KIND == "bsd":
-        m = re.search(r"queuing is (\w+)\n\tprinting is (\w+)", out)
-        return (m.group(2) == "enabled", m.group(1) == "enabled") if m else None
-    m = re.search(r"^\S+@\S+\s+(\w+)\s+(\w+)", out, re.M)
-    return (m.group(1) == "enabled", m.group(2) == "enabled") if m else None
-
-
-def prints(queue, text):
-    """True once a job printed through the queue reached its device's filter."""
-    r = run(["/usr/bin/lpr", f"-P{queue}"], stdin=text.encode(), timeout=30)
-    return r.rc == 0 and wait_until(lambda: text in (read_text(f"{JOBS}/{queue}") or ""), 60)
-
-
-def raw(path):
-    with open(path, newline="") as f:
-        return f.read()
-
-
-def marker(which, queue):
-    return f"# >>>>>>>>>>>> {which} of entry for {queue} <<<<<<<<<<<<<\n"
-
-
-def block_of(text, queue):
-    """The queue's block in a printcap text, its frame lines included; ""
-    when it has none."""
-    if marker("Start", queue) not in text or marker("End", queue) not in text:
-        return ""
-    start = text.rindex(DASH, 0, text.index(marker("Start", queue)))
-    end = text.index(marker("End", queue)) + len(marker("End", queue))
-    return text[start:end + (len(DASH) if text.startswith(DASH, end) else 0)]
+    return run(change_queue(queue, device), env=ENV)
 
 
 def site_entry(name, aliases="", tail=""):
@@ -282,11 +216,7 @@ def without_final_newline(head):
 
 
 def main():
-    r = subprocess.run([os.path.join(HERE, "..", "..", "lib", "spooler.sh"), "start", KIND],
-                       capture_output=True, text=True)
-    if not c.equal("spooler started", r.returncode, 0):
-        print(r.stdout, r.stderr)
-        c.report()
+    start_spooler(c)
     head = raw(PRINTCAP)
     for d in ("lp1", "lp2"):
         c.result(f"mkvntdev {d}", cmd("mkvntdev", "-c", "-d", d, "-par", "-p", "/dev/lp0"), rc=0)
@@ -295,6 +225,7 @@ def main():
     inclusions(head)
     without_final_newline(head)
     c.equal("printcap at the end", raw(PRINTCAP), head)
+    c.report()
 
 
 main()

@@ -10,17 +10,12 @@ import re
 import signal
 import stat
 import subprocess
-import sys
 import time
 
-sys.path.insert(0, os.path.join(os.environ.get("CORVANE_SRC", ""), "tests", "lib"))
-from e2e import BIN, Checker, run  # noqa: E402
+from spooler_common import (DASH, FORMS, KIND, PRINTCAP, SPOOL, blocks, known, lpc, marker,
+                            read_bytes, start_spooler)
+from e2e import BIN, Checker, run  # noqa: E402 (put on the path by spooler_common)
 
-KIND = sys.argv[1] if len(sys.argv) > 1 else "lprng"
-HERE = os.path.dirname(os.path.abspath(__file__))
-SPOOL = "/var/spool/corvane"
-PRINTCAP = "/etc/printcap"
-DASH = "#" + "-" * 56 + "\n"
 OWNER = "lp" if KIND == "bsd" else "daemon"
 c = Checker()
 
@@ -29,54 +24,15 @@ def cmd(name, *args, **kw):
     return run([f"{BIN}/{name}", *args], **kw)
 
 
-def read(path):
-    with open(path, "rb") as f:
-        return f.read().decode("latin-1")
-
-
-def lpc(*args):
-    return run(["/usr/sbin/lpc", *args])
-
-
 def expected_block(queue, device, aliases, description, stamp):
     names = queue + ("|" + aliases.replace(",", "|") if aliases else "")
-    return (DASH + f"# >>>>>>>>>>>> Start of entry for {queue} <<<<<<<<<<<<<\n" + "#\n"
+    return (DASH + marker("Start", queue) + "#\n"
             + f"# Printer Description: {description}\n" + "#\n" + f"# Added on\t   : {stamp}"
             + DASH + f"{names}:\\\n" + f"\t:lp=/dev/.{device}:\\\n"
             + "\t:mx#0:pw#0:ph#0:sh:lf=/usr/adm/lpd-errs:\\\n"
             + "\t:if=/usr/corvane/bin/halvern_filter:\\\n"
             + f"\t:sd=/var/spool/corvane/vir_queues/{queue}:\n" + "#\n"
-            + f"# >>>>>>>>>>>> End of entry for {queue} <<<<<<<<<<<<<\n" + DASH)
-
-
-def blocks(text):
-    """The queue blocks of a printcap text; None when the framing is broken."""
-    found = []
-    lines = text.splitlines(keepends=True)
-    i = 0
-    while i < len(lines):
-        m = re.match(r"# >>>>>>>>>>>> Start of entry for (\S+) <<<<<<<<<<<<<\n$", lines[i])
-        if not m:
-            if "of entry for" in lines[i]:
-                return None
-            i += 1
-            continue
-        q = m.group(1)
-        if i == 0 or lines[i - 1] != DASH or i + 13 >= len(lines):
-            return None
-        if lines[i + 12] != f"# >>>>>>>>>>>> End of entry for {q} <<<<<<<<<<<<<\n" \
-                or lines[i + 13] != DASH:
-            return None
-        found.append(q)
-        i += 14
-    return found
-
-
-def known_to_spooler(queue):
-    r = lpc("status", queue)
-    if KIND == "bsd":
-        return r.out.startswith(f"{queue}:")
-    return f"{queue}@" in r.out and "does not exist" not in r.out
+            + marker("End", queue) + DASH)
 
 
 def owner_mode(path):
@@ -85,9 +41,7 @@ def owner_mode(path):
 
 
 def forms(*args):
-    driver = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests", "e2e", "spooler",
-                          "spooler_forms_driver")
-    return run([driver, *args])
+    return run([FORMS, *args])
 
 
 def check_status_page():
@@ -97,7 +51,7 @@ def check_status_page():
                           "spooler_status_driver")
     r = run([driver])
     c.result("status page", r, rc=0)
-    raw = lpc("status", "all").out if KIND == "lprng" else lpc("status").out
+    raw = lpc("status", "all") if KIND == "lprng" else lpc("status")
     want = ["title: Queue status"]
     for line in raw.splitlines():
         want.append("     " + " " + line[1:] if line.startswith("\t") else line)
@@ -108,12 +62,8 @@ def check_status_page():
 
 
 def main():
-    r = subprocess.run([os.path.join(HERE, "..", "..", "lib", "spooler.sh"), "start", KIND],
-                       capture_output=True, text=True)
-    if not c.equal("spooler started", r.returncode, 0):
-        print(r.stdout, r.stderr)
-        c.report()
-    before = read(PRINTCAP)
+    start_spooler(c)
+    before = read_bytes(PRINTCAP)
 
     # ---- a parallel device -------------------------------------------------
     r = cmd("mkvntdev", "-c", "-d", "lp1", "-par", "-p", "/dev/lp0")
@@ -121,7 +71,7 @@ def main():
     c.check("mkvntdev message", "Device lp1 was installed successfully.\n" in r.err, r.err)
     for d in (SPOOL, f"{SPOOL}/vir_devices"):
         c.equal(f"{d} owner and mode", owner_mode(d), (OWNER, 0o755))
-    c.equal("device file", read(f"{SPOOL}/vir_devices/lp1"),
+    c.equal("device file", read_bytes(f"{SPOOL}/vir_devices/lp1"),
             "device_name=lp1\ntransport_type=parallel\nparallel_device=/dev/lp0\nbpp_device=no\n")
     st = os.lstat("/dev/.lp1")
     c.check("device node is a character device", stat.S_ISCHR(st.st_mode))
@@ -132,7 +82,7 @@ def main():
     r = cmd("mkvntdev", "-c", "-d", "lp1", "-par", "-p", "/dev/lp1")
     c.result("duplicate device", r, rc=255)
     c.check("duplicate device message", "Device lp1 already exists" in r.err, r.err)
-    c.check("device file kept", "parallel_device=/dev/lp0\n" in read(f"{SPOOL}/vir_devices/lp1"))
+    c.check("device file kept", "parallel_device=/dev/lp0\n" in read_bytes(f"{SPOOL}/vir_devices/lp1"))
 
     # ---- a queue on it -------------------------------------------------------
     r = cmd("mkvntque", "-c", "-q", "q1", "-a", "a1,a2", "-b", "Office laser", "-d", "lp1",
@@ -141,17 +91,17 @@ def main():
     c.check("mkvntque message", "Queue q1 was installed successfully.\n" in r.err, r.err)
     c.equal("queue directory", owner_mode(f"{SPOOL}/vir_queues/q1"), (OWNER, 0o755))
     c.equal("queues directory", owner_mode(f"{SPOOL}/vir_queues"), (OWNER, 0o755))
-    qfile = read(f"{SPOOL}/vir_queues/q1/.q1")
+    qfile = read_bytes(f"{SPOOL}/vir_queues/q1/.q1")
     for line in ("queue_name=q1\n", "aliases_list=a1,a2\n", "device_name=lp1\n",
                  "pdd=hlaser.b\n", "ds_list=passthru\n"):
         c.check(f"queue file holds {line.strip()}", line in qfile, qfile)
-    after = read(PRINTCAP)
+    after = read_bytes(PRINTCAP)
     m = re.search(r"# Added on\t   : (.*\n)", after)
     stamp = m.group(1) if m else "?"
     c.equal("printcap block", after,
             before + expected_block("q1", "lp1", "a1,a2", "Office laser", stamp))
     c.equal("printcap mode", stat.S_IMODE(os.stat(PRINTCAP).st_mode), 0o644)
-    c.check("spooler knows q1", known_to_spooler("q1"), lpc("status", "q1").out)
+    c.check("spooler knows q1", known("q1"), lpc("status", "q1"))
     check_status_page()
 
     # A job printed to the queue reaches the filter of the device.
@@ -159,19 +109,19 @@ def main():
     r = run(["/usr/bin/lpr", "-Pq1"], stdin=b"hello through q1\n", timeout=20)
     c.result("lpr", r, rc=0)
     for _ in range(600):
-        if os.path.exists(jobs) and "hello through q1" in read(jobs):
+        if os.path.exists(jobs) and "hello through q1" in read_bytes(jobs):
             break
         time.sleep(0.1)
-    c.check("job reached the device", os.path.exists(jobs) and "hello through q1" in read(jobs),
-            lpc("status", "q1").out + run(["/usr/bin/lpq", "-Pq1"]).out)
+    c.check("job reached the device", os.path.exists(jobs) and "hello through q1" in read_bytes(jobs),
+            lpc("status", "q1") + run(["/usr/bin/lpq", "-Pq1"]).out)
     for _ in range(600):
         if "no entries" in run(["/usr/bin/lpq", "-Pq1"]).out or \
-                " 0 " in lpc("status", "q1").out.splitlines()[-1]:
+                " 0 " in lpc("status", "q1").splitlines()[-1]:
             break
         time.sleep(0.1)
 
     # ---- refusals ------------------------------------------------------------
-    snapshot = read(PRINTCAP)
+    snapshot = read_bytes(PRINTCAP)
     refusals = [
         ("queue already there", ["-q", "q1", "-d", "lp1", "-p", "hlaser.b", "-s", "passthru"]),
         ("bad alias", ["-q", "q2", "-a", "x:y", "-d", "lp1", "-p", "hlaser.b", "-s", "passthru"]),
@@ -185,7 +135,7 @@ def main():
         r = cmd("mkvntque", "-c", *args)
         c.result(name, r, rc=255)
         c.check(f"{name} says why", "ERROR" in r.err or "not" in r.err, r.err)
-        c.equal(f"{name} leaves printcap", read(PRINTCAP), snapshot)
+        c.equal(f"{name} leaves printcap", read_bytes(PRINTCAP), snapshot)
     c.check("no q2 directory", not os.path.exists(f"{SPOOL}/vir_queues/q2"))
 
     # The device is in use by q1.
@@ -219,16 +169,16 @@ def main():
     r = forms("change", "queue", "q1", "device_name=lp3")
     c.result("change queue device", r, rc=0)
     c.check("change message", "Queue q1 was changed successfully." in r.err, r.err)
-    changed = read(PRINTCAP)
+    changed = read_bytes(PRINTCAP)
     c.check("printcap block follows the device", "q1|a1|a2:\\\n\t:lp=/dev/.lp3:" in changed
             and "/dev/.lp1" not in changed, changed[len(before):])
     c.equal("one block for q1", blocks(changed), ["q1"])
-    c.check("queue file follows", "device_name=lp3\n" in read(f"{SPOOL}/vir_queues/q1/.q1"))
-    c.check("queue started again", known_to_spooler("q1") and
-            ("disabled" not in lpc("status", "q1").out), lpc("status", "q1").out)
+    c.check("queue file follows", "device_name=lp3\n" in read_bytes(f"{SPOOL}/vir_queues/q1/.q1"))
+    c.check("queue started again", known("q1") and
+            ("disabled" not in lpc("status", "q1")), lpc("status", "q1"))
     r = forms("change", "device", "lp1", "bpp_device=yes")
     c.result("change device", r, rc=0)
-    c.equal("device file changed", read(f"{SPOOL}/vir_devices/lp1"),
+    c.equal("device file changed", read_bytes(f"{SPOOL}/vir_devices/lp1"),
             "device_name=lp1\ntransport_type=parallel\nparallel_device=/dev/lp0\nbpp_device=yes\n")
     r = cmd("rmvntdev", "-d", "lp3")
     c.result("remove device now in use", r, rc=255)
@@ -237,9 +187,9 @@ def main():
     r = cmd("rmvntque", "-q", "q1")
     c.result("rmvntque", r, rc=0)
     c.check("rmvntque message", "Queue q1 was removed successfully.\n" in r.err, r.err)
-    c.equal("printcap as before", read(PRINTCAP), before)
+    c.equal("printcap as before", read_bytes(PRINTCAP), before)
     c.check("queue directory gone", not os.path.exists(f"{SPOOL}/vir_queues/q1"))
-    c.check("spooler forgot q1", not known_to_spooler("q1"), lpc("status", "q1").out)
+    c.check("spooler forgot q1", not known("q1"), lpc("status", "q1"))
     c.result("rmvntdev lp3", cmd("rmvntdev", "-d", "lp3"), rc=0)
     r = cmd("rmvntdev", "-d", "lp1")
     c.result("rmvntdev", r, rc=0)
@@ -256,7 +206,7 @@ def main():
              for i in range(20)]
     codes = [p.wait(timeout=120) for p in procs]
     c.equal("20 concurrent queues", codes, [0] * 20)
-    text = read(PRINTCAP)
+    text = read_bytes(PRINTCAP)
     names = blocks(text)
     c.check("printcap well-formed", names is not None, text[-2000:])
     c.equal("each queue once", sorted(names or []), sorted(f"c{i}" for i in range(20)))
@@ -267,37 +217,37 @@ def main():
     # A creation killed at a random moment leaves the old or the new file.
     random.seed(7)
     for k in range(8):
-        old = read(PRINTCAP)
+        old = read_bytes(PRINTCAP)
         p = subprocess.Popen([f"{BIN}/mkvntque", "-c", "-q", f"k{k}", "-d", "lp2", "-p",
                               "hlaser.b", "-s", "passthru"],
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(random.uniform(0.0, 0.25))
         p.send_signal(signal.SIGKILL)
         p.wait()
-        new = read(PRINTCAP)
+        new = read_bytes(PRINTCAP)
         ok = new == old or (new.startswith(old) and blocks(new[len(old):]) == [f"k{k}"])
         c.check(f"killed creation {k} left a whole file", ok, new[len(old) - 200:])
 
     # ---- /etc/printcap.local takes the block too -------------------------------------
     with open("/etc/printcap.local", "w") as f:
         f.write("# local additions\n")
-    main_before = read(PRINTCAP)
+    main_before = read_bytes(PRINTCAP)
     c.result("queue with printcap.local", cmd("mkvntque", "-c", "-q", "ql", "-d", "lp2", "-p",
                                                "hlaser.b", "-s", "passthru"), rc=0)
-    c.equal("block in printcap.local", blocks(read("/etc/printcap.local")), ["ql"])
-    c.check("block in printcap", "ql" in (blocks(read(PRINTCAP)) or []))
+    c.equal("block in printcap.local", blocks(read_bytes("/etc/printcap.local")), ["ql"])
+    c.check("block in printcap", "ql" in (blocks(read_bytes(PRINTCAP)) or []))
     c.result("remove queue with printcap.local", cmd("rmvntque", "-q", "ql"), rc=0)
-    c.equal("printcap.local as before", read("/etc/printcap.local"), "# local additions\n")
-    c.equal("printcap as before ql", read(PRINTCAP), main_before)
+    c.equal("printcap.local as before", read_bytes("/etc/printcap.local"), "# local additions\n")
+    c.equal("printcap as before ql", read_bytes(PRINTCAP), main_before)
     os.unlink("/etc/printcap.local")
 
     # ---- without a spooler command -------------------------------------------------
     os.rename("/usr/sbin/lpc", "/usr/sbin/lpc.away")
-    kept = read(PRINTCAP)
+    kept = read_bytes(PRINTCAP)
     r = cmd("rmvntque", "-q", "c0")
     c.result("remove without lpc", r, rc=255)
     c.check("missing lpc reported", "failed" in r.err or "Failed" in r.err, r.err)
-    c.equal("printcap kept without lpc", read(PRINTCAP), kept)
+    c.equal("printcap kept without lpc", read_bytes(PRINTCAP), kept)
     c.check("queue kept without lpc", os.path.exists(f"{SPOOL}/vir_queues/c0/.c0"))
     os.rename("/usr/sbin/lpc.away", "/usr/sbin/lpc")
 
@@ -312,11 +262,11 @@ def main():
     c.result("mkbootp", r, rc=0)
     want = ("# bootptab of the test host\n"
             "\nprinter1:ht=ethernet:ha=08005a0c1234:ip=10.1.2.3:sm=255.255.255.0:gw=10.1.2.1:\n")
-    c.equal("bootptab entry", read("/etc/bootptab"), want)
+    c.equal("bootptab entry", read_bytes("/etc/bootptab"), want)
     r = cmd("mkbootp", *args)
     c.result("mkbootp duplicate", r, rc=255)
     c.check("duplicate message", "Hostname printer1 is already in bootptab" in r.err, r.err)
-    c.equal("bootptab unchanged", read("/etc/bootptab"), want)
+    c.equal("bootptab unchanged", read_bytes("/etc/bootptab"), want)
 
     c.report()
 

@@ -7,13 +7,10 @@ is reported as one that cannot be read, and nothing changes: no "Queue
 already exists", no "Queue is not empty", the printcap and the queue
 directories as they were, the queue still known and enabled."""
 import os
-import subprocess
-import sys
 
-sys.path.insert(0, os.path.join(os.environ.get("CORVANE_SRC", ""), "tests", "lib"))
-from e2e import BIN, Checker, run  # noqa: E402
+from spooler_common import read_bytes, start_spooler
+from e2e import BIN, Checker, run  # noqa: E402 (put on the path by spooler_common)
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 SPOOL = "/var/spool/corvane/vir_queues"
 PRINTCAP = "/etc/printcap"
 LPC = "/usr/sbin/lpc"
@@ -39,11 +36,6 @@ def cmd(name, *args):
     return run([f"{BIN}/{name}", *args])
 
 
-def read(path):
-    with open(path, "rb") as f:
-        return f.read().decode("latin-1")
-
-
 def set_mode(mode):
     with open(MODE, "w") as f:
         f.write(mode)
@@ -58,11 +50,7 @@ def enabled(q):
     return any(line.startswith(f"{q}@") and "enabled" in line for line in out.splitlines())
 
 
-r = subprocess.run([os.path.join(HERE, "..", "..", "lib", "spooler.sh"), "start", "lprng"],
-                   capture_output=True, text=True)
-if not c.equal("spooler started", r.returncode, 0):
-    print(r.stdout, r.stderr)
-    c.report()
+start_spooler(c, "lprng")
 os.rename(LPC, REAL_LPC)
 with open(LPC, "w") as f:
     f.write(WRAPPER)
@@ -75,7 +63,7 @@ answers = ["full", "cut", "empty", "other"]
 for answer in answers:
     set_mode("full")
     c.result(f"{answer}: the queue to remove", mkque("q1"), rc=0)
-    printcap = read(PRINTCAP)
+    printcap = read_bytes(PRINTCAP)
     set_mode(answer)
     made, removed = mkque("qn"), cmd("rmvntque", "-q", "q1")
     set_mode("full")
@@ -93,7 +81,7 @@ for answer in answers:
         for wrong in ("already exists", "not empty", "was installed successfully",
                       "was removed successfully"):
             c.check(f"{answer}: {what} does not say {wrong!r}", wrong not in res.err, res.err)
-    c.equal(f"{answer}: printcap unchanged", read(PRINTCAP), printcap)
+    c.equal(f"{answer}: printcap unchanged", read_bytes(PRINTCAP), printcap)
     c.check(f"{answer}: no new queue", not os.path.exists(f"{SPOOL}/qn"))
     c.check(f"{answer}: the queue stays", os.path.isfile(f"{SPOOL}/q1/.q1") and enabled("q1"))
     c.result(f"{answer}: clean up", cmd("rmvntque", "-q", "q1"), rc=0)

@@ -21,11 +21,6 @@ NodePtr* testCurrentNode()
     return currentForTest;
 }
 
-NodePtr* noStack()
-{
-    return nullptr;
-}
-
 std::vector<std::string> linesOf(const StringVector* v)
 {
     std::vector<std::string> out;
@@ -49,7 +44,7 @@ protected:
         dir = makeTempDir();
         path = dir + "/topics.help";
         shownHelp.clear();
-        SetHelpPageHooks({testCurrentNode, noStack});
+        SetHelpPageHooks({testCurrentNode});
         showNodeHook = recordHelp;
         currentForTest = nullptr;
     }

@@ -3,10 +3,8 @@
 // copied from the table), and X-gate rule lists that end.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
-#include "model/help_topics.h"
 #include "runtime/command_table.h"
 #include "runtime/program_mode.h"
 
@@ -25,9 +23,6 @@ namespace {
 // - the make and remove commands of the spooler start with their forms'
 //   first next-function; the list and change of print servers start again
 //   in their interactive form with "-D";
-// - help: the server's commands read "qv.help", the change of devices
-//   "ddd.help", the change of queues "pdd.help", every other command's pages
-//   "vntprt.help" (unless a page names a definition database);
 // - X gate: the rules by which a command runs from its flags without the
 //   toolkit ("a|b" any flag present, "a&b" all of them, "then" the answer:
 //   form, interface or "-c missing"), in the order they are tried.
@@ -39,44 +34,42 @@ struct Expected {
     int end_of_input_status;
     const char* first_next;
     const char* interactive;
-    const char* help_document;
     const char* x_gate;
 };
 
 const Expected kCommands[] = {
     {"corvane", OBJECT_PRINTERS, VERB_MANAGE, false, true, true, false, false, 0, nullptr,
-     nullptr, "qv.help", ""},
+     nullptr, ""},
     {"lsvntprt", OBJECT_PRINT_SERVERS, VERB_LIST, false, true, false, true, false, 0, nullptr,
-     "-D", "qv.help",
+     "-D",
      "-q then form; -d without -display then form; -l|-s|-f|-L|-v then form; "
      "-D then interface; else form"},
     {"chvntprt", OBJECT_PRINT_SERVERS, VERB_CHANGE, false, true, false, true, true, -1, nullptr,
-     "-D", "qv.help",
-     "-D then interface; -c|-l|-R|-t|-u|-L|-N|-A|-B then form; else interface"},
+     "-D", "-D then interface; -c|-l|-R|-t|-u|-L|-N|-A|-B then form; else interface"},
     {"vntprt", OBJECT_SPOOLER, VERB_MENU, true, false, false, true, false, 0, nullptr, nullptr,
-     "vntprt.help", ""},
+     ""},
     {"mkvntdev", OBJECT_DEVICE, VERB_MAKE, false, false, false, true, false, -1, "mkvirdev()",
-     nullptr, "vntprt.help",
+     nullptr,
      "-c then form; -d without -display then -c missing; -o|-net|-par|-p|-a|-ser then form; "
      "else interface"},
     {"chvntdev", OBJECT_DEVICE, VERB_CHANGE, false, false, false, true, false, -1, nullptr,
-     nullptr, "ddd.help", ""},
+     nullptr, ""},
     {"lsvntdev", OBJECT_DEVICE, VERB_LIST, false, false, false, true, false, 0, nullptr, nullptr,
-     "vntprt.help", "-c&-d then form; else interface"},
+     "-c&-d then form; else interface"},
     {"rmvntdev", OBJECT_DEVICE, VERB_REMOVE, false, false, false, true, false, -1, "rmvirdev()",
-     nullptr, "vntprt.help", "-d then form; else interface"},
+     nullptr, "-d then form; else interface"},
     {"mkvntque", OBJECT_QUEUE, VERB_MAKE, false, false, false, true, false, -1, "mkvntprt()",
-     nullptr, "vntprt.help",
+     nullptr,
      "-c then form; -q then -c missing; -d without -display then form; -p|-s|-b then form; "
      "else interface"},
     {"chvntque", OBJECT_QUEUE, VERB_CHANGE, false, false, false, true, false, -1, nullptr,
-     nullptr, "pdd.help", ""},
+     nullptr, ""},
     {"lsvntque", OBJECT_QUEUE, VERB_LIST, false, false, false, true, false, 0, nullptr, nullptr,
-     "vntprt.help", "-c&-q then form; else interface"},
+     "-c&-q then form; else interface"},
     {"rmvntque", OBJECT_QUEUE, VERB_REMOVE, false, false, false, true, false, -1, "rmvntprt()",
-     nullptr, "vntprt.help", "-q then form; else interface"},
+     nullptr, "-q then form; else interface"},
     {"mkbootp", OBJECT_BOOTP, VERB_MAKE, false, false, false, true, false, -1, "mkbootp()",
-     nullptr, "vntprt.help", ""},
+     nullptr, ""},
 };
 static_assert(sizeof kCommands / sizeof kCommands[0] == COMMAND_COUNT, "a row per command");
 
@@ -143,20 +136,6 @@ TEST(CommandTable, EachRowSaysWhatItsCommandIs)
         EXPECT_EQ(text(c.interactive), text(e.interactive));
         EXPECT_EQ(gateText(c.x_gate), e.x_gate);
     }
-}
-
-// The help column as the pages see it: the document of the operation's
-// command when the page names no definition database.
-TEST(CommandTable, EachCommandsPagesReadItsHelpDocument)
-{
-    for (int mode = 0; mode < COMMAND_COUNT; mode++) {
-        setValidatorOperation(mode);
-        char* path = help_document_path();
-        EXPECT_EQ(std::string(path), std::string("/usr/corvane/docs/") + kCommands[mode].help_document)
-            << kCommands[mode].name;
-        std::free(path);
-    }
-    setValidatorOperation(MODE_CORVANE);
 }
 
 // The gate stops at the first rule that matches: every list must end with

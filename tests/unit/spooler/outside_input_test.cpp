@@ -1,8 +1,9 @@
 // What the spooler's account controls is outside input to root: definition
 // files and queue directories not as the commands made them are refused,
-// records not as written are set aside and act on nothing, a lone change
-// record is cleared by the removal, locks held on files others can read
-// stop nothing, and the printcap keeps its mode and owner.
+// records not as written are set aside and act on nothing (those as written
+// are read as they were), a lone change record is cleared by the removal,
+// locks held on files others can read stop nothing, and the printcap keeps
+// its mode and owner.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -202,6 +203,10 @@ TEST_F(Outside, RecordsNotAsWrittenAreSetAside)
         {"an unknown command", text("command=stop\nprinting=1\nspooling=1\nlocal=0\n")},
         {"a line more", text("command=change\nprinting=1\nspooling=1\nlocal=0\nqueue=q2\n")},
         {"a line missing", text("command=change\nprinting=1\nspooling=1\n")},
+        {"the first line missing", text("printing=1\nspooling=1\nlocal=0\n")},
+        {"the middle lines missing", text("command=remove\nlocal=1\n")},
+        {"the command line alone", text("command=remove\n")},
+        {"a line without its value", text("command=change\nprinting=\nspooling=1\nlocal=0\n")},
         {"lines in another order", text("printing=1\ncommand=change\nspooling=1\nlocal=0\n")},
         {"a key twice", text("command=change\ncommand=remove\nspooling=1\nlocal=0\n")},
         {"no final newline", text("command=change\nprinting=1\nspooling=1\nlocal=0")},
@@ -242,6 +247,33 @@ TEST_F(Outside, RecordsNotAsWrittenAreSetAside)
     ASSERT_EQ(stat(at("/var/lib/corvane/unfinished").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_mode & 022, 0u);
+}
+
+// Every record the commands write is read as it was written: each of its
+// four values from its own line.
+TEST_F(Outside, RecordsAsWrittenAreRead)
+{
+    const std::string record = recordPath("q1");
+    for (unsigned bits = 0; bits < 16; bits++) {
+        QueueRecord written;
+        written.command = (bits & 1) ? "remove" : "change";
+        written.printing = (bits & 2) != 0;
+        written.spooling = (bits & 4) != 0;
+        written.local = (bits & 8) != 0;
+        const std::string text = "command=" + written.command +
+                                 "\nprinting=" + ((bits & 2) ? "1" : "0") +
+                                 "\nspooling=" + ((bits & 4) ? "1" : "0") +
+                                 "\nlocal=" + ((bits & 8) ? "1" : "0") + "\n";
+        SCOPED_TRACE(text);
+        ASSERT_EQ(writeQueueRecord("q1", written), 0);
+        EXPECT_EQ(readFile(record), text);
+        QueueRecord read;
+        ASSERT_EQ(readQueueRecord("q1", read), RECORD_READ);
+        EXPECT_EQ(read.command, written.command);
+        EXPECT_EQ(read.printing, written.printing);
+        EXPECT_EQ(read.spooling, written.spooling);
+        EXPECT_EQ(read.local, written.local);
+    }
 }
 
 TEST_F(Outside, RemovalClearsALoneChangeRecord)

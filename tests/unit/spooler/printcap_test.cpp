@@ -619,7 +619,7 @@ TEST_F(PrintcapFile, DeviceNode)
 }
 
 // A missing node is made again and said so; one that cannot be made is
-// said to be missing.
+// said to be missing; a device removed meanwhile gets no node.
 TEST_F(PrintcapFile, NodeMadeAgainWhenMissing)
 {
     // Making device nodes needs root, as the tests run in CI.
@@ -631,27 +631,37 @@ TEST_F(PrintcapFile, NodeMadeAgainWhenMissing)
         const char* what;
         const char* before;  // "node", "none" or "file"
         const char* entry;   // the boot entry's line; null: none
+        bool device;         // its definition file is there
         NodeRepair result;
         const char* message;
         unsigned mode, uid, gid;  // of the node made again
     } cases[] = {
-        {"node there", "node", nullptr, NodeRepair::Present, nullptr, 0666, 0, 0},
-        {"node gone", "none", nullptr, NodeRepair::Remade,
+        {"node there", "node", nullptr, true, NodeRepair::Present, nullptr, 0666, 0, 0},
+        {"node gone", "none", nullptr, true, NodeRepair::Remade,
          "The device node /dev/.lp1 of device lp1 was missing and was made again.\n", 0666, 0, 0},
-        {"node gone, made as its entry says", "none", "c /dev/.lp1 0640 4242 4343 - ",
+        {"node gone, made as its entry says", "none", "c /dev/.lp1 0640 4242 4343 - ", true,
          NodeRepair::Remade,
          "The device node /dev/.lp1 of device lp1 was missing and was made again.\n", 0640, 4242,
          4343},
         {"node gone, entry naming accounts that are gone", "none",
-         "c /dev/.lp1 0660 no-such-user no-such-group - ", NodeRepair::Remade,
+         "c /dev/.lp1 0660 no-such-user no-such-group - ", true, NodeRepair::Remade,
          "The device node /dev/.lp1 of device lp1 was missing and was made again.\n", 0660, 0, 0},
-        {"a plain file in its place", "file", nullptr, NodeRepair::Failed,
+        {"a plain file in its place", "file", nullptr, true, NodeRepair::Failed,
          "ERROR: The device node /dev/.lp1 of device lp1 is missing and could not be made.\n", 0,
          0, 0},
+        // A device removed while a list that named it was shown.
+        {"device removed", "none", "c /dev/.lp1 0640 4242 4343 - ", false, NodeRepair::NoDevice,
+         nullptr, 0, 0, 0},
     };
+    const std::string devices = at("/var/spool/corvane/vir_devices");
+    for (const char* dir : {"/var/spool/corvane", "/var/spool/corvane/vir_devices"})
+        mkdir(at(dir).c_str(), 0755);
     for (const Case& c : cases) {
         unlink(at("/dev/.lp1").c_str());
         unlink(at("/etc/tmpfiles.d/corvane-lp1.conf").c_str());
+        unlink((devices + "/lp1").c_str());
+        if (c.device)
+            writeFile(devices + "/lp1", "device_name=lp1\n");
         if (std::string(c.before) == "node")
             ASSERT_EQ(makeDeviceNode("lp1"), 0);
         else if (std::string(c.before) == "file")
@@ -679,7 +689,7 @@ TEST_F(PrintcapFile, NodeMadeAgainWhenMissing)
         }
         struct stat st;
         EXPECT_EQ(lstat(at("/dev/.lp1").c_str(), &st) == 0 && S_ISCHR(st.st_mode),
-                  c.result != NodeRepair::Failed) << c.what;
+                  c.result == NodeRepair::Present || c.result == NodeRepair::Remade) << c.what;
     }
 }
 

@@ -253,6 +253,9 @@ TEST(TextLayout, FontsWrittenOutFormsAndCuts)
          "[0:{1489}{1488}  ]", 28},
         {"trailing blanks up to the width", "ab    ", 35, true, true, "[0:ab   ]", 35},
         {"blanks before a cut left out", "abc   def", 42, true, true, "[0:abc  ][0*:>]", 42},
+        // Kept, they would stand left of the letters in right-to-left order.
+        {"blanks before a cut of Hebrew left out", "\xd7\x90\xd7\x91   \xd7\x92\xd7\x93", 42,
+         true, true, "[0:{1489}{1488}   ][0*:>]", 42},
         {"blanks only", "   ", 0, true, true, "[0:   ]", 21},
         {"leading blanks at the left of Hebrew", " \xd7\x90\xd7\x91", 0, true, true,
          "[0: {1489}{1488}]", 21},
