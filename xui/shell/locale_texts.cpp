@@ -149,6 +149,8 @@ void give_font_sets_as_needed(Display* display)
 
 XmString locale_compound_string(const std::string& text, bool lines)
 {
+    if (localeSets.order().empty())
+        return nullptr;
     int ascii = localeSets.set_of(U'a');
     auto tagged = [ascii](const SetRun& run) { return run.set >= 0 && run.set != ascii; };
     bool any = false;
