@@ -7,14 +7,23 @@
     printers (the seconds to the main window shown apart), and the
     manager's memory (resident set) with its list drawn (BENCH_PRINTERS: the
     sizes, comma-separated; BENCH_REPEAT: runs per size, the median counts);
-    the manager runs with the character type of BENCH_LOCALE (C.UTF-8 by
-    default: font sets and the drawing of names in every script; C for
-    single 8-bit fonts), whatever locale the caller has (Python started
-    under the C locale would hand its coerced LC_CTYPE on);
-  - under a stream of reports (1,000 printers each changing status once a
-    second, about 1,000 reports a second), the seconds from a click on the
-    menu bar's File to its mapped menu, median and worst of 10;
-  - the seconds the drawn window takes to open Find Printer from its menu.
+    each round loads the list bare once and draws it with every character
+    type of BENCH_LOCALE (comma-separated, "C,C.UTF-8" by default: single
+    8-bit fonts, and font sets with the drawing of names in every script),
+    whatever locale the caller has (Python started under the C locale would
+    hand its coerced LC_CTYPE on), so that each ratio has its bare load
+    from the same round; the median of each with [min..max];
+  - under a stream of reports (with the last character type; 1,000
+    printers each changing status once a second, about 1,000 reports a
+    second), the seconds from a click on the menu bar's File to its mapped
+    menu, median and worst of 10;
+  - the seconds the drawn window takes to open Find Printer from its menu;
+  - what the X server spends on the font sets of the resource file's face
+    under C.UTF-8: its processor time, and the seconds, of XCreateFontSet of
+    the first font set (the fonts the server has at the face's size) and of
+    the scaled one (every character set, the Korean and Chinese fonts scaled
+    from other sizes), and the requests each sends to the server, each in a
+    fresh server, BENCH_FONT_ROUNDS alternating rounds.
 Prints figures; never fails."""
 import json
 import os
@@ -32,11 +41,14 @@ from xprinters import list_clip, list_drawn, menu_shell  # noqa: E402
 
 STANDIN = os.path.join(SRC, "tests/standins/corvaned.py")
 LOADBENCH = os.path.join(BUILD, "bench/printers/loadbench")
+FONTSET_PROBE = os.path.join(BUILD, "bench/xprinters/fontset_probe")
+RESOURCES = "/usr/corvane/etc/catalogs/C/Corvane"
+FONT_ROUNDS = int(os.environ.get("BENCH_FONT_ROUNDS", "5"))
 SIZES = [int(n) for n in os.environ.get("BENCH_PRINTERS", "1000,5000,10000").split(",")]
 REPEAT = int(os.environ.get("BENCH_REPEAT", "3"))
 STREAM_PRINTERS = 1000
-LOCALE = os.environ.get("BENCH_LOCALE", "C.UTF-8")
-ENV = dict(os.environ, LANG="C", LC_CTYPE=LOCALE, ASAN_OPTIONS="detect_leaks=0")
+LOCALES = [name for name in os.environ.get("BENCH_LOCALE", "C,C.UTF-8").split(",") if name]
+ENV = dict(os.environ, LANG="C", LC_CTYPE="C", ASAN_OPTIONS="detect_leaks=0")
 ENV.pop("DISPLAY", None)
 
 
@@ -88,10 +100,10 @@ class Manager:
     to its drawn list of n printers (None when it was not drawn) and its
     memory then."""
 
-    def __init__(self, x, n):
+    def __init__(self, x, n, locale):
         start = time.monotonic()
         self.app = x.start(["/usr/corvane/bin/corvane", "-S", "127.0.0.1"],
-                           env={"LC_CTYPE": LOCALE})
+                           env={"LC_CTYPE": locale})
         self.win = x.wait_window(name="Corvane", instance="shellWindow", app=self.app,
                                  timeout=120)
         self.window = time.monotonic() - start
@@ -106,17 +118,18 @@ class Manager:
                 break
 
 
-def drawn_list(n):
-    """The seconds to the main window and to the drawn list of n printers,
-    the memory then; Find Printer's opening for the first size."""
+def drawn_list(n, locale, find=False):
+    """The seconds to the main window and to the drawn list of n printers
+    under the character type, the memory then; Find Printer's opening when
+    asked."""
     with Standin(n), XServer() as x:
-        m = Manager(x, n)
-        if m.drawn is not None and n == SIZES[0]:
+        m = Manager(x, n, locale)
+        if m.drawn is not None and find:
             t = time.monotonic()
             x.choose_menu(m.win, 1, 5)
             x.wait_window(name="Find Printer", app=m.app, timeout=120)
-            print("Find Printer opened after %.3f seconds (%d printers)"
-                  % (time.monotonic() - t, n))
+            print("Find Printer opened after %.3f seconds (%d printers, %s)"
+                  % (time.monotonic() - t, n, locale))
         m.app.stop()
         return m.window, m.drawn, m.memory
 
@@ -125,7 +138,7 @@ def menu_clicks():
     """Seconds from a click on File to its mapped menu, ten times, while
     every printer changes status once a second."""
     with Standin(STREAM_PRINTERS, "--stream", "--update-interval", "1"), XServer() as x:
-        m = Manager(x, STREAM_PRINTERS)
+        m = Manager(x, STREAM_PRINTERS, LOCALES[-1])
         if m.drawn is None:
             print("menus under a stream: the list was not drawn")
             return []
@@ -148,36 +161,92 @@ def menu_clicks():
         return times
 
 
+def font_sets():
+    """The probe's figures for the face of the resource file's general
+    font list."""
+    face = None
+    with open(RESOURCES) as f:
+        for line in f:
+            if line.startswith("Corvane*fontList:"):
+                face = line.split(":", 1)[1].strip()
+    if face is None or not os.path.exists(FONTSET_PROBE):
+        print("font sets: no general font list in %s or no %s" % (RESOURCES, FONTSET_PROBE))
+        return
+    figures = {"first": [], "scaled": []}
+    for _ in range(FONT_ROUNDS):
+        for level in figures:
+            with XServer() as x:
+                out = subprocess.run([FONTSET_PROBE, face, level],
+                                     env=x.env({"LC_ALL": "C.UTF-8",
+                                                "XPID": str(x.xvfb.pid)}),
+                                     capture_output=True, text=True, timeout=600).stdout
+            values = dict(word.split("=", 1) for word in out.split() if "=" in word)
+            if "server" not in values:
+                print("font sets: the probe printed %r" % out.strip())
+                return
+            figures[level].append(values)
+    print("font sets of %s under C.UTF-8, %d rounds (median [min..max]):" % (face, FONT_ROUNDS))
+    for level, rounds in figures.items():
+        server = [float(v["server"]) for v in rounds]
+        seconds = [float(v["seconds"]) for v in rounds]
+        print("  %s: X server's processor time %s s, XCreateFontSet %s s (%s requests),"
+              " character sets without a font %s"
+              % (level, spread3(server), spread3(seconds), rounds[0].get("requests", "?"),
+                 rounds[0]["missing"]))
+
+
+def spread3(values):
+    return "%.3f [%.3f..%.3f]" % (statistics.median(values), min(values), max(values))
+
+
+def spread(values):
+    return "%.2f [%.2f..%.2f]" % (statistics.median(values), min(values), max(values))
+
+
 def main():
-    print("the manager's character type: %s (BENCH_LOCALE)" % LOCALE)
+    print("the manager's character types: %s (BENCH_LOCALE)" % ", ".join(LOCALES))
+    font_sets()
     for n in SIZES:
-        ratios, rss = [], []
-        for _ in range(REPEAT):
+        ratios = {locale: [] for locale in LOCALES}
+        starts = {locale: [] for locale in LOCALES}
+        rss = {locale: [] for locale in LOCALES}
+        for round_ in range(REPEAT):
             bare = bare_load(n)
-            window, drawn, (resident, peak) = drawn_list(n)
-            if resident is not None:
-                rss.append(resident)
-                print("printers=%d manager's memory with the list drawn: RSS=%.1f MB"
-                      " (peak %.1f MB)" % (n, resident, peak))
-            if bare is None or drawn is None:
-                print("printers=%d: bare load %s, drawn list %s" % (n, bare, drawn))
-                continue
-            ratios.append(drawn / bare)
-            # The start-up before the main window (the toolkit, the splash
-            # while connecting) does not grow with the list: shown apart.
-            print("printers=%d bare load=%.3f s drawn list=%.3f s ratio=%.2f"
-                  " (main window after %.3f s; from it to the drawn list %.2f x the bare load)"
-                  % (n, bare, drawn, drawn / bare, window, (drawn - window) / bare))
-        if ratios:
-            print("printers=%d: drawn list / bare load, median of %d: %.2f"
-                  % (n, len(ratios), statistics.median(ratios)))
-        if rss:
-            print("printers=%d: manager's memory, median of %d: %.1f MB"
-                  % (n, len(rss), statistics.median(rss)))
+            # Every other round the other way round: neither character type
+            # always runs on the machine as the bare load left it.
+            order = LOCALES if round_ % 2 == 0 else LOCALES[::-1]
+            for locale in order:
+                window, drawn, (resident, peak) = drawn_list(
+                    n, locale, find=n == SIZES[0] and round_ == 0)
+                if resident is not None:
+                    rss[locale].append(resident)
+                    print("printers=%d %s: manager's memory with the list drawn: RSS=%.1f MB"
+                          " (peak %.1f MB)" % (n, locale, resident, peak))
+                if bare is None or drawn is None:
+                    print("printers=%d %s: bare load %s, drawn list %s" % (n, locale, bare, drawn))
+                    continue
+                ratios[locale].append(drawn / bare)
+                starts[locale].append(window / bare)
+                # The start-up before the main window (the toolkit, the
+                # splash while connecting) does not grow with the list:
+                # shown apart.
+                print("printers=%d %s: bare load=%.3f s drawn list=%.3f s ratio=%.2f"
+                      " (main window after %.3f s; from it to the drawn list %.2f x the"
+                      " bare load)" % (n, locale, bare, drawn, drawn / bare, window,
+                                       (drawn - window) / bare))
+        for locale in LOCALES:
+            if ratios[locale]:
+                print("printers=%d %s: drawn list / bare load, median of %d: %s;"
+                      " main window / bare load: %s"
+                      % (n, locale, len(ratios[locale]), spread(ratios[locale]),
+                         spread(starts[locale])))
+            if rss[locale]:
+                print("printers=%d %s: manager's memory, median of %d: %.1f MB"
+                      % (n, locale, len(rss[locale]), statistics.median(rss[locale])))
     times = menu_clicks()
     if times:
-        print("menu under %d reports/s: click to mapped menu median=%.3f s worst=%.3f s (%s)"
-              % (STREAM_PRINTERS, statistics.median(times), max(times),
+        print("menu under %d reports/s (%s): click to mapped menu median=%.3f s worst=%.3f s (%s)"
+              % (STREAM_PRINTERS, LOCALES[-1], statistics.median(times), max(times),
                  " ".join("%.3f" % t for t in times)))
 
 

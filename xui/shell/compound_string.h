@@ -5,8 +5,10 @@
 #include <Xm/Xm.h>
 
 // A null text gives " "; a text holding a line feed is converted with line
-// breaks in the default character set; any other text is one segment. The
-// text is shown as screen_text makes it. The caller frees the result
+// breaks in the default character set; any other text is one segment, but
+// under a UTF-8 locale each run of a character set other than ASCII's is a
+// segment of that set's tag (locale_texts.h). The text is shown as
+// screen_text makes it. The caller frees the result
 // (XmStringFree).
 XmString make_compound_string(const char* text);
 

@@ -11,6 +11,7 @@
 #include <Xm/FileSB.h>
 #include <Xm/Xm.h>
 
+#include "xui/shell/locale_texts.h"
 #include "xui/shell/resources.h"
 
 namespace {
@@ -57,12 +58,16 @@ std::string text_of(XmString s)
     return result;
 }
 
-// Compound strings of the items; the caller frees them with free_items.
+// Compound strings of the items (under a UTF-8 locale each run of a
+// character set but ASCII's a segment of its tag); the caller frees them
+// with free_items.
 std::vector<XmString> make_items(const std::vector<std::string>& texts)
 {
     std::vector<XmString> items;
-    for (const std::string& t : texts)
-        items.push_back(XmStringCreateLocalized(const_cast<char*>(t.c_str())));
+    for (const std::string& t : texts) {
+        XmString tagged = locale_compound_string(t, false);
+        items.push_back(tagged ? tagged : XmStringCreateLocalized(const_cast<char*>(t.c_str())));
+    }
     return items;
 }
 

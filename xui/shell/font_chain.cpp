@@ -9,6 +9,7 @@
 
 #include <X11/Xatom.h>
 
+#include "xui/shell/locale_faces.h"
 #include "xui/shell/locale_fonts.h"
 
 namespace {
@@ -56,10 +57,8 @@ const XCharStruct* metrics(const XFontStruct* f, char32_t c)
 
 }  // namespace
 
-XmRendition widget_rendition(Widget w)
+XmRendition table_rendition(XmRenderTable table)
 {
-    XmRenderTable table = nullptr;
-    XtVaGetValues(w, XmNrenderTable, &table, nullptr);
     if (table == nullptr)
         return nullptr;
     XmRendition r = XmRenderTableGetRendition(table, const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
@@ -73,6 +72,13 @@ XmRendition widget_rendition(Widget w)
         XtFree(reinterpret_cast<char*>(tags));
     }
     return r;
+}
+
+XmRendition widget_rendition(Widget w)
+{
+    XmRenderTable table = nullptr;
+    XtVaGetValues(w, XmNrenderTable, &table, nullptr);
+    return table_rendition(table);
 }
 
 void add_added_look(ResourceArgs& args, Widget w)
@@ -113,8 +119,7 @@ std::string widget_font_name(Widget w)
     Display* display = XtDisplay(w);
     if (font != nullptr && font != reinterpret_cast<XtPointer>(XmAS_IS)) {
         if (type == XmFONT_IS_FONTSET) {
-            std::string bases = XBaseFontNameListOfFontSet(static_cast<XFontSet>(font));
-            name = font_full_name(display, bases.substr(0, bases.find(',')).c_str());
+            name = font_set_face_name(display, static_cast<XFontSet>(font));
         } else if (type == XmFONT_IS_FONT) {
             unsigned long atom = 0;
             if (XGetFontProperty(static_cast<XFontStruct*>(font), XA_FONT, &atom)) {

@@ -19,9 +19,10 @@
 #include "xui/shell/resource_args.h"
 #include "xui/shell/text_layout.h"
 
-// The rendition a widget draws its text with: of the default tag, else the
-// first of its render table; null without. The caller frees it
-// (XmRenditionFree).
+// The rendition a text of the default tag takes in a render table, or the
+// widget draws its text with: of the default tag, else the first of the
+// table; null without. The caller frees it (XmRenditionFree).
+XmRendition table_rendition(XmRenderTable table);
 XmRendition widget_rendition(Widget w);
 
 // The look of what the window adds to a text (written-out forms, the mark

@@ -1,14 +1,15 @@
-// Font sets for UTF-8 locales: the base names of a font's face in every
-// character set, the general font list made of them, font lists of one
-// font set, and the charset warning that would come with each; the full
-// names of fonts and their fields.
+// Font sets for UTF-8 locales: the general font list made of the faces'
+// first font sets, font lists of one font set, and the charset warning that
+// would come with each; the full names of fonts and their fields.
 #include "xui/shell/locale_fonts.h"
 
 #include <cstring>
 
 #include <X11/Xatom.h>
+#include <Xm/Display.h>
 
 #include "runtime/visible.h"
+#include "xui/shell/locale_faces.h"
 
 namespace {
 
@@ -26,26 +27,6 @@ int count_fields(const std::string& name)
 bool is_full_name(const std::string& name)
 {
     return !name.empty() && name[0] == '-' && count_fields(name) == kNameFields;
-}
-
-// The full name without its last two fields (character set registry and
-// encoding), followed by "-*-*".
-std::string any_charset(const std::string& full)
-{
-    int fields = 0;
-    for (size_t i = 0; i < full.size(); ++i)
-        if (full[i] == '-' && ++fields == kNameFields - 1)
-            return full.substr(0, i) + "-*-*";
-    return full;
-}
-
-// Any font of the full name's pixel size: "-*-*-*-*-*-*-14-*-*-*-*-*-*-*".
-std::string any_face_of_size(const std::string& full)
-{
-    std::string size = font_name_field(full, 7);
-    if (size.empty() || size == "*" || size == "0")
-        return "";
-    return "-*-*-*-*-*-*-" + size + "-*-*-*-*-*-*-*";
 }
 
 }  // namespace
@@ -120,22 +101,23 @@ void warning_without_charsets(String name, String type, String class_name, Strin
         previousWarning(name, type, class_name, text, params, count);
 }
 
+// A font list of one rendition of the font set with the tag.
+XmFontList font_set_list(Display* display, XFontSet set, const char* tag)
+{
+    Arg args[2];
+    XtSetArg(args[0], XmNfontType, XmFONT_IS_FONTSET);
+    XtSetArg(args[1], XmNfont, set);
+    XmRendition r = XmRenditionCreate(XmGetXmDisplay(display), const_cast<char*>(tag), args, 2);
+    XmFontList list = XmRenderTableAddRenditions(nullptr, &r, 1, XmMERGE_NEW);
+    XmRenditionFree(r);
+    return list;
+}
+
 }  // namespace
 
 std::string font_set_base_names(Display* display, const char* font_name)
 {
-    if (display == nullptr || font_name == nullptr || *font_name == '\0')
-        return "";
-    std::string full = font_full_name(display, font_name);
-    if (full.empty())
-        return "";
-    // Each character set takes the first name that has a font of it: the
-    // face, else any font of its size. A set without any font is drawn
-    // with the font of the first (Latin) set, which would show JIS codes
-    // as Latin letters: "打" as "BG".
-    std::string bases = full + "," + any_charset(full);
-    std::string sized = any_face_of_size(full);
-    return sized.empty() ? bases : bases + "," + sized;
+    return face_base_names(display, font_name, FONT_SET_FIRST);
 }
 
 std::string font_set_resource(Display* display, const char* value)
@@ -185,11 +167,9 @@ XmFontList locale_font_set_list(Display* display, const char* font_name, const c
         XFreeStringList(missing);
     if (set == nullptr)
         return nullptr;
-    XmFontListEntry entry =
-        XmFontListEntryCreate(const_cast<char*>(tag), XmFONT_IS_FONTSET, set);
-    XmFontList list = XmFontListAppendEntry(nullptr, entry);
-    XmFontListEntryFree(&entry);
-    return list;
+    // A rendition, not a font-list entry: the toolkit would draw text of
+    // any tag with an entry, the sets' tags too, without asking the display.
+    return font_set_list(display, set, tag);
 }
 
 void quiet_missing_charsets(XtAppContext context)

@@ -2,6 +2,10 @@
 // that show text people typed (printer names, descriptions) are font sets
 // of one face in every character set the locale draws with, ISO 10646
 // among them; under any other locale they stay single 8-bit fonts.
+// These font lists are the faces' first font sets (locale_faces.h): the
+// fonts the X server has at each face's size; what needs the scaled ones
+// (on a Debian host Korean and Chinese) gets them as it is drawn
+// (locale_texts.h).
 #pragma once
 
 #include <string>
@@ -18,14 +22,12 @@ std::string font_full_name(Display* display, const char* name);
 // character set); empty for a name that is not a full one.
 std::string font_name_field(const std::string& full, int field);
 
-// The base names of a font set of the font's face: the font's full name
-// (an alias is resolved on the display), that name with any character set
-// ("name,...-*-*") and any font of its pixel size, for the character sets
-// the face has no font of. Empty when the font is unknown to the display.
+// The base names of the first font set of the font's face (locale_faces.h);
+// empty when the font is unknown to the display.
 std::string font_set_base_names(Display* display, const char* font_name);
 
-// A font-list resource value with its single fonts made font sets of their
-// faces ("name=tag" becomes "name;...-*-*:tag"); entries that already are
+// A font-list resource value with its single fonts made first font sets of
+// their faces ("name=tag" becomes "name;...:tag"); entries that already are
 // font sets, and fonts the display does not know, stay as they are.
 std::string font_set_resource(Display* display, const char* value);
 
@@ -33,8 +35,9 @@ std::string font_set_resource(Display* display, const char* value);
 // of the class) becomes font sets. Nothing under any other locale.
 void use_locale_font_sets(Display* display, XrmDatabase* database, const char* class_name);
 
-// Under a UTF-8 locale: a font list of one font set of the font's face
-// with the tag; null under any other locale or when no font of it loads.
+// Under a UTF-8 locale: a font list of the first font set of the font's
+// face with the tag; null under any other locale or when no font of it
+// loads.
 XmFontList locale_font_set_list(Display* display, const char* font_name, const char* tag);
 
 // The toolkit warns at every font set that some character set of the

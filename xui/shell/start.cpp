@@ -20,6 +20,7 @@
 #include "xui/shell/app_state.h"
 #include "xui/shell/child_process.h"
 #include "xui/shell/locale_fonts.h"
+#include "xui/shell/locale_texts.h"
 #include "xui/shell/main_window.h"
 #include "xui/shell/resources.h"
 
@@ -104,6 +105,7 @@ int start_x_toolkit(int* argc, char** argv)
     quiet_missing_charsets(app);
     set_close_on_exec(ConnectionNumber(XtDisplay(top)));
     build_resource_database(top, "Corvane");
+    give_font_sets_as_needed(XtDisplay(top));
 
     // The toolkit moved what it kept down; the lent flags are still "-dev".
     for (int i = 1; i < count; i++)
