@@ -87,7 +87,10 @@ BEHAVIOUR (where the protocol leaves the server open, this is our choice)
   first time only), or when --error-for matches; it is answered late when
   the printer's "delay" ({"3/5": 2.5}) or --delay-for says so, and only once
   the first SIGUSR1 has come when the printer's "hold" (["1/2"]) or
-  --hold-for names the request pair.
+  --hold-for names the request pair; the printer's "hold_each" (["2/4"])
+  holds every request of the pair until the first SIGUSR1 after it came (so
+  a test sees the window of a panel or status registration before its first
+  report, each time it registers).
   "replies" in the fixture overrides a request's reply:
     {"4/1": {"command": 4, "sub": 3, "data": "0003414243", "error": false}}
 
@@ -116,7 +119,7 @@ FIXTURE (JSON)
                    | {"kind": 0, "event": 4096} | {"old": [1, 2]} | {"hex": "..."}],
       "tags": {"4/1": [["tag name", value], ...]},
       "errors": {"C/S": code | [code, times]}, "delay": {"C/S": seconds},
-      "hold": ["C/S", ...]}],
+      "hold": ["C/S", ...], "hold_each": ["C/S", ...]}],
    "print_servers": [{"address": "10.1.0.5", "reachable": true, "type": 4,
       "model": 1005, "features": 255, "desc": "..", "statuses": [...],
       "tags": {"5/0": [...]}, "adapter_vars": {"6/2": "02", ...}}],
@@ -558,7 +561,7 @@ class Server:
         self.registrations = Registrations()
         self.next_sweep = time.monotonic() + 1
         self.scheduled = []       # (due, function): delayed requests
-        self.held = []            # functions: requests held until the first step
+        self.held = []            # (step, function): requests held until a step after it
         self.errors_used = {}     # (pair, printer id) -> errors sent
         self.dropped_once = set()  # pairs whose first reply lost its first transmission
         self.next_ping = time.monotonic() + self.interval(args.ping_interval) if args.ping_interval else None
@@ -662,6 +665,9 @@ class Server:
         return True
 
     def datagram(self, data, addr):
+        # The steps counted before the datagram is logged: a signal sent by
+        # a test that has seen it in the log comes after it.
+        arrived = self.steps
         dropped = self.dropped()
         self.stats["received"] += 1
         if self.log:
@@ -695,9 +701,9 @@ class Server:
             return
         if flags & DONE:
             return
-        self.request_fragment(data, addr, flags, seq, cli, command, sub)
+        self.request_fragment(data, addr, flags, seq, cli, command, sub, arrived)
 
-    def request_fragment(self, data, addr, flags, seq, cli, command, sub):
+    def request_fragment(self, data, addr, flags, seq, cli, command, sub, arrived):
         key = (addr, cli)
         state = self.incoming.setdefault(key, {"frags": {}, "last": None, "arrivals": {}})
         arrivals = state["arrivals"].get(seq, 0) + 1
@@ -724,9 +730,10 @@ class Server:
         pair = "%d/%d" % (command, sub)
         if self.args.no_reply or pair in self.args.no_reply_for:
             return
-        if self.steps == 0 and (pair in self.args.hold_for or
-                                pair in (self.addressed_printer(body) or {}).get("hold", [])):
-            self.held.append(lambda: self.dispatch(addr, cli, command, sub, body))
+        printer = self.addressed_printer(body) or {}
+        if (arrived == 0 and (pair in self.args.hold_for or pair in printer.get("hold", []))
+                or pair in printer.get("hold_each", [])):
+            self.held.append((arrived, lambda: self.dispatch(addr, cli, command, sub, body)))
             return
         delay = self.delay_of(pair, body)
         if delay > 0:
@@ -1064,9 +1071,9 @@ class Server:
         now = time.monotonic()
         due = [x for x in self.scheduled if x[0] <= now]
         self.scheduled = [x for x in self.scheduled if x[0] > now]
-        if self.steps:
-            due += [(now, function) for function in self.held]
-            self.held = []
+        steps = self.steps   # (the signal handler counts on meanwhile)
+        due += [(now, function) for step, function in self.held if step < steps]
+        self.held = [x for x in self.held if x[0] >= steps]
         for _, function in due:
             function()
         resend = self.interval(self.args.resend)

@@ -85,6 +85,7 @@ class Reader:
         self.path = os.path.join(ARGS.dir, f"conn-{conn_id}.bin")
         self.total = 0
         self.closed_by_us = False
+        self.close_due = False    # the limit came in: close once its packets were read
         self.started = None
 
     def pace(self):
@@ -98,6 +99,10 @@ class Reader:
             time.sleep(delay)
 
     def fill(self):
+        if self.close_due:
+            self.close_due = False
+            self.close()
+            return False
         want = 262144
         if ARGS.read_rate:
             want = max(1, min(want, ARGS.read_rate // 20))
@@ -117,27 +122,32 @@ class Reader:
         self.buf += chunk
         limit = ARGS.close_after_bytes
         if limit and self.conn_id == 1 and self.total >= limit and not self.closed_by_us:
+            # The packets that came up to the limit are read first: one recv
+            # can bring several of them together with the limit's bytes.
             self.closed_by_us = True
-            event(ev="close-cue", conn=self.conn_id, bytes=self.total)
-            # A slow printer: the client's writes stay partial for a while
-            # before it learns of the close.
-            if ARGS.pause_before_close:
-                time.sleep(ARGS.pause_before_close)
-            # An orderly close: no more answers; what still comes is taken
-            # (and recorded) until the client closes too.
-            try:
-                self.sock.shutdown(socket.SHUT_WR)
-                with open(self.path, "ab") as f:
-                    while True:
-                        chunk = self.sock.recv(262144)
-                        if not chunk:
-                            break
-                        f.write(chunk)
-                        self.total += len(chunk)
-            except OSError:
-                pass
-            return False
+            self.close_due = True
         return True
+
+    def close(self):
+        """The printer closes the connection (--close-after-bytes)."""
+        event(ev="close-cue", conn=self.conn_id, bytes=self.total)
+        # A slow printer: the client's writes stay partial for a while
+        # before it learns of the close.
+        if ARGS.pause_before_close:
+            time.sleep(ARGS.pause_before_close)
+        # An orderly close: no more answers; what still comes is taken
+        # (and recorded) until the client closes too.
+        try:
+            self.sock.shutdown(socket.SHUT_WR)
+            with open(self.path, "ab") as f:
+                while True:
+                    chunk = self.sock.recv(262144)
+                    if not chunk:
+                        break
+                    f.write(chunk)
+                    self.total += len(chunk)
+        except OSError:
+            pass
 
     def take(self, n):
         while len(self.buf) < n:

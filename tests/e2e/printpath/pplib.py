@@ -14,7 +14,7 @@ import time
 
 SRC = os.environ["CORVANE_SRC"]
 sys.path.insert(0, os.path.join(SRC, "tests/lib"))
-from e2e import BIN, json_lines  # noqa: E402
+from e2e import BIN, bound, json_lines, wait_until  # noqa: E402
 
 STANDIN = os.path.join(SRC, "tests/standins/printserver_tcp.py")
 SPOOLER = os.path.join(SRC, "tests/lib/spooler.sh")
@@ -104,12 +104,9 @@ class PrintServer:
         s.close()
 
     def wait_for(self, pred, timeout=60):
-        end = time.time() + timeout
-        while time.time() < end:
-            if pred():
-                return True
-            time.sleep(0.1)
-        return False
+        """Whether pred() holds within timeout seconds (long bounds
+        stretched, see bound())."""
+        return bool(wait_until(pred, timeout))
 
     def stop(self):
         self.proc.kill()
@@ -218,9 +215,9 @@ class MailGate:
 
 def mailbox(user, want, wait=60):
     """The user's mailbox once it holds the text want (its text so far when
-    wait seconds pass first)."""
+    wait seconds, stretched by bound(), pass first)."""
     path = f"/var/mail/{user}"
-    end = time.time() + wait
+    end = time.time() + bound(wait)
     text = ""
     while time.time() < end:
         text = open(path, encoding="latin-1").read() if os.path.exists(path) else ""

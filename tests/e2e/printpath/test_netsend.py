@@ -11,7 +11,7 @@ import time
 from pplib import (BIN, ManagementServer, PrintServer, Tmux, add_user, add_utmp, job_file, mailbox,
                    install_recording_mailer, sent_mails,
                    npa_job, port_header, printer_entry, setup_mail)
-from e2e import Checker, read_text, run, wait_until
+from e2e import Checker, bound, read_text, run, wait_until
 
 NS = f"{BIN}/netsend"
 ENV = {"LANG": "C", "LC_MESSAGES": None}
@@ -29,7 +29,20 @@ def slow_job(argv, ps, ready):
     ps.wait_for(lambda: ps.packets("name"), timeout=60)
     ps.wait_for(ready, timeout=60)
     p.stdin.close()
-    return p.wait(timeout=30)
+    return p.wait(timeout=bound(30))
+
+
+def screen_showing(pane, *texts):
+    """The pane's screen once it shows every text (tmux draws what a program
+    wrote to its terminal in its own time); the last screen read when they
+    do not come."""
+    shown = [""]
+
+    def holds():
+        shown[0] = pane.screen()
+        return all(t in shown[0] for t in texts)
+    wait_until(holds)
+    return shown[0]
 
 
 # The management server knows the printer's ports 1 and 2.
@@ -121,10 +134,10 @@ ps = PrintServer("--ir-on-start", "44", "--respond-on-start", "paper low\\r\\x1b
 res = slow_job([NS, "-u", "ann", "-S", "127.0.0.1", "-n", "office", "-w", "iu", "-m", "lu", "-l",
                 "/tmp/ns.log", "127.0.0.1"], ps, lambda: os.path.exists("/tmp/ns.log") and "paper low" in open("/tmp/ns.log").read())
 c.equal("notices: job", res, 0)
-screen = pane.screen()
-c.check("IR notice on the user's terminal", "Printer condition:             Toner Low" in screen
-        and "Printer intervention required: 127.0.0.1" in screen and "<EOT>" in screen
-        and "Message from queue: office [" in screen, screen)
+notice = ["Printer condition:             Toner Low", "Printer intervention required: 127.0.0.1",
+          "<EOT>", "Message from queue: office ["]
+screen = screen_showing(pane, *notice)
+c.check("IR notice on the user's terminal", all(t in screen for t in notice), screen)
 c.equal("IR acknowledged", [e["hex"] for e in ps.events("ir-ack")], ["042cff02"])
 mail = mailbox("ann", "after a dot line")
 c.check("end report mailed", "subject: Message from queue: office [" in mail
@@ -184,10 +197,11 @@ for name, sopts, piped, small_buffer in reconnect_cases:
             f.write("4096 16384 65536")
     ps = PrintServer(*sopts)
     if piped:
-        res = run([NS, "-u", "ann", "-S", "127.0.0.1", "127.0.0.1"], env=ENV, stdin=data, timeout=60)
+        res = run([NS, "-u", "ann", "-S", "127.0.0.1", "127.0.0.1"], env=ENV, stdin=data,
+                  timeout=bound(60))
     else:
         res = run([NS, "-u", "ann", "-S", "127.0.0.1", "-f", job_file("big", data), "127.0.0.1"], env=ENV,
-                  timeout=60)
+                  timeout=bound(60))
     with open(TCP_WMEM, "w") as f:
         f.write(wmem)
     c.result(f"{name}: status", res, rc=0)
@@ -222,7 +236,7 @@ p.stdin.write(b"part one\n")
 p.stdin.flush()
 ps.wait_for(lambda: b"part one" in ps.conn_bytes(1), timeout=60)
 ps.control(cmd="reset")
-c.equal("reset: failure status", p.wait(timeout=30), 255)
+c.equal("reset: failure status", p.wait(timeout=bound(30)), 255)
 log = open("/tmp/reset.log").read()
 c.check("reset: notice of the lost connection", "Printer condition:             Connection to printer was lost."
         in log, log)
@@ -239,7 +253,7 @@ c.check("refused at first: a refusal came first", wait_until(
     lambda: "port 9400: Connection refused" in (read_text(REFUSED_LOG) or ""), timeout=60),
     read_text(REFUSED_LOG))
 ps = PrintServer()
-c.equal("refused at first: status", holder.wait(timeout=60), 0)
+c.equal("refused at first: status", holder.wait(timeout=bound(60)), 0)
 c.equal("refused at first: job printed", len(ps.packets("eoj")), 1)
 ps.stop()
 
@@ -249,7 +263,7 @@ p = subprocess.Popen([NS, "-u", "ann", "-S", "127.0.0.1", "127.0.0.1"], stdin=su
                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 ps.wait_for(lambda: ps.packets("start"), timeout=60)
 p.send_signal(signal.SIGTERM)
-c.equal("signal: failure status", p.wait(timeout=60), 255)
+c.equal("signal: failure status", p.wait(timeout=bound(60)), 255)
 ps.stop()
 
 # --- Job tracking: the job is registered under the print server's job id.
@@ -358,7 +372,8 @@ for option, to, text in sent_mails(SENT):
     options.add(option)
     sent.setdefault(to, []).append(text)
 c.equal("mailer told not to end at a dot line", options, {"-i"})
-screen = pane.screen()
+screen = screen_showing(pane, *["Printer condition:             " + condition
+                                for _, _, _, condition, to in address_cases if to is None])
 for name, _, _, condition, mailed_to in address_cases:
     c.equal(f"{name}: job", address_status[name], 0)
     on_terminal = "Printer condition:             " + condition in screen

@@ -9,12 +9,12 @@ unregisters once, and a type without a panel opens nothing, without a
 message."""
 import time
 
-from xpanel import (BIN, Checker, Probe, XServer, blink_steps, grab, next_report, requests,
-                    start_standin, wait_until)
+from xpanel import (BIN, Checker, Probe, XServer, blink_steps, grab, next_report,
+                    release_report, requests, start_standin, wait_until)
 
 c = Checker()
-# Each report after the first is sent once the test has looked at the last.
-server, log = start_standin(on_signal=True)
+# Each report is sent once the test has looked at what came before.
+server, log = start_standin()
 GREEN, ORANGE = "#00ff00", "#ffa500"
 
 with XServer() as x:
@@ -31,6 +31,7 @@ with XServer() as x:
     x.screenshot(win, "cells-wait")
 
     # Report 1: steady text, Ready lit green.
+    release_report(server, log, 1)
     got = probe.wait_answer("screen lz1 0", lambda s: s.startswith("READY"))
     c.equal("first report", got, "READY           |Tray 1 Letter   ")
     c.equal("Ready lit", probe.answer("led lz1 0"), f"set=1 blink=0 colour={GREEN}")
@@ -122,8 +123,13 @@ with XServer() as x:
     # its texts cleared; event 9 closes the window.
     probe("open lz1")
     win = x.wait_window(name="lz1-1", app=probe.app)
+    # Until its first report it shows what the last one left: the Ready
+    # light blinks.
     c.check("reopened: blinking again", probe.wait_answer(
         "state lz1", lambda s: s.endswith("timer=armed")).endswith("timer=armed"))
+    release_report(server, log, 2)
+    c.check("reopened: the first report stops the blink", probe.wait_answer(
+        "state lz1", lambda s: s.endswith("timer=idle")).endswith("timer=idle"))
     probe("model lz1 3")
     c.check("model change: board rebuilt", probe.answer("board lz1").startswith("cells "))
     c.check("model change: Please Wait...", probe.answer("screen lz1 0").startswith("Please Wait"))

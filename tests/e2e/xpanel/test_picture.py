@@ -6,9 +6,10 @@ stand-in, and the window's icon: "fpicon" for a printer without error,
 "fperror" for one in error; with "-nocache" too."""
 import time
 
-from xpanel import Checker, Probe, XServer, requests, start_standin
+from xpanel import Checker, Probe, XServer, release_report, requests, start_standin
 
 c = Checker()
+# The reports come when the test lets them: lz1's first only, each time.
 server, log = start_standin()
 
 with XServer() as x:
@@ -25,6 +26,7 @@ with XServer() as x:
     c.equal("light place", probe.answer("where lz1 led 0").split(), ["230", "22", "12", "12"])
     c.equal("key place", probe.answer("where lz1 key 1").split(), ["90", "80", "48", "24"])
     c.check("Please Wait... first", probe.answer("screen lz1 0").startswith("Please Wait..."))
+    release_report(server, log, 1)
     got = probe.wait_answer("screen lz1 0", lambda s: s.startswith("READY"))
     c.equal("first report", got, "READY           |Tray 1 Letter   ")
     c.check("Ready lit", probe.answer("led lz1 0").startswith("set=1"))
@@ -58,6 +60,7 @@ with XServer() as x:
     probe = Probe(x, "-nocache")
     probe("open lz1")
     x.wait_window(name="lz1-1", app=probe.app)
+    release_report(server, log, 2)
     got = probe.wait_answer("screen lz1 0", lambda s: s.startswith("READY"))
     c.equal("-nocache: report shown", got, "READY           |Tray 1 Letter   ")
     probe.app.stop()

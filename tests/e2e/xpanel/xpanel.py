@@ -11,7 +11,7 @@ import time
 
 SRC = os.environ["CORVANE_SRC"]
 sys.path.insert(0, os.path.join(SRC, "tests/lib"))
-from e2e import BIN, Checker, json_lines, wait_until  # noqa: E402,F401
+from e2e import BIN, Checker, bound, json_lines, wait_until  # noqa: E402,F401
 from xharness import TOOL_LIMIT, XServer  # noqa: E402,F401
 
 PROBE = os.path.join(os.environ["CORVANE_BUILD"], "tests/e2e/xpanel/xpanel_probe")
@@ -25,6 +25,10 @@ STEADY = "01" * 32
 BLINKING = "02" * 9 + "01" * 7 + "01" * 5 + "03" * 6 + "01" * 5
 
 
+# lz1's address as requests carry it: kind 1, 10.1.0.9, port "1".
+LZ1 = "010a01000931"
+
+
 def panel(text, screen, leds, lock=3):
     return {"format": 0, "rows": 2, "cols": 16, "text": text, "attributes": screen + leds,
             "lock": lock}
@@ -36,8 +40,10 @@ FIXTURE = {
         "address": "1:10.1.0.9:1", "name": "lz1", "desc": "Panel printer",
         "community": "public", "community_write": "private",
         "model": 8, "adapter": 4, "features": 1023, "general": None,
-        # The first report comes late: the window shows "Please Wait..." first.
-        "delay": {"2/4": 2},
+        # Each registration's first report waits for the test (release_report):
+        # the window shows "Please Wait..." (or, opened again, what the last
+        # registration left) until then.
+        "hold_each": ["2/4"],
         "panel": panel("READY           Tray 1 Letter   ", STEADY, "010000"),
         # The blinking report comes twice, so that it stays a while.
         "panels": [panel("PAPER OUT       Load Tray 2     ", BLINKING, "000101")] * 2 +
@@ -62,15 +68,16 @@ FIXTURE = {
 }
 
 
-def start_standin(interval=3, on_signal=False):
-    """The stand-in with the panel printers; (process, log path). With
-    on_signal, its reports after the first come only through next_report."""
+def start_standin():
+    """The stand-in with the panel printers; (process, log path). Its
+    reports come when a test lets them: each registration's first report
+    of lz1 through release_report, the reports after the first through
+    next_report."""
     with open("/tmp/panels.json", "w") as f:
         json.dump(FIXTURE, f)
     log = "/tmp/corvaned.log"
-    pace = ["--update-on-signal"] if on_signal else ["--update-interval", str(interval)]
     server = subprocess.Popen([sys.executable, STANDIN, "--fixture", "/tmp/panels.json",
-                               "--log", log] + pace,
+                               "--log", log, "--update-on-signal"],
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if not server.stdout.readline().startswith(b"corvaned: ready"):
         raise RuntimeError("stand-in did not start")
@@ -78,11 +85,21 @@ def start_standin(interval=3, on_signal=False):
 
 
 def next_report(server, count=1):
-    """The stand-in (started with on_signal) sends every registration its
-    next report, count times."""
+    """The stand-in sends every registration its next report, count times."""
     for _ in range(count):
         server.send_signal(signal.SIGUSR1)
         server.stdout.readline()
+
+
+def release_report(server, log, registrations):
+    """Lets the stand-in answer lz1's panel registration number
+    registrations (counted from 1) with its first report, once that
+    registration has reached it. (A step also moves on every registration
+    made before, as next_report does.)"""
+    if not wait_until(lambda: len([r for r in requests(log, 2, 4) if r.startswith(LZ1)])
+                      >= registrations):
+        raise RuntimeError(f"no panel registration {registrations} at the stand-in")
+    next_report(server)
 
 
 def requests(log, command, sub):
@@ -107,7 +124,7 @@ class Probe:
         self.pipe = open(self.fifo, "w")
 
     def wait_line(self, line, timeout=60):
-        end = time.monotonic() + timeout
+        end = time.monotonic() + bound(timeout)
         while time.monotonic() < end:
             if line in self.app.out.splitlines():
                 return
@@ -132,8 +149,9 @@ class Probe:
         return lines[-1].split(": ", 1)[1] if lines else ""
 
     def wait_answer(self, command, test, timeout=60):
-        """Repeats command until test(answer) holds; the last answer."""
-        end = time.monotonic() + timeout
+        """Repeats command until test(answer) holds; the last answer (only a
+        hung program meets the bound: it is stretched, see bound())."""
+        end = time.monotonic() + bound(timeout)
         while True:
             got = self.answer(command)
             if test(got) or time.monotonic() > end:
