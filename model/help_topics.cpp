@@ -1,5 +1,6 @@
 // Help topics: reading a topic from a help file of the user's language,
-// the current page's topic and the help screen built from a topic.
+// the current page's topic, the help screen built from a topic, and the
+// help document of the operation in progress.
 #include "model/help_topics.h"
 
 #include <cstdio>
@@ -7,15 +8,17 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "model/node_values.h"
 #include "model/nodes.h"
 #include "model/show_node.h"
 #include "runtime/display.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
+#include "runtime/program_mode.h"
 
 namespace {
 
-HelpPageHooks hooks{nullptr};
+HelpPageHooks hooks{nullptr, nullptr};
 
 const char* const BEGIN_MARK = "))Begin: ";
 const char* const END_MARK = "))End: ";
@@ -57,6 +60,14 @@ const char* help_field(const NodePtr* node)
     case NUMBER: return static_cast<const NumberNode*>(node->data)->help;
     default: return nullptr;
     }
+}
+
+// Whether a page of the stack has a non-empty value of the tag.
+bool page_has_value(const char* tag)
+{
+    NodePtr* stack = hooks.path_stack ? hooks.path_stack() : nullptr;
+    const char* value = stack ? getNodeValue(stack, tag) : nullptr;
+    return value != nullptr && value[0] != '\0';
 }
 
 }  // namespace
@@ -149,4 +160,18 @@ void show_help_topic(const char* file, const char* topic)
         free_node_ptr(node, 0);
     }
     StringVectorFree(&lines);
+}
+
+char* help_document_path()
+{
+    int operation = validatorOperation();
+    const char* name = "vntprt.help";
+    if (operation >= MODE_CORVANE && operation <= MODE_CHVNTPRT)
+        name = "qv.help";
+    else if (operation == MODE_CHVNTQUE || page_has_value("pdd"))
+        name = "pdd.help";
+    else if (operation == MODE_CHVNTDEV || page_has_value("transport_type"))
+        name = "ddd.help";
+    std::string path = InstalledPath("/docs", name);
+    return strdup(path.c_str());
 }

@@ -11,9 +11,10 @@
 
 struct NodePtr;
 
-// The engine's current node (may be null).
+// The engine's current node and its page stack (both may be null).
 struct HelpPageHooks {
     NodePtr* (*current_node)();
+    NodePtr* (*path_stack)();
 };
 void SetHelpPageHooks(const HelpPageHooks& hooks);
 
@@ -40,3 +41,10 @@ char* current_help_topic();
 // the default help file, a null topic the current page's (or
 // "Not_Available"); messages 2457 to 2459 when nothing is found.
 void show_help_topic(const char* file, const char* topic);
+
+// A new path (the caller frees it) of the help document of the operation in
+// progress, under the product's "docs" directory: "qv.help" for the printer
+// manager and the print-server commands, "pdd.help" for the change of queues
+// or a page with a definition database, "ddd.help" for the change of devices
+// or a page with a transport, "vntprt.help" otherwise.
+char* help_document_path();

@@ -147,7 +147,7 @@ void StartMain(int argc, char** argv)
     SetServerLinkHooks({decided_server_host, serverless_hook});
     // The front ends fill their own hooks when they start.
     SetModelHooks({pushPending, nullptr, nullptr, nullptr});
-    SetHelpPageHooks({currentNode});
+    SetHelpPageHooks({currentNode, pathStack});
     // The front ends this build links, its standard-error output and its
     // ShowMessage.
     InstallDisplayLayer();

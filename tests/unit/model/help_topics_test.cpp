@@ -2,6 +2,7 @@
 // and the help node shown for a topic or for a missing one.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "model/nodes.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
+#include "runtime/program_mode.h"
 #include "tests/unit/model/support.h"
 
 namespace {
@@ -19,6 +21,13 @@ NodePtr* currentForTest = nullptr;
 NodePtr* testCurrentNode()
 {
     return currentForTest;
+}
+
+NodePtr* stackForTest = nullptr;
+
+NodePtr* testPathStack()
+{
+    return stackForTest;
 }
 
 std::vector<std::string> linesOf(const StringVector* v)
@@ -44,9 +53,10 @@ protected:
         dir = makeTempDir();
         path = dir + "/topics.help";
         shownHelp.clear();
-        SetHelpPageHooks({testCurrentNode});
+        SetHelpPageHooks({testCurrentNode, testPathStack});
         showNodeHook = recordHelp;
         currentForTest = nullptr;
+        stackForTest = nullptr;
     }
     void TearDown() override
     {
@@ -153,6 +163,43 @@ TEST_F(HelpTopics, NotFound)
     free_node_ptr(message, 0);
 }
 
+// The help document of the operation in progress: the operation decides,
+// unless the page names a definition database or a transport.
+TEST_F(HelpTopics, DocumentOfTheOperation)
+{
+    struct Case {
+        int operation;
+        const char* page_tag;  // a field of the page with a value, or null
+        const char* document;
+    };
+    const Case cases[] = {
+        {MODE_CORVANE, nullptr, "qv.help"},
+        {MODE_LSVNTPRT, nullptr, "qv.help"},
+        {MODE_CHVNTPRT, "pdd", "qv.help"},
+        {MODE_VNTPRT, nullptr, "vntprt.help"},
+        {MODE_MKVNTDEV, nullptr, "vntprt.help"},
+        {MODE_CHVNTDEV, nullptr, "ddd.help"},
+        {MODE_CHVNTQUE, nullptr, "pdd.help"},
+        {MODE_CHVNTQUE, "transport_type", "pdd.help"},
+        {MODE_MKVNTQUE, "pdd", "pdd.help"},
+        {MODE_MKVNTDEV, "transport_type", "ddd.help"},
+        {MODE_MKBOOTP, "other", "vntprt.help"},
+    };
+    for (const Case& c : cases) {
+        char value[] = "x";
+        StringNode field{};
+        field.tag = const_cast<char*>(c.page_tag);
+        field.previous = value;
+        NodePtr page{nullptr, STRING, &field};
+        stackForTest = c.page_tag != nullptr ? &page : nullptr;
+        setValidatorOperation(c.operation);
+        char* path = help_document_path();
+        EXPECT_EQ(std::string(path), std::string("/usr/corvane/docs/") + c.document)
+            << c.operation << " " << (c.page_tag ? c.page_tag : "-");
+        std::free(path);
+    }
+    stackForTest = nullptr;
+    setValidatorOperation(MODE_CORVANE);
+}
+
 }  // namespace
-
-
