@@ -1195,7 +1195,10 @@ def main():
             "adapter": 1 + i % 20,
             # Every feature bit in turn, always with status reports.
             "features": 0x0080 | (1 << (i % 13)), "general": None})
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    def terminated(*_):
+        print("corvaned: terminated (SIGTERM)", file=sys.stderr, flush=True)
+        sys.exit(0)
+    signal.signal(signal.SIGTERM, terminated)
     server = Server(args, fixture)
 
     def step(*_):
