@@ -204,6 +204,7 @@ KNOBS
                         {"t", "from", "len", "flags", "seq", "cli", "srv",
                          "command", "sub", "data" (hex), "dropped"}
 """
+import _thread
 import argparse
 import collections
 import json
@@ -214,6 +215,7 @@ import signal
 import socket
 import struct
 import sys
+import threading
 import time
 
 ACK, FIN, RETRANSMIT, CONTINUE, ERROR, UNSOLICITED, DONE, PING = (
@@ -1142,6 +1144,25 @@ class Server:
                 self.timers()
 
 
+def name_terminations():
+    """A SIGTERM is taken by a thread that names its sender on standard
+    error (pid 0: a process outside this pid namespace, as a sandbox's
+    host), then ends the stand-in through the SIGTERM handler."""
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTERM})
+
+    def watch():
+        info = signal.sigwaitinfo({signal.SIGTERM})
+        try:
+            with open("/proc/%d/cmdline" % info.si_pid, "rb") as f:
+                sender = f.read().replace(b"\0", b" ").decode("latin-1").strip()
+        except OSError:
+            sender = "?"
+        print("corvaned: terminated by SIGTERM from pid %d (uid %d): %s"
+              % (info.si_pid, info.si_uid, sender), file=sys.stderr, flush=True)
+        _thread.interrupt_main(signal.SIGTERM)
+    threading.Thread(target=watch, daemon=True).start()
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description="Corvane server stand-in")
@@ -1196,6 +1217,7 @@ def main():
             # Every feature bit in turn, always with status reports.
             "features": 0x0080 | (1 << (i % 13)), "general": None})
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    name_terminations()
     server = Server(args, fixture)
 
     def step(*_):

@@ -15,17 +15,37 @@ ENTRY = "1:10.1.0.5:1"
 
 
 class Standin:
-    """corvaned on port 9199 with the given knobs; stopped by stop()."""
+    """corvaned on port 9199 with the given knobs; stopped by stop(). Its
+    standard error goes to a file beside its log (a crash leaves its trace
+    there: see ended())."""
 
     def __init__(self, *knobs, log="/tmp/corvaned.log"):
         self.log = log
-        if os.path.exists(log):
-            os.unlink(log)
-        self.proc = subprocess.Popen([sys.executable, STANDIN, "--log", log] + list(knobs),
-                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.err = os.path.splitext(log)[0] + ".err"
+        for path in (log, self.err):
+            if os.path.exists(path):
+                os.unlink(path)
+        with open(self.err, "wb") as err:
+            self.proc = subprocess.Popen([sys.executable, STANDIN, "--log", log] + list(knobs),
+                                         stdout=subprocess.PIPE, stderr=err)
         line = self.proc.stdout.readline().decode()
         if not line.startswith("corvaned: ready"):
-            raise RuntimeError("stand-in did not start: " + line)
+            raise RuntimeError("stand-in did not start: %s%s" % (line, self.errors()))
+
+    def errors(self):
+        """What the stand-in wrote to its standard error so far."""
+        try:
+            with open(self.err, errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def ended(self):
+        """None while the stand-in runs; else how it ended: its exit status
+        and standard error, for a check's detail."""
+        if self.proc.poll() is None:
+            return None
+        return "stand-in ended with status %s: %s" % (self.proc.returncode, self.errors())
 
     def stop(self):
         self.proc.terminate()

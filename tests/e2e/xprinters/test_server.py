@@ -70,11 +70,13 @@ with XServer() as x:
     mark = len(app.out.splitlines())
     os.kill(server.proc.pid, signal.SIGCONT)
     c.check("going on: the printer count again",
-            wait_for(lambda: live_again(app, mark), PROBE + 20), traced_since(app, mark))
+            wait_for(lambda: live_again(app, mark), PROBE + 20),
+            (traced_since(app, mark), server.ended() or "stand-in running"))
     # The open panel was registered anew; the registration the stand-in
     # kept was undone first, and the closing undoes the one left.
     c.check("going on: the panel registered anew",
-            wait_for(lambda: server.pairs().count((2, 4)) == 2), server.pairs())
+            wait_for(lambda: server.pairs().count((2, 4)) == 2),
+            (server.pairs(), server.ended() or "stand-in running"))
     # (The rows were drawn anew: the button is found again.)
     b = panel_buttons(x, win)[0]
     _, _, w, h = x.geometry(b.window)
