@@ -4,9 +4,9 @@
 #include "xui/shell/locale_faces.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <memory>
+#include <strings.h>
 
 #include "runtime/trace_file.h"
 #include "xui/shell/charset_cover.h"
@@ -66,11 +66,11 @@ std::string any_face_of_size(const std::string& full)
     return "-*-*-*-*-*-*-" + size + "-*-*-*-*-*-*-*";
 }
 
-std::string lower(std::string text)
+// Font and character set names compare without regard to case, as the
+// display matches them.
+bool same_name(const std::string& a, const std::string& b)
 {
-    for (char& c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+    return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
 // The first name the display lists for the pattern; empty when none.
@@ -94,7 +94,7 @@ bool unscaled(Display* display, const std::string& full)
     char** names = XListFonts(display, pattern.c_str(), kListed, &count);
     bool found = false;
     for (int i = 0; i < count && !found; ++i)
-        found = lower(names[i]) == lower(full);
+        found = same_name(names[i], full);
     if (names != nullptr)
         XFreeFontNames(names);
     return found;
@@ -134,16 +134,15 @@ struct Choices {
 void choose(Display* display, const std::string& full, const std::string& charset,
             Choices& c)
 {
-    std::string set = lower(charset);
-    if (set == lower(font_name_field(full, 13) + "-" + font_name_field(full, 14))) {
+    if (same_name(charset, font_name_field(full, 13) + "-" + font_name_field(full, 14))) {
         c.order.push_back({charset, kFirst});
         return;
     }
-    std::string chosen = first_listed(display, in_charset(full, set));
+    std::string chosen = first_listed(display, in_charset(full, charset));
     bool ownFace = !chosen.empty();
     std::string sized = any_face_of_size(full);
     if (!ownFace && !sized.empty())
-        chosen = first_listed(display, in_charset(sized, set));
+        chosen = first_listed(display, in_charset(sized, charset));
     // No font of that size at all: no font set has one.
     int level = chosen.empty() || unscaled(display, chosen) ? kFirst : kScaled;
     c.order.push_back({charset, level});
@@ -179,7 +178,7 @@ void settle(Face& face, Choices& c)
     // first font set is the scaled one, as it would draw ASCII with no font
     // otherwise.
     for (const CharsetCover::Charset& set : c.order)
-        if (lower(set.name) == "iso8859-1" && set.level == kScaled) {
+        if (same_name(set.name, "iso8859-1") && set.level == kScaled) {
             face.bases[kFirst] = face.bases[kScaled];
             face.added.clear();
         }
