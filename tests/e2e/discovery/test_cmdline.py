@@ -11,7 +11,9 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/lib"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e import BIN, Checker, run  # noqa: E402
+from udprelay import quiet_route  # noqa: E402
 
 LANSCOUT = f"{BIN}/lanscout"
 WORK = "/tmp/cmdline"
@@ -89,12 +91,8 @@ for ceiling, want in [("10", "236"), ("11", "7"), ("100", "96")]:
     lines = [line for line in open(trace) if line.startswith("Max_connections = ")]
     c.equal(f"-o {ceiling}", lines, [f"Max_connections = {want}\n"])
 
-# Silent hosts: 10.98.0.0/16 is routed to a link whose other end is down,
-# where every datagram is dropped and nothing answers (no ICMP either).
-for command in [["link", "add", "quiet0", "type", "veth", "peer", "name", "quiet1"],
-                ["link", "set", "quiet0", "arp", "off"], ["link", "set", "quiet0", "up"],
-                ["route", "add", "10.98.0.0/16", "dev", "quiet0"]]:
-    subprocess.run(["ip", *command], check=True)
+# Silent hosts: 10.98.0.0/16, where nothing answers (no ICMP either).
+quiet_route("10.98.0.0/16")
 
 # More probes in flight than select() could watch: descriptors above 1024,
 # held by probes of silent hosts.

@@ -9,6 +9,10 @@ port 161) in place of an SNMP agent and passes requests on to a real agent
           out (replies are counted per front address in the order the agent
           sends them)
 
+quiet_route(network) makes a whole network silent without a relay: it is
+routed to a link whose other end is down, where every datagram is dropped
+and nothing answers (no ICMP either).
+
 Ordinals start at 0 and count over the relay's life. The relay runs in a
 thread of the test; requests(front) tells how many requests arrived there
 and clients(front) from which addresses (address, port), and caught_up()
@@ -17,10 +21,19 @@ returns once it has read every datagram sent to it before.
 import heapq
 import selectors
 import socket
+import subprocess
 import threading
 import time
 
 PORT = 161
+
+
+def quiet_route(network, link="quiet0"):
+    """Routes network ("10.98.0.0/16") to a new link whose other end is down."""
+    for command in [["link", "add", link, "type", "veth", "peer", "name", link + "peer"],
+                    ["link", "set", link, "arp", "off"], ["link", "set", link, "up"],
+                    ["route", "add", network, "dev", link]]:
+        subprocess.run(["ip", *command], check=True)
 
 
 class Route:
