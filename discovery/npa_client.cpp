@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "discovery/alloc.h"
+#include "discovery/port_refusal.h"
 #include "discovery/printer_table.h"
 #include "discovery/settings.h"
 #include "discovery/trace.h"
@@ -321,6 +322,20 @@ void command_timed_out(NpaSendHost* h)
     advance_queue(h);
 }
 
+// Sends one datagram. A send fails once on the error that an ICMP report
+// for an earlier datagram (to any print server) left on the socket; the
+// report itself waits in the error queue for the read step, so the send is
+// made again.
+ssize_t send_datagram(const sockaddr_in& to, const unsigned char* d, size_t n)
+{
+    if (sock < 0)
+        return -1;
+    ssize_t sent = -1;
+    for (int attempt = 0; attempt < 2 && sent < 0; ++attempt)
+        sent = sendto(sock, d, n, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    return sent;
+}
+
 void send_head(NpaSendHost* h)
 {
     for (;;) {
@@ -368,9 +383,7 @@ void send_head(NpaSendHost* h)
         std::memcpy(d + n, c->data, c->length);
         n += c->length;
         trace_sent(h->server, d, n);
-        ssize_t sent = sock >= 0 ? sendto(sock, d, n, 0, reinterpret_cast<const sockaddr*>(&h->server),
-                                          sizeof h->server)
-                                 : -1;
+        ssize_t sent = send_datagram(h->server, d, n);
         if (sent != static_cast<ssize_t>(n) && trace_client())
             trace_printf("| npa short send to %s: %zd of %zu\n", address_text(h->server), sent, n);
         if (h->session != nullptr && !(h->session->flags & NPA_NO_REPLY))
@@ -634,6 +647,8 @@ int npa_init()
         sock = -1;
         return 3;
     }
+    // A print server that refuses the port is known as soon as it says so.
+    refusals_enable(sock);
     return 0;
 }
 
@@ -677,8 +692,24 @@ void npa_send(const sockaddr_in& server, uint8_t ina_port, uint8_t session_flags
     }
 }
 
+void npa_refused(const sockaddr_in& destination)
+{
+    for (NpaSendHost* h = hosts; h != nullptr; h = h->next) {
+        if (!same_address(h->server, destination) || h->queue == nullptr || h->tries == 0)
+            continue;
+        if (trace_client())
+            trace_printf("| npa port unreachable: %s port 0x%02x\n", address_text(h->server),
+                         h->ina_port);
+        command_timed_out(h);
+    }
+}
+
 void read_npa_packet()
 {
+    // The refusals first: they also clear the error that would fail the
+    // receive.
+    for (const sockaddr_in& to : read_refusals(sock))
+        npa_refused(to);
     unsigned char d[kMaxDatagram];
     sockaddr_in from{};
     socklen_t fromlen = sizeof from;
@@ -707,7 +738,7 @@ void read_npa_packet()
         sockaddr_in to = from;
         to.sin_port = htons(ack_port);
         unsigned char a[2] = {d[2], d[3]};
-        sendto(sock, a, 2, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        send_datagram(to, a, 2);
     }
     if (!add_block(conn->copy.get(), g))
         return;

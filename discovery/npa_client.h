@@ -95,8 +95,13 @@ int npa_socket();
 void npa_send(const sockaddr_in& server, uint8_t ina_port, uint8_t session_flags,
               uint8_t command, uint8_t subcommand, const unsigned char* data, size_t length,
               uint8_t reply_type, NpaCallback callback, void* user_data);
-// Receives and handles one datagram.
+// Handles the ICMP reports queued on the socket (a refusal ends the command
+// it concerns), then receives and handles one datagram.
 void read_npa_packet();
+// The destination (print server address and UDP port) refused a datagram:
+// a command in flight to it ends at once as one that got no reply (status
+// 1), and the next command of its queue goes out. Nothing else is ended.
+void npa_refused(const sockaddr_in& destination);
 // Runs the due resends and connection expiries; milliseconds to the earliest
 // pending deadline, or 0 when none is pending.
 long npa_timer_step();

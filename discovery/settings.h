@@ -24,6 +24,7 @@ constexpr int kSnmpTimeoutUs = 3000000;
 constexpr int kSnmpRetries = 4;
 constexpr int kProbeCeiling = 240;
 
+constexpr int kSnmpPort = 161;     // SNMP agent's port
 constexpr int kNpaPort = 9300;     // print server's NPA request port
 constexpr int kNpaAckPort = 9301;  // where reply datagrams are acknowledged
 

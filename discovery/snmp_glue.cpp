@@ -1,6 +1,7 @@
 // Net-SNMP glue: start-up, MIB hand-over, sessions, requests and polling.
 #include "discovery/snmp_glue.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,8 @@
 #include <unordered_map>
 
 #include "discovery/alloc.h"
+#include "discovery/port_refusal.h"
+#include "discovery/settings.h"
 #include "discovery/trace.h"
 
 namespace {
@@ -26,7 +29,10 @@ struct RequestSlot : SnmpRequest {
 // finds its data, and once closing begins nothing reaches the probe.
 class SessionOwner {
 public:
-    explicit SessionOwner(netsnmp_session* session) : session_(session) {}
+    SessionOwner(netsnmp_session* session, int fd, in_addr peer)
+        : session_(session), fd_(fd), peer_(peer)
+    {
+    }
     ~SessionOwner()
     {
         closing_ = true;
@@ -37,6 +43,22 @@ public:
     SessionOwner& operator=(const SessionOwner&) = delete;
 
     netsnmp_session* session() const { return session_; }
+    int fd() const { return fd_; }
+    // Whether a datagram to the destination went out on this session.
+    bool sent_to(const sockaddr_in& to) const
+    {
+        return to.sin_addr.s_addr == peer_.s_addr &&
+               to.sin_port == htons(lanscout_defaults::kSnmpPort);
+    }
+    // The requests still waiting for their outcome.
+    std::vector<RequestSlot*> waiting() const
+    {
+        std::vector<RequestSlot*> w;
+        for (const auto& r : requests_)
+            if (!r->done)
+                w.push_back(r.get());
+        return w;
+    }
     bool closing() const { return closing_; }
     void set_closing() { closing_ = true; }
     RequestSlot* add_request(SnmpProbeCallback callback, int argument, unsigned long long probe)
@@ -53,6 +75,8 @@ public:
 
 private:
     netsnmp_session* session_;
+    int fd_;          // the session's socket
+    in_addr peer_;    // the address its requests go to
     std::vector<std::unique_ptr<RequestSlot>> requests_;
     bool closing_ = false;
 };
@@ -60,8 +84,10 @@ private:
 MibNode* mib_root = nullptr;
 SnmpSettings settings_{};
 std::unordered_map<netsnmp_session*, std::unique_ptr<SessionOwner>> open_sessions;
+// The open sessions by their socket.
+std::unordered_map<int, SessionOwner*> by_socket;
 std::vector<std::unique_ptr<SessionOwner>> closing;
-int in_library = 0;   // depth of calls into the library that run callbacks
+int in_library = 0;   // depth of calls that run callbacks (the library's, refusals)
 // The request being handed to the library: a send failure it reports through
 // the callback while still sending is the sender's to handle, not a reply.
 RequestSlot* sending = nullptr;
@@ -214,6 +240,42 @@ int request_callback(int operation, netsnmp_session* session, int, netsnmp_pdu* 
     return 1;
 }
 
+// The host refused the session's port: every request waiting on the session
+// ends at once, as one that got no answer (status -1). The owner stays
+// until they are through.
+void refuse(SessionOwner* owner)
+{
+    netsnmp_session* s = owner->session();
+    if (trace_on(TRACE_SNMP))
+        trace_printf("| SNMP port unreachable on %s\n", s->peername);
+    ++in_library;
+    for (RequestSlot* r : owner->waiting()) {
+        if (owner->closing())
+            break;
+        r->done = true;
+        if (!r->callback(-1, s, nullptr, r))
+            snmp_glue_close_later(s);
+    }
+    --in_library;
+    close_pending();
+}
+
+// Reads the error reports of a session's socket; a refusal of a datagram
+// that went to the session's host and port ends its requests. Reports of
+// other destinations are read and dropped.
+void take_refusals(int fd)
+{
+    auto it = by_socket.find(fd);
+    if (it == by_socket.end())
+        return;
+    SessionOwner* owner = it->second;
+    bool refused = false;
+    for (const sockaddr_in& to : read_refusals(fd))
+        refused = refused || owner->sent_to(to);
+    if (refused)
+        refuse(owner);
+}
+
 // The session's own callback, for messages that are no reply to an
 // outstanding request (the library drops late replies itself): dropped.
 int unmatched_message(int, netsnmp_session*, int, netsnmp_pdu*, void*)
@@ -249,6 +311,7 @@ void snmp_glue_stop()
         closing.push_back(std::move(entry.second));
     }
     open_sessions.clear();
+    by_socket.clear();
     close_pending();
     snmp_close_sessions();
 }
@@ -263,7 +326,8 @@ netsnmp_session* snmp_glue_open(const char* address)
     netsnmp_session s;
     snmp_sess_init(&s);
     s.version = SNMP_VERSION_1;
-    std::string peer = std::string("udp:") + address + ":161";
+    std::string peer =
+        std::string("udp:") + address + ":" + std::to_string(lanscout_defaults::kSnmpPort);
     s.peername = const_cast<char*>(peer.c_str());
     s.community = reinterpret_cast<u_char*>(const_cast<char*>(settings_.read_community));
     s.community_len = std::strlen(settings_.read_community);
@@ -272,12 +336,21 @@ netsnmp_session* snmp_glue_open(const char* address)
     s.callback = unmatched_message;
     s.callback_magic = nullptr;
     netsnmp_session* ss = snmp_open(&s);
-    if (ss != nullptr) {
-        // Keep the dotted address for traces.
-        free(ss->peername);
-        ss->peername = strdup(address);
-        open_sessions.emplace(ss, std::make_unique<SessionOwner>(ss));
-    }
+    if (ss == nullptr)
+        return nullptr;
+    // Keep the dotted address for traces.
+    free(ss->peername);
+    ss->peername = strdup(address);
+    in_addr to{};
+    inet_pton(AF_INET, address, &to);
+    netsnmp_transport* t = snmp_sess_transport(snmp_sess_pointer(ss));
+    int fd = t != nullptr ? t->sock : -1;
+    auto owner = std::make_unique<SessionOwner>(ss, fd, to);
+    // A host that refuses the port is done when it says so; one that stays
+    // silent still gets the time-out and the retries.
+    if (fd >= 0 && refusals_enable(fd))
+        by_socket[fd] = owner.get();
+    open_sessions.emplace(ss, std::move(owner));
     return ss;
 }
 
@@ -287,6 +360,7 @@ void snmp_glue_close_later(netsnmp_session* session)
     if (it == open_sessions.end())
         return;   // being closed already
     it->second->set_closing();
+    by_socket.erase(it->second->fd());
     closing.push_back(std::move(it->second));
     open_sessions.erase(it);
     close_pending();
@@ -402,11 +476,18 @@ void snmp_glue_timeout()
 
 void snmp_glue_read(const std::vector<pollfd>& fds)
 {
+    // Error reports first: a refusal ends its session's requests, and
+    // reading them clears the error the library's receive would get. A
+    // socket with nothing but reports is not handed to the library, whose
+    // receive would wait for a datagram.
+    for (const pollfd& p : fds)
+        if (p.revents & POLLERR)
+            take_refusals(p.fd);
     netsnmp_large_fd_set set;
     netsnmp_large_fd_set_init(&set, FD_SETSIZE);
     bool any = false;
     for (const pollfd& p : fds)
-        if (p.revents & (POLLIN | POLLERR | POLLHUP)) {
+        if (p.revents & POLLIN) {
             NETSNMP_LARGE_FD_SET(p.fd, &set);
             any = true;
         }

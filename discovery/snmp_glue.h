@@ -72,7 +72,10 @@ int snmp_glue_sessions();
 
 // Event-loop rows: the library's descriptors and its next deadline (running
 // its time-out processing while a deadline has already passed), its time-out
-// processing, and reading the descriptors that poll found readable.
+// processing, and reading the descriptors that poll found readable or in
+// error. A session's socket reports the ICMP errors of what it sent: when
+// its host refuses the SNMP port, the requests waiting on it end at once
+// with status -1 (a silent host still gets the time-out and the retries).
 void snmp_glue_select_info(std::vector<pollfd>& fds, long* timeout_ms, bool* blocking);
 void snmp_glue_timeout();
 void snmp_glue_read(const std::vector<pollfd>& fds);

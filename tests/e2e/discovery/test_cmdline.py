@@ -11,7 +11,9 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/lib"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e import BIN, Checker, run  # noqa: E402
+from udprelay import quiet_route  # noqa: E402
 
 LANSCOUT = f"{BIN}/lanscout"
 WORK = "/tmp/cmdline"
@@ -89,9 +91,13 @@ for ceiling, want in [("10", "236"), ("11", "7"), ("100", "96")]:
     lines = [line for line in open(trace) if line.startswith("Max_connections = ")]
     c.equal(f"-o {ceiling}", lines, [f"Max_connections = {want}\n"])
 
-# More probes in flight than select() could watch: descriptors above 1024.
-r = run([LANSCOUT, "-I", "-t", "1,0", "-o", "1200", "-n", "127.0.30.0", "-r",
-         "127.0.31.1-127.0.35.254", DB], env=C, timeout=120)
+# Silent hosts: 10.98.0.0/16, where nothing answers (no ICMP either).
+quiet_route("10.98.0.0/16")
+
+# More probes in flight than select() could watch: descriptors above 1024,
+# held by probes of silent hosts.
+r = run([LANSCOUT, "-I", "-t", "1,0", "-o", "1200", "-n", "10.98.30.0", "-r",
+         "10.98.31.1-10.98.35.254", DB], env=C, timeout=120)
 c.result("bound above FD_SETSIZE", r, 0, "", "")
 
 # The write community given with "-c" does not stay in the process list:
@@ -99,7 +105,7 @@ c.result("bound above FD_SETSIZE", r, 0, "", "")
 import time  # noqa: E402
 started = f"{WORK}/started.trace"
 proc = subprocess.Popen([LANSCOUT, "-I", "-t", "2,0", "-d", "8", "-f", started,
-                         "-c", "public,cmdsecret", "-h", "127.0.40.1", DB], stdout=subprocess.DEVNULL)
+                         "-c", "public,cmdsecret", "-h", "10.98.40.1", DB], stdout=subprocess.DEVNULL)
 deadline = time.time() + 60
 while time.time() < deadline and not (os.path.exists(started) and
                                       "Send to " in open(started).read()):

@@ -173,7 +173,7 @@ all_devices = snmp_devices + npa_devices
 args = []
 for dev in all_devices:
     args += ["-h", dev[0]]
-args += ["-h", "127.0.12.1"]       # nobody there
+args += ["-h", "127.0.12.1"]       # nobody there: the port is refused
 db = f"{WORK}/printers.db"
 r = run([LANSCOUT, "-I", "-t", "1,0"] + args + [db], timeout=60)
 recs = expected_records(all_devices)
@@ -193,8 +193,8 @@ c.equal("NPA requests of a probe",
         [(0x29, 0xE0, 0xD7, "000615"), (0x29, 0xE0, 0xD7, "00060c"),
          (0x29, 0xE0, 0xD7, "0010031002")])
 
-# The same run with the default SNMP time-out and retries: the silent host
-# keeps it going for its five tries.
+# The same run with the default SNMP time-out and retries (the address where
+# nobody is ends at its refusal).
 r = run([LANSCOUT, "-I"] + args + [db], timeout=60)
 c.equal("default settings: status", r.rc, 0)
 c.equal("default settings: standard output lines", sorted(r.out.splitlines(True)),

@@ -66,8 +66,8 @@ for n, (name, opts, knobs, found, requests) in enumerate(cases, start=1):
     c.check(f"{name}: relay caught up", relay.caught_up())
     c.equal(f"{name}: requests", relay.requests(front), requests)
 
-# All cases in one run, next to silent addresses: each probe's fate is its
-# own and the run ends with every printer found.
+# All cases in one run, next to addresses that refuse the port: each probe's
+# fate is its own and the run ends with every printer found.
 for n, (_, _, knobs, _, _) in enumerate(cases, start=1):
     route = routes[f"127.0.60.{n}"]
     route.requests = route.replies = 0

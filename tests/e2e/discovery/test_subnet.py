@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """lanscout with its default settings over a /24 network where 10 addresses
-have SNMP agents and the rest stay silent: every agent is found, every
-address is probed once, and the run ends with status 0 within two rounds of
-the default time-outs and retries (more addresses than probes in flight)."""
+have SNMP agents and the rest stay silent (a relay takes their requests and
+never answers, no ICMP either): every agent is found, every address is
+probed once, each silent one with every retry, and the run ends with status
+0 within two rounds of the default time-outs and retries (more addresses
+than probes in flight)."""
 import os
 import sys
 import time
@@ -11,6 +13,7 @@ sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/lib"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e import BIN, Checker, run  # noqa: E402
 import snmpfix as sf  # noqa: E402
+from udprelay import Route, UdpRelay  # noqa: E402
 
 LANSCOUT = f"{BIN}/lanscout"
 WORK = "/tmp/subnet"
@@ -40,6 +43,8 @@ def agent(octet, kind, model):
 
 
 snmp = sf.SnmpFixture(f"{WORK}/snmp", [agent(o, k, m) for o, k, _, m in devices]).start()
+silent = [f"{NET}.{i}" for i in range(1, 255) if i not in {o for o, _, _, _ in devices}]
+relay = UdpRelay({address: Route(drop="all") for address in silent}).start()
 
 
 def line(octet, typ, model, write):
@@ -64,6 +69,10 @@ c.equal("bound", bound, ["Max_connections = 236\n"])
 # 254 addresses, 236 in flight: two rounds of 3 s x 5 tries, with the first
 # round started in bursts over 4 s.
 c.check("time", 29 < wall < 45, f"{wall:.1f} s")
+c.check("relay caught up", relay.caught_up())
+c.equal("silent hosts: every retry",
+        {x: relay.requests(x) for x in silent if relay.requests(x) != 5}, {})
 
+relay.stop()
 snmp.stop()
 c.report()

@@ -26,8 +26,9 @@ def ip(*args):
     subprocess.run(["ip", *args], check=True)
 
 
-# 10.77.0.1-10.77.0.127 and 10.77.1.192-10.77.1.254 are local (silent but
-# for two agents); the rest of 10.77.0.1-10.77.1.254 cannot be sent to.
+# 10.77.0.1-10.77.0.127 and 10.77.1.192-10.77.1.254 are local (refusing the
+# port but for two agents); the rest of 10.77.0.1-10.77.1.254 cannot be sent
+# to.
 ip("route", "add", "local", "10.77.0.0/25", "dev", "lo")
 ip("route", "add", "prohibit", "10.77.1.0/26")       # EACCES
 ip("route", "add", "unreachable", "10.77.1.64/26")   # EHOSTUNREACH
@@ -79,7 +80,7 @@ for name, opts in [("fast settings", ["-t", "1,0"]), ("default settings", [])]:
 # go out, which ends the probe; the run goes on and ends normally. (A time-out
 # of 4 s leaves the test time to take the route away before the resend.)
 ip("route", "add", "local", "10.66.0.0/24", "dev", "lo")
-relay = UdpRelay({"10.66.0.5": Route(drop="all")}).start()
+relay = UdpRelay({"10.66.0.5": Route(drop="all"), "127.0.66.1": Route(drop="all")}).start()
 # (Net-SNMP leaks the record of the request it could not resend.)
 supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "netsnmp-lsan.supp")
 started = time.monotonic()
@@ -96,7 +97,9 @@ out, err = proc.communicate(timeout=60)
 ended = time.monotonic()
 c.equal("route lost: status", proc.returncode, 0)
 c.equal("route lost: output", (out, err), (b"", b""))
+c.check("route lost: relay caught up", relay.caught_up())
 c.equal("route lost: requests that went out", relay.requests("10.66.0.5"), 1)
+c.equal("route lost: the other host's tries", relay.requests("127.0.66.1"), 2)
 c.equal("route lost: file", open(f"{WORK}/db").read(), "")
 # The other (silent) host keeps the run going for its two tries of 4 s,
 # counted from the program's start (the moment the test saw the first

@@ -9,17 +9,31 @@ port 161) in place of an SNMP agent and passes requests on to a real agent
           out (replies are counted per front address in the order the agent
           sends them)
 
+quiet_route(network) makes a whole network silent without a relay: it is
+routed to a link whose other end is down, where every datagram is dropped
+and nothing answers (no ICMP either).
+
 Ordinals start at 0 and count over the relay's life. The relay runs in a
-thread of the test; requests(front) tells how many requests arrived there,
-and caught_up() returns once it has read every datagram sent to it before.
+thread of the test; requests(front) tells how many requests arrived there
+and clients(front) from which addresses (address, port), and caught_up()
+returns once it has read every datagram sent to it before.
 """
 import heapq
 import selectors
 import socket
+import subprocess
 import threading
 import time
 
 PORT = 161
+
+
+def quiet_route(network, link="quiet0"):
+    """Routes network ("10.98.0.0/16") to a new link whose other end is down."""
+    for command in [["link", "add", link, "type", "veth", "peer", "name", link + "peer"],
+                    ["link", "set", link, "arp", "off"], ["link", "set", link, "up"],
+                    ["route", "add", network, "dev", link]]:
+        subprocess.run(["ip", *command], check=True)
 
 
 class Route:
@@ -29,6 +43,7 @@ class Route:
         self.delay = dict(delay or {})
         self.requests = 0
         self.replies = 0
+        self.clients = []
 
 
 class UdpRelay:
@@ -57,6 +72,10 @@ class UdpRelay:
     def requests(self, front):
         with self.lock:
             return self.routes[front].requests
+
+    def clients(self, front):
+        with self.lock:
+            return list(self.routes[front].clients)
 
     def caught_up(self, timeout=60):
         """Returns once the relay has read (and counted) every datagram that
@@ -128,6 +147,8 @@ class UdpRelay:
         with self.lock:
             ordinal = route.requests
             route.requests += 1
+            if client not in route.clients:
+                route.clients.append(client)
         if route.drop == "all" or ordinal in route.drop or route.back is None:
             return
         self._back_socket(front, client).sendto(data, (route.back, PORT))

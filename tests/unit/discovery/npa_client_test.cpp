@@ -1,6 +1,7 @@
 // NPA client: reassembly, duplicates, bad lengths, acknowledgements,
-// resending and time-outs (on a test clock), error statuses, packet ids, and
-// late datagrams after a connection expired.
+// resending and time-outs (on a test clock), error statuses, packet ids,
+// late datagrams after a connection expired, and print servers that refuse
+// the port.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -331,6 +332,68 @@ TEST_F(Npa, PacketIdsSkipZero)
     send_to_client(datagram(0, 0, id, 0x50, 0xD7, ""));
     pump();
     EXPECT_EQ(packet_id_of(receive(server)), 1u);
+}
+
+// A refusal ends only the command in flight to the refused address and
+// port: not one to another print server, not one whose print server refused
+// an acknowledgement, not one that is not sent yet.
+TEST_F(Npa, ARefusalEndsOnlyTheCommandSentThere)
+{
+    sockaddr_in other = server_addr;
+    other.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1);
+    sockaddr_in ack_port = server_addr;
+    ack_port.sin_port = ack_addr.sin_port;
+    // (name, refused destination, ends the command)
+    const struct {
+        const char* name;
+        sockaddr_in to;
+        bool ends;
+    } cases[] = {
+        {"another address", other, false},
+        {"the acknowledgement port", ack_port, false},
+        {"the command's destination", server_addr, true},
+    };
+    request("first");
+    request("second");
+    EXPECT_EQ(receive(server).substr(13), "first");
+    for (const auto& c : cases) {
+        npa_refused(c.to);
+        EXPECT_EQ(replies.size(), c.ends ? 1u : 0u) << c.name;
+    }
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].status, NPA_TIMEOUT);
+    // The next command goes out at once.
+    EXPECT_EQ(receive(server).substr(13), "second");
+}
+
+// The kernel's report of a refused datagram, read from the socket: the
+// command sent to a closed port ends after one send, while the one to a
+// print server that stays silent keeps its four sends and its time-out.
+TEST_F(Npa, AClosedPortEndsItsCommandAndNoOther)
+{
+    sockaddr_in closed{};
+    int gone = bound_socket(&closed);
+    close(gone);
+    long long start = fake_now;
+    npa_send(closed, 0x29, 0x01, 0xE0, 0xD7, reinterpret_cast<const unsigned char*>("c"), 1, 1,
+             on_reply, nullptr);
+    request("silent");
+    pollfd p{npa_socket(), POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1) << "no report of the refusal";
+    EXPECT_TRUE(p.revents & POLLERR);
+    read_npa_packet();
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].status, NPA_TIMEOUT);
+    int sends = 0;
+    for (int step = 0; step <= 20; ++step) {
+        fake_now = start + step * 1000;
+        npa_timer_step();
+        for (std::string d; !(d = receive(server, 10)).empty();)
+            ++sends;
+    }
+    EXPECT_EQ(sends, 4);
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[1].status, NPA_TIMEOUT);
 }
 
 }  // namespace
