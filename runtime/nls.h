@@ -34,6 +34,9 @@ using MessageSink = void (*)(const char* text, int kind, const char* tag, const 
 // Registers the program's sink (null: standard error again).
 void SetMessageSink(MessageSink sink);
 
+// The tag of the warning that the catalog did not open (message 2).
+constexpr const char* NLS_CATALOG_WARNING_TAG = "Catalogue Not Opened.";
+
 void* NLSOpenCatalog(int warn);
 void NLSCloseCatalog();
 void NLSFillTable();
