@@ -89,6 +89,26 @@ void showWriteError(const std::string& path, int err)
     ShowWriteFailure(path.c_str(), err, MESSAGE_ERROR, "Boot_V");
 }
 
+// Puts text in the device's entry, root's and 0644; existed tells whether
+// it had one with text before. 0, or -1 after a message.
+int replaceEntry(const char* device, const std::string& text, bool& existed)
+{
+    std::string path = bootEntryPath(device);
+    ReplaceResult r = ReplaceFile(
+        hostPath(path),
+        [&](const std::string& old, bool was, std::string& out) {
+            existed = was && !old.empty();
+            out = text;
+            return true;
+        },
+        ReplaceOptions{true, 0644, false, 0, 0});
+    if (r != REPLACE_DONE) {
+        showWriteError(path, errno);
+        return -1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::string bootEntryPath(const char* device)
@@ -164,20 +184,9 @@ int writeBootEntry(const char* device, bool* created)
         showWriteError(bootEntryPath(device), errno);
         return -1;
     }
-    std::string path = bootEntryPath(device);
     bool existed = true;
-    ReplaceResult r = ReplaceFile(
-        hostPath(path),
-        [&](const std::string& old, bool was, std::string& out) {
-            existed = was && !old.empty();
-            out = text;
-            return true;
-        },
-        ReplaceOptions{true, 0644, false, 0, 0});
-    if (r != REPLACE_DONE) {
-        showWriteError(path, errno);
+    if (replaceEntry(device, text, existed) != 0)
         return -1;
-    }
     if (created != nullptr)
         *created = !existed;
     return 0;
@@ -206,19 +215,8 @@ int putBootEntryBack(const char* device, const std::string& text)
 {
     if (!checkStoreName(device))
         return -1;
-    std::string path = bootEntryPath(device);
-    ReplaceResult r = ReplaceFile(
-        hostPath(path),
-        [&](const std::string&, bool, std::string& out) {
-            out = text;
-            return true;
-        },
-        ReplaceOptions{true, 0644, false, 0, 0});
-    if (r != REPLACE_DONE) {
-        showWriteError(path, errno);
-        return -1;
-    }
-    return 0;
+    bool existed = true;
+    return replaceEntry(device, text, existed);
 }
 
 bool hasBootEntry(const char* device)
