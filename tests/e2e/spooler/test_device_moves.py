@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Devices whose files are moved, replaced or left half made, against a
-real spooler (argument: lprng or bsd). The spooler's account (LPRng:
-daemon, BSD lpd: lp) makes its moves as that account, on a host whose
-store folders are the account's as an older release left them; what only
-root can do (another owner, a second link) root does, standing for a
+real spooler (arguments: lprng or bsd, then the tables to run: moves,
+kills or, without one, all). The spooler's account (LPRng: daemon, BSD
+lpd: lp) makes its moves as that account, on a host whose store folders
+are the account's as an older release left them; what only root can do
+(another owner, a second link) root does, standing for a
 misconfiguration. Three tables:
 
 1. a device's file out of sight for a moment (moved aside, a link or a FIFO
@@ -29,12 +30,16 @@ import re
 import shutil
 import stat
 import subprocess
+import sys
 import traceback
 
 from spooler_common import (ENV, FORMS, KIND, PRINTCAP, QUEUES, SPOOL, command, killed_at,
                             make_queue, prints, start_spooler, trace)
 from e2e import BIN, Checker, Result, read_text, run  # noqa: E402 (on the path now)
 
+# The tables to run (second argument): "moves" (1 and 2), "kills" (3) or,
+# without one, all.
+PART = sys.argv[2] if len(sys.argv) > 2 else "all"
 ACCOUNT = "lp" if KIND == "bsd" else "daemon"
 DEVICES = f"{SPOOL}/vir_devices"
 ENTRIES = "/etc/tmpfiles.d"
@@ -147,6 +152,20 @@ def whole(label, d):
     c.equal(f"{label}: node", node and (stat.S_ISCHR(node.st_mode), node.st_rdev), (True, null))
 
 
+def moved(label, devices, setup, who, hide, action):
+    """One row: root's files as they were (before setup), then setup, the
+    move (hide) by who on a host as an older release left it, and the
+    action, which must end. (root's files before, the action's result)."""
+    before = root_files(devices)
+    if setup is not None:
+        c.result(f"{label}: set-up", setup(), rc=0)
+    older_release()
+    who(hide)
+    r = action()
+    c.check(f"{label}: ended", r.rc is not None, r)
+    return before, r
+
+
 # ---- 1. a device's file out of sight ---------------------------------------------------------
 
 def hidden_devices():
@@ -185,13 +204,7 @@ def hidden_devices():
     for way, who, hide in ways:
         for name, setup, command_, rc, undo in commands:
             label = f"{d} {way}, {name}"
-            before = root_files((d, "lp2"))
-            if setup is not None:
-                c.result(f"{label}: set-up", setup(), rc=0)
-            older_release()
-            who(hide)
-            r = command_()
-            c.check(f"{label}: ended", r.rc is not None, r)
+            before, r = moved(label, (d, "lp2"), setup, who, hide, command_)
             whole_folder = way != "vir_devices moved aside"
             if rc is not None and whole_folder:
                 c.result(f"{label}: the command", r, rc=rc)
@@ -242,12 +255,8 @@ def unreadable_queues():
     for way, who, hide in ways:
         for name, remove, rc in removals:
             label = f"{q} {way}, {name}"
-            before = root_files((d,))
             definition = read_text(f"{DEVICES}/{d}")
-            older_release()
-            who(hide)
-            r = remove()
-            c.check(f"{label}: ended", r.rc is not None, r)
+            before, r = moved(label, (d,), None, who, hide, remove)
             if rc is not None:
                 c.result(f"{label}: refused", r, rc=rc)
             c.check(f"{label}: names the queue", MAY_USE.format(q, d) in r.out + r.err, r)
@@ -388,9 +397,11 @@ def main():
     for d in ("dev1", "lp2"):
         c.result(f"mkvntdev {d}", bounded(mkdev(d)), rc=0)
     before = root_files(("dev1", "lp2"))
-    hidden_devices()
-    unreadable_queues()
-    killed_rows()
+    if PART in ("all", "moves"):
+        hidden_devices()
+        unreadable_queues()
+    if PART in ("all", "kills"):
+        killed_rows()
     same_root_files("at the end", before, ("dev1", "lp2"))
     for d in ("dev1", "lp2"):
         c.result(f"rmvntdev {d}", dev("rmvntdev", "-c", "-d", d), rc=0)
