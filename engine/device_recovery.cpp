@@ -4,7 +4,6 @@
 // after its boot entry, left without one.
 #include "engine/device_recovery.h"
 
-#include <cstring>
 #include <unistd.h>
 
 #include "engine/device_boot.h"
@@ -13,7 +12,7 @@
 #include "runtime/nls.h"
 #include "runtime/string_vector.h"
 
-void putDevicesInOrder(const char* except)
+void putDevicesInOrder()
 {
     if (geteuid() != 0)
         return;
@@ -27,7 +26,7 @@ void putDevicesInOrder(const char* except)
     StringVector* devices = listDirectoryOfType(DEVICE_DIR, DEVICE_TYPE);
     for (unsigned i = 0; devices != nullptr && i < devices->count; i++) {
         const char* device = devices->items[i];
-        if ((except != nullptr && std::strcmp(device, except) == 0) || hasBootEntry(device))
+        if (hasBootEntry(device))
             continue;
         if (repairDeviceNode(device) == NodeRepair::Failed)
             continue;

@@ -9,7 +9,6 @@
 // names killed writers left in vir_devices and /etc/tmpfiles.d go (a device
 // file made with a second link has one again), and every device as the
 // commands write it that has no boot entry gets one from its node (made
-// again first where it is missing), said with message 2930. The device
-// named except (when given) is left to its caller. Boot entries are never
-// removed here.
-void putDevicesInOrder(const char* except = nullptr);
+// again first where it is missing), said with message 2930. Boot entries
+// are never removed here.
+void putDevicesInOrder();

@@ -729,7 +729,7 @@ int changeVirtualDevice(NodePtr* tree)
     StoreLock lock;
     if (!lock.ok())
         return -1;
-    putDevicesInOrder(device.c_str());
+    putDevicesInOrder();
     std::string path = deviceFilePath(device.c_str());
     if (!exists(hostPath(path))) {
         NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "C_V", nullptr, path.c_str());
@@ -750,7 +750,7 @@ int removeVirtualDevice(const char* name)
     StoreLock lock;
     if (!lock.ok())
         return -1;
-    putDevicesInOrder(name);
+    putDevicesInOrder();
     if (deviceUsers(name) != 0) {
         NLSShow(msg::VNTDeviceRemovedError, MESSAGE_ERROR, "R_VDev", nullptr, name);
         return -1;
