@@ -66,6 +66,7 @@ struct Driver {
     std::priority_queue<Due, std::vector<Due>, std::greater<Due>> deadlines;
     // When the window last grew without an answer (or the first query).
     Clock::time_point grown;
+    bool sending = false;  // in askServers
 
     ~Driver()
     {
@@ -144,30 +145,50 @@ void runSteps(Table& t, Driver& d, uint32_t address, size_t step)
     answer(t, address, -1, "", false);
 }
 
-// The end of a query: the name when it came and is fit, else the steps
-// after the name servers'. A query that c-ares gave up counts as lost.
-void ended(void* arg, int status, int, struct hostent* host)
+// Whether the window waits to grow without an answer: full, with queries
+// waiting, and nothing heard yet.
+bool silenceCounts(const Driver& d)
 {
-    std::unique_ptr<Query> q(static_cast<Query*>(arg));
-    if (status == ARES_ECANCELLED || status == ARES_EDESTRUCTION)
-        return;
-    Driver& d = *q->driver;
-    auto flight = d.flights.find(q->address);
-    const bool counted = flight != d.flights.end() && flight->second.serial == q->serial;
-    Table& t = *d.table;
-    std::lock_guard<std::mutex> held(t.lock);
-    auto entry = t.entries.find(q->address);
+    return !d.pace.heard() && !d.waiting.empty() && d.flights.size() >= d.pace.window();
+}
+
+// Takes the addresses the window has room for (grown when nothing was
+// heard for a while).
+void fillWindow(Table& t, Driver& d, Clock::time_point now, std::vector<uint32_t>* toAsk)
+{
+    if (silenceCounts(d) && now - d.grown >= QueryPace::kSilence) {
+        d.pace.silent();
+        d.grown = now;
+    }
+    while (d.flights.size() + toAsk->size() < d.pace.window() && !d.waiting.empty()) {
+        const uint32_t a = d.waiting.front();
+        d.waiting.pop_front();
+        auto entry = t.entries.find(a);
+        if (entry != t.entries.end() && entry->second.state == Lookup::Running &&
+            d.flights.count(a) == 0)
+            toAsk->push_back(a);
+    }
+}
+
+// Takes the end of a query, with the lock held: the name when it came and
+// is fit, else the steps after the name servers'. A query that c-ares
+// gave up counts as lost.
+void settle(Table& t, Driver& d, const Query& q, int status, const struct hostent* host)
+{
+    auto flight = d.flights.find(q.address);
+    const bool counted = flight != d.flights.end() && flight->second.serial == q.serial;
+    auto entry = t.entries.find(q.address);
     const bool running = entry != t.entries.end() && entry->second.state == Lookup::Running;
     if (status == ARES_ETIMEOUT) {
         if (counted) {
             d.flights.erase(flight);
-            d.pace.lost(q->serial, d.serial);
+            d.pace.lost(q.serial, d.serial);
             if (running)
-                d.waiting.push_front(q->address);
+                d.waiting.push_front(q.address);
         }
         return;
     }
-    d.pace.answered(Clock::now() - q->asked);
+    d.pace.answered(Clock::now() - q.asked);
     // Whichever of its queries answered, the address is done with the
     // name servers.
     if (flight != d.flights.end())
@@ -176,14 +197,37 @@ void ended(void* arg, int status, int, struct hostent* host)
         return;
     const char* name = status == ARES_SUCCESS && host && host->h_name ? host->h_name : nullptr;
     if (name && nameFit(name, true))
-        answer(t, q->address, 0, name, true);
+        answer(t, q.address, 0, name, true);
     else
-        runSteps(t, d, q->address, d.order.find('b') + 1);
+        runSteps(t, d, q.address, d.order.find('b') + 1);
+}
+
+void askServers(Driver& d, const std::vector<uint32_t>& addresses);
+
+// The end of a query; the window's room goes to the next queries at once,
+// while c-ares reads the answers that follow (but for a query that ends
+// while it is sent, whose room the thread's next pass fills).
+void ended(void* arg, int status, int, struct hostent* host)
+{
+    std::unique_ptr<Query> q(static_cast<Query*>(arg));
+    if (status == ARES_ECANCELLED || status == ARES_EDESTRUCTION)
+        return;
+    Driver& d = *q->driver;
+    Table& t = *d.table;
+    std::vector<uint32_t> toAsk;
+    {
+        std::lock_guard<std::mutex> held(t.lock);
+        settle(t, d, *q, status, host);
+        if (!d.sending)
+            fillWindow(t, d, Clock::now(), &toAsk);
+    }
+    askServers(d, toAsk);
 }
 
 // Sends the queries of the addresses.
 void askServers(Driver& d, const std::vector<uint32_t>& addresses)
 {
+    d.sending = true;
     for (uint32_t a : addresses) {
         const Query q{&d, a, ++d.serial, Clock::now()};
         if (q.serial == 1)
@@ -192,6 +236,7 @@ void askServers(Driver& d, const std::vector<uint32_t>& addresses)
         d.asked.push_back(q);
         ares_gethostbyaddr(d.servers, &a, sizeof a, AF_INET, ended, new Query(q));
     }
+    d.sending = false;
 }
 
 // Gives up the lookups past their deadline, waited for or not.
@@ -226,31 +271,6 @@ void loseUnanswered(Driver& d, Clock::time_point now)
         d.asked.pop_front();
     }
     d.waiting.insert(d.waiting.begin(), again.begin(), again.end());
-}
-
-// Whether the window waits to grow without an answer: full, with queries
-// waiting, and nothing heard yet.
-bool silenceCounts(const Driver& d)
-{
-    return !d.pace.heard() && !d.waiting.empty() && d.flights.size() >= d.pace.window();
-}
-
-// Takes the addresses the window has room for (grown when nothing was
-// heard for a while).
-void fillWindow(Table& t, Driver& d, Clock::time_point now, std::vector<uint32_t>* toAsk)
-{
-    if (silenceCounts(d) && now - d.grown >= QueryPace::kSilence) {
-        d.pace.silent();
-        d.grown = now;
-    }
-    while (d.flights.size() + toAsk->size() < d.pace.window() && !d.waiting.empty()) {
-        const uint32_t a = d.waiting.front();
-        d.waiting.pop_front();
-        auto entry = t.entries.find(a);
-        if (entry != t.entries.end() && entry->second.state == Lookup::Running &&
-            d.flights.count(a) == 0)
-            toAsk->push_back(a);
-    }
 }
 
 int millisecondsUntil(Clock::time_point when)
