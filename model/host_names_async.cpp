@@ -34,6 +34,10 @@ constexpr size_t kDriverStack = 256 * 1024;
 // net.core.rmem_max), so that the answers of a window that come at once
 // wait for the thread instead of being dropped.
 constexpr int kReceiveBuffer = 1 << 20;
+// Queries c-ares holds at most: those of the window and those counted as
+// lost, which it keeps until their answer or its time-out. Each needs an
+// id of its own among 65,536 (c-ares 1.18 looks for a free one for ever).
+constexpr size_t kMostPending = 32768;
 
 struct Driver;
 
@@ -67,6 +71,7 @@ struct Driver {
     // When the window last grew without an answer (or the first query).
     Clock::time_point grown;
     bool sending = false;  // in askServers
+    size_t pending = 0;    // queries c-ares holds
 
     ~Driver()
     {
@@ -160,7 +165,8 @@ void fillWindow(Table& t, Driver& d, Clock::time_point now, std::vector<uint32_t
         d.pace.silent();
         d.grown = now;
     }
-    while (d.flights.size() + toAsk->size() < d.pace.window() && !d.waiting.empty()) {
+    while (d.flights.size() + toAsk->size() < d.pace.window() &&
+           d.pending + toAsk->size() < kMostPending && !d.waiting.empty()) {
         const uint32_t a = d.waiting.front();
         d.waiting.pop_front();
         auto entry = t.entries.find(a);
@@ -210,9 +216,10 @@ void askServers(Driver& d, const std::vector<uint32_t>& addresses);
 void ended(void* arg, int status, int, struct hostent* host)
 {
     std::unique_ptr<Query> q(static_cast<Query*>(arg));
+    Driver& d = *q->driver;
+    --d.pending;
     if (status == ARES_ECANCELLED || status == ARES_EDESTRUCTION)
         return;
-    Driver& d = *q->driver;
     Table& t = *d.table;
     std::vector<uint32_t> toAsk;
     {
@@ -234,6 +241,7 @@ void askServers(Driver& d, const std::vector<uint32_t>& addresses)
             d.grown = q.asked;
         d.flights[a] = q;
         d.asked.push_back(q);
+        ++d.pending;
         ares_gethostbyaddr(d.servers, &a, sizeof a, AF_INET, ended, new Query(q));
     }
     d.sending = false;

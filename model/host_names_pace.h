@@ -21,7 +21,7 @@ public:
     // server's socket holds at the system's default size), and the bounds.
     static constexpr size_t kFirstWindow = 100;
     static constexpr size_t kLeastWindow = 8;
-    static constexpr size_t kMostWindow = 4096;
+    static constexpr size_t kMostWindow = 16384;
     // When an unanswered query counts as lost: before any answer, and the
     // bounds of what the answer times give, so that a lost query is asked
     // again well within the wait for its name.
@@ -30,7 +30,7 @@ public:
     static constexpr std::chrono::milliseconds kLongestRetry{1000};
     // How long no answer at all doubles the window, until the first answer
     // or loss.
-    static constexpr std::chrono::milliseconds kSilence{150};
+    static constexpr std::chrono::milliseconds kSilence{100};
 
     size_t window() const { return window_; }
     Duration retryAfter() const { return retry_; }
