@@ -150,15 +150,15 @@ void runSteps(Table& t, Driver& d, uint32_t address, size_t step)
     answer(t, address, -1, "", false);
 }
 
-// Whether the window waits to grow without an answer: full, with queries
-// waiting, and nothing heard yet.
+// Whether the window waits to grow with time: full, with queries waiting,
+// and no query lost yet.
 bool silenceCounts(const Driver& d)
 {
-    return !d.pace.heard() && !d.waiting.empty() && d.flights.size() >= d.pace.window();
+    return !d.pace.cut() && !d.waiting.empty() && d.flights.size() >= d.pace.window();
 }
 
-// Takes the addresses the window has room for (grown when nothing was
-// heard for a while).
+// Takes the addresses the window has room for (grown when it stayed full
+// for a while before any loss).
 void fillWindow(Table& t, Driver& d, Clock::time_point now, std::vector<uint32_t>* toAsk)
 {
     if (silenceCounts(d) && now - d.grown >= QueryPace::kSilence) {

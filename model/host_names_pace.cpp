@@ -1,6 +1,6 @@
 // The window and the retry time-out of the name-server queries: the
-// window grows by one per answer, doubles per silence before anything is
-// heard, and halves once per round of losses; the retry time-out follows
+// window grows by one per answer, doubles per kSilence it stays full until
+// the first loss, and halves once per round of losses; the retry time-out follows
 // the answer times as a TCP sender's does (smoothed time plus four mean
 // deviations), within its bounds.
 #include "model/host_names_pace.h"
@@ -37,7 +37,7 @@ void QueryPace::lost(uint64_t serial, uint64_t latest)
 
 void QueryPace::silent()
 {
-    if (!heard())
+    if (!cut_)
         window_ = std::min(2 * window_, kMostWindow);
 }
 

@@ -3,8 +3,8 @@
 // lost and is asked again. A name server drops the queries that find its
 // socket full, so a long list is asked a window at a time, the window
 // growing while answers come and shrinking when queries are lost. Until
-// the first answer or loss, it grows while none comes too: a name server
-// that answers late is asked as much as one that answers at once.
+// the first loss, a window that stays full grows with time too: a name
+// server that answers late is asked as much as one that answers at once.
 #pragma once
 
 #include <chrono>
@@ -28,8 +28,7 @@ public:
     static constexpr std::chrono::milliseconds kFirstRetry{1000};
     static constexpr std::chrono::milliseconds kShortestRetry{200};
     static constexpr std::chrono::milliseconds kLongestRetry{1000};
-    // How long no answer at all doubles the window, until the first answer
-    // or loss.
+    // How long a full window doubles it, until the first loss.
     static constexpr std::chrono::milliseconds kSilence{100};
 
     size_t window() const { return window_; }
@@ -42,11 +41,11 @@ public:
     // doubles, once for the losses of the queries asked before the last
     // cut.
     void lost(uint64_t serial, uint64_t latest);
-    // No answer came for kSilence while the window was full: it doubles
-    // while nothing was heard yet.
+    // The window stayed full for kSilence: it doubles while no query was
+    // lost yet.
     void silent();
-    // Whether an answer or a loss has been seen.
-    bool heard() const { return srtt_ != Duration::zero() || cut_; }
+    // Whether a loss has been seen (the window grows with answers alone).
+    bool cut() const { return cut_; }
 
 private:
     size_t window_ = kFirstWindow;

@@ -1,6 +1,6 @@
 // The asynchronous resolver's parts: the pace of its name-server queries
-// (a window that grows with answers, and with silence until anything is
-// heard, and halves once per round of losses; a retry time-out that
+// (a window that grows with answers, and with time while it stays full
+// until the first loss, and halves once per round of losses; a retry time-out that
 // follows the answer times within its bounds); the
 // hosts file read once into the first name of each address; and its
 // thread with the hosts file alone, which names from the file, and which
@@ -56,7 +56,7 @@ TEST(QueryPace, WindowGrowsWithAnswersAndHalvesOncePerRound)
     EXPECT_EQ(pace.window(), QueryPace::kMostWindow);
 }
 
-TEST(QueryPace, SilenceDoublesTheWindowUntilAnythingIsHeard)
+TEST(QueryPace, AFullWindowDoublesUntilTheFirstLoss)
 {
     QueryPace pace;
     pace.silent();
@@ -65,14 +65,18 @@ TEST(QueryPace, SilenceDoublesTheWindowUntilAnythingIsHeard)
     for (int i = 0; i < 10; ++i)
         pace.silent();
     EXPECT_EQ(pace.window(), QueryPace::kMostWindow);
-    // Once an answer or a loss has come, silence is no news.
+    // Answers do not end the growth (a name server that answers late and
+    // loses nothing is asked as fast as its answers allow); a loss does.
     QueryPace answered, lost;
     answered.answered(milliseconds(300));
-    lost.lost(1, 100);
     answered.silent();
+    EXPECT_EQ(answered.window(), 2 * (QueryPace::kFirstWindow + 1));
+    lost.lost(1, 100);
     lost.silent();
-    EXPECT_EQ(answered.window(), QueryPace::kFirstWindow + 1);
     EXPECT_EQ(lost.window(), QueryPace::kFirstWindow / 2);
+    answered.lost(1, 100);
+    answered.silent();
+    EXPECT_EQ(answered.window(), QueryPace::kFirstWindow + 1);
 }
 
 TEST(QueryPace, RetryFollowsTheAnswerTimesWithinItsBounds)
