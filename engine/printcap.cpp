@@ -344,6 +344,9 @@ int reportRewrite(ReplaceResult r, int err, const char* file, int missingMessage
     case REPLACE_NO_FILE:
         NLSShow(missingMessage, MESSAGE_ERROR, tag, nullptr, file);
         break;
+    case REPLACE_REFUSED:
+        NLSShow(msg::VNTBadStoreFile, MESSAGE_ERROR, tag, nullptr, file);
+        return -1;
     case REPLACE_NO_WRITE:
         NLSShow(msg::VNTModifyError, MESSAGE_ERROR, tag, nullptr, file);
         break;

@@ -169,8 +169,13 @@ NewFile createStoreFile(const std::string& logical, const std::string& text, int
     return createFileAt(fd.get(), name, text, err);
 }
 
-// Rewrites a file of the store (logical path) with the text, relative to
-// its directory (a link in the file's place is refused): root's, mode 0644.
+// Rewrites a definition file of the store (logical path) with the text,
+// relative to its directory: root's, mode 0644. What is in the file's place
+// is taken only as a definition file is read (a regular file of root's
+// with one link, within the definitions' bound, checked through the
+// descriptor it is read from): anything else, a link or a file put there
+// after the definition was read, is refused (REPLACE_REFUSED) and left
+// alone.
 ReplaceResult rewriteStoreFile(const std::string& logical, const std::string& text)
 {
     std::string dir, name;
@@ -184,7 +189,7 @@ ReplaceResult rewriteStoreFile(const std::string& logical, const std::string& te
             content = text;
             return true;
         },
-        ReplaceOptions{true, 0644, false, 0, 0});
+        ReplaceOptions{true, 0644, false, 0, 0, DEFINITION_FILE_LIMIT - 1});
 }
 
 // Removes the temporary files that killed writers left in a store
@@ -499,7 +504,12 @@ int writeDefinitionFile(const char* path, NodePtr* tree)
     std::string text;
     if (!definitionText(tree, text))
         return -1;
-    if (rewriteStoreFile(path, text) != REPLACE_DONE) {
+    ReplaceResult r = rewriteStoreFile(path, text);
+    if (r == REPLACE_REFUSED) {
+        NLSShow(msg::VNTBadStoreFile, MESSAGE_ERROR, "Q_D_I", nullptr, path);
+        return -1;
+    }
+    if (r != REPLACE_DONE) {
         int err = errno;
         NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Q_D_I", nullptr, path);
         ShowWriteFailure(path, err, MESSAGE_ERROR, "Q_D_I");
