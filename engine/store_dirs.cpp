@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/store_lock.h"
 #include "engine/vstore.h"
 #include "engine/vstore_files.h"
 #include "runtime/nls.h"
@@ -131,6 +132,11 @@ bool storeDirectoryRefused(int err)
 
 int makeStoreDirectory(const char* path, bool shared)
 {
+    // Under the store lock, which gives the folders of an earlier release
+    // back to root first, so that the new one is made in one of root's.
+    StoreLock lock;
+    if (!lock.ok())
+        return -1;
     std::string dir, name;
     splitStorePath(path, dir, name);
     UniqueFd parent(std::string(path) == SPOOL_ROOT

@@ -30,10 +30,10 @@ int openStoreSubdirectory(int dirfd, const char* name);
 // True when errno (after the two above) says the directory is there but not
 // as the commands made it.
 bool storeDirectoryRefused(int err);
-// Makes one store directory, mode 0755: the spool root, vir_devices and
-// vir_queues root's, a queue's directory the spooler's account's. A shared
-// directory (one of the first three) made meanwhile by another command
-// counts as made. 0, or -1 after a message.
+// Makes one store directory, mode 0755, under the store lock: the spool
+// root, vir_devices and vir_queues root's, a queue's directory the
+// spooler's account's. A shared directory (one of the first three) made
+// meanwhile by another command counts as made. 0, or -1 after a message.
 int makeStoreDirectory(const char* path, bool shared);
 // Run by root under the store lock: gives the spool root, vir_devices and
 // vir_queues back to root (0755) where they belong to a spooler account,

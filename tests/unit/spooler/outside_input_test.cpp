@@ -263,6 +263,30 @@ TEST_F(Outside, StoreFoldersGoBackToRoot)
     EXPECT_TRUE(shownMessages().empty());
 }
 
+// The first queue where an earlier release left the spool root and
+// vir_devices to the spooler's account: made in folders of root's.
+TEST_F(Outside, FirstQueueInFoldersOfAnEarlierRelease)
+{
+    ASSERT_NE(getpwnam("daemon"), nullptr);
+    const struct passwd daemon = *getpwnam("daemon");
+    std::system(("rm -rf '" + at("/var/spool/corvane/vir_queues") + "'").c_str());
+    for (const char* folder : {"/var/spool/corvane", "/var/spool/corvane/vir_devices"})
+        ASSERT_EQ(chown(at(folder).c_str(), daemon.pw_uid, daemon.pw_gid), 0);
+    NodePtr* queue = makeTree({{"queue_name", "q1"}, {"device_name", "lp1"}});
+    EXPECT_EQ(createVirtualQueue(queue), 0);
+    freeTree(queue);
+    for (const char* folder : {"/var/spool/corvane", "/var/spool/corvane/vir_devices",
+                               "/var/spool/corvane/vir_queues"}) {
+        struct stat st;
+        ASSERT_EQ(lstat(at(folder).c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_uid, 0u) << folder;
+        EXPECT_EQ(st.st_mode & 07777, 0755u) << folder;
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(dir().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, daemon.pw_uid);
+}
+
 // The record earlier releases kept in the queue's own directory, where the
 // spooler's account writes: it is not read; the next command names it and
 // removes it, and changes nothing else.
