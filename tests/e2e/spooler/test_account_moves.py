@@ -24,7 +24,7 @@ owner as before, and that each command ends within its bound:
   earlier release left in the queue's directory is named; an entry of
   /etc/printcap.local that carries the queue's name as an alias is refused
   as one of /etc/printcap is; a command that gives up on the store lock
-  (its clock run fast by faketime) says only that.
+  (its monotonic clock moved on once it waits) says only that.
 
 The account's watcher (WATCHER, run with setpriv) watches one folder with
 inotify and makes its move once at its trigger; a file "stop" created in
@@ -519,21 +519,46 @@ def alias_elsewhere(label):
     remove_queue(label, q)
 
 
+def past_the_lock_bound(argv):
+    """Runs argv with its monotonic clock moved past the lock bound once it
+    says that it waits for a lock; its Result."""
+    out, shift = "/run/lock-wait.out", "/run/lock-wait.shift"
+    for path in (out, shift):
+        if os.path.exists(path):
+            os.unlink(path)
+    env = dict(os.environ, LANG="C", CLOCKSHIFT_MONOTONIC_FILE=shift,
+               LD_PRELOAD=os.path.join(os.environ["CORVANE_BUILD"],
+                                       "tests/e2e/printpath/clockshift.so"),
+               ASAN_OPTIONS="detect_leaks=0:verify_asan_link_order=0")
+    env.pop("DISPLAY", None)
+    with open(out, "w") as f:
+        p = subprocess.Popen(argv, stdout=f, stderr=subprocess.STDOUT, env=env)
+    if wait_until(lambda: "Waiting up to" in (read_text(out) or "") or p.poll() is not None, 60):
+        with open(shift, "w") as f:
+            f.write("400\n")
+    try:
+        rc = p.wait(timeout=BOUND)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.wait()
+        rc = None
+    return Result(rc if rc is None or rc >= 0 else 128 - rc, read_text(out) or "", "")
+
+
 def lock_given_up(label):
-    """The store lock held by another command past the bound (the clock of
-    the commands run fast): each says that, and nothing about the queue or
-    device it was given."""
+    """The store lock held by another command past the bound (the commands'
+    monotonic clock moved on, by the printpath tests' preloaded clock): each
+    says that, and nothing about the queue or device it was given."""
     held = "/run/store-lock-held"
     holder = subprocess.Popen(["flock", "/var/lib/corvane/store.lock", "sh", "-c",
                                f"touch {held}; exec sleep 600"], start_new_session=True)
     try:
         c.check(f"{label}: the lock held", wait_until(lambda: os.path.exists(held), 60))
-        env = dict(ENV, ASAN_OPTIONS="detect_leaks=0:verify_asan_link_order=0")
         for what, args in (("lsvntque", ("lsvntque", "-c", "-q", "q0")),
                            ("chvntque", ("chvntque", "-c", "-q", "q0")),
                            ("rmvntque", ("rmvntque", "-c", "-q", "q0")),
                            ("lsvntdev", ("lsvntdev", "-c", "-d", "lp1"))):
-            r = bounded(["faketime", "-f", "+0 x100", *command(*args)], env)
+            r = past_the_lock_bound(command(*args))
             c.result(f"{label}: {what}", r, rc=255)
             c.check(f"{label}: {what} says it gave up", said(
                 r, "ERROR: The lock /var/lib/corvane/store.lock is still held by process"), r)
@@ -546,9 +571,8 @@ def lock_given_up(label):
 
 
 def main():
-    for tool in ("strace", "faketime"):
-        if not c.check(f"{tool} is installed", shutil.which(tool) is not None):
-            c.report()
+    if not c.check("strace is installed", shutil.which("strace") is not None):
+        c.report()
     start_spooler(c)
     make_canaries()
     with open(WATCHER_PATH, "w") as f:
