@@ -169,6 +169,9 @@ def ended(label, r):
 
 
 def owner_mode(path):
+    """(owner, group, mode) of path; None when there is nothing."""
+    if not os.path.lexists(path):
+        return None
     st = os.lstat(path)
     return st.st_uid, st.st_gid, stat.S_IMODE(st.st_mode)
 
@@ -287,7 +290,8 @@ def store_folders(label):
     c.equal(f"{label}: a queue's own directory", owner_mode(f"{QUEUES}/q0"), (*account, 0o755))
     c.equal(f"{label}: the records folder", owner_mode(RECORDS), (0, 0, 0o700))
     r = as_account(f"mv {QUEUES}/q0 {QUEUES}/.q0.moved")
-    c.check(f"{label}: the account cannot move a queue directory", r.rc != 0, r)
+    if not c.check(f"{label}: the account cannot move a queue directory", r.rc != 0, r):
+        os.rename(f"{QUEUES}/.q0.moved", f"{QUEUES}/q0")
 
 
 def earlier_ownership(label):
