@@ -6,7 +6,9 @@ listing and changing one (vntprt -C, lsvntdev, chvntdev) show "Contacting"
 while the lookup runs, then the device's page, and the program goes on; a
 multi-port device keeps its port when it is changed while its server is
 off; a device file that cannot be replayed gives the corrupt-device
-message. Nothing answers SNMP at 127.0.0.1; lanscout runs with its default
+message. Nothing answers SNMP at 127.0.0.1 (a silent relay stands on its
+port, so that the host neither answers nor refuses it, as a printer
+switched off on a network does); lanscout runs with its default
 time-outs."""
 import os
 import re
@@ -18,6 +20,7 @@ sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/e2e/discovery"
 from e2e import BIN, Checker, read_text, run  # noqa: E402
 from tmuxdrive import Terminal  # noqa: E402
 import snmpfix as sf  # noqa: E402
+from udprelay import Route, UdpRelay  # noqa: E402
 
 WORK = "/tmp/netdev"
 DEVICES = "/var/spool/corvane/vir_devices"
@@ -75,6 +78,10 @@ def make_device(s, name, host, slow):
     s.wait_for("[ Main Menu ]")
 
 
+# A loopback address refuses a port nobody holds, and a refusal ends a
+# lookup at once: the hosts switched off hold their SNMP port and stay
+# silent.
+off = UdpRelay({OFF: Route(drop="all")}).start()
 snmp = sf.SnmpFixture(f"{WORK}/snmp", [sf.Agent([OTHER], "DVC Lumaset printer"),
                                         sf.halvern_adapter([MULTI], 3)]).start()
 npa = sf.PrintServers(f"{WORK}/npa", [{"address": MULTI, "model": None, "slots": [1, 1, 0],
@@ -106,6 +113,7 @@ with open("/etc/tmpfiles.d/corvane-bad.conf", "w") as f:
             f"c /dev/.bad 0666 root root - {os.major(null)}:{os.minor(null)}\n")
 npa.stop()
 snmp.stop()
+off_multi = UdpRelay({MULTI: Route(drop="all")}).start()
 snmp = sf.SnmpFixture(f"{WORK}/snmp2", [sf.Agent([OTHER], "DVC Lumaset printer")]).start()
 saved = {name: read_text(f"{DEVICES}/{name}") for name in ("net1", "net2", "net3")}
 

@@ -75,7 +75,12 @@ def chdev(d, value):
 
 
 def menu(keys):
-    """The menu front end in line mode, answering keys (one a line)."""
+    """The menu front end in line mode, answering keys (one a line). The
+    first command on an older release's store gives each of its folders
+    that the account holds back to root, with a notice that waits for
+    Return: one Return each after the first key."""
+    held = [f for f in (SPOOL, DEVICES, QUEUES) if os.path.isdir(f) and os.stat(f).st_uid != 0]
+    keys = keys[:1] + [""] * len(held) + keys[1:]
     return bounded([f"{BIN}/vntprt", "-C", "-NS"],
                    stdin="".join(k + "\n" for k in keys).encode())
 
