@@ -280,26 +280,22 @@ long long device_sent = 0;
 // Data of a job came through the device since the last job ended.
 bool device_job_running = false;
 
-// The device's writer is gone: the job is over. The next one gets raw
-// modes whatever this one's writer left behind, and its own bounds in the
-// log.
-void device_job_end()
+// The device's writer is gone: the job is over (the reader's thread has
+// set the modes back to raw for the next one already), and the next job
+// has its own bounds in the log.
+void device_job_end(bool modes_reset)
 {
-    pty_keep_raw(in_fd);
+    if (modes_reset)
+        trace("Device modes set back to raw\n");
     if (device_job_running)
         notices_job_end();
     device_job_running = false;
 }
 
-// Data of the device is to go out: a new job's first makes the modes raw
-// again, and each new piece is accounted for.
+// Data of the device is to go out: each new piece is accounted for.
 void device_data(const DeviceReader::Piece& p)
 {
-    if (!device_job_running) {
-        // A new job: what its writer sends next passes unchanged.
-        pty_keep_raw(in_fd);
-        device_job_running = true;
-    }
+    device_job_running = true;
     long long seen = device_sent + (long long)p.len;
     if (seen > bytes_read)
         account((size_t)(seen - bytes_read));
@@ -336,8 +332,8 @@ void device_loop()
         check_signals();
         DeviceReader::Piece p = reader.next();
         if (p.end) {
-            device_job_end();
-            reader.resume();
+            device_job_end(p.modes_reset);
+            reader.end_done();
             continue;
         }
         if (p.len > 0) {
