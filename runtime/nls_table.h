@@ -10,5 +10,5 @@ struct MessageEntry {
 // Generated from data/messages.txt: calls each module's fill in table order.
 void NLSFillModules(MessageEntry* table);
 
-// The process-wide table (2903 slots; slot 0 is never filled).
+// The process-wide table (NLS_SLOTS slots; slot 0 is never filled).
 MessageEntry* NLSTable();

@@ -96,6 +96,12 @@ void printer_response(const char* data, size_t len);
 // The lost-connection check: true for a negative result. The network errors
 // make a notice; outside device mode they end the program with -1.
 bool connection_lost(long result, int err);
+// The network errors that count as a lost connection to the printer.
+bool network_loss(int err);
+// The notice of a lost connection (title, the printer host, "Connection to
+// printer was lost."), with more lines after it; intervention-required
+// notices go to the administrator from then on.
+void connection_lost_notice(const std::vector<std::string>& more);
 
 // A debug trace line (when tracing is on): to the log, else standard error.
 void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,23 +1,26 @@
 // The device's reader thread and its ring buffer. One thread reads, the
 // main loop takes: positions are byte counts since the start, the ring
-// holds the bytes between what went out and what was read. The thread
-// touches nothing but the master side, the ring and the state below (no
-// notices, no trace), and the state is never freed, so that the program
-// may end at any moment while the thread waits.
+// holds the bytes between what went out and what was read, and the ends of
+// jobs wait in a queue of their own. The thread touches nothing but the
+// master side, the ring and the state below (no notices, no trace), and
+// the state is never freed, so that the program may end at any moment
+// while the thread waits.
 #include "printpath/netpty/device_reader.h"
 
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <mutex>
-#include <poll.h>
 #include <pthread.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
+
+#include "printpath/netpty/pty_device.h"
 
 namespace printpath {
 
@@ -37,9 +40,17 @@ constexpr uint64_t kSendBlock = kRingSize / 4;
 // bytes come in microseconds; a writer that waits for an answer waits
 // this much longer for its request to leave.
 constexpr int kPauseMs = 2;
-constexpr uint64_t kNoEnd = UINT64_MAX;
-// How long the master is left alone after a writer went away.
-constexpr std::chrono::milliseconds kIdleRetry(1000);
+// Ends of jobs the thread may note before the main loop has handled them:
+// the thread reads on past an end while the job before it goes out.
+constexpr uint64_t kEndsHeld = 64;
+// How long a master that fails (other than for want of a writer) is left
+// alone before it is read again.
+constexpr std::chrono::seconds kFailedRetry(1);
+
+struct End {
+    uint64_t pos = 0;          // the bytes of the job end here
+    bool modes_reset = false;  // its writer left the modes changed
+};
 
 // What each side writes stands on a cache line of its own, so that the
 // other side's reads of it do not take turns with its own writes.
@@ -47,16 +58,19 @@ struct Shared {
     // The thread's.
     alignas(64) std::atomic<uint64_t> read_pos{0};   // bytes read
     std::atomic<bool> paused{false};                  // the master stayed empty
-    std::atomic<bool> thread_waits{false};            // for room in the ring
+    std::atomic<bool> thread_waits{false};            // for room in the ring or the ends
+    std::atomic<uint64_t> ends_made{0};               // ends noted
     // The main loop's.
     alignas(64) std::atomic<uint64_t> sent_pos{0};   // bytes gone out
+    std::atomic<uint64_t> ends_done{0};               // ends handled
     std::atomic<bool> main_waits{false};              // on the wake descriptor
-    // Both, seldom.
-    alignas(64) std::atomic<uint64_t> end_pos{kNoEnd};  // where a writer went away
+    // The ends not yet handled: written by the thread before it counts
+    // them in ends_made, read by the main loop.
+    alignas(64) End ends[kEndsHeld];
     std::mutex lock;
-    std::condition_variable room;   // room in the ring, or resume after an end
-    bool stopped_at_end = false;    // under lock
+    std::condition_variable room;   // room in the ring or among the ends
     int master = -1;
+    int watch = -1;  // epoll, edge-triggered on the master
     int wake = -1;   // eventfd: something to take for a main loop that waits
     char* ring = nullptr;
 };
@@ -72,50 +86,73 @@ void wake_main(Shared& s)
     }
 }
 
-// Waits until the ring has room.
-void wait_for_room(Shared& s)
+// Waits until the main loop made room: in the ring, or among the ends.
+template <class Room>
+void wait_for_room(Shared& s, Room has_room)
 {
     std::unique_lock<std::mutex> held(s.lock);
     s.thread_waits = true;
-    s.room.wait(held, [&] { return s.read_pos - s.sent_pos.load() < kRingSize; });
+    s.room.wait(held, has_room);
     s.thread_waits = false;
 }
 
-// Marks the end of a job at what was read so far and waits until the main
-// loop has handled it.
-void stop_at_end(Shared& s)
+// Waits for the master's next event, at most ms (-1: no bound); false when
+// the time ran out. The master is watched edge-triggered: an event is a
+// change since the last read (data came, the writer went away), so that a
+// master whose writer is gone, which stays readable with that news, does
+// not keep waking the thread until the next writer comes.
+bool wait_for_master(Shared& s, int ms)
 {
-    std::unique_lock<std::mutex> held(s.lock);
-    s.stopped_at_end = true;
-    s.end_pos = s.read_pos.load();
-    held.unlock();
-    wake_main(s);
-    held.lock();
-    s.room.wait(held, [&] { return !s.stopped_at_end; });
+    struct epoll_event ev;
+    int n;
+    do
+        n = epoll_wait(s.watch, &ev, 1, ms);
+    while (n < 0 && errno == EINTR);
+    return n != 0;
 }
 
 // The master is empty: waits for it, a moment as within a stream, then
 // with the writer counted as paused (what was read goes out).
 void wait_for_data(Shared& s)
 {
-    struct pollfd p = {s.master, POLLIN, 0};
-    if (poll(&p, 1, kPauseMs) != 0)
+    if (wait_for_master(s, kPauseMs))
         return;
     s.paused = true;
     if (s.main_waits.load() && s.read_pos.load(std::memory_order_relaxed) != s.sent_pos.load())
         wake_main(s);
-    poll(&p, 1, -1);
+    wait_for_master(s, -1);
     s.paused = false;
+}
+
+// The writer went away: its modes are set back to raw for the next one at
+// once, and the end of its job is noted at what was read so far (when
+// there was a job: data since the last end, or modes to set back).
+void writer_gone(Shared& s, bool job)
+{
+    bool reset = pty_make_raw(s.master) > 0;
+    if (!job && !reset)
+        return;
+    uint64_t made = s.ends_made.load(std::memory_order_relaxed);
+    if (made - s.ends_done.load() >= kEndsHeld) {
+        wake_main(s);
+        wait_for_room(s, [&] { return made - s.ends_done.load() < kEndsHeld; });
+    }
+    End& e = s.ends[made % kEndsHeld];
+    e.pos = s.read_pos.load(std::memory_order_relaxed);
+    e.modes_reset = reset;
+    s.ends_made = made + 1;
+    wake_main(s);
 }
 
 void run(Shared& s)
 {
+    bool job = false;  // data came since the last end
     for (;;) {
         uint64_t r = s.read_pos.load(std::memory_order_relaxed);
         uint64_t used = r - s.sent_pos.load();
         if (used >= kRingSize) {
             wake_main(s);
-            wait_for_room(s);
+            wait_for_room(s, [&] { return s.read_pos - s.sent_pos.load() < kRingSize; });
             continue;
         }
         size_t at = (size_t)(r % kRingSize);
@@ -125,6 +162,7 @@ void run(Shared& s)
         ssize_t n = read(s.master, s.ring + at, len);
         if (n > 0) {
             s.read_pos = r + (uint64_t)n;
+            job = true;
             // A main loop that waits took what went before it: the block
             // counts from there.
             if (s.main_waits.load() && r + (uint64_t)n - s.sent_pos.load() >= kSendBlock)
@@ -137,11 +175,15 @@ void run(Shared& s)
             wait_for_data(s);
             continue;
         }
-        // No writer on the slave side (EIO), or the master failed. Until
-        // the next writer comes the master says so at once: it is looked
-        // at again a little later.
-        stop_at_end(s);
-        std::this_thread::sleep_for(kIdleRetry);
+        // No writer on the slave side (EIO), which the master says until
+        // the next writer's data or departure; or the master failed.
+        bool gone = n == 0 || errno == EIO;
+        writer_gone(s, job);
+        job = false;
+        if (gone)
+            wait_for_master(s, -1);
+        else
+            std::this_thread::sleep_for(kFailedRetry);
     }
 }
 
@@ -153,7 +195,10 @@ int DeviceReader::start(int master)
     s->master = master;
     s->ring = new char[kRingSize];
     s->wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (s->wake < 0)
+    s->watch = epoll_create1(EPOLL_CLOEXEC);
+    struct epoll_event ev = {};
+    ev.events = EPOLLIN | EPOLLET;
+    if (s->wake < 0 || s->watch < 0 || epoll_ctl(s->watch, EPOLL_CTL_ADD, master, &ev) != 0)
         return -1;
     shared = s;
     // The thread takes no signals: they reach the main loop's waits.
@@ -175,18 +220,21 @@ DeviceReader::Piece DeviceReader::next() const
     Shared& s = *shared;
     Piece p;
     uint64_t sent = s.sent_pos.load(std::memory_order_relaxed);
-    uint64_t end = s.end_pos.load();
-    uint64_t limit = end != kNoEnd ? end : s.read_pos.load();
+    uint64_t done = s.ends_done.load(std::memory_order_relaxed);
+    bool have_end = s.ends_made.load() != done;
+    const End* end = have_end ? &s.ends[done % kEndsHeld] : nullptr;
+    uint64_t limit = have_end ? end->pos : s.read_pos.load();
     if (limit > sent) {
-        if (end == kNoEnd && limit - sent < kSendBlock && !s.paused.load())
+        if (!have_end && limit - sent < kSendBlock && !s.paused.load())
             return p;  // more is on its way
         size_t at = (size_t)(sent % kRingSize);
         p.data = s.ring + at;
         p.len = (size_t)(limit - sent);
         if (p.len > kRingSize - at)
             p.len = kRingSize - at;
-    } else if (end != kNoEnd) {
+    } else if (have_end) {
         p.end = true;
+        p.modes_reset = end->modes_reset;
     }
     return p;
 }
@@ -201,15 +249,14 @@ void DeviceReader::consumed(size_t n)
     }
 }
 
-void DeviceReader::resume()
+void DeviceReader::end_done()
 {
     Shared& s = *shared;
-    {
-        std::lock_guard<std::mutex> held(s.lock);
-        s.end_pos = kNoEnd;
-        s.stopped_at_end = false;
+    s.ends_done = s.ends_done.load(std::memory_order_relaxed) + 1;
+    if (s.thread_waits.load()) {
+        { std::lock_guard<std::mutex> held(s.lock); }
+        s.room.notify_one();
     }
-    s.room.notify_one();
 }
 
 bool DeviceReader::arm()

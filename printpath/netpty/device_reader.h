@@ -17,21 +17,22 @@ public:
     int start(int master);
 
     // What is to go out next: data, up to the next end of a job (len > 0);
-    // the end of a job (end); or nothing yet (neither). Data is given once
-    // a block of it has gathered, or when the writer has paused (the
-    // master stayed empty a moment) or gone: a stream goes out in large
-    // sends, and its last bytes go at once.
+    // the end of a job (end, with modes_reset when the thread found the
+    // device's modes changed and set them back to raw); or nothing yet
+    // (neither). Data is given once a block of it has gathered, or when
+    // the writer has paused (the master stayed empty a moment) or gone: a
+    // stream goes out in large sends, and its last bytes go at once.
     struct Piece {
         const char* data = nullptr;
         size_t len = 0;
         bool end = false;
+        bool modes_reset = false;
     };
     Piece next() const;
     // n bytes of the data went out: their room is free again.
     void consumed(size_t n);
-    // The end of a job was handled: the thread reads on, a second later (it
-    // stops at each end until then).
-    void resume();
+    // The end of a job was handled: next() goes on after it.
+    void end_done();
 
     // Before a wait with nothing to take: true when the wait should watch
     // wake_fd(), which becomes readable once next() has something; false

@@ -173,21 +173,67 @@ void close_data()
     data_fd = -1;
 }
 
-// The data connection failed: a notice for a lost network (which ends the
-// program outside device mode), then both connections are made anew.
-void data_error(int err)
-{
-    connection_lost(-1, err);
-    close_data();
-    reopen_ir_channel(ir_fd, S, ConnectFlavour::Device, device_mode);
-}
-
 [[noreturn]] void finish(int status)
 {
     close_data();
     if (ir_fd >= 0)
         close(ir_fd);
     program_exit(status);
+}
+
+// The job handed data to the current data connection.
+bool job_on_connection = false;
+// Device mode: the running job lost data with its connection, and the rest
+// of it is not sent, only counted.
+bool job_cut = false;
+long long cut_bytes = 0;
+
+// A catalog message with one count in it.
+std::string count_text(int message, long long count)
+{
+    char* t = NLSFormat(message, count);
+    std::string s = t ? t : "";
+    NLSFree(t);
+    return s;
+}
+
+// The data connection ended: the print server closed it (err 0) or it
+// failed (err). What the print server had not acknowledged of the data
+// handed to it is lost, and a notice says how much. A job that had data on
+// a connection that failed, or that lost data with it, is cut short: on a
+// new connection the print server would take the rest for a job of its
+// own. Outside device mode that ends the program with -1, as a lost
+// network does; in device mode the rest of the job is counted and not
+// sent, and the next job opens a new connection.
+void data_ended(int err)
+{
+    long long lost = err == 0 ? settle_connection(data_fd, kLingerSeconds) : unacknowledged_bytes(data_fd);
+    trace("Data connection ended (%s): %lld bytes not acknowledged\n", err ? strerror(err) : "closed", lost);
+    if (lost > 0) {
+        close_at_once(data_fd);
+        data_fd = -1;
+    }
+    close_data();
+    bool cut = job_on_connection && (lost > 0 || err != 0);
+    job_on_connection = false;
+    if (lost > 0 || cut || network_loss(err)) {
+        std::vector<std::string> more;
+        if (lost > 0)
+            more.push_back(count_text(msg::CATSdatalost, lost));
+        if (cut && device_mode)
+            more.push_back(NLSString(msg::CATSjobrestcut));
+        connection_lost_notice(more);
+        if (!device_mode) {
+            end_report();
+            finish(-1);
+        }
+    }
+    if (cut) {
+        job_cut = true;
+        cut_bytes = 0;
+    }
+    if (err != 0)
+        reopen_ir_channel(ir_fd, S, ConnectFlavour::Device, device_mode);
 }
 
 void end_of_input()
@@ -207,8 +253,10 @@ int send_pending()
 {
     ssize_t n = send(data_fd, input_buf.data() + pending_off, pending_len - pending_off,
                      MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0)
+    if (n > 0) {
         pending_off += (size_t)n;
+        job_on_connection = true;
+    }
     return n < 0 && errno != EAGAIN && errno != EINTR ? -1 : 0;
 }
 
@@ -231,7 +279,7 @@ void serve_input()
     pending_off = 0;
     account((size_t)n);
     if (data_fd >= 0 && send_pending() != 0)
-        data_error(errno);
+        data_ended(errno);
 }
 
 void filter_loop()
@@ -251,19 +299,19 @@ void filter_loop()
         if (ps.readable(ps.data)) {
             ssize_t n = read_printer_side(data_fd, -1);
             if (n == 0) {
-                close_data();
+                data_ended(0);
                 if (input_done)
                     finish(0);
                 continue;
             }
             if (n < 0 && errno != EAGAIN && errno != EINTR) {
-                data_error(errno);
+                data_ended(errno);
                 continue;
             }
         }
         if (ps.data >= 0 && data_fd >= 0 && have_pending && (ps.p[ps.data].revents & POLLOUT)) {
             if (send_pending() != 0) {
-                data_error(errno);
+                data_ended(errno);
                 continue;
             }
         }
@@ -275,34 +323,44 @@ void filter_loop()
 // The device's data: read from the master side by the reader's thread,
 // taken here in order and sent.
 DeviceReader reader;
-// Bytes of the device's data that went out.
-long long device_sent = 0;
+// Bytes of the device's data taken from the reader (sent, or not sent for
+// a job cut short).
+long long device_taken = 0;
 // Data of a job came through the device since the last job ended.
 bool device_job_running = false;
 
-// The device's writer is gone: the job is over. The next one gets raw
-// modes whatever this one's writer left behind, and its own bounds in the
+// The device's writer is gone: the job is over (the reader's thread has
+// set the modes back to raw for the next one already). What a job cut
+// short did not send is told, and the next job has its own bounds in the
 // log.
-void device_job_end()
+void device_job_end(bool modes_reset)
 {
-    pty_keep_raw(in_fd);
+    if (modes_reset)
+        trace("Device modes set back to raw\n");
+    if (job_cut && cut_bytes > 0)
+        notify_lines({title_line(), count_text(msg::CATSjobrestnotsent, cut_bytes)});
+    job_cut = false;
+    cut_bytes = 0;
+    job_on_connection = false;
     if (device_job_running)
         notices_job_end();
     device_job_running = false;
 }
 
-// Data of the device is to go out: a new job's first makes the modes raw
-// again, and each new piece is accounted for.
+// Data of the device is to go out: each new piece is accounted for.
 void device_data(const DeviceReader::Piece& p)
 {
-    if (!device_job_running) {
-        // A new job: what its writer sends next passes unchanged.
-        pty_keep_raw(in_fd);
-        device_job_running = true;
-    }
-    long long seen = device_sent + (long long)p.len;
+    device_job_running = true;
+    long long seen = device_taken + (long long)p.len;
     if (seen > bytes_read)
         account((size_t)(seen - bytes_read));
+}
+
+// Takes n bytes of the device's data from the reader.
+void device_took(size_t n)
+{
+    reader.consumed(n);
+    device_taken += (long long)n;
 }
 
 // Sends what it can of the piece: 1 when all of it went, 0 when the
@@ -312,8 +370,8 @@ int send_device_data(const DeviceReader::Piece& p)
 {
     ssize_t n = send(data_fd, p.data, p.len, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
-        reader.consumed((size_t)n);
-        device_sent += n;
+        device_took((size_t)n);
+        job_on_connection = true;
     }
     if (n < 0)
         return errno == EAGAIN || errno == EINTR ? 0 : -1;
@@ -336,18 +394,24 @@ void device_loop()
         check_signals();
         DeviceReader::Piece p = reader.next();
         if (p.end) {
-            device_job_end();
-            reader.resume();
+            device_job_end(p.modes_reset);
+            reader.end_done();
             continue;
         }
         if (p.len > 0) {
             device_data(p);
+            if (job_cut) {
+                // What is left of a job cut short is counted, not sent.
+                device_took(p.len);
+                cut_bytes += (long long)p.len;
+                continue;
+            }
             if (data_fd < 0 && open_data_port() != 0)
                 finish(-1);
             if (!full && sends < kSendsBetweenLooks) {
                 int r = send_device_data(p);
                 if (r < 0) {
-                    data_error(errno);
+                    data_ended(errno);
                     full = false;
                     continue;
                 }
@@ -375,12 +439,12 @@ void device_loop()
             // The device's reader gets the printer's answers.
             ssize_t n = read_printer_side(data_fd, in_fd);
             if (n == 0) {
-                close_data();
+                data_ended(0);
                 full = false;
                 continue;
             }
             if (n < 0 && errno != EAGAIN && errno != EINTR) {
-                data_error(errno);
+                data_ended(errno);
                 full = false;
                 continue;
             }

@@ -2,10 +2,13 @@
 // slave's owner, group and mode, and its raw modes.
 #include "printpath/netpty/pty_device.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -42,9 +45,29 @@ int restrict_slave(const char* name)
     return 0;
 }
 
+// Holds raw, for good, the modes that decide what becomes of the bytes a
+// writer writes: output processing (which the line discipline applies as
+// they are written), the echo of the printer's answers into the stream,
+// characters that flush it, and the stop and start characters that halt it
+// or are put into it. Set back only after a writer went away, they would
+// still change the first bytes of a writer that comes at once: held, a
+// writer's change of them takes no effect (tcsetattr keeps them as they
+// are). The other modes, which only shape what the writer reads back, stay
+// the writer's to set and are put back to raw when it goes.
+void hold_data_modes(int master)
+{
+    struct termios held;
+    std::memset(&held, 0, sizeof held);
+    held.c_iflag = IXON | IXOFF;
+    held.c_oflag = OPOST;
+    held.c_lflag = ECHO | ECHONL | ISIG;
+    if (ioctl(master, TIOCSLCKTRMIOS, &held) != 0)
+        trace("Device modes not held raw: %s\n", std::strerror(errno));
+}
+
 }  // namespace
 
-int pty_keep_raw(int master)
+int pty_make_raw(int master)
 {
     // The modes of the slave side, read and set through the master.
     struct termios now;
@@ -55,10 +78,7 @@ int pty_keep_raw(int master)
     if (now.c_iflag == raw.c_iflag && now.c_oflag == raw.c_oflag && now.c_cflag == raw.c_cflag &&
         now.c_lflag == raw.c_lflag && now.c_cc[VMIN] == raw.c_cc[VMIN] && now.c_cc[VTIME] == raw.c_cc[VTIME])
         return 0;
-    if (tcsetattr(master, TCSANOW, &raw) != 0)
-        return -1;
-    trace("Device modes set back to raw\n");
-    return 0;
+    return tcsetattr(master, TCSANOW, &raw) == 0 ? 1 : -1;
 }
 
 int open_pty_device(int* master, const std::string& link_path, bool debug)
@@ -78,14 +98,15 @@ int open_pty_device(int* master, const std::string& link_path, bool debug)
     if (debug)
         std::printf("Slave name = %s\n", slave_name.c_str());
     int s = open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (s < 0 || pty_keep_raw(m) < 0) {
+    if (s < 0 || pty_make_raw(m) < 0) {
         if (s >= 0)
             close(s);
         close(m);
         return -1;
     }
+    hold_data_modes(m);
     // Not kept open: the master then tells when the last writer is gone,
-    // which is when the modes are checked for the next job.
+    // which is the end of its job.
     close(s);
     unlink(link_path.c_str());
     pause_seconds(5);

@@ -6,10 +6,12 @@
 
 // Opens a pseudo-terminal pair whose slave side only root and the spooler's
 // group may open (mode 0660; 0600 when no spooler group is known), in raw
-// mode (bytes pass unchanged), and after 5 seconds makes link_path a
-// symbolic link to the slave. The daemon keeps only the master. 0, or -1.
+// mode (bytes pass unchanged) with the modes that carry the written bytes
+// held raw, and after 5 seconds makes link_path a symbolic link to the
+// slave. The daemon keeps only the master. 0, or -1.
 int open_pty_device(int* master, const std::string& link_path, bool debug);
 
 // Puts the slave side back into raw mode through the master when someone
-// changed its modes (traced); 0, or -1 on failure.
-int pty_keep_raw(int master);
+// changed its modes: 1 when it did, 0 when they were raw, -1 on failure.
+// Traces nothing, so that the device's reader thread may call it.
+int pty_make_raw(int master);

@@ -42,16 +42,22 @@ taking one JSON command per line:
   {"cmd": "wait-jobs", "count": 1}            answer once that many jobs ended
 --close-after-bytes closes the first data connection once exactly that many
 bytes came in; with --pause-before-close the client is left in the middle
-of a write when it sees the close. --read-rate makes a slow printer: each
+of a write when it sees the close. --drop-after-bytes drops it instead, as
+a print server that resets: once exactly that many bytes were read, it is
+closed with a reset and what it still held unread is thrown away (the
+"drop-cue" event counts those bytes as far as they were in at the drop,
+and gives the size of the receive buffer). --read-rate makes a slow printer: each
 data connection is read at no more than that many bytes a second.
 """
 import argparse
+import fcntl
 import json
 import os
 import socket
 import socketserver
 import struct
 import sys
+import termios
 import threading
 import time
 
@@ -107,7 +113,7 @@ class Reader:
         if ARGS.read_rate:
             want = max(1, min(want, ARGS.read_rate // 20))
             self.pace()
-        limit = ARGS.close_after_bytes
+        limit = ARGS.close_after_bytes or ARGS.drop_after_bytes
         if limit and self.conn_id == 1 and not self.closed_by_us:
             want = max(1, min(want, limit - self.total))   # stop at exactly the limit
         try:
@@ -120,6 +126,11 @@ class Reader:
             f.write(chunk)
         self.total += len(chunk)
         self.buf += chunk
+        if ARGS.drop_after_bytes and self.conn_id == 1 and self.total >= ARGS.drop_after_bytes \
+                and not self.closed_by_us:
+            self.closed_by_us = True
+            self.drop()
+            return False
         limit = ARGS.close_after_bytes
         if limit and self.conn_id == 1 and self.total >= limit and not self.closed_by_us:
             # The packets that came up to the limit are read first: one recv
@@ -148,6 +159,15 @@ class Reader:
                     self.total += len(chunk)
         except OSError:
             pass
+
+    def drop(self):
+        """The printer drops the connection (--drop-after-bytes): a reset,
+        and what it had taken in but not read is gone."""
+        unread = struct.unpack("i", fcntl.ioctl(self.sock, termios.FIONREAD, b"\0" * 4))[0]
+        rcvbuf = self.sock.getsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF)
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.sock.close()
+        event(ev="drop-cue", conn=self.conn_id, bytes=self.total, unread=unread, rcvbuf=rcvbuf)
 
     def take(self, n):
         while len(self.buf) < n:
@@ -519,6 +539,8 @@ def main():
     p.add_argument("--respond-on-eoj", help="printer response at the end of a job")
     p.add_argument("--close-after-bytes", type=int, default=0,
                    help="close the first data connection (orderly) after this many bytes")
+    p.add_argument("--drop-after-bytes", type=int, default=0,
+                   help="drop the first data connection (reset) after this many bytes")
     p.add_argument("--pause-before-close", type=float, default=0,
                    help="seconds without reading before that close")
     p.add_argument("--log-data", action="store_true", help="an event per data packet")

@@ -2,7 +2,8 @@
 """netpty: filter mode behind the port header and raw on 9100, accounting,
 usage errors, and device mode carrying an LPRng queue's jobs, with the
 intervention-required notices of a boot-line daemon on the console; the
-device only for root and the spooler's group, its modes raw for every job;
+device only for root and the spooler's group, its modes raw for every job
+(those that would change the bytes held so);
 jobs much larger than the daemon holds at once, to a slow print server,
 whole and in order."""
 import errno
@@ -123,21 +124,27 @@ wait_queue("lp1")
 want = port_header(1, 0x01, " ", " ", "", "office", DEVTAIL) + open(job, "rb").read()
 ok = ps.wait_for(lambda: ps.conn_bytes(1).startswith(want), timeout=60)
 c.check("spooler job reaches the data port", ok, ps.conn_bytes(1).hex())
-# Someone allowed to (root here) switches on output processing between jobs:
-# the daemon puts the modes back before the next job, whose line ends then
-# arrive unchanged.
+# Someone allowed to (root here) switches on output processing and
+# canonical input between jobs: output processing, which would change the
+# bytes written, takes no effect at all; canonical input, which only
+# shapes what the writer reads back, is the writer's until it goes, and set
+# back to raw then. The next job's line ends arrive unchanged.
 fd = os.open("/dev/lp1", os.O_RDWR | os.O_NOCTTY)
 t = termios.tcgetattr(fd)
 t[1] |= termios.OPOST | termios.ONLCR
+t[3] |= termios.ICANON
 termios.tcsetattr(fd, termios.TCSANOW, t)
+t = termios.tcgetattr(fd)
+c.equal("output processing held raw, canonical input the writer's",
+        (bool(t[1] & termios.OPOST), bool(t[3] & termios.ICANON)), (False, True))
 os.close(fd)
 
 
 def device_raw():
     fd = os.open("/dev/lp1", os.O_RDWR | os.O_NOCTTY)
-    oflag = termios.tcgetattr(fd)[1]
+    lflag = termios.tcgetattr(fd)[3]
     os.close(fd)
-    return not oflag & termios.OPOST
+    return not lflag & termios.ICANON
 
 
 c.check("device modes set back to raw", ps.wait_for(device_raw, timeout=60))
