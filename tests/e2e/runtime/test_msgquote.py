@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """msgquote: options, output order, usage errors, catalog language choice."""
 import os
+import re
 import subprocess
 import sys
 
@@ -10,6 +11,9 @@ from e2e import BIN, ETC, Checker, run  # noqa: E402
 MQ = f"{BIN}/msgquote"
 C = {"LANG": "C", "LC_MESSAGES": None}
 c = Checker()
+# The first number past the message table.
+with open(os.path.join(os.environ["CORVANE_SRC"], "runtime/nls.h")) as f:
+    PAST = str(int(re.search(r"NLS_HIGHEST = (\d+);", f.read()).group(1)) + 1)
 
 # (name, args, status, stdout, stderr); stderr None means "not checked".
 cases = [
@@ -34,7 +38,7 @@ cases = [
     ("unknown option", ["-z", "238"], 1, "Usage: 1\n", ""),
     ("no identifier", ["-n"], 1, "Usage: 2\n", ""),
     ("zero", ["0"], 1, "Incorrect ID number 0\nUsage: 3\n", ""),
-    ("past the table", ["2921"], 1, "Incorrect ID number 2921\nUsage: 3\n", ""),
+    ("past the table", [PAST], 1, f"Incorrect ID number {PAST}\nUsage: 3\n", ""),
     ("unknown name", ["NoSuchName"], 1, "Incorrect ID number 0\nUsage: 3\n", ""),
 ]
 for name, args, rc, out, err in cases:

@@ -15,12 +15,14 @@ from xpages import (BIN, MAIN, SRC, Checker, XServer, accept, choose, device_com
 
 sys.path.insert(0, os.path.join(SRC, "tests/e2e/discovery"))
 import snmpfix as sf  # noqa: E402
+from udprelay import Route, UdpRelay  # noqa: E402
 
 WORK = "/tmp/xpages"
 SINGLE = "127.0.20.1"  # a Halvern print server of one port
-NOBODY = "127.0.20.9"  # no agent
+NOBODY = "127.0.20.9"  # no agent: silent (a loopback refusal would end the lookup at once)
 c = Checker()
 start_spooler(c)
+nobody = UdpRelay({NOBODY: Route(drop="all")}).start()
 snmp = sf.SnmpFixture(f"{WORK}/snmp", [sf.halvern_adapter([SINGLE], 1, sf.ID_HALVERN,
                                                           "Halvern printer model 1")]).start()
 
