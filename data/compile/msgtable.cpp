@@ -82,9 +82,10 @@ std::vector<Module> parse(const std::string& path)
         if (!valid_body(r.text))
             fail(path, lineno, "text has an unknown escape or a raw control character");
         // 2902 is the catalog's last value; the suite's own additions follow
-        // it (NLS_HIGHEST in runtime/nls.h).
-        if (r.number < 4 || r.number == 2902 || r.number > 2944)
-            fail(path, lineno, "number outside 4..2901 and 2903..2944");
+        // it up to NLS_HIGHEST of runtime/nls.h, which the build passes on.
+        if (r.number < 4 || r.number == 2902 || r.number > NLS_HIGHEST)
+            fail(path, lineno,
+                 "number outside 4..2901 and 2903.." + std::to_string(NLS_HIGHEST));
         if (!numbers.insert(r.number).second)
             fail(path, lineno, "duplicate number");
         if (!names.insert(r.name).second)
