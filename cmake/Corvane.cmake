@@ -89,8 +89,10 @@ function(corvane_program name)
   if(NOT CORVANE_SANITIZE)
     # Binding the symbols of a shared libstdc++ is most of what a short
     # command pays at start: the C++ run time is linked into each program.
-    # (The sanitizer builds keep it shared, as their run time expects.)
-    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+    # (The sanitizer builds keep it shared, as their run time expects.) A
+    # program in plain C links no C++ run time, and clang warns of the flag.
+    target_link_options(${name} PRIVATE $<$<LINK_LANGUAGE:CXX>:-static-libstdc++>
+                        -static-libgcc)
   endif()
   if(NOT P_INSTALL)
     set(P_INSTALL ${CORVANE_BINDIR})
