@@ -89,8 +89,10 @@ function(corvane_program name)
   if(NOT CORVANE_SANITIZE)
     # Binding the symbols of a shared libstdc++ is most of what a short
     # command pays at start: the C++ run time is linked into each program.
-    # (The sanitizer builds keep it shared, as their run time expects.)
-    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+    # (The sanitizer builds keep it shared, as their run time expects.) A
+    # program in plain C links no C++ run time, and clang warns of the flag.
+    target_link_options(${name} PRIVATE $<$<LINK_LANGUAGE:CXX>:-static-libstdc++>
+                        -static-libgcc)
   endif()
   if(NOT P_INSTALL)
     set(P_INSTALL ${CORVANE_BINDIR})
@@ -117,18 +119,24 @@ function(corvane_unit_test name)
   set_tests_properties(unit.${name} PROPERTIES LABELS unit TIMEOUT 300)
 endfunction()
 
-# corvane_e2e_test(name script [args...]): runs script inside a fresh sandbox
-# with the built product installed. The script gets CORVANE_SRC and
-# CORVANE_BUILD in its environment.
+# corvane_e2e_test(name script [args...] [TIMEOUT seconds]): runs script
+# inside a fresh sandbox with the built product installed, within its time
+# limit (600 s unless given). The script gets CORVANE_SRC, CORVANE_BUILD and
+# the limit (CORVANE_TEST_TIMEOUT: shortly before it, tests/lib/e2e.py says
+# where the test is and ends it) in its environment.
 function(corvane_e2e_test name script)
+  cmake_parse_arguments(E "" "TIMEOUT" "" ${ARGN})
+  if(NOT E_TIMEOUT)
+    set(E_TIMEOUT 600)
+  endif()
   add_test(NAME e2e.${name}
-           COMMAND ${CORVANE_SANDBOX} -b ${CMAKE_BINARY_DIR} -- ${script} ${ARGN})
-  set_tests_properties(e2e.${name} PROPERTIES LABELS e2e TIMEOUT 600
-    ENVIRONMENT "CORVANE_SRC=${CMAKE_SOURCE_DIR};CORVANE_BUILD=${CMAKE_BINARY_DIR}")
+           COMMAND ${CORVANE_SANDBOX} -b ${CMAKE_BINARY_DIR} -- ${script} ${E_UNPARSED_ARGUMENTS})
+  set_tests_properties(e2e.${name} PROPERTIES LABELS e2e TIMEOUT ${E_TIMEOUT}
+    ENVIRONMENT "CORVANE_SRC=${CMAKE_SOURCE_DIR};CORVANE_BUILD=${CMAKE_BINARY_DIR};CORVANE_TEST_TIMEOUT=${E_TIMEOUT}")
 endfunction()
 
-# corvane_x_test(name script [args...]): an end-to-end test of the X front end
-# (tests/lib/xharness.py); like corvane_e2e_test, and what it keeps
+# corvane_x_test(name script [args...] [TIMEOUT seconds]): an end-to-end test
+# of the X front end (tests/lib/xharness.py); like corvane_e2e_test, and what it keeps
 # (screenshots) lands in test-artifacts/<name> under the build tree, which
 # the sandbox leaves writable on purpose.
 function(corvane_x_test name script)

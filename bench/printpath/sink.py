@@ -53,11 +53,16 @@ def serve(conn, port, expected):
         print(json.dumps({"port": port, "bytes": total, "seconds": secs}), flush=True)
 
 
-def listen(port, expected):
+def listener(port):
+    """A socket listening on the loopback port."""
     s = socket.socket()
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     s.bind(("127.0.0.1", port))
-    s.listen(4)
+    s.listen(16)
+    return s
+
+
+def accept(s, port, expected):
     while True:
         conn, _ = s.accept()
         threading.Thread(target=serve, args=(conn, port, expected), daemon=True).start()
@@ -65,8 +70,12 @@ def listen(port, expected):
 
 if __name__ == "__main__":
     expected = int(sys.argv[1]) if len(sys.argv) > 1 else None
-    for p in (9400, 9100):
-        threading.Thread(target=listen, args=(p, expected if p == 9400 else None), daemon=True).start()
+    # Both ports listen before "ready" goes out: a benchmark connects as soon
+    # as it reads it.
+    sockets = {p: listener(p) for p in (9400, 9100)}
+    for p, s in sockets.items():
+        threading.Thread(target=accept, args=(s, p, expected if p == 9400 else None),
+                         daemon=True).start()
     print("ready", flush=True)
     while True:
         time.sleep(3600)

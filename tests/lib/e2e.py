@@ -1,14 +1,24 @@
 """Helpers for end-to-end tests. They run inside the sandbox
 (tests/sandbox/run), where the product is installed under /usr/corvane.
 
-A test module builds tables of cases and checks them with run_cases(); the
-closing line "N passed, M failed" and the exit status tell ctest the result.
+A test module builds tables of cases and checks them with a Checker: each
+failed check prints at once, the closing line "N passed, M failed" and the
+exit status tell ctest the result. A case of a table runs in
+`with c.case(name):`: once a check of it has failed, its later waits are
+short (bound()), and an exception ends the case, not the test. Shortly
+before ctest's time limit (CORVANE_TEST_TIMEOUT, set by corvane_e2e_test) a
+test still running prints where it is and what failed so far, and is
+interrupted, so that its clean-ups run and its output says why it ended.
 """
+import contextlib
 import json
 import os
+import signal
 import subprocess
 import sys
+import threading
 import time
+import traceback
 
 BIN = "/usr/corvane/bin"
 ETC = "/usr/corvane/etc"
@@ -53,12 +63,19 @@ def recorded_args(record=STARTED, timeout=60):
 # A wait's bound is only how long a hung program is given: a program that
 # works comes sooner. On a loaded machine under the sanitizers a first window
 # or a long list can take minutes, so long bounds are stretched; short ones
-# (a few seconds, some tests' "nothing came" checks) stay as written.
+# (a few seconds, some tests' "nothing came" checks) stay as written. In a
+# case that has failed already, a wait is given AFTER_FAILURE seconds at
+# most: the case goes on only to report what else it finds.
 WAIT_SLACK = 3
+AFTER_FAILURE = 5
+# The case under way, and whether a check of it failed.
+_case = {"name": None, "failed": False}
 
 
 def bound(timeout):
     """The seconds a wait of the given bound really allows."""
+    if _case["failed"]:
+        return min(timeout, AFTER_FAILURE)
     return timeout * WAIT_SLACK if timeout >= 20 else timeout
 
 
@@ -111,8 +128,13 @@ def run(argv, env=None, stdin=None, timeout=60, cwd=None, user=None):
     return Result(rc, p.stdout.decode("latin-1"), p.stderr.decode("latin-1"))
 
 
+# Every failure of the run, for the watchdog and the X harness's screenshot.
+FAILURES = []
+
+
 class Checker:
-    """Collects named checks; report() prints failures and the closing line."""
+    """Collects named checks; each failure prints as it happens, report()
+    prints them again with the closing line."""
 
     def __init__(self):
         self.passed = 0
@@ -122,8 +144,27 @@ class Checker:
         if ok:
             self.passed += 1
         else:
-            self.failures.append(f"FAIL {name}: {detail}")
+            line = f"FAIL {name}: {detail}"
+            self.failures.append(line)
+            FAILURES.append(line)
+            print(line, flush=True)
+            if _case["name"] is not None:
+                _case["failed"] = True
         return ok
+
+    @contextlib.contextmanager
+    def case(self, name):
+        """Runs the checks of one case of a table: once one has failed,
+        the case's later waits are short (bound()); an exception ends the
+        case as a failure and the test goes on with the next one."""
+        _case.update(name=name, failed=False)
+        try:
+            yield
+        except Exception as e:
+            self.check(f"{name}: ended by {type(e).__name__}", False,
+                       f"{e}\n{traceback.format_exc()}")
+        finally:
+            _case.update(name=None, failed=False)
 
     def equal(self, name, got, want):
         return self.check(name, got == want, f"got {got!r}, want {want!r}")
@@ -140,7 +181,44 @@ class Checker:
         return ok
 
     def report(self):
+        if self.failures:
+            print("failed:")
         for f in self.failures:
             print(f)
-        print(f"{self.passed} passed, {len(self.failures)} failed")
+        print(f"{self.passed} passed, {len(self.failures)} failed", flush=True)
         sys.exit(1 if self.failures else 0)
+
+
+# How long before ctest's limit a test still running is interrupted: its
+# clean-ups (programs stopped, a screenshot) and its last words need time
+# on a loaded machine.
+LIMIT_MARGIN = 45
+
+
+def _watchdog(limit):
+    """Before ctest ends the test at its limit without a word: prints
+    where the test is and what failed so far, then interrupts it (a
+    KeyboardInterrupt in the main thread), and ends it if it is still
+    there halfway to the limit."""
+    def fire():
+        frame = sys._current_frames().get(threading.main_thread().ident)
+        print(f"TIMEOUT: still running {limit - LIMIT_MARGIN} s after the start, "
+              f"{LIMIT_MARGIN} s before the limit; at:", flush=True)
+        if frame is not None:
+            traceback.print_stack(frame, file=sys.stdout)
+        print(f"failed so far: {len(FAILURES)}", *FAILURES, sep="\n", flush=True)
+        os.kill(os.getpid(), signal.SIGINT)
+        time.sleep(LIMIT_MARGIN / 2)
+        print("TIMEOUT: the test did not end when interrupted", flush=True)
+        os._exit(1)
+
+    timer = threading.Timer(max(1, limit - LIMIT_MARGIN), fire)
+    timer.daemon = True
+    timer.start()
+
+
+# Taken out of the environment: only the test itself, not a helper program
+# of it that imports this module, watches the limit.
+_limit = os.environ.pop("CORVANE_TEST_TIMEOUT", "")
+if _limit.isdigit():
+    _watchdog(int(_limit))

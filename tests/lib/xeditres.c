@@ -1,7 +1,9 @@
-/* Test tool: asks a running Xt program for its widget tree through the
- * editres protocol, which every Motif shell answers. The display is
+/* Test tool: asks a running Xt program for its widget tree, or for a round
+ * trip through its event loop, by the editres protocol, which every Motif
+ * shell answers. The display is
  * $DISPLAY; WINDOW is a window of the program (decimal or 0x hex): the
- * request goes to the top-level window it lies in, a shell of the program.
+ * request goes to the top-level window it lies in, a shell of the program
+ * (for a menu's, see below).
  *
  *   xeditres tree WINDOW
  *       one line per widget: "<ids> <path> <class> <window>", where ids is
@@ -9,8 +11,22 @@
  *       path its names joined by "." and window its X window (0 unrealized,
  *       2 a windowless gadget)
  *
+ *   xeditres sync WINDOW
+ *       no output: returns once the program has answered (the tree's
+ *       request), a round trip through its event loop
+ *
+ *   xeditres sync-in-menu WINDOW
+ *       sync and print "menu" when WINDOW lies in a menu (see below), else
+ *       nothing
+ *
  * The protocol's other requests name widgets by 32-bit identifiers, which
  * the toolkit cannot match on a 64-bit host; the tree alone is reliable.
+ *
+ * A menu or a bubble is a top-level window of its own (override-redirect)
+ * whose shell does not answer the protocol: a WINDOW in one is taken for a
+ * shell window (with WM_CLASS) of the same program, the same X client
+ * (its windows share the client's part of their identifiers). Status 3 when
+ * the program has none, or WINDOW is gone.
  *
  * Status 0, 1 when the program answers with an error, 2 for usage errors and
  * when no answer comes (no step of the exchange within a minute: a loaded
@@ -32,6 +48,8 @@
  */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h> /* the resource mask that every client's identifiers share */
+#include <X11/Xutil.h>
 #include <poll.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -265,14 +283,30 @@ static int tree(Window target)
     return 0;
 }
 
-/* The top-level window (a child of the root) that window lies in. */
+/* Errors of windows that went meanwhile end the call that met them, not
+ * the tool. */
+static int ignore_error(Display* d, XErrorEvent* e)
+{
+    return 0;
+}
+
+/* A round trip: the tree asked for and not read. */
+static int sync_with(Window target)
+{
+    struct buffer data = {0}, reply = {0};
+    int kind = exchange(target, OP_TREE, &data, &reply);
+    return kind == 0 ? 0 : failed(kind, &reply);
+}
+
+/* The top-level window (a child of the root) that window lies in; None
+ * when window is gone. */
 static Window top_level(Window window)
 {
     for (;;) {
         Window root, parent, *children = NULL;
         unsigned n = 0;
         if (!XQueryTree(dpy, window, &root, &parent, &children, &n))
-            return window;
+            return None;
         if (children)
             XFree(children);
         if (parent == root || parent == None)
@@ -281,10 +315,55 @@ static Window top_level(Window window)
     }
 }
 
+static int has_class(Window window)
+{
+    XClassHint hint;
+    if (!XGetClassHint(dpy, window, &hint))
+        return 0;
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return 1;
+}
+
+static int viewable(Window window)
+{
+    XWindowAttributes a;
+    return XGetWindowAttributes(dpy, window, &a) && a.map_state == IsViewable;
+}
+
+/* The shell that answers for window: its top-level window when that is a
+ * shell (it has WM_CLASS), else a shell window of the same client, a
+ * viewable one first; None when there is none. */
+static Window shell_of(Window window)
+{
+    Window top = top_level(window);
+    if (top == None || has_class(top))
+        return top;
+    unsigned long client = top & ~dpy->resource_mask;
+    Window root, parent, *children = NULL, found = None;
+    unsigned n = 0;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n))
+        return None;
+    for (unsigned i = 0; i < n; i++) {
+        if ((children[i] & ~dpy->resource_mask) != client ||
+            !has_class(children[i]))
+            continue;
+        if (found == None || viewable(children[i]))
+            found = children[i];
+        if (viewable(found))
+            break;
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        fprintf(stderr, "usage: xeditres tree WINDOW\n");
+    const char* op = argc == 3 ? argv[1] : "";
+    int menu_only = strcmp(op, "sync-in-menu") == 0;
+    if (strcmp(op, "tree") != 0 && strcmp(op, "sync") != 0 && !menu_only) {
+        fprintf(stderr, "usage: xeditres tree|sync|sync-in-menu WINDOW\n");
         return 2;
     }
     dpy = XOpenDisplay(NULL);
@@ -292,15 +371,28 @@ int main(int argc, char** argv)
         fprintf(stderr, "xeditres: cannot open the display\n");
         return 2;
     }
-    Window target = top_level((Window)strtoul(argv[2], NULL, 0));
+    XSetErrorHandler(ignore_error);
+    Window window = (Window)strtoul(argv[2], NULL, 0);
+    if (menu_only) {
+        Window top = top_level(window);
+        if (top != None && has_class(top))
+            return 0;
+    }
+    Window target = shell_of(window);
+    if (target == None) {
+        fprintf(stderr, "xeditres: no shell of the program of window %s\n", argv[2]);
+        return 3;
+    }
     self = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
     aEditres = XInternAtom(dpy, "Editres", False);
     aCommand = XInternAtom(dpy, "EditresCommand", False);
     aComm = XInternAtom(dpy, "EditresComm", False);
     aClientVal = XInternAtom(dpy, "EditresClientVal", False);
     aProtocol = XInternAtom(dpy, "EditresProtocol", False);
-    if (strcmp(argv[1], "tree") == 0)
+    if (strcmp(op, "tree") == 0)
         return tree(target);
-    fprintf(stderr, "usage: xeditres tree WINDOW\n");
-    return 2;
+    int status = sync_with(target);
+    if (status == 0 && menu_only)
+        puts("menu");
+    return status;
 }

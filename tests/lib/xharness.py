@@ -13,8 +13,14 @@ inside the sandbox (tests/sandbox/run).
         x.wm_close(win)        # WM_DELETE_WINDOW, as a window manager sends
         x.key(win, "ctrl+a")   # focus the window, then real key events
         x.type(win, "text")
-        x.click(win, x, y)     # relative to the window; repeat=2 a double click
+        x.click(win, x, y)     # relative to the window; repeat=2 a double click;
+                               # in a menu once the program and the
+                               # multi-click time allow (see below)
         x.post_menu(win, x, y, shown)  # a right click that posts a popup menu
+        x.press(win, x, y, button=3)   # held: a drag begins
+        x.move_pointer(sx, sy, win)    # on the screen, handled by win's program
+        x.release(win, x, y, button=3) # the drag ends there, once handled
+        x.menu_keys(win, "Down", "Return")  # keys to a posted menu
         x.sync(win)            # the program has handled all input sent so far
         x.widgets(win)         -> [Widget(path, cls, window)] of the program
         x.widget(win, "*.actionBar.Accept")  -> the first Widget whose path
@@ -42,6 +48,24 @@ before, and the X server every request it made meanwhile. Where keys must
 reach a menu or dialog that an earlier click or key opens, wait for that
 window first: the server routes key events when it makes them.
 
+A gesture that ends on a menu's item waits before it ends, for the program
+and for the toolkit's clock. What arms the item (the pointer's move onto
+it, the menu's post and its pointer grab) is the program's to handle: a
+release or click that the X server makes first goes to the wrong window or
+finds nothing armed. And the toolkit takes a release that comes within its
+multi-click time of the press that posted the menu for the end of a click,
+which leaves the menu posted and activates nothing, and a click on an item
+within that time of the click that posted the menu for part of that click:
+on a fast machine a test's drag or choice is that quick, and the choice is
+lost every time. So click and press, when their window lies in a menu (its
+top-level window is an override-redirect one), and release, always (the end
+of a drag), first sync with the program and then let the X server's clock
+pass MULTI_CLICK after the last button event (tests/lib/xbuttons "after=",
+the server's own timestamps, which the toolkit compares); move_pointer syncs
+after the move when given the window, choose_menu syncs once the menu bar
+has the keys and once the pulldown is posted, and menu_keys syncs before
+its keys.
+
 Widgets are found by name through the editres protocol that every Motif
 shell answers (tests/lib/xeditres, built with the tests): it gives each
 widget's path of names ("mkvntque.shellWindow.panedWindow....Accept"), class
@@ -54,7 +78,7 @@ asks for the selection like any other client, and Ctrl+\\ deselects again.
 
 Screenshots (ImageMagick import) go to $CORVANE_ARTIFACTS (a directory under
 the build tree that the sandbox leaves writable, see corvane_x_test); when a
-check fails, XServer.__exit__ also keeps one of the whole screen.
+check has failed, XServer.__exit__ also keeps one of the whole screen.
 """
 import collections
 import fnmatch
@@ -65,7 +89,7 @@ import sys
 import tempfile
 import time
 
-from e2e import bound, wait_until
+from e2e import FAILURES, bound, wait_until
 
 SELECTION_TOOL = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests/lib/xselection")
 EDITRES_TOOL = os.path.join(os.environ.get("CORVANE_BUILD", ""), "tests/lib/xeditres")
@@ -80,6 +104,11 @@ ARTIFACTS = os.environ.get("CORVANE_ARTIFACTS", "")
 # machine can hold up xdotool's --sync waits and the selection tool for
 # tens of seconds.
 TOOL_LIMIT = 120
+# The longest multi-click time (ms) of the programs under test: the full
+# manager sets 500 ms for its display (the rows' double click), the
+# toolkit's default is 200 ms. A gesture that ends on a menu's item comes
+# this long after the button event before it (see the module's comment).
+MULTI_CLICK = 500
 
 
 class XError(Exception):
@@ -155,6 +184,8 @@ class XServer:
         self.apps = []
         self.failed = False
         self.shots = 0
+        # The X server's clock (ms) when the last button events were made.
+        self.last_buttons = None
 
     # ---- life cycle ---------------------------------------------------------
     def __enter__(self):
@@ -190,7 +221,7 @@ class XServer:
         return self
 
     def __exit__(self, kind, value, tb):
-        if kind is not None or self.failed:
+        if kind is not None or self.failed or FAILURES:
             try:
                 self.screenshot(None, "failure")
             except Exception:
@@ -292,11 +323,16 @@ class XServer:
         return got[0]
 
     def sync(self, win):
-        """Returns once the program that owns window win (a shell or any
-        window in one) has handled every event sent to it so far, and the X
-        server every request it made meanwhile: a round trip through its
-        event loop."""
-        self.tool(EDITRES_TOOL, "tree", str(win))
+        """Returns once the program that owns window win (a shell, any
+        window in one, or a window of its menus) has handled every event
+        sent to it so far, and the X server every request it made
+        meanwhile: a round trip through its event loop."""
+        self.tool(EDITRES_TOOL, "sync", str(win))
+
+    def sync_in_menu(self, win):
+        """sync when win lies in a menu (a pulldown, an option menu's or a
+        popup's pane), else nothing; whether it does."""
+        return self.tool(EDITRES_TOOL, "sync-in-menu", str(win)).strip() == "menu"
 
     def wm_close(self, win):
         """Asks win to close as a window manager's close item does (there
@@ -381,12 +417,16 @@ class XServer:
         out = self.tool("xdotool", "getmouselocation")
         return tuple(int(re.search(k + r":(-?\d+)", out).group(1)) for k in ("x", "y"))
 
-    def move_pointer(self, x, y):
+    def move_pointer(self, x, y, win=None):
         """Moves the pointer to (x, y) of the screen; returns once it is
-        there. (xdotool's own wait for the move would wait in vain, for
-        many seconds, for a pointer already in place.)"""
+        there, and with win, once win's program has handled the move (an
+        item it arms, a submenu's cascade, a bubble). (xdotool's own wait
+        for the move would wait in vain, for many seconds, for a pointer
+        already in place.)"""
         if self.pointer() != (x, y):
             self.tool("xdotool", "mousemove", "--sync", str(x), str(y))
+        if win is not None:
+            self.sync(win)
 
     def focus(self, win):
         self.tool("xdotool", "windowfocus", "--sync", str(win))
@@ -406,20 +446,34 @@ class XServer:
     def buttons(self, button, *steps):
         """Presses ("down") and releases ("up") button where the pointer
         is, the steps as one batch of events (tests/lib/xbuttons; "menu"
-        waits for a menu window to map); whether a menu mapped in time."""
+        waits for a menu window to map, "after=T" for the server's clock to
+        pass T); whether a menu mapped in time."""
         p = subprocess.run([BUTTONS_TOOL, str(button)] + list(steps), env=self.env(),
                            capture_output=True, timeout=TOOL_LIMIT)
         if p.returncode not in (0, 1):
             raise XError(f"xbuttons: {p.stderr.decode(errors='replace').strip()}")
+        m = re.search(rb"^time (\d+)$", p.stdout, re.M)
+        if m:
+            self.last_buttons = int(m.group(1))
         return p.returncode == 0
+
+    def _past_multi_click(self):
+        """The step that lets the server's clock pass the multi-click time
+        after the last button events (none before the first)."""
+        if self.last_buttons is None:
+            return []
+        return [f"after={(self.last_buttons + MULTI_CLICK) & 0xffffffff}"]
 
     def click(self, win, x, y, button=1, repeat=1):
         """Moves the pointer to (x, y) of win and clicks button, repeat
         times as one gesture (repeat=2: a double click, however loaded the
-        machine)."""
+        machine); in a menu, once its program has handled the move and
+        the multi-click time after the last button event has passed (see
+        the module's comment)."""
         ox, oy, _, _ = self.geometry(win)
         self.move_pointer(ox + x, oy + y)
-        self.buttons(button, *["down", "up"] * repeat)
+        wait = self._past_multi_click() if self.sync_in_menu(win) else []
+        self.buttons(button, *wait + ["down", "up"] * repeat)
 
     def post_menu(self, win, x, y, shown, button=3, timeout=60):
         """Posts a popup menu by a click at (x, y) of win, such that it stays
@@ -448,20 +502,35 @@ class XServer:
         Down to the item (0 the first usable one: insensitive items are
         skipped), Return."""
         self.key(win, "F10")
-        keys = ["Right"] * cascade + ["Down"] + ["Down"] * item + ["Return"]
+        self.sync(win)
+        for k in ["Right"] * cascade + ["Down"]:
+            self.tool("xdotool", "key", k)
+        self.menu_keys(win, *["Down"] * item + ["Return"])
+
+    def menu_keys(self, win, *keys):
+        """Keys to the menu that win's program has posted (its keyboard
+        grab), once the program has handled what came before: the post,
+        the grab, a submenu's."""
+        self.sync(win)
         for k in keys:
             self.tool("xdotool", "key", k)
 
     def press(self, win, x, y, button=1):
-        """Presses and holds button at (x, y) of win (menus post on press)."""
+        """Presses and holds button at (x, y) of win (menus post on press);
+        in a menu, as click does."""
         ox, oy, _, _ = self.geometry(win)
         self.move_pointer(ox + x, oy + y)
-        self.buttons(button, "down")
+        wait = self._past_multi_click() if self.sync_in_menu(win) else []
+        self.buttons(button, *wait + ["down"])
 
     def release(self, win, x, y, button=1):
+        """Moves the pointer to (x, y) of win and releases button there
+        once win's program has handled the move (a menu item it arms, a
+        drop target) and the multi-click time since the press has passed:
+        the end of a drag, not of a click."""
         ox, oy, _, _ = self.geometry(win)
-        self.move_pointer(ox + x, oy + y)
-        self.buttons(button, "up")
+        self.move_pointer(ox + x, oy + y, win)
+        self.buttons(button, *self._past_multi_click() + ["up"])
 
     # ---- widgets ----------------------------------------------------------------------
     def widgets(self, win):
@@ -520,7 +589,7 @@ class XServer:
 
     def wait_message(self, win, text, timeout=60):
         """Waits until the message window holds text; its whole text."""
-        deadline = time.time() + timeout
+        deadline = time.time() + bound(timeout)
         got = ""
         while time.time() < deadline:
             got = self.message_text(win)

@@ -5,6 +5,7 @@ sub-page of the change page and applies it with Done; rmvntque removes the
 queue after its question; a queue whose printcap entry lost a marker line
 is neither removed nor moved to another device with Done, and stays as it
 was."""
+import contextlib
 import os
 import re
 
@@ -13,6 +14,27 @@ from xpages import (BIN, LINE_ENV, MAIN, PRINTCAP, QUEUES, Checker, XServer, acc
                     set_field, start_spooler, wait_new_page, wait_page, work_area)
 
 c = Checker()
+
+
+@contextlib.contextmanager
+def section(x, name, then=None):
+    """A case of the test: a failure ends it, not the test; its programs are
+    stopped at its end, and then() runs."""
+    with c.case(name):
+        try:
+            yield
+        finally:
+            for app in x.apps:
+                app.stop()
+            if then:
+                then()
+
+
+def write(path, text):
+    with open(path, "w") as f:
+        f.write(text)
+
+
 start_spooler(c)
 before = read(PRINTCAP)
 r = run([f"{BIN}/mkvntdev", "-NS", "-c", "-d", "lp1", "-ser", "-p", "/dev/ttyS0"], env=LINE_ENV)
@@ -23,119 +45,122 @@ c.result("queue to list, change and remove", r, rc=0)
 
 with XServer() as x:
     # ---- lsvntque: the list, then the queue's page: its name and settings -------------
-    app = x.start([f"{BIN}/lsvntque", "-NS", "-debug"])
-    win = x.wait_window(name=MAIN, app=app)
-    choose(x, win, 0, rows_wanted=1)
-    shown = form_rows(app)
-    for row in ("Queue name: q1", "Current Device: lp1",
-                "Current Printer: Halvern laser printer (PostScript Level 2, PCL 5e)",
-                "Data stream: PCL 5e", "Copies: 2"):
-        c.check(f"lsvntque: q1's page shows {row!r}", row in shown, shown)
-    c.equal("lsvntque: the queue page has no fields", fields(x, win), [])
-    x.screenshot(win, "lsvntque-queue")
-    x.key(win, "ctrl+c")
-    c.equal("lsvntque: Exit", app.wait(), 0)
+    with section(x, "lsvntque"):
+        app = x.start([f"{BIN}/lsvntque", "-NS", "-debug"])
+        win = x.wait_window(name=MAIN, app=app)
+        choose(x, win, 0, rows_wanted=1)
+        shown = form_rows(app)
+        for row in ("Queue name: q1", "Current Device: lp1",
+                    "Current Printer: Halvern laser printer (PostScript Level 2, PCL 5e)",
+                    "Data stream: PCL 5e", "Copies: 2"):
+            c.check(f"lsvntque: q1's page shows {row!r}", row in shown, shown)
+        c.equal("lsvntque: the queue page has no fields", fields(x, win), [])
+        x.screenshot(win, "lsvntque-queue")
+        x.key(win, "ctrl+c")
+        c.equal("lsvntque: Exit", app.wait(), 0)
 
     # ---- chvntque: the change page, its "..." sub-page, Done ------------------------
-    app = x.start([f"{BIN}/chvntque", "-NS"])
-    win = x.wait_window(name=MAIN, app=app)
-    x.tool("xdotool", "windowsize", "--sync", str(win), "765", "1000")
-    choose(x, win, 0, rows_wanted=1)
-    description, = wait_page(x, win, fields_wanted=1)
-    c.check("chvntque: the change page offers Done", x.widget_mapped(win, "*.actionBar.Done"))
-    x.screenshot(win, "chvntque-page")
-    opener, = [w for w, _ in page_items(x, win, "XmPushButton")]
-    old = work_area(x, win)
-    click(x, opener)
-    wait_new_page(x, win, old)
-    copies, lines = wait_page(x, win, fields_wanted=2)
-    c.equal("chvntque: the copies shown", field_text(x, copies), "2")
-    set_field(x, copies, "5")
-    leave_field(x)
-    accept(x, win, leaves=True)
-    wait_page(x, win, fields_wanted=1)
-    x.click_widget(win, "*.actionBar.Done")
-    c.check("chvntque: message", "Queue q1 was changed successfully." in
-            x.wait_message(win, "changed"))
-    x.key(win, "ctrl+c")
-    c.equal("chvntque: Exit", app.wait(), 0)
-    c.check("chvntque: the copies changed", "pcl_copies=5\n" in read(f"{QUEUES}/q1/.q1"),
-            read(f"{QUEUES}/q1/.q1"))
+    with section(x, "chvntque"):
+        app = x.start([f"{BIN}/chvntque", "-NS"])
+        win = x.wait_window(name=MAIN, app=app)
+        x.tool("xdotool", "windowsize", "--sync", str(win), "765", "1000")
+        choose(x, win, 0, rows_wanted=1)
+        description, = wait_page(x, win, fields_wanted=1)
+        c.check("chvntque: the change page offers Done", x.widget_mapped(win, "*.actionBar.Done"))
+        x.screenshot(win, "chvntque-page")
+        opener, = [w for w, _ in page_items(x, win, "XmPushButton")]
+        old = work_area(x, win)
+        click(x, opener)
+        wait_new_page(x, win, old)
+        copies, lines = wait_page(x, win, fields_wanted=2)
+        c.equal("chvntque: the copies shown", field_text(x, copies), "2")
+        set_field(x, copies, "5")
+        leave_field(x)
+        accept(x, win, leaves=True)
+        wait_page(x, win, fields_wanted=1)
+        x.click_widget(win, "*.actionBar.Done")
+        c.check("chvntque: message", "Queue q1 was changed successfully." in
+                x.wait_message(win, "changed"))
+        x.key(win, "ctrl+c")
+        c.equal("chvntque: Exit", app.wait(), 0)
+        c.check("chvntque: the copies changed", "pcl_copies=5\n" in read(f"{QUEUES}/q1/.q1"),
+                read(f"{QUEUES}/q1/.q1"))
 
     # ---- rmvntque of an entry edited by hand: refused, the queue as it was ---------------
-    whole = read(PRINTCAP)
-    kept = read(f"{QUEUES}/q1/.q1")
-    edited = whole.replace("# >>>>>>>>>>>> End of entry for q1 <<<<<<<<<<<<<\n", "", 1)
-    with open(PRINTCAP, "w") as f:
-        f.write(edited)
-    app = x.start([f"{BIN}/rmvntque", "-NS"])
-    win = x.wait_window(name=MAIN, app=app)
-    choose(x, win, 0, rows_wanted=1, leaves=False)
-    q = x.wait_window(instance="Question_popup", app=app)
-    x.key(q, "Return")
-    e = x.wait_window(instance="ErrorD_popup", app=app)
-    # While the error dialog is open, the queue is as it was.
-    c.equal("edited entry: printcap byte for byte", read(PRINTCAP), edited)
-    c.equal("edited entry: queue file kept", read(f"{QUEUES}/q1/.q1"), kept)
-    status = run(["/usr/sbin/lpc", "status", "q1"]).out
-    c.check("edited entry: queue enabled", re.search(r"^q1@\S+\s+enabled\s+enabled", status,
-                                                     re.M), status)
-    x.key(e, "Return")
-    c.check("edited entry: OK closes the error", x.wait_gone(e))
-    c.check("edited entry: rmvntque sums up", "Queue q1 was not removed successfully." in
-            x.wait_message(win, "not removed"), repr(app))
-    x.key(win, "ctrl+c")
-    c.equal("edited entry: Exit", app.wait(), 0)
+    with section(x, "edited entry: rmvntque"):
+        whole = read(PRINTCAP)
+        kept = read(f"{QUEUES}/q1/.q1")
+        edited = whole.replace("# >>>>>>>>>>>> End of entry for q1 <<<<<<<<<<<<<\n", "", 1)
+        with open(PRINTCAP, "w") as f:
+            f.write(edited)
+        app = x.start([f"{BIN}/rmvntque", "-NS"])
+        win = x.wait_window(name=MAIN, app=app)
+        choose(x, win, 0, rows_wanted=1, leaves=False)
+        q = x.wait_window(instance="Question_popup", app=app)
+        x.key(q, "Return")
+        e = x.wait_window(instance="ErrorD_popup", app=app)
+        # While the error dialog is open, the queue is as it was.
+        c.equal("edited entry: printcap byte for byte", read(PRINTCAP), edited)
+        c.equal("edited entry: queue file kept", read(f"{QUEUES}/q1/.q1"), kept)
+        status = run(["/usr/sbin/lpc", "status", "q1"]).out
+        c.check("edited entry: queue enabled", re.search(r"^q1@\S+\s+enabled\s+enabled", status,
+                                                         re.M), status)
+        x.key(e, "Return")
+        c.check("edited entry: OK closes the error", x.wait_gone(e))
+        c.check("edited entry: rmvntque sums up", "Queue q1 was not removed successfully." in
+                x.wait_message(win, "not removed"), repr(app))
+        x.key(win, "ctrl+c")
+        c.equal("edited entry: Exit", app.wait(), 0)
 
     # Moving it to another device with Done: refused the same way.
-    r = run([f"{BIN}/mkvntdev", "-NS", "-c", "-d", "lp2", "-ser", "-p", "/dev/ttyS1"],
-            env=LINE_ENV)
-    c.result("edited entry: a second device", r, rc=0)
-    app = x.start([f"{BIN}/chvntque", "-NS"])
-    win = x.wait_window(name=MAIN, app=app)
-    x.tool("xdotool", "windowsize", "--sync", str(win), "765", "1000")
-    choose(x, win, 0, rows_wanted=1)
-    wait_page(x, win, fields_wanted=1)
-    menu, = [w for w in x.widgets(win) if w.path.endswith("workArea.optionMenu")
-             and w.cls == "XmRowColumn" and w.window > 2]
-    _, _, width, height = x.geometry(menu.window)
-    x.click(menu.window, width - 10, height // 2)
-    # The pulldown of the devices lp1 and lp2: the second entry.
-    pulldown = x.wait_for(lambda: next(
-        (w for w in x.widgets(win) if w.path.endswith("optionMenu") and w.cls == "XmRowColumn"
-         and w.window > 2 and w.window != menu.window and x.is_viewable(w.window)), None))
-    if c.check("edited entry: the devices' pulldown", pulldown is not None):
-        _, _, width, height = x.geometry(pulldown.window)
-        x.click(pulldown.window, width // 2, height * 3 // 4)
-    x.click_widget(win, "*.actionBar.Done")
-    e = x.wait_window(instance="ErrorD_popup", app=app)
-    c.equal("edited entry, change: printcap byte for byte", read(PRINTCAP), edited)
-    c.equal("edited entry, change: queue file kept", read(f"{QUEUES}/q1/.q1"), kept)
-    status = run(["/usr/sbin/lpc", "status", "q1"]).out
-    c.check("edited entry, change: queue enabled",
-            re.search(r"^q1@\S+\s+enabled\s+enabled", status, re.M), status)
-    x.key(e, "Return")
-    c.check("edited entry, change: OK closes the error", x.wait_gone(e))
-    c.check("edited entry, change: chvntque sums up", "Changing queue q1 was unsuccessful." in
-            x.wait_message(win, "unsuccessful"), repr(app))
-    x.key(win, "ctrl+c")
-    c.equal("edited entry, change: Exit", app.wait(), 0)
-    with open(PRINTCAP, "w") as f:
-        f.write(whole)
+    with section(x, "edited entry: chvntque", then=lambda: write(PRINTCAP, whole)):
+        r = run([f"{BIN}/mkvntdev", "-NS", "-c", "-d", "lp2", "-ser", "-p", "/dev/ttyS1"],
+                env=LINE_ENV)
+        c.result("edited entry: a second device", r, rc=0)
+        app = x.start([f"{BIN}/chvntque", "-NS"])
+        win = x.wait_window(name=MAIN, app=app)
+        x.tool("xdotool", "windowsize", "--sync", str(win), "765", "1000")
+        choose(x, win, 0, rows_wanted=1)
+        wait_page(x, win, fields_wanted=1)
+        menu, = [w for w in x.widgets(win) if w.path.endswith("workArea.optionMenu")
+                 and w.cls == "XmRowColumn" and w.window > 2]
+        _, _, width, height = x.geometry(menu.window)
+        x.click(menu.window, width - 10, height // 2)
+        # The pulldown of the devices lp1 and lp2: the second entry.
+        pulldown = x.wait_for(lambda: next(
+            (w for w in x.widgets(win) if w.path.endswith("optionMenu") and w.cls == "XmRowColumn"
+             and w.window > 2 and w.window != menu.window and x.is_viewable(w.window)), None))
+        if c.check("edited entry: the devices' pulldown", pulldown is not None):
+            _, _, width, height = x.geometry(pulldown.window)
+            x.click(pulldown.window, width // 2, height * 3 // 4)
+        x.click_widget(win, "*.actionBar.Done")
+        e = x.wait_window(instance="ErrorD_popup", app=app)
+        c.equal("edited entry, change: printcap byte for byte", read(PRINTCAP), edited)
+        c.equal("edited entry, change: queue file kept", read(f"{QUEUES}/q1/.q1"), kept)
+        status = run(["/usr/sbin/lpc", "status", "q1"]).out
+        c.check("edited entry, change: queue enabled",
+                re.search(r"^q1@\S+\s+enabled\s+enabled", status, re.M), status)
+        x.key(e, "Return")
+        c.check("edited entry, change: OK closes the error", x.wait_gone(e))
+        c.check("edited entry, change: chvntque sums up", "Changing queue q1 was unsuccessful." in
+                x.wait_message(win, "unsuccessful"), repr(app))
+        x.key(win, "ctrl+c")
+        c.equal("edited entry, change: Exit", app.wait(), 0)
 
     # ---- rmvntque: the list, the question, the removal --------------------------------------
-    app = x.start([f"{BIN}/rmvntque", "-NS"])
-    win = x.wait_window(name=MAIN, app=app)
-    choose(x, win, 0, rows_wanted=1, leaves=False)
-    q = x.wait_window(instance="Question_popup", app=app)
-    x.key(q, "Return")
-    c.check("rmvntque: message", "Queue q1 was removed successfully." in
-            x.wait_message(win, "removed"), repr(app))
-    x.screenshot(win, "rmvntque-empty")
-    x.key(win, "ctrl+c")
-    c.equal("rmvntque: Exit", app.wait(), 0)
-    c.equal("rmvntque: printcap as before", read(PRINTCAP), before)
-    c.check("rmvntque: queue directory gone", not os.path.exists(f"{QUEUES}/q1"))
+    with section(x, "rmvntque"):
+        app = x.start([f"{BIN}/rmvntque", "-NS"])
+        win = x.wait_window(name=MAIN, app=app)
+        choose(x, win, 0, rows_wanted=1, leaves=False)
+        q = x.wait_window(instance="Question_popup", app=app)
+        x.key(q, "Return")
+        c.check("rmvntque: message", "Queue q1 was removed successfully." in
+                x.wait_message(win, "removed"), repr(app))
+        x.screenshot(win, "rmvntque-empty")
+        x.key(win, "ctrl+c")
+        c.equal("rmvntque: Exit", app.wait(), 0)
+        c.equal("rmvntque: printcap as before", read(PRINTCAP), before)
+        c.check("rmvntque: queue directory gone", not os.path.exists(f"{QUEUES}/q1"))
 
 
 c.report()

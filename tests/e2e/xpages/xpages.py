@@ -10,7 +10,7 @@ import time
 
 SRC = os.environ["CORVANE_SRC"]
 sys.path.insert(0, os.path.join(SRC, "tests/lib"))
-from e2e import BIN, ETC, Checker, run  # noqa: E402,F401
+from e2e import BIN, ETC, Checker, bound, run  # noqa: E402,F401
 from xharness import SELECTION_TOOL, TOOL_LIMIT, XServer  # noqa: E402,F401
 
 MAIN = "Vntprt"
@@ -84,7 +84,7 @@ def choice_rows(x, win):
 def wait_page(x, win, fields_wanted=None, rows_wanted=None, timeout=60):
     """Waits until the page shows that many text fields (or choice rows);
     their widgets."""
-    deadline = time.time() + timeout
+    deadline = time.time() + bound(timeout)
     got = []
     while time.time() < deadline:
         got = fields(x, win) if fields_wanted is not None else choice_rows(x, win)
@@ -184,7 +184,7 @@ def work_area(x, win):
 
 def wait_new_page(x, win, old, timeout=60):
     """Waits until the work area is another than old (a new page)."""
-    deadline = time.time() + timeout
+    deadline = time.time() + bound(timeout)
     while time.time() < deadline:
         now = work_area(x, win)
         if now is not None and now != old:

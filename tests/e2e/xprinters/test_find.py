@@ -86,7 +86,7 @@ with XServer() as x:
                              and w.window > 2 and x.is_viewable(w.window)], timeout=60)
     c.equal("port menu at the picture's corner less 40",
             menu and x.geometry(menu[0].window)[:2], (px + pw - 40, py + ph - 40))
-    x.buttons(3, "up")
+    x.release(pic.window, 5, 5, button=3)
     c.check("port menu: gone on the release", not menu or x.wait_gone(menu[0].window))
     c.equal("not found and bidi off are message dialogs, bad input an error dialog",
             dialog_kinds(app), {"Printer Not Found": "message", "bidi off": "message",

@@ -65,10 +65,6 @@ def submenu_shown(x, win, item):
     return menu is not None and x.is_viewable(menu[item])
 
 
-def move(x, at):
-    x.tool("xdotool", "mousemove", "--sync", str(at[0]), str(at[1]))
-
-
 class Layout:
     """Where the pane's cascades and a submenu's items lie on the screen,
     learnt from the place of the Edit submenu, which opens beside its
@@ -85,8 +81,9 @@ class Layout:
         return (px + self.width // 2, py + self.first + index * self.step + self.step // 2 - 2)
 
     def item(self, x, menu, name, index):
-        sx, sy, sw, _ = x.geometry(menu[name])
-        return (sx + sw // 2, sy + 2 + index * self.step + self.step // 2)
+        """The middle of an item, in its submenu's window."""
+        _, _, sw, _ = x.geometry(menu[name])
+        return (sw // 2, 2 + index * self.step + self.step // 2)
 
 
 def post_target(x, win, row, where):
@@ -105,14 +102,12 @@ def choose_by_keys(x, win, layout, row, where, cascade, name, index):
     if not x.post_menu(w, px, py, lambda: posted(x, win)):
         return None
     # Edit has the focus first; Down walks the cascades, Right opens one.
-    for k in ["Down"] * cascade + ["Right"]:
-        x.tool("xdotool", "key", k)
+    x.menu_keys(win, *["Down"] * cascade + ["Right"])
     if not wait_for(lambda: submenu_shown(x, win, name), 60):
         return None
     if layout is None:
         layout = Layout(x, posted(x, win))
-    for k in ["Down"] * index + ["Return"]:
-        x.tool("xdotool", "key", k)
+    x.menu_keys(win, *["Down"] * index + ["Return"])
     return layout
 
 
@@ -122,11 +117,13 @@ def choose_by_drag(x, win, layout, row, where, cascade, name, index):
     menu = wait_for(lambda: posted(x, win), 60)
     reached = menu is not None
     if reached:
-        move(x, layout.cascade(x, menu, cascade))
+        x.move_pointer(*layout.cascade(x, menu, cascade), win)
         reached = wait_for(lambda: submenu_shown(x, win, name), 60)
     if reached:
-        move(x, layout.item(x, menu, name, index))
-    x.buttons(3, "up")
+        # Released once the program has armed the item under the pointer.
+        x.release(menu[name], *layout.item(x, menu, name, index), button=3)
+    else:
+        x.buttons(3, "up")
     return layout if reached else None
 
 
@@ -151,26 +148,28 @@ with XServer() as x:
     c.check("rows", wait_for(lambda: len(rows_traced(app)) >= 3), rows_traced(app))
     layout = None
     for name, choose, row, where in REFRESH_CASES:
-        if layout is None and choose is not choose_by_keys:
-            c.check(f"{name}: the items' places known", False)
-            continue
-        # Another printer is current before the popup is posted.
-        other = row_texts(x, win)[(row + 1) % 3].window
-        x.click(other, 5, 5)
-        before = len(refreshes(row))
-        got = choose(x, win, layout, row, where, EDIT, "ViewRefresh", REFRESH)
-        layout = layout or got
-        if not c.check(f"{name}: the menu posts and the item is reached", got):
-            x.screenshot(None, "popup-" + name.replace(" ", "-").replace("'", ""))
-            x.tool("xdotool", "key", "Escape", "Escape")
-            continue
-        if not c.check(f"{name}: that row's printer refreshed",
-                       wait_for(lambda: len(refreshes(row)) == before + 1, 60),
-                       len(refreshes(row))):
-            x.screenshot(None, "popup-" + name.replace(" ", "-").replace("'", ""))
-        if not c.check(f"{name}: the menu goes", wait_for(lambda: posted(x, win) is None, 60)):
-            # Unposted by the keys, so the next case starts as a user's would.
-            x.tool("xdotool", "key", "Escape", "Escape")
+        with c.case(name):
+            if layout is None and choose is not choose_by_keys:
+                c.check(f"{name}: the items' places known", False)
+                continue
+            # Another printer is current before the popup is posted.
+            other = row_texts(x, win)[(row + 1) % 3].window
+            x.click(other, 5, 5)
+            before = len(refreshes(row))
+            got = choose(x, win, layout, row, where, EDIT, "ViewRefresh", REFRESH)
+            layout = layout or got
+            if not c.check(f"{name}: the menu posts and the item is reached", got):
+                x.screenshot(None, "popup-" + name.replace(" ", "-").replace("'", ""))
+                x.tool("xdotool", "key", "Escape", "Escape")
+                continue
+            if not c.check(f"{name}: that row's printer refreshed",
+                           wait_for(lambda: len(refreshes(row)) == before + 1, 60),
+                           len(refreshes(row))):
+                x.screenshot(None, "popup-" + name.replace(" ", "-").replace("'", ""))
+            if not c.check(f"{name}: the menu goes",
+                           wait_for(lambda: posted(x, win) is None, 60)):
+                # Unposted by the keys, so the next case starts as a user's would.
+                x.tool("xdotool", "key", "Escape", "Escape")
     c.equal("no other printer refreshed", [len(refreshes(r)) for r in range(3)], [3, 3, 3])
 
     # Graphics > Printer Operator Panel on alpha, by the keys: alpha-1 opens
