@@ -16,7 +16,7 @@ import re
 import subprocess
 
 from xprinters import (FULL, Checker, XServer, printers, row_texts, rows_traced,
-                       start_corvane, start_server, wait_for, window_pixels)
+                       start_corvane, start_server, steady, wait_for, window_pixels)
 from e2e import ETC
 
 c = Checker()
@@ -45,12 +45,6 @@ def fixture():
                                features=FULL, model=8, desc=desc.encode().decode("latin-1"))
               for i, (name, desc) in enumerate(sorted(DESCRIPTIONS.items()))]
     return {"printers": listed, "print_servers": [], "tag_definitions": []}
-
-
-def steady(capture, timeout=60):
-    """What capture() gives once two grabs in a row agree."""
-    return wait_for(lambda: (lambda a, b: a if a == b and a else None)(capture(), capture()),
-                    timeout)
 
 
 def model_label(x, app, win, name):

@@ -10,12 +10,9 @@ stand-in sends names that look alike on the screen where their texts should
 (the two runs' rows and dialog items must then match pixel for pixel) and
 the written-out forms typed where a run writes a character out (those must
 differ); the rows' traces and the window titles give the texts."""
-import subprocess
-import time
-
 from xprinters import (FULL, Checker, XServer, from_top, list_items, panel_buttons, printers,
-                       row_texts, rows_traced, start_corvane, start_server, wait_for,
-                       window_pixels)
+                       row_texts, rows_traced, start_corvane, start_server, steady, wait_for,
+                       window_pixels, window_title)
 
 c = Checker()
 UTF8 = "C.UTF-8"
@@ -55,27 +52,6 @@ def fixture(locale):
     return {"printers": listed, "print_servers": [], "tag_definitions": []}
 
 
-def title(x, window):
-    """WM_NAME as a UTF-8 locale reads it (STRING or COMPOUND_TEXT)."""
-    out = subprocess.run(["xprop", "-id", str(window), "WM_NAME"], env=x.env({"LANG": UTF8}),
-                         capture_output=True, timeout=60).stdout.decode()
-    value = out.partition("=")[2].strip()
-    return value[1:-1] if value.startswith('"') else value
-
-
-def steady(capture, timeout=60):
-    """What capture() gives once two grabs in a row agree (the windows are
-    drawn and nothing changes them)."""
-    deadline = time.time() + timeout
-    last = capture()
-    while time.time() < deadline:
-        now = capture()
-        if now == last and now:
-            return now
-        last = now
-    return last
-
-
 def labels(app):
     """The label column (21 characters) of every row traced, as bytes."""
     found = set()
@@ -95,7 +71,7 @@ def run(x, locale):
     for want in SHOWN[locale]:
         c.check(f"{locale}: row of {want!r}", any(line.startswith(want + b"  ") for line in lines),
                 lines)
-    shots["rows"] = steady(lambda: [window_pixels(x, w.window) for w in row_texts(x, win)])
+    shots["rows"] = steady(lambda: [window_pixels(x, w.window) for w in row_texts(x, win)]) or []
 
     # Selection dialog (Edit > Refresh Printer): its list.
     x.choose_menu(win, 1, 1)
@@ -109,7 +85,8 @@ def run(x, locale):
     # The printer window of "1 Büro-Drücker": title and model label.
     x.click(row_texts(x, win)[0].window, 20, 5, repeat=2)
     pw = x.wait_window(name="^1 B.*ro-Dr.*cker:1 -- Halle S", app=app, timeout=60)
-    c.equal(f"{locale}: printer window title", title(x, pw), "1 Büro-Drücker:1 -- Halle Süd")
+    c.equal(f"{locale}: printer window title", window_title(x, pw),
+            "1 Büro-Drücker:1 -- Halle Süd")
     label = x.widget(pw, "*.Halle S*d")
     c.check(f"{locale}: model label", label is not None, x.widgets(pw))
     shots["model"] = steady(lambda: window_pixels(x, label.window)) if label else {}
@@ -120,7 +97,7 @@ def run(x, locale):
     # The operator-panel window of "1 Büro-Drücker": its title.
     x.click(panel_buttons(x, win)[0].window, 5, 5)
     panel = x.wait_window(name="^1 B.*ro-Dr.*cker-1$", app=app, timeout=60)
-    c.equal(f"{locale}: panel window title", title(x, panel), "1 Büro-Drücker-1")
+    c.equal(f"{locale}: panel window title", window_title(x, panel), "1 Büro-Drücker-1")
     x.wm_close(panel)
     x.wait_gone(panel)
 

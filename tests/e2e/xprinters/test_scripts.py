@@ -14,8 +14,8 @@ should look the same draw the same pixels; the others differ. Every row's
 port, description and status stand where a Latin row's do, whatever width
 its name takes."""
 from xprinters import (FULL, Checker, XServer, from_top, in_sight, list_items, printers,
-                       row_texts, rows_traced, start_corvane, start_server, to_end_by_bar,
-                       wait_for, window_pixels)
+                       row_texts, rows_traced, start_corvane, start_server, steady,
+                       to_end_by_bar, wait_for, window_pixels)
 from e2e import ETC
 
 c = Checker()
@@ -85,12 +85,6 @@ def fixture():
                                features=FULL, model=8, desc="Halle")
               for i, n in enumerate(NAMES)]
     return {"printers": listed, "print_servers": [], "tag_definitions": []}
-
-
-def steady(capture, timeout=60):
-    """What capture() gives once two grabs in a row agree."""
-    return wait_for(lambda: (lambda a, b: a if a == b and a else None)(capture(), capture()),
-                    timeout)
 
 
 def region(pixels, left, right=10 ** 6, dy=0):

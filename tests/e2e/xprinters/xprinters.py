@@ -74,6 +74,24 @@ def wait_for(predicate, timeout=60):
     return wait_until(predicate, timeout, 0.2)
 
 
+def steady(capture, timeout=60):
+    """What capture() gives once two grabs in a row agree (the window is
+    drawn and nothing changes it), or None."""
+    return wait_for(lambda: (lambda a, b: a if a == b and a else None)(capture(), capture()),
+                    timeout)
+
+
+def window_title(x, window, locale="C.UTF-8", codec="utf-8"):
+    """WM_NAME as a program of the locale reads it (STRING or
+    COMPOUND_TEXT), decoded with the locale's codec."""
+    import subprocess
+    out = subprocess.run(["xprop", "-id", str(window), "WM_NAME"],
+                         env=x.env({"LANG": "C", "LC_CTYPE": locale}),
+                         capture_output=True, timeout=bound(60)).stdout.decode(codec)
+    value = out.partition("=")[2].strip()
+    return value[1:-1] if value.startswith('"') else value
+
+
 def on_screen(x, found):
     """The widgets whose windows are viewable, from the top of the screen
     (a row of the list not in use keeps its unmapped window)."""
