@@ -84,13 +84,14 @@ bool hidden(char32_t c)
 // and the Braille pattern blank.
 bool blank_look_alike(char32_t c)
 {
-    return (c != U' ' && uc_is_general_category_withtable(c, UC_CATEGORY_MASK_Zs)) ||
-           c == 0x2800;
+    return c >= 0xA0 &&
+           (uc_is_general_category_withtable(c, UC_CATEGORY_MASK_Zs) || c == 0x2800);
 }
 
 bool mark(char32_t c)
 {
-    return uc_is_general_category_withtable(c, UC_CATEGORY_MASK_Mn | UC_CATEGORY_MASK_Me);
+    return c >= 0x300 &&
+           uc_is_general_category_withtable(c, UC_CATEGORY_MASK_Mn | UC_CATEGORY_MASK_Me);
 }
 
 // The marks stacked on the letter before them: which are written out
@@ -129,6 +130,8 @@ private:
     }
     void take_decomposition(char32_t c)
     {
+        if (c < 0xC0)  // no composed letter before
+            return;
         ucs4_t parts[UC_DECOMPOSITION_MAX_LENGTH];
         int n = uc_canonical_decomposition(c, parts);
         if (n <= 0)
