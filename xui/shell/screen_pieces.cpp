@@ -2,14 +2,14 @@
 // what is written out.
 #include "xui/shell/screen_pieces.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <langinfo.h>
 
 #include <unictype.h>
-#include <uninorm.h>
+
+#include "xui/shell/stacked_marks.h"
 
 size_t decode_utf8(const unsigned char* p, size_t left, char32_t* c)
 {
@@ -88,66 +88,6 @@ bool blank_look_alike(char32_t c)
            (uc_is_general_category_withtable(c, UC_CATEGORY_MASK_Zs) || c == 0x2800);
 }
 
-bool mark(char32_t c)
-{
-    return c >= 0x300 &&
-           uc_is_general_category_withtable(c, UC_CATEGORY_MASK_Mn | UC_CATEGORY_MASK_Me);
-}
-
-// The marks stacked on the letter before them: which are written out
-// (ScreenRule::name). The marks a composed letter holds count as its first.
-class StackedMarks {
-public:
-    // A character that is no mark: a letter that marks may follow, or
-    // (stands false) something written out, which none stacks on.
-    void base(char32_t c, bool stands)
-    {
-        based_ = stands;
-        top_ = 0;
-        marks_.clear();
-        out_ = false;
-        if (stands)
-            take_decomposition(c);
-    }
-    // Whether the mark after the letter is written out.
-    bool written_out(char32_t c)
-    {
-        if (!based_)
-            return false;
-        int cls = uc_combining_class(c);
-        out_ = out_ || (cls != 0 && cls <= top_) ||
-               std::find(marks_.begin(), marks_.end(), c) != marks_.end();
-        if (!out_)
-            take(c);
-        return out_;
-    }
-
-private:
-    void take(char32_t c)
-    {
-        marks_.push_back(c);
-        top_ = std::max(top_, uc_combining_class(c));
-    }
-    void take_decomposition(char32_t c)
-    {
-        if (c < 0xC0)  // no composed letter before
-            return;
-        ucs4_t parts[UC_DECOMPOSITION_MAX_LENGTH];
-        int n = uc_canonical_decomposition(c, parts);
-        if (n <= 0)
-            return;
-        take_decomposition(parts[0]);
-        for (int i = 1; i < n; ++i)
-            if (mark(parts[i]))
-                take(parts[i]);
-    }
-
-    bool based_ = false;
-    bool out_ = false;  // a mark of the letter was written out: so are the next
-    int top_ = 0;       // the highest combining class on the letter
-    std::vector<char32_t> marks_;
-};
-
 class Pieces {
 public:
     explicit Pieces(size_t reserve) { typed_.reserve(reserve); }
@@ -184,6 +124,30 @@ void character_form(char* form, size_t size, char32_t c, ScreenCoding coding)
         std::snprintf(form, size, "<U+%04X>", unsigned(c));
 }
 
+// Whether the character (its first byte b) is written out, by the rule
+// and its place (trailing: among the text's trailing blanks); its form.
+bool written_out(const Read& r, unsigned char b, ScreenCoding coding, const ScreenRule& rule,
+                 bool trailing, char (&form)[16])
+{
+    if (b < 0x80 && (b < 0x20 || b == 0x7F)) {
+        const char* keep = rule.keep ? rule.keep : "";
+        if (b != 0 && std::strchr(keep, b) != nullptr)
+            return false;
+        std::snprintf(form, sizeof form, "^%c", b == 0x7F ? '?' : char(b + 64));
+        return true;
+    }
+    if (!r.valid || (coding == ScreenCoding::Latin1 && b >= 0x80 && b < 0xA0)) {
+        std::snprintf(form, sizeof form, "\\x%02x", b);
+        return true;
+    }
+    if ((coding != ScreenCoding::Latin1 && hidden(r.code)) ||
+        (rule.name && (trailing || blank_look_alike(r.code)))) {
+        character_form(form, sizeof form, r.code, coding);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<ScreenPiece> screen_pieces(const char* data, size_t len, ScreenCoding coding,
@@ -193,8 +157,6 @@ std::vector<ScreenPiece> screen_pieces(const char* data, size_t len, ScreenCodin
     if (data == nullptr)
         return out.done();
     const auto* p = reinterpret_cast<const unsigned char*>(data);
-    const char* keep = rule.keep ? rule.keep : "";
-    size_t kept = std::strlen(keep);
     // Under the name rule the trailing blanks are written out.
     size_t end = len;
     while (rule.name && end > 0 && p[end - 1] == ' ')
@@ -203,21 +165,8 @@ std::vector<ScreenPiece> screen_pieces(const char* data, size_t len, ScreenCodin
     char form[16];
     for (size_t i = 0; i < len;) {
         Read r = read_character(p + i, len - i, coding);
-        unsigned char b = p[i];
-        bool stands = true;
-        if (b < 0x80 && (b < 0x20 || b == 0x7F)) {
-            stands = b != 0 && kept > 0 && std::memchr(keep, b, kept) != nullptr;
-            if (!stands)
-                std::snprintf(form, sizeof form, "^%c", b == 0x7F ? '?' : char(b + 64));
-        } else if (!r.valid || (coding == ScreenCoding::Latin1 && b >= 0x80 && b < 0xA0)) {
-            stands = false;
-            std::snprintf(form, sizeof form, "\\x%02x", b);
-        } else if ((coding != ScreenCoding::Latin1 && hidden(r.code)) ||
-                   (rule.name && (i >= end || blank_look_alike(r.code)))) {
-            stands = false;
-            character_form(form, sizeof form, r.code, coding);
-        }
-        if (rule.name && coding != ScreenCoding::Latin1 && stands && mark(r.code)) {
+        bool stands = !written_out(r, p[i], coding, rule, i >= end, form);
+        if (rule.name && coding != ScreenCoding::Latin1 && stands && is_mark(r.code)) {
             if (stacked.written_out(r.code)) {
                 stands = false;
                 character_form(form, sizeof form, r.code, coding);
