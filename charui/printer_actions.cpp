@@ -53,7 +53,7 @@ bool confirmed(const char* text)
 
 void resetAfterQuestion(int action, PrinterNode* printer)
 {
-    char port = get_port_char(&printer->info->address);
+    char port = TerminalPort(get_port_char(&printer->info->address));
     std::string label = TerminalName(get_printer_label(printer));
     char* text = action == ACTION_RESET_PRINT_SERVER
                      ? NLSFormat(msg::QVResetTheAdapter, label.c_str())
@@ -101,7 +101,8 @@ NodePtr* showPrinterSelectList(int action)
     for (size_t i = 0; i < printers.size(); ++i) {
         PrinterNode* printer = printers[i];
         // Names as the printer list writes them.
-        char* label = NLSFormat(msg::GENPortAndPrinter, get_port_char(&printer->info->address),
+        char* label = NLSFormat(msg::GENPortAndPrinter,
+                                TerminalPort(get_port_char(&printer->info->address)),
                                 TerminalName(get_printer_label(printer)).c_str());
         set_list_item(list, int(i), label ? label : "",
                       TerminalName(get_printer_model(printer)).c_str(),

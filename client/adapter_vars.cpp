@@ -111,8 +111,7 @@ int blocking_send(const AdapterAddress* address, const unsigned char* body, int 
     reply_state = 0;
     if (qv_send_adapter_data(address, body, (uint16_t)length, cb, DECODED_MARK) < 0)
         return 0;
-    while (reply_state == 0)
-        qv_process_events(-1, 0, 0);
+    qv_wait_state(&reply_state, QV_ADAPTER_CMD, QV_ADAPTER_DATA);
     return reply_state == 1 ? 1 : 0;
 }
 

@@ -14,6 +14,7 @@
 #include <sys/select.h>
 
 #include "client/qv_internal.h"
+#include "client/server_wait.h"
 #include "client/trace.h"
 
 namespace {
@@ -128,15 +129,15 @@ void qv_lower_outstanding()
         --outstanding;
 }
 
-int qv_flow_control_wait(uint16_t session_flags)
+bool qv_flow_control_wait(uint16_t session_flags)
 {
     if (!flow_control || session_flags != 0)
-        return 0;
-    if (++outstanding > FLOW_LIMIT)
-        while (outstanding > FLOW_LIMIT / 2)
-            if (qv_process_events(-1, 0, 0) == PumpResult::Failed && errno != EINTR)
-                break;
-    return 0;
+        return true;
+    if (++outstanding <= FLOW_LIMIT ||
+        pumpUntil([] { return outstanding <= FLOW_LIMIT / 2; }, kReplyWaitSeconds))
+        return true;
+    qv_lower_outstanding();
+    return false;
 }
 
 // --- window of requests in flight ---
@@ -157,16 +158,15 @@ int qv_unanswered_requests()
 }
 
 // Before a request without session flags goes out: pumps until the window
-// has a free slot.
-void qv_window_wait(uint16_t session_flags)
+// has a free slot, at most the reply wait.
+bool qv_window_wait(uint16_t session_flags)
 {
     if (window_limit <= 0 || session_flags != 0 || window_waiting)
-        return;
+        return true;
     window_waiting = true;
-    while (unanswered_requests() >= window_limit)
-        if (qv_process_events(-1, 0, 0) == PumpResult::Failed && errno != EINTR)
-            break;
+    bool room = pumpUntil([] { return unanswered_requests() < window_limit; }, kReplyWaitSeconds);
     window_waiting = false;
+    return room;
 }
 
 // --- failure reports ---
@@ -198,6 +198,8 @@ void qv_deliver_failure(RequestCallback cb, intptr_t user, uint8_t command, uint
 void transmit_timeout(uint16_t cli_ident)
 {
     qv_lower_outstanding();
+    // The server may still be working on the request and answer it late.
+    qv_rest_ident(cli_ident, QV_IDENT_REST_UNFINISHED);
     SessionEntry* s = find_session(cli_ident);
     if (s == nullptr)
         return;

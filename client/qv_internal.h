@@ -117,9 +117,11 @@ void qv_set_flow_control(int on);
 int qv_outstanding_requests();
 void qv_lower_outstanding();
 // Before a request is sent: the flow-control wait, and the wait for a free
-// slot of the request window (qv_set_request_window).
-int qv_flow_control_wait(uint16_t session_flags);
-void qv_window_wait(uint16_t session_flags);
+// slot of the request window (qv_set_request_window). Each waits at most
+// kReplyWaitSeconds of protocol time; false when the room did not come (the
+// request then fails).
+bool qv_flow_control_wait(uint16_t session_flags);
+bool qv_window_wait(uint16_t session_flags);
 
 // --- time-outs and pump ---
 void transmit_timeout(uint16_t cli_ident);
@@ -148,10 +150,28 @@ void qv_handle_datagram(unsigned char* packet, size_t length, uint32_t from_ip, 
 // Reads and handles one datagram if one is ready: 1 when a datagram (or a
 // receive error) was taken, 0 when none was ready.
 int qv_receive_one();
-// The next cli_ident that no Session or Sentq entry holds (advancing the
-// counter); -1 when every value is in use.
+// --- request numbers (client/idents.cpp) ---
+// How long a number rests once its request has ended, in seconds of the
+// library's clock. After the exchange ended (the reply's DONE, or the
+// forced end of a kept session) a resend interval: what the server sent or
+// took in during its last resend pass has arrived by then. After a request
+// ended without it (its time-out, a refusal, a withdrawal) the command
+// time-out: the server may still be working on it, and answer it late.
+constexpr long QV_IDENT_REST_ENDED = QV_RESEND_INTERVAL;
+constexpr long QV_IDENT_REST_UNFINISHED = QV_COMMAND_TIMEOUT;
+// The next cli_ident that no Session or Sentq entry holds and that does not
+// rest (advancing the counter); -1 when there is none.
 int qv_next_cli_ident();
+// The same, but when there is none it pumps until one comes free, at most
+// the command time-out of protocol time (not again from a callback run
+// meanwhile); -1 when none came.
+int qv_wait_cli_ident();
+// The number rests at least seconds from now (a longer rest stays).
+void qv_rest_ident(uint16_t ident, long seconds);
+bool qv_ident_resting(uint16_t ident);
 void qv_set_next_cli_ident(uint16_t value);
+// Every number free again, the counter back at 1 (qv_close).
+void qv_reset_idents();
 // Closes the socket and clears the library's state (tests).
 void qv_close();
 
@@ -181,7 +201,14 @@ void free_printer_entry_lists(PrinterEntry* entry);
 int decode_current_panel(unsigned char* data, size_t length, CurrentPanel* panel,
                          char** screen_buffer, unsigned char** attribute_buffer);
 int decode_printer_list(const unsigned char* data, size_t length, AdapterAddress*** list,
-                        uint16_t* count);
+                        uint32_t* count);
+// Pumps until *state is no longer 0 (a blocking call's reply or failure
+// came), at most kReplyWaitSeconds of protocol time; a request of that
+// command still unanswered then is withdrawn and *state becomes -1.
+void qv_wait_state(int* state, uint8_t command, uint8_t sub_command);
+// Takes back every request of that command still waiting: its entries go,
+// nothing is sent for it again and no callback runs for it.
+void qv_withdraw_requests(uint8_t command, uint8_t sub_command);
 
 // The library's request-body buffer.
 extern unsigned char qv_body_buffer[QV_BODY_BUFFER_SIZE];

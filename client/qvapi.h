@@ -105,6 +105,9 @@ constexpr int QV_MAX_PACKET_SIZE = 8192;
 constexpr int QV_SEND_BUFFER_SIZE = 8224;
 constexpr int QV_RECV_BUFFER_SIZE = 8210;
 constexpr int QV_MAX_FRAGMENTS = 200;
+// Fragments a reply may have (a list of 100,000 printers takes about 400 at
+// the default packet size); later ones are acknowledged and dropped.
+constexpr int QV_MAX_REPLY_FRAGMENTS = 4096;
 constexpr int QV_BODY_BUFFER_SIZE = 65536;
 
 // Intervals in seconds of the library's time base.
@@ -366,8 +369,9 @@ int qv_unregister_client();
 // withdrawn and the registration state is -1.
 int qv_unregister_client_within(long seconds);
 // The server's printer list: *list is a new array of *count new addresses
-// (null for 0), which the caller keeps.
-int qv_get_printer_list(AdapterAddress*** list, uint16_t* count);
+// (null for 0), which the caller keeps. The count may pass 65,535: the
+// reply's count field then holds its low 16 bits.
+int qv_get_printer_list(AdapterAddress*** list, uint32_t* count);
 int qv_get_tag_definitions();
 int qv_get_printers_and_adapters(int* printers, int* adapters);
 // The same request without waiting: its reply (type 22) or its failure
@@ -475,6 +479,12 @@ int qv_load_window();
 // Requests without session flags whose reply (or failure) has not reached
 // their callback yet.
 int qv_unanswered_requests();
+// Kept sessions (status and panel registrations) held now. A program keeps
+// at most QV_MOST_KEPT_SESSIONS: each holds a request number of the 16-bit
+// space until it ends, and the other half of the space serves the requests
+// in flight and the numbers that rest after their request ended.
+int qv_kept_sessions();
+constexpr int QV_MOST_KEPT_SESSIONS = 32768;
 // Datagrams of any kind taken from the server so far: while they come, the
 // server is there, however long one answer takes.
 unsigned long qv_server_datagrams();

@@ -11,14 +11,19 @@
 //   6/1 Register client (no address)      client kind byte
 //   4/1 (no address)                      12 bytes
 //   4/2 (no address)                      12 bytes, 16-bit length, data
-// List of printers reply data: 16-bit count N, then N AdapterAddresses.
+// List of printers reply data: 16-bit count N, then N AdapterAddresses (a
+// list longer than the field counts: N's low 16 bits, every address all
+// the same).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "client/codec.h"
 #include "client/qv_internal.h"
+#include "client/server_wait.h"
 #include "client/tags.h"
 #include "client/trace.h"
 #include "runtime/nls.h"
@@ -45,7 +50,7 @@ bool unregistering = false;
 char* server_version = nullptr;
 char* reply_version = nullptr;
 AdapterAddress** printer_list = nullptr;
-uint16_t printer_list_count = 0;
+uint32_t printer_list_count = 0;
 
 // Undecoded reply data: the joined block of an Active entry.
 bool reply_data(const ActiveEntry* e, const unsigned char** data, size_t* length)
@@ -131,13 +136,6 @@ void printers_and_adapters_reply(void* reply, intptr_t user)
     printers_and_adapters_state = info == nullptr || info->type == QV_ERROR ? -1 : 1;
 }
 
-// Pumps until *state is no longer 0.
-void wait_for(const int* state, long seconds)
-{
-    while (*state == 0)
-        qv_process_events(-1, seconds, 0);
-}
-
 // Pumps until *state is no longer 0 or limit seconds of real time passed;
 // false when the time ran out first.
 bool wait_within(const int* state, long seconds, long limit)
@@ -153,28 +151,6 @@ bool wait_within(const int* state, long seconds, long limit)
         qv_process_events(-1, (long)(left / 1000000), (long)(left % 1000000));
     }
     return true;
-}
-
-// Takes back every request of that command still waiting: its entries go,
-// nothing is sent for it again and no callback runs for it.
-void withdraw_requests(uint8_t command, uint8_t sub_command)
-{
-    for (int i = 0; session_key_at(i) >= 0;) {
-        uint16_t cli = (uint16_t)session_key_at(i);
-        SessionEntry* s = find_session(cli);
-        if (s == nullptr || s->command != command || s->sub_command != sub_command) {
-            ++i;
-            continue;
-        }
-        for (int j = 0; ActiveEntry* a = active_at(j);) {
-            if (a->cli_ident == cli)
-                free_active_entry(detach_active(a->srv_ident));
-            else
-                ++j;
-        }
-        remove_sentq(cli);
-        remove_session(cli, 1);
-    }
 }
 
 // Sends a body laid out in qv_body_buffer: the address first, then extra
@@ -233,6 +209,36 @@ int tag_request_head(unsigned char* p, int group, const uint16_t* index)
 
 // --- registration and blocking calls ---
 
+void qv_withdraw_requests(uint8_t command, uint8_t sub_command)
+{
+    for (int i = 0; session_key_at(i) >= 0;) {
+        uint16_t cli = (uint16_t)session_key_at(i);
+        SessionEntry* s = find_session(cli);
+        if (s == nullptr || s->command != command || s->sub_command != sub_command) {
+            ++i;
+            continue;
+        }
+        for (int j = 0; ActiveEntry* a = active_at(j);) {
+            if (a->cli_ident == cli)
+                free_active_entry(detach_active(a->srv_ident));
+            else
+                ++j;
+        }
+        remove_sentq(cli);
+        remove_session(cli, 1);
+        // The server may still answer it.
+        qv_rest_ident(cli, QV_IDENT_REST_UNFINISHED);
+    }
+}
+
+void qv_wait_state(int* state, uint8_t command, uint8_t sub_command)
+{
+    if (pumpUntil([state] { return *state != 0; }, kReplyWaitSeconds))
+        return;
+    qv_withdraw_requests(command, sub_command);
+    *state = -1;
+}
+
 int qv_register_client(const char* server, uint8_t client_kind, char** version)
 {
     return qv_register_client_within(server, client_kind, version, 0);
@@ -254,9 +260,9 @@ int qv_register_client_within(const char* server, uint8_t client_kind, char** ve
     qv_send_packet(QV_SERVER_INFO, QV_REGISTER_CLIENT, 0, body, 1, register_client_reply,
                    DECODED_MARK);
     if (seconds <= 0)
-        wait_for(&registration_state, 5);
+        qv_wait_state(&registration_state, QV_SERVER_INFO, QV_REGISTER_CLIENT);
     else if (!wait_within(&registration_state, 5, seconds))
-        withdraw_requests(QV_SERVER_INFO, QV_REGISTER_CLIENT);
+        qv_withdraw_requests(QV_SERVER_INFO, QV_REGISTER_CLIENT);
     server_version = reply_version;
     reply_version = nullptr;
     if (registration_state == 1) {
@@ -298,7 +304,7 @@ int qv_unregister_client_within(long seconds)
     }
     if (registration_state > 0) {
         registration_state = -1;
-        withdraw_requests(QV_SERVER_INFO, QV_UNREGISTER_CLIENT);
+        qv_withdraw_requests(QV_SERVER_INFO, QV_UNREGISTER_CLIENT);
     }
     unregistering = false;
     return 1;
@@ -309,12 +315,12 @@ int qv_registration_state()
     return registration_state;
 }
 
-int qv_get_printer_list(AdapterAddress*** list, uint16_t* count)
+int qv_get_printer_list(AdapterAddress*** list, uint32_t* count)
 {
     printer_list_state = 0;
     qv_send_packet(QV_PRINTER_LIST, QV_GET_PRINTER_LIST, 0, nullptr, 0, printer_list_reply,
                    DECODED_MARK);
-    wait_for(&printer_list_state, 0);
+    qv_wait_state(&printer_list_state, QV_PRINTER_LIST, QV_GET_PRINTER_LIST);
     if (printer_list_state != 1)
         return 0;
     *list = printer_list;
@@ -325,36 +331,47 @@ int qv_get_printer_list(AdapterAddress*** list, uint16_t* count)
 }
 
 int decode_printer_list(const unsigned char* data, size_t length, AdapterAddress*** list,
-                        uint16_t* count)
+                        uint32_t* count)
 {
     *list = nullptr;
     *count = 0;
     if (length < 2)
         return -1;
-    uint16_t n;
-    get_u16(data, &n);
-    if (n == 0)
-        return 0;
-    AdapterAddress** array = (AdapterAddress**)std::calloc(n, sizeof(AdapterAddress*));
-    if (array == nullptr)
-        return -1;
+    uint16_t field;
+    get_u16(data, &field);
+    // Every address the data holds, up to one that does not decode.
+    std::vector<AdapterAddress*> found;
     // The reader needs writable data only for strings; addresses are read
     // from a const view.
     WireReader r(const_cast<unsigned char*>(data), length);
     r.skip(2);
-    for (unsigned i = 0; i < n; ++i) {
+    bool memory = true;
+    while (memory && r.left() > 0) {
         AdapterAddress* a = (AdapterAddress*)std::calloc(1, sizeof(AdapterAddress));
-        if (a == nullptr || !r.adapter(a)) {
+        memory = a != nullptr;
+        if (!memory || !r.adapter(a)) {
             std::free(a);
-            for (unsigned j = 0; j < i; ++j)
-                std::free(array[j]);
-            std::free(array);
-            return -1;
+            break;
         }
-        array[i] = a;
+        found.push_back(a);
     }
+    // The count field holds the number's low 16 bits: the list is the
+    // longest run of addresses that agrees with it.
+    bool ok = memory && found.size() >= field;
+    size_t n = ok ? found.size() - (found.size() - field) % 65536 : 0;
+    AdapterAddress** array = nullptr;
+    if (n > 0) {
+        array = (AdapterAddress**)std::malloc(n * sizeof(AdapterAddress*));
+        ok = array != nullptr;
+        if (ok)
+            std::copy(found.begin(), found.begin() + n, array);
+    }
+    for (size_t i = ok ? n : 0; i < found.size(); ++i)
+        std::free(found[i]);
+    if (!ok)
+        return -1;
     *list = array;
-    *count = n;
+    *count = (uint32_t)n;
     return 0;
 }
 
@@ -363,7 +380,7 @@ int qv_get_tag_definitions()
     tag_definitions_state = 0;
     qv_send_packet(QV_SERVER_INFO, QV_REQUEST_TAG_DEFINITIONS, 0, nullptr, 0,
                    tag_definitions_reply, DECODED_MARK);
-    wait_for(&tag_definitions_state, 0);
+    qv_wait_state(&tag_definitions_state, QV_SERVER_INFO, QV_REQUEST_TAG_DEFINITIONS);
     return tag_definitions_state == -1 ? 0 : 1;
 }
 
@@ -373,7 +390,7 @@ int qv_get_printers_and_adapters(int* printers, int* adapters)
     *printers = 0;
     *adapters = 0;
     qv_request_printers_and_adapters(printers_and_adapters_reply, 0);
-    wait_for(&printers_and_adapters_state, 0);
+    qv_wait_state(&printers_and_adapters_state, QV_SERVER_INFO, QV_GET_PRINTERS_AND_ADAPTERS);
     return printers_and_adapters_state == -1 ? 0 : 1;
 }
 

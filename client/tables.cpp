@@ -279,6 +279,8 @@ int remove_session(uint16_t key, int force)
     unkept_sessions -= unkept(e) ? 1 : 0;
     std::free(e);
     take_out(sessions, position);
+    // Its request has ended: the number rests before it serves again.
+    qv_rest_ident(key, QV_IDENT_REST_ENDED);
     return 1;
 }
 
@@ -346,6 +348,11 @@ void print_active_table()
 int unanswered_requests()
 {
     return unkept_sessions;
+}
+
+int qv_kept_sessions()
+{
+    return sessions.count - unkept_sessions;
 }
 
 int sentq_count() { return sentq.count; }

@@ -29,7 +29,6 @@ unsigned char send_buffer[QV_SEND_BUFFER_SIZE];
 // One byte more than the largest datagram taken, so that a longer one is
 // seen and refused instead of being cut.
 unsigned char recv_buffer[QV_RECV_BUFFER_SIZE + 1];
-uint16_t next_ident = 1;
 unsigned long resends = 0;
 // Datagrams taken from the server's address (qv_server_datagrams).
 unsigned long server_datagrams = 0;
@@ -152,25 +151,10 @@ unsigned long qv_resend_count()
 void qv_close()
 {
     qv_close_socket();
-    next_ident = 1;
     resends = 0;
     qv_max_data_value = QV_DEFAULT_PACKET_SIZE - QV_PACKET_OVERHEAD;
     qv_reset_tables();
-}
-
-int qv_next_cli_ident()
-{
-    for (int tries = 0; tries < 65536; ++tries) {
-        uint16_t ident = next_ident++;
-        if (!qv_ident_in_use(ident))
-            return ident;
-    }
-    return -1;
-}
-
-void qv_set_next_cli_ident(uint16_t value)
-{
-    next_ident = value;
+    qv_reset_idents();
 }
 
 // --- sending ---
@@ -183,14 +167,20 @@ int qv_send_packet(uint8_t command, uint8_t sub_command, uint16_t session_flags,
     unsigned char* copy = length > 0 ? (unsigned char*)std::malloc(length) : nullptr;
     if (copy)
         std::memcpy(copy, data, length);
-    qv_flow_control_wait(session_flags);
-    qv_window_wait(session_flags);
+    // A wait that ends without room fails the request: its callback has
+    // the failure form at once.
+    if (!qv_flow_control_wait(session_flags) || !qv_window_wait(session_flags)) {
+        std::free(copy);
+        qv_deliver_failure(cb, user, command, sub_command, QV_TEXT_TRANSMIT_TIMEOUT);
+        return 0;
+    }
     SchedulePollServer();
 
-    int ident = qv_next_cli_ident();
+    int ident = qv_wait_cli_ident();
     if (ident < 0) {
         std::free(copy);
         std::puts("qv_send_packet: every request identifier is in use");
+        qv_lower_outstanding();
         qv_deliver_failure(cb, user, command, sub_command, QV_TEXT_TRANSMIT_TIMEOUT);
         return 0;
     }
@@ -204,6 +194,7 @@ int qv_send_packet(uint8_t command, uint8_t sub_command, uint16_t session_flags,
             remove_sentq(cli);
         if (session)
             remove_session(cli, 1);
+        qv_lower_outstanding();
         qv_deliver_failure(cb, user, command, sub_command, QV_TEXT_TRANSMIT_TIMEOUT);
         return 0;
     }
@@ -478,7 +469,7 @@ void handle_data(unsigned char* packet, size_t length, uint16_t flags, uint16_t 
     trace_line("| This is a data packet so ack it and process data.\n");
     send_control(packet, length, (uint16_t)(flags | QV_FLAG_ACK), "ACK", ip, port);
 
-    if (seq >= QV_MAX_FRAGMENTS) {
+    if (seq >= QV_MAX_REPLY_FRAGMENTS) {
         trace_line("| Fragment number out of range.  Ignoring data.\n");
         return;
     }

@@ -299,11 +299,10 @@ ProbeStart start_probe(const char* address)
     netsnmp_session* ss = snmp_glue_open(address);
     if (ss == nullptr)
         return ProbeStart::NotStarted;
-    auto owned = std::make_unique<Probe>();
-    Probe* p = owned.get();
-    p->id = ++last_probe_id;
+    // The probe is taken from the map, so that it is the one the map holds.
+    Probe* p = probes.emplace(++last_probe_id, std::make_unique<Probe>()).first->second.get();
+    p->id = last_probe_id;
     std::snprintf(p->address, sizeof p->address, "%s", address);
-    probes.emplace(p->id, std::move(owned));
     SnmpSend sent = snmp_glue_get(ss, kAdapterVars, 3, adapter_step, 0, p->id, true);
     if (sent == SnmpSend::Sent)
         return ProbeStart::Started;

@@ -25,6 +25,7 @@
 #include "model/validated_host.h"
 #include "runtime/nls.h"
 #include "runtime/param_list.h"
+#include "runtime/terminal_text.h"
 
 namespace {
 
@@ -37,9 +38,14 @@ bool setArrived = false;
 bool setFailed = false;
 bool resetArrived = false;
 
+// The tag's name for messages: a catalog text it names, or the server's
+// text as a terminal shows it.
 std::string tagName(const TagDef* def)
 {
-    char* copy = NLSResolve(strdup(def->name ? def->name : ""), 1);
+    const char* name = def->name ? def->name : "";
+    if (NLSReferenceNumber(name) == 0)
+        return TerminalName(name);
+    char* copy = NLSResolve(strdup(name), 1);
     std::string out = copy ? copy : "";
     std::free(copy);
     return out;
@@ -280,7 +286,8 @@ int setPrinterTags(PrinterNode* p)
 {
     int count = 0;
     bool failed = false;
-    const char* host = get_printer_host(p);
+    std::string shownHost = TerminalName(get_printer_host(p));
+    const char* host = shownHost.c_str();
     for (ParamEntry* e = ParamListHead(); e; e = e->next) {
         ++count;
         int index = find_tag_by_name(e->name);

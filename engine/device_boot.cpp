@@ -14,13 +14,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
-#include <vector>
 
 #include "engine/printcap.h"
 #include "engine/store_lock.h"
@@ -79,10 +77,36 @@ long resolveId(const std::string& text, bool user)
 const char* const kEntryPrefix = "corvane-";
 const char* const kEntrySuffix = ".conf";
 
+// The prefix of the temporary files of rewrites of the device's entry.
+std::string temporaryPrefix(const char* device)
+{
+    return std::string(".") + kEntryPrefix + device + kEntrySuffix + ".";
+}
+
 void showWriteError(const std::string& path, int err)
 {
     NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Boot_V", nullptr, path.c_str());
     ShowWriteFailure(path.c_str(), err, MESSAGE_ERROR, "Boot_V");
+}
+
+// Puts text in the device's entry, root's and 0644; existed tells whether
+// it had one with text before. 0, or -1 after a message.
+int replaceEntry(const char* device, const std::string& text, bool& existed)
+{
+    std::string path = bootEntryPath(device);
+    ReplaceResult r = ReplaceFile(
+        hostPath(path),
+        [&](const std::string& old, bool was, std::string& out) {
+            existed = was && !old.empty();
+            out = text;
+            return true;
+        },
+        ReplaceOptions{true, 0644, false, 0, 0});
+    if (r != REPLACE_DONE) {
+        showWriteError(path, errno);
+        return -1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -160,35 +184,45 @@ int writeBootEntry(const char* device, bool* created)
         showWriteError(bootEntryPath(device), errno);
         return -1;
     }
-    std::string path = bootEntryPath(device);
     bool existed = true;
-    ReplaceResult r = ReplaceFile(
-        hostPath(path),
-        [&](const std::string& old, bool was, std::string& out) {
-            existed = was && !old.empty();
-            out = text;
-            return true;
-        },
-        ReplaceOptions{true, 0644, false, 0, 0});
-    if (r != REPLACE_DONE) {
-        showWriteError(path, errno);
+    if (replaceEntry(device, text, existed) != 0)
         return -1;
-    }
     if (created != nullptr)
         *created = !existed;
     return 0;
 }
 
-int removeBootEntry(const char* device)
+int removeBootEntry(const char* device, std::string* kept)
 {
+    if (kept != nullptr)
+        kept->clear();
     if (!checkStoreName(device))
         return -1;
     std::string path = bootEntryPath(device);
+    RemoveStaleTemporaries(hostPath(BOOT_NODES_DIR), [&](const char* name) {
+        return IsTemporaryName(name, temporaryPrefix(device));
+    });
+    if (kept != nullptr && !ReadWholeFile(hostPath(path), *kept))
+        kept->clear();
     if (unlink(hostPath(path).c_str()) != 0 && errno != ENOENT) {
         NLSShow(msg::VNTUnLinkErr, MESSAGE_ERROR, "R_VDev", nullptr, path.c_str());
         return -1;
     }
     return 0;
+}
+
+int putBootEntryBack(const char* device, const std::string& text)
+{
+    if (!checkStoreName(device))
+        return -1;
+    bool existed = true;
+    return replaceEntry(device, text, existed);
+}
+
+bool hasBootEntry(const char* device)
+{
+    struct stat st;
+    return isStoreName(device) && lstat(hostPath(bootEntryPath(device)).c_str(), &st) == 0;
 }
 
 NodeRepair repairDeviceNode(const char* device)
@@ -224,37 +258,15 @@ NodeRepair repairDeviceNode(const char* device)
     return NodeRepair::Remade;
 }
 
-void removeLoneBootEntries()
+void removeStaleBootEntryTemporaries()
 {
-    DIR* d = opendir(hostPath(BOOT_NODES_DIR).c_str());
-    if (d == nullptr)
-        return;
-    std::vector<std::string> lone;
-    size_t prefix = std::strlen(kEntryPrefix), suffix = std::strlen(kEntrySuffix);
-    while (struct dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name.size() <= prefix + suffix || name.compare(0, prefix, kEntryPrefix) != 0 ||
-            name.compare(name.size() - suffix, suffix, kEntrySuffix) != 0)
-            continue;
-        std::string device = name.substr(prefix, name.size() - prefix - suffix);
-        BootEntry entry;
-        struct stat st;
-        // Only an entry this suite wrote (its line for the device's node,
-        // or the empty file a write cut short leaves) whose device is gone.
-        bool ours = readBootEntry(device.c_str(), entry) ||
-                    (lstat(hostPath(bootEntryPath(device.c_str())).c_str(), &st) == 0 &&
-                     S_ISREG(st.st_mode) && st.st_size == 0);
-        if (isStoreName(device.c_str()) && ours && !virtualDeviceExists(device.c_str()))
-            lone.push_back(device);
-    }
-    closedir(d);
-    // With the temporary files of its writes cut short: every writer of
-    // the entries holds the store lock.
-    for (const std::string& device : lone) {
-        std::string base = std::string(kEntryPrefix) + device + kEntrySuffix;
-        RemoveStaleTemporaries(hostPath(BOOT_NODES_DIR), [&](const char* name) {
-            return IsTemporaryName(name, "." + base + ".");
-        });
-        unlink(hostPath(bootEntryPath(device.c_str())).c_str());
-    }
+    // ".corvane-<device>.conf.XXXXXX", the temporary names of ReplaceFile.
+    size_t prefix = std::strlen(kEntryPrefix) + 1, suffix = std::strlen(kEntrySuffix) + 1;
+    RemoveStaleTemporaries(hostPath(BOOT_NODES_DIR), [&](const char* name) {
+        std::string text = name;
+        if (text.size() <= prefix + suffix + 6)
+            return false;
+        std::string device = text.substr(prefix, text.size() - prefix - suffix - 6);
+        return isStoreName(device.c_str()) && IsTemporaryName(name, temporaryPrefix(device.c_str()));
+    });
 }

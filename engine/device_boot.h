@@ -28,8 +28,14 @@ bool readBootEntry(const char* device, BootEntry& entry);
 // 0, or -1 after a message. created (when given) tells whether there was
 // no entry before.
 int writeBootEntry(const char* device, bool* created = nullptr);
-// Removes the device's entry; 0 also when there is none, -1 after a message.
-int removeBootEntry(const char* device);
+// Removes the device's entry, with the temporary files of its writes that
+// were killed; 0 also when there is none, -1 after a message. kept (when
+// given) receives the text removed ("" when there was none).
+int removeBootEntry(const char* device, std::string* kept = nullptr);
+// Writes a removed entry back as it was; 0, or -1 after a message.
+int putBootEntryBack(const char* device, const std::string& text);
+// True when the device has an entry file (whatever it holds).
+bool hasBootEntry(const char* device);
 // Makes a device's node again where it is missing (a reboot rebuilds /dev),
 // as its entry says (mode, owner, group, number), or as a new device's node
 // without one, under the store lock: Present when it is there, Remade when
@@ -38,7 +44,8 @@ int removeBootEntry(const char* device);
 // definition file (any more): nothing is made.
 enum class NodeRepair { Failed = -1, Present = 0, Remade = 1, NoDevice = 2 };
 NodeRepair repairDeviceNode(const char* device);
-// Removes the entries whose device has no definition file: what a device
-// creation or removal killed between its steps leaves. Quietly, and only
-// what the caller may remove; the caller holds the store lock.
-void removeLoneBootEntries();
+// Removes the temporary files that killed writes of the entries left in
+// /etc/tmpfiles.d. An entry itself goes only with its own device (rmvntdev),
+// never because its device file was not seen. The caller holds the store
+// lock, which every writer of the entries holds.
+void removeStaleBootEntryTemporaries();

@@ -2,9 +2,9 @@
 // one line or block per printer of the host list, in six forms. The long,
 // short and verbose lists register for the status of every printer they
 // list, a request window of them at a time, wait for the reports (a bounded
-// wait: a printer that does not answer is listed as offline), print, and
-// unregister again; the verbose list also prints the print server's tag
-// groups.
+// wait: a printer that does not answer is listed as offline), end each
+// registration once its report is in, and print; the verbose list also
+// prints the print server's tag groups.
 #include <arpa/inet.h>
 
 #include <chrono>
@@ -39,6 +39,12 @@ unsigned char colon = 0;
 // them whose answer has come.
 std::set<uint32_t> exchanging;
 std::set<uint32_t> answered;
+// While registrations end as their reports come: the printers reported and
+// still registered, and whether the server has stopped answering the
+// requests that end registrations.
+bool endEarly = false;
+std::vector<uint32_t> reported;
+bool unregisterGaveUp = false;
 // The answer to the verbose list's tag request has come (the reports of the
 // other printers on view also mark the request-done flag).
 bool tagsArrived = false;
@@ -127,11 +133,59 @@ bool reportArrived(const PrinterNode* p)
     return !s || answered.count(p->number) || (s->pending == 0 && s->changed);
 }
 
+// Ends a printer's status registration, a request window of such requests
+// at a time. Once the server has left a window of them unanswered for
+// kStatusWaitSeconds, no more are sent: message 400 says so at the end of
+// the exchange, and the registrations left end with the client's
+// unregistration when the program ends.
+void endRegistration(PrinterNode* p)
+{
+    const StatusNode* s = get_status_node(p);
+    if (!s || !s->registered || unregisterGaveUp)
+        return;
+    const int window = qv_load_window();
+    if (qv_unanswered_requests() >= window &&
+        !pumpUntil([window] { return qv_unanswered_requests() < window; }, kStatusWaitSeconds)) {
+        unregisterGaveUp = true;
+        return;
+    }
+    stop_status_monitor(p, listStatusCallback);
+}
+
+// Ends the registrations of the printers whose report has come.
+void endReported()
+{
+    while (!reported.empty()) {
+        uint32_t number = reported.back();
+        reported.pop_back();
+        if (PrinterNode* p = find_printer_by_number(number, allPrinters()))
+            endRegistration(p);
+    }
+}
+
+// Whether the printer's report came before its registration by the list
+// (to a registration of the load); it then counts as answered.
+bool reportedBefore(const PrinterNode* p)
+{
+    if (answered.count(p->number))
+        return true;
+    const StatusNode* s = get_status_node(p);
+    if (!s || !s->registered || s->pending != 0)
+        return false;
+    answered.insert(p->number);
+    if (endEarly)
+        reported.push_back(p->number);
+    return true;
+}
+
 // Registers for the status of the printers and waits for their reports, the
 // registrations going out while fewer than a request window of them wait
 // for their first report. A printer whose report has not come
-// kStatusWaitSeconds after its registration is listed as offline. With
-// second (one printer listed), a second report is waited for as well.
+// kStatusWaitSeconds after its registration is listed as offline. Each
+// registration ends as soon as its report is in (the report's status stays
+// for the line), so that a list of any length holds about a window of them
+// at a time; with second (one printer listed), a second report is waited
+// for as well, and the registration ends with endExchange.
 void startExchange(const std::vector<PrinterNode*>& printers, bool second)
 {
     using Clock = std::chrono::steady_clock;
@@ -139,8 +193,15 @@ void startExchange(const std::vector<PrinterNode*>& printers, bool second)
     const auto giveUp = std::chrono::milliseconds(qv_real_ms(unsigned(kStatusWaitSeconds)));
     exchanging.clear();
     answered.clear();
+    reported.clear();
+    unregisterGaveUp = false;
+    endEarly = !second;
     for (PrinterNode* p : printers)
         exchanging.insert(p->number);
+    // Reports that came before the listing count, and their registrations
+    // end first: they would leave no room for those of the others.
+    for (PrinterNode* p : printers)
+        reportedBefore(p);
     const size_t window = size_t(qv_load_window());
     std::vector<Clock::time_point> sent(printers.size());
     size_t next = 0, oldest = 0;
@@ -156,21 +217,19 @@ void startExchange(const std::vector<PrinterNode*>& printers, bool second)
         return n;
     };
     while (next < printers.size()) {
+        endReported();
         if (waiting() >= window) {
-            pumpUntil([&] { return waiting() < window; }, kStatusWaitSeconds);
+            pumpUntil([&] { return waiting() < window || !reported.empty(); }, kStatusWaitSeconds);
             continue;
         }
         PrinterNode* p = printers[next];
-        StatusNode* s = get_status_node(p);
         sent[next++] = Clock::now();
-        // A report that came before the listing counts.
-        if (s && s->registered && s->pending == 0)
-            answered.insert(p->number);
-        else
+        if (!reportedBefore(p))
             start_status_monitor(p, listStatusCallback);
     }
     setRequestDone(0);
-    pumpUntil([&] { return waiting() == 0; }, kStatusWaitSeconds);
+    for (endReported(); waiting() > 0; endReported())
+        pumpUntil([&] { return waiting() == 0 || !reported.empty(); }, kStatusWaitSeconds);
     for (size_t i = 0; second && i < printers.size(); ++i) {
         PrinterNode* p = printers[i];
         answered.erase(p->number);
@@ -182,19 +241,23 @@ void startExchange(const std::vector<PrinterNode*>& printers, bool second)
     refreshPrinterScreen(0);
 }
 
-// Ends the status registrations of the printers, through the request
-// window, and waits for the answers while they keep coming.
+// Ends the status registrations left (of printers whose report has not
+// come, or that waited for a second one) and waits for the answers while
+// they keep coming. A server that stopped answering them is reported once.
 void endExchange(const std::vector<PrinterNode*>& printers)
 {
-    const int saved = qv_request_window();
-    qv_set_request_window(qv_load_window());
+    endEarly = false;
     for (PrinterNode* p : printers)
-        stop_status_monitor(p, listStatusCallback);
-    qv_set_request_window(saved);
+        endRegistration(p);
     for (int before = qv_unanswered_requests(); before > 0; before = qv_unanswered_requests())
         if (!pumpUntil([before] { return qv_unanswered_requests() < before; }, kStatusWaitSeconds))
             break;
+    if (unregisterGaveUp || qv_unanswered_requests() > 0) {
+        std::fflush(stdout);
+        NLSShow(msg::GENServTransTimeOut, MESSAGE_INFO, "TT", nullptr);
+    }
     exchanging.clear();
+    reported.clear();
     refreshPrinterScreen(0);
 }
 
@@ -324,6 +387,8 @@ void listStatusCallback(void* reply, intptr_t number)
     if (done) {
         setRequestDone(1);
         answered.insert(uint32_t(number));
+        if (endEarly)
+            reported.push_back(uint32_t(number));
     }
 }
 

@@ -25,7 +25,9 @@
 // a queue directory without one is an orphan that a killed mkvntque or
 // rmvntque left; mkvntque of its name clears it and starts afresh, rmvntque
 // removes it, rmvntdev does not count it as a user of its device. A block
-// without its directory is removed by rmvntque.
+// without its directory is removed by rmvntque; until then rmvntdev counts
+// it, as any queue whose definition it cannot read, as a user of every
+// device.
 #include "engine/vstore.h"
 
 #include <algorithm>
@@ -39,6 +41,7 @@
 #include <vector>
 
 #include "engine/device_boot.h"
+#include "engine/device_recovery.h"
 #include "engine/printcap.h"
 #include "engine/queue_record.h"
 #include "engine/server_link.h"
@@ -185,22 +188,6 @@ ReplaceResult rewriteStoreFile(const std::string& logical, const std::string& te
             return true;
         },
         ReplaceOptions{true, 0644, false, 0, 0});
-}
-
-// Removes the temporary files that killed writers left in a store
-// directory: those of createFileAt and of the rewrites of its files
-// (".<name>.XXXXXX"). Only under the store lock, which every writer there
-// holds.
-void removeStaleTemporaries(const char* dir)
-{
-    UniqueFd fd(openStoreDirectory(dir));
-    if (!fd.valid())
-        return;
-    RemoveStaleTemporariesAt(fd.get(), [](const char* name) {
-        size_t n = std::strlen(name);
-        return n >= 9 && name[0] == '.' && name[n - 7] == '.' &&
-               IsTemporaryName(name, std::string(name, n - 6));
-    });
 }
 
 // Reads the tag=value lines of a definition text; each line is cut at
@@ -433,6 +420,64 @@ QueueDir queueDirectoryCanGo(const char* queue)
     return ok ? QueueDir::Gone : QueueDir::Failed;
 }
 
+// Whether a queue keeps the device: its definition names it, or cannot
+// be read (a queue whose definition is missing, moved aside, a link, a
+// FIFO, another owner's or another queue's may name it). 1 after a
+// message, else 0.
+int queueKeepsDevice(const char* queue, const char* device)
+{
+    std::string text, used;
+    bool read = readOwnQueueDefinition(queue, text, false);
+    if (!read || !definitionValue(text, "device_name", used)) {
+        if (read)
+            NLSShow(msg::VNT_tag_value_error, MESSAGE_INFO, "R_V_P", nullptr, "device_name");
+        NLSShow(msg::VNTDevQueueUnreadable, MESSAGE_ERROR, "R_V_P", nullptr, queue, device);
+        return 1;
+    }
+    if (used != device)
+        return 0;
+    NLSShow(msg::VNTDevInQueue, MESSAGE_INFO, "R_V_P", nullptr, device, queue);
+    return 1;
+}
+
+// What keeps a device from going, each with its message: the queues that
+// use it or may (queueKeepsDevice), each directory of vir_queues but the
+// orphans a killed command left and each queue with a block in the
+// printcap files; an entry of vir_queues that is no directory; vir_queues
+// that cannot be read, or that is missing while the printcap files hold
+// blocks. The number found.
+int deviceUsers(const char* device)
+{
+    int users = 0;
+    std::vector<std::string> entries;
+    bool listed = directoryEntries(QUEUE_DIR, entries);
+    bool missing = !listed && errno == ENOENT;
+    std::vector<std::string> blocks = printcapBlockQueues();
+    // A host that never had a queue has no vir_queues.
+    if (!listed && !(missing && blocks.empty())) {
+        NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "R_VDev", nullptr, QUEUE_DIR);
+        users++;
+    }
+    for (const std::string& queue : entries) {
+        std::string entry = queueDirPath(queue.c_str());
+        if (!isDirectory(hostPath(entry))) {
+            NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "R_VDev", nullptr, entry.c_str());
+            users++;
+            continue;
+        }
+        // A half-made or half-removed queue holds no jobs for the device;
+        // the next mkvntque or rmvntque of its name clears it.
+        if (!isOrphanQueue(queue.c_str()))
+            users += queueKeepsDevice(queue.c_str(), device);
+    }
+    // A queue of the printcap files whose directory is not there.
+    if (listed || missing)
+        for (const std::string& queue : blocks)
+            if (std::find(entries.begin(), entries.end(), queue) == entries.end())
+                users += queueKeepsDevice(queue.c_str(), device);
+    return users;
+}
+
 }  // namespace
 
 // ---- paths --------------------------------------------------------------------------
@@ -450,6 +495,20 @@ std::string queueDirPath(const char* queue)
 std::string queueFilePath(const char* queue)
 {
     return queueDirPath(queue) + "/." + (queue ? queue : "");
+}
+
+void removeStoreTemporaries(const char* dir)
+{
+    UniqueFd fd(openStoreDirectory(dir));
+    if (!fd.valid())
+        return;
+    // A killed createFileAt may have linked its file already: the name
+    // goes, the file keeps its other link.
+    RemoveStaleTemporariesAt(fd.get(), [](const char* name) {
+        size_t n = std::strlen(name);
+        return n >= 9 && name[0] == '.' && name[n - 7] == '.' &&
+               IsTemporaryName(name, std::string(name, n - 6));
+    });
 }
 
 // ---- form trees -------------------------------------------------------------------
@@ -607,17 +666,14 @@ int createVirtualDevice(NodePtr* tree)
     StoreLock lock;
     if (!lock.ok())
         return -1;
-    removeStaleTemporaries(DEVICE_DIR);
-    // An entry without its device is what a creation or removal cut short
-    // left; it goes before the name is looked at.
-    removeLoneBootEntries();
+    // What a device command cut short left is cleared before the name is
+    // looked at.
+    putDevicesInOrder();
     std::string path = deviceFilePath(device.c_str());
     if (exists(hostPath(path))) {
         // The device is there: its node is made again where a reboot took
         // it, before the duplicate is refused.
-        if (repairDeviceNode(device.c_str()) != NodeRepair::Failed &&
-            !exists(hostPath(bootEntryPath(device.c_str()))))
-            writeBootEntry(device.c_str());
+        repairDeviceNode(device.c_str());
         NLSShow(msg::VNTPathExists, MESSAGE_ERROR, "Cr_V_Dev", nullptr, path.c_str());
         return -1;
     }
@@ -628,26 +684,20 @@ int createVirtualDevice(NodePtr* tree)
     std::string text;
     if (!definitionText(tree, text))
         return -1;
-    // Order: node, its boot entry, definition file. A cut leaves a node
-    // (taken again by the next creation) and at most an entry without its
-    // device (removed by the next device command); a failure takes back
-    // what this creation made.
+    // Order: node, definition file, its boot entry. A cut leaves a node
+    // (taken again by the next creation), a temporary name (cleared by the
+    // next device command) and at most a device without its entry, which
+    // the next device command writes; a failure takes back what this
+    // creation made.
     std::string node = hostPath(deviceNodePath(device.c_str()));
     bool nodeThere =
         fileTypeOf(deviceNodePath(device.c_str()).c_str()) == FileType::CharacterDevice;
     if (makeDeviceNode(device.c_str()) != 0)
         return -1;
-    bool entryMade = false;
-    auto undo = [&]() {
-        if (entryMade)
-            removeBootEntry(device.c_str());
+    auto undoNode = [&]() {
         if (!nodeThere)
             unlink(node.c_str());
     };
-    if (writeBootEntry(device.c_str(), &entryMade) != 0) {
-        undo();
-        return -1;
-    }
     // A device made meanwhile by another command is not overwritten.
     int err = 0;
     NewFile made = createStoreFile(path, text, err);
@@ -658,7 +708,14 @@ int createVirtualDevice(NodePtr* tree)
     if (made != NewFile::Made) {
         NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Q_D_I", nullptr, path.c_str());
         ShowWriteFailure(path.c_str(), err, MESSAGE_ERROR, "Q_D_I");
-        undo();
+        undoNode();
+        return -1;
+    }
+    if (writeBootEntry(device.c_str()) != 0) {
+        UniqueFd devices(openStoreDirectory(DEVICE_DIR));
+        if (devices.valid())
+            unlinkat(devices.get(), device.c_str(), 0);
+        undoNode();
         return -1;
     }
     return 0;
@@ -672,6 +729,7 @@ int changeVirtualDevice(NodePtr* tree)
     StoreLock lock;
     if (!lock.ok())
         return -1;
+    putDevicesInOrder();
     std::string path = deviceFilePath(device.c_str());
     if (!exists(hostPath(path))) {
         NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "C_V", nullptr, path.c_str());
@@ -692,52 +750,32 @@ int removeVirtualDevice(const char* name)
     StoreLock lock;
     if (!lock.ok())
         return -1;
-    removeStaleTemporaries(DEVICE_DIR);
-    int failures = 0;
-    std::vector<std::string> entries;
-    bool listed = directoryEntries(QUEUE_DIR, entries);
-    if (!listed && errno != ENOENT) {
-        NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "R_VDev", nullptr, QUEUE_DIR);
-        failures++;
+    putDevicesInOrder();
+    if (deviceUsers(name) != 0) {
+        NLSShow(msg::VNTDeviceRemovedError, MESSAGE_ERROR, "R_VDev", nullptr, name);
+        return -1;
     }
-    if (listed) {
-        for (const std::string& queue : entries) {
-            std::string entry = queueDirPath(queue.c_str());
-            if (!isDirectory(hostPath(entry))) {
-                NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "R_VDev", nullptr, entry.c_str());
-                failures++;
-                continue;
-            }
-            // A half-made or half-removed queue holds no jobs for the
-            // device; the next mkvntque or rmvntque of its name clears it.
-            if (isOrphanQueue(queue.c_str()))
-                continue;
-            std::string used;
-            if (readKeyValue(queueFilePath(queue.c_str()).c_str(), "device_name", used) != 0) {
-                NLSShow(msg::VNT_tag_value_error, MESSAGE_INFO, "R_V_P", nullptr, "device_name");
-                continue;
-            }
-            if (used == name) {
-                NLSShow(msg::VNTDevInQueue, MESSAGE_INFO, "R_V_P", nullptr, name, queue.c_str());
-                failures++;
-            }
-        }
+    // Order: boot entry, then definition file. A cut between leaves the
+    // device without its entry, which the next device command writes
+    // again; a definition file that does not go gets its entry back. The
+    // node stays until the next boot.
+    std::string path = deviceFilePath(name);
+    UniqueFd devices(openStoreDirectory(DEVICE_DIR));
+    struct stat st;
+    if (!devices.valid() || fstatat(devices.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        NLSShow(msg::VNTUnLinkErr, MESSAGE_ERROR, "R_VDev", nullptr, path.c_str());
+        return -1;
     }
-    if (failures == 0) {
-        // Order: definition file, then the boot entry. A cut between leaves
-        // an entry without its device, which the next device command
-        // removes; the node stays until the next boot.
-        std::string path = deviceFilePath(name);
-        UniqueFd devices(openStoreDirectory(DEVICE_DIR));
-        if (!devices.valid() || unlinkat(devices.get(), name, 0) != 0) {
-            NLSShow(msg::VNTUnLinkErr, MESSAGE_ERROR, "R_VDev", nullptr, path.c_str());
-            return -1;
-        }
-        removeBootEntry(name);
-        return 0;
+    std::string entry;
+    if (removeBootEntry(name, &entry) != 0)
+        return -1;
+    if (unlinkat(devices.get(), name, 0) != 0) {
+        NLSShow(msg::VNTUnLinkErr, MESSAGE_ERROR, "R_VDev", nullptr, path.c_str());
+        if (!entry.empty())
+            putBootEntryBack(name, entry);
+        return -1;
     }
-    NLSShow(msg::VNTDeviceRemovedError, MESSAGE_ERROR, "R_VDev", nullptr, name);
-    return -1;
+    return 0;
 }
 
 int showVirtualDevice(const char* name)
@@ -1044,13 +1082,13 @@ StringVector* listDirectoryOfType(const char* directory, int type)
 
 StringVector* listVirtualDevices()
 {
-    // Under the store lock: an entry without its device is what a command
-    // cut short left, not one that is being made.
+    // What a device command cut short left is cleared (for root) before
+    // the devices are listed: under the store lock, so that nothing being
+    // made is taken for it.
     StoreLock lock;
     if (!lock.ok())
         return nullptr;
-    if (geteuid() == 0)
-        removeLoneBootEntries();
+    putDevicesInOrder();
     return listDirectoryOfType(DEVICE_DIR, DEVICE_TYPE);
 }
 

@@ -79,6 +79,11 @@ int removeQueueDirectory(const char* queue);
 // names this queue; otherwise false, after a message unless quiet.
 bool queueDefinitionUsable(const char* queue, bool quiet = false);
 StringVector* listPrinterDefinitions();
+// Removes the temporary files that killed writers left in a store
+// directory: those of new files (".new.<name>.XXXXXX", which may already
+// be a second link of the file made) and of rewrites (".<name>.XXXXXX").
+// Only under the store lock, which every writer there holds.
+void removeStoreTemporaries(const char* dir);
 StringVector* listDirectoryOfType(const char* directory, int type);
 bool isThisType(const char* name, int type);
 int makeDeviceDirMarker();

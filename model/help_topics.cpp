@@ -1,6 +1,6 @@
 // Help topics: reading a topic from a help file of the user's language,
 // the current page's topic, the help screen built from a topic, and the
-// help document of the operation in progress.
+// help document of the operation in progress (chosen by its command).
 #include "model/help_topics.h"
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include "model/node_values.h"
 #include "model/nodes.h"
 #include "model/show_node.h"
+#include "runtime/command_table.h"
 #include "runtime/display.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
@@ -166,11 +167,12 @@ char* help_document_path()
 {
     int operation = validatorOperation();
     const char* name = "vntprt.help";
-    if (operation >= MODE_CORVANE && operation <= MODE_CHVNTPRT)
+    if (CommandOn(operation, OBJECT_PRINTERS) || CommandOn(operation, OBJECT_PRINT_SERVERS))
         name = "qv.help";
-    else if (operation == MODE_CHVNTQUE || page_has_value("pdd"))
+    else if (CommandDoes(operation, OBJECT_QUEUE, VERB_CHANGE) || page_has_value("pdd"))
         name = "pdd.help";
-    else if (operation == MODE_CHVNTDEV || page_has_value("transport_type"))
+    else if (CommandDoes(operation, OBJECT_DEVICE, VERB_CHANGE) ||
+             page_has_value("transport_type"))
         name = "ddd.help";
     std::string path = InstalledPath("/docs", name);
     return strdup(path.c_str());

@@ -18,6 +18,7 @@
 #include "runtime/nls.h"
 #include "runtime/program_exit.h"
 #include "runtime/startup_state.h"
+#include "runtime/terminal_text.h"
 
 namespace {
 
@@ -31,16 +32,29 @@ const ReturnInfo* infoOf(void* reply)
     return static_cast<const ReturnInfo*>(reply);
 }
 
-const char* errorText(const ReturnInfo* info)
+// Texts of the server and the printers go into messages as a terminal
+// shows them (runtime/terminal_text.h), so that none breaks a message's
+// lines or passes for another text, whichever front end shows it.
+std::string errorText(const ReturnInfo* info)
 {
-    return info->error.text ? info->error.text : "";
+    return TerminalName(info->error.text);
+}
+
+std::string labelOf(const PrinterNode* printer)
+{
+    return TerminalName(get_printer_label(printer));
+}
+
+std::string hostOf(const PrinterNode* printer)
+{
+    return TerminalName(get_printer_host(printer));
 }
 
 // The port character for messages; a blank for an address without one.
 char portOf(const PrinterNode* printer)
 {
     char port = printer && printer->info ? get_port_char(&printer->info->address) : 0;
-    return port ? port : ' ';
+    return port ? TerminalPort(port) : ' ';
 }
 
 // The printer's request is answered (or given up): no longer outstanding.
@@ -131,10 +145,11 @@ void entryArrived(PrinterNode* printer, uint32_t number, const PrinterEntry& ent
         append_node_list(allPrinters(), row);
         append_node_list(shownPrinters(), row);
         if (printer->request_state == 2) {
-            const char* name = entry.name && *entry.name ? entry.name : get_printer_host(printer);
+            std::string name = TerminalName(entry.name && *entry.name ? entry.name
+                                                                       : get_printer_host(printer));
             char port = get_port_char(&entry.address);
-            NLSShow(msg::QVSuccessPrinterAdded, MESSAGE_INFO, "ADD", nullptr, name,
-                    port ? port : ' ');
+            NLSShow(msg::QVSuccessPrinterAdded, MESSAGE_INFO, "ADD", nullptr, name.c_str(),
+                    port ? TerminalPort(port) : ' ');
         }
     }
     settleRequest(printer);
@@ -154,7 +169,7 @@ void entryArrived(PrinterNode* printer, uint32_t number, const PrinterEntry& ent
         refineModelClass(printer);
     if (printer->info->features & ADAPTER_NEEDS_FLASHING)
         NLSShow(msg::GENAdapterNeedsFlashing, MESSAGE_INFO, "ANF", nullptr,
-                get_printer_label(printer));
+                labelOf(printer).c_str());
     NodePtr* row = printer_row(printer);
     if (!directPortsAdded() && addDirectHostPorts(printer))
         setDirectPortsAdded();
@@ -337,11 +352,11 @@ void qvErrors(void* reply, intptr_t user)
     }
     if (code <= 24 && code != 20)
         NLSShow(msg::GENServerHostPortInternalError, MESSAGE_INFO, "SHIE", nullptr,
-                int(info->error.code), get_printer_label(printer), portOf(printer),
-                errorText(info));
+                int(info->error.code), labelOf(printer).c_str(), portOf(printer),
+                errorText(info).c_str());
     else
         NLSShow(msg::GENServerInternalError, MESSAGE_INFO, "SIE", nullptr, int(info->error.code),
-                errorText(info));
+                errorText(info).c_str());
     dropPending(printer);
 }
 
@@ -363,7 +378,7 @@ void checkSuccessCallback(void* reply, intptr_t user)
     switch (info->success_code) {
     case 1: {
         NLSShow(msg::QVSuccessPrinterRemoved, MESSAGE_INFO, "RM", nullptr,
-                get_printer_label(printer), portOf(printer));
+                labelOf(printer).c_str(), portOf(printer));
         if (NodePtr* row = remove_printer_by_id(removedPrinters(), number))
             free_node_ptr(row, 0);
         break;
@@ -411,9 +426,9 @@ void reportOutcome(void* reply, intptr_t user, uint16_t code, int success, const
         tag = failureTag;
     }
     if (message && port)
-        NLSShow(message, MESSAGE_INFO, tag, nullptr, get_printer_host(printer), portOf(printer));
+        NLSShow(message, MESSAGE_INFO, tag, nullptr, hostOf(printer).c_str(), portOf(printer));
     else if (message)
-        NLSShow(message, MESSAGE_INFO, tag, nullptr, get_printer_host(printer));
+        NLSShow(message, MESSAGE_INFO, tag, nullptr, hostOf(printer).c_str());
 }
 
 }  // namespace
@@ -523,7 +538,7 @@ void updatePrinterStatus(PrinterNode* printer, const StatusReport* report)
         if (status->refresh_requested) {
             status->refresh_requested = 0;
             NLSShow(msg::QVSuccessPrinterRefreshed, MESSAGE_INFO, "RefreshSuccssful", nullptr,
-                    get_printer_label(printer), portOf(printer));
+                    labelOf(printer).c_str(), portOf(printer));
         }
     }
 }

@@ -156,7 +156,8 @@ NodePtr* addPrinter(const char* host_spec, const char* read_community,
         return nullptr;
     HostRecord* resolved = nullptr;
     if (findPrinterByHost(host.c_str(), port, &resolved, pendingPrinters(), true) != nullptr) {
-        NLSShow(msg::GENCantAddSecondTime, MESSAGE_INFO, "CAST", nullptr, host.c_str(), port);
+        NLSShow(msg::GENCantAddSecondTime, MESSAGE_INFO, "CAST", nullptr,
+                TerminalName(host).c_str(), TerminalPort(port));
         free_host_record(resolved);
         return nullptr;
     }
@@ -278,7 +279,8 @@ NodePtr* findPrinterByHost(const char* host_spec, char port, HostRecord** host_o
     HostRecord* host = create_host_record(host_spec);
     NodePtr* found = nullptr;
     if (host == nullptr) {
-        NLSShow(msg::GENInvalidAdapter, MESSAGE_INFO, "", "", host_spec ? host_spec : "", port);
+        NLSShow(msg::GENInvalidAdapter, MESSAGE_INFO, "", "", TerminalName(host_spec).c_str(),
+                TerminalPort(port));
     } else {
         for (int i = 0; list && i <= list->last && !found; ++i) {
             PrinterNode* printer = printer_of(list->items[i]);

@@ -202,7 +202,7 @@ int loadPrinterList()
         return 0;
     }
     AdapterAddress** addresses = nullptr;
-    uint16_t count = 0;
+    uint32_t count = 0;
     if (qv_get_printer_list(&addresses, &count) != 1) {
         NLSShow(msg::GENServTransTimeOut, MESSAGE_INFO, "TT", nullptr);
         return -1;
@@ -211,7 +211,7 @@ int loadPrinterList()
     // named by their addresses until name_loaded_printers.
     std::vector<uint32_t> asked;
     asked.reserve(count);
-    for (uint16_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         PrinterInfo info{};
         if (addresses && addresses[i])
             info.address = *addresses[i];
@@ -377,12 +377,12 @@ void startLoadAccounting()
     loadFlags.assign(size_t(countTarget()) + 1, 0);
     if (HostListGiven || ViewFileGiven) {
         AdapterAddress** addresses = nullptr;
-        uint16_t count = 0;
+        uint32_t count = 0;
         serverCountPending = true;
         if (qv_get_printer_list(&addresses, &count) == 1)
-            serverCount = count;
+            serverCount = int(count);
         serverCountPending = false;
-        for (uint16_t i = 0; addresses && i < count; ++i)
+        for (uint32_t i = 0; addresses && i < count; ++i)
             std::free(addresses[i]);
         std::free(addresses);
         if (loadFlags.size() < size_t(countTarget()) + 1)

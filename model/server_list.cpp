@@ -23,12 +23,12 @@ void askOnce()
         return;
     asked = true;
     AdapterAddress** list = nullptr;
-    uint16_t count = 0;
+    uint32_t count = 0;
     if (qv_get_printer_list(&list, &count) != 1) {
         NLSShow(msg::GENServTransTimeOut, MESSAGE_INFO, "TT", nullptr);
         return;
     }
-    for (uint16_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         if (list && list[i])
             serverPrinters.push_back(*list[i]);
         if (list)

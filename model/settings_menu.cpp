@@ -29,6 +29,7 @@
 #include "runtime/command_table.h"
 #include "runtime/nls.h"
 #include "runtime/program_mode.h"
+#include "runtime/terminal_text.h"
 
 namespace {
 
@@ -118,7 +119,8 @@ bool addStringTagItem(const ItemContext& c)
 {
     const char* text = c.value->value.text ? c.value->value.text : "";
     if (c.def->name && std::strcmp(c.def->name, "tag_error") == 0) {
-        NLSShow(msg::GENPercentS, MESSAGE_INFO, "HSPS", nullptr, text);
+        // The print server's text, as a terminal shows it.
+        NLSShow(msg::GENPercentS, MESSAGE_INFO, "HSPS", nullptr, TerminalName(text).c_str());
         return false;
     }
     if (editable(c.def))

@@ -7,7 +7,10 @@
 void start_status_monitor(PrinterNode* printer, RequestCallback callback)
 {
     StatusNode* status = get_status_node(printer);
-    if (!status || status->registered)
+    // Each registration holds a request number while it lasts: past the
+    // library's share of them the printer stays unregistered (a lister
+    // registers it once others have ended).
+    if (!status || status->registered || qv_kept_sessions() >= QV_MOST_KEPT_SESSIONS)
         return;
     qv_register_status(&printer->info->address, callback, intptr_t(printer->number));
     status->registered = 1;

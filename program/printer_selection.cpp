@@ -26,6 +26,7 @@
 #include "runtime/privilege.h"
 #include "runtime/program_exit.h"
 #include "runtime/startup_state.h"
+#include "runtime/terminal_text.h"
 
 namespace {
 
@@ -65,7 +66,8 @@ char hostAndPort(const std::string& host, std::string* bare)
 // printers.
 void unknownHost(const std::string& host, char port)
 {
-    NLSShow(msg::GENInvalidAdapter, MESSAGE_INFO, "", "", host.c_str(), port);
+    NLSShow(msg::GENInvalidAdapter, MESSAGE_INFO, "", "", TerminalName(host).c_str(),
+            TerminalPort(port));
 }
 
 // The row of the printer of a host specification: one known already, or
@@ -105,7 +107,8 @@ void takeHost(const std::string& text)
     std::string bare;
     char port = hostAndPort(spec.host, &bare);
     if (findPrinterByHost(bare.c_str(), port, nullptr, shownPrinters(), true) != nullptr)
-        NLSShow(msg::GENCantAddSecondTime, MESSAGE_INFO, "CAST", nullptr, bare.c_str(), port);
+        NLSShow(msg::GENCantAddSecondTime, MESSAGE_INFO, "CAST", nullptr,
+                TerminalName(bare).c_str(), TerminalPort(port));
     else
         append_node_list(shownPrinters(), row);
 }
@@ -135,7 +138,8 @@ char requestPrinter(const HostSpec& spec, const std::string& bare, const std::st
 {
     HostRecord* host = create_host_record(bare.c_str());
     if (host == nullptr) {
-        NLSShow(msg::GENInvalidAdapter, MESSAGE_INFO, "", "", bare.c_str(), ports[0]);
+        NLSShow(msg::GENInvalidAdapter, MESSAGE_INFO, "", "", TerminalName(bare).c_str(),
+                TerminalPort(ports[0]));
         return 0;
     }
     char found = 0;
@@ -222,8 +226,8 @@ void TakeDirectHost(int* argc, char** argv)
             ProgramExit(-1);
         } else if ((row = addPrinter(spec.host.c_str(), spec.read, spec.write, spec.name))) {
             if (findPrinterByHost(bare.c_str(), port, nullptr, shownPrinters(), true)) {
-                NLSShow(msg::GENCantAddSecondTime, MESSAGE_INFO, "CAST", nullptr, bare.c_str(),
-                        port);
+                NLSShow(msg::GENCantAddSecondTime, MESSAGE_INFO, "CAST", nullptr,
+                        TerminalName(bare).c_str(), TerminalPort(port));
                 free_host_record(resolved);
                 ProgramExit(-1);
             }

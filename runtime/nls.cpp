@@ -148,7 +148,7 @@ void* NLSOpenCatalog(int warn)
             catalogState = catalog == (nl_catd)-1 ? CatalogState::Failed : CatalogState::Open;
         }
         if (catalogState == CatalogState::Failed && warn)
-            NLSShow(msg::NLSErrorMsgNotOpened, MESSAGE_INFO, "Catalogue Not Opened.", nullptr,
+            NLSShow(msg::NLSErrorMsgNotOpened, MESSAGE_INFO, NLS_CATALOG_WARNING_TAG, nullptr,
                     path.c_str());
     }
     if (catalogState != CatalogState::Open)

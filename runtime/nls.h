@@ -21,7 +21,7 @@ enum MessageKind : int {
 constexpr int NLS_FIRST = 1;
 constexpr int NLS_LAST = 2902;
 // Messages the suite added once 4..2901 were all taken: 2903 to this.
-constexpr int NLS_HIGHEST = 2920;
+constexpr int NLS_HIGHEST = 2931;
 constexpr int NLS_SLOTS = NLS_HIGHEST + 1;
 constexpr int NLS_FORMAT_BUFFER = 8192;
 constexpr int NLS_SPRINT_BUFFER = 1024;
@@ -33,6 +33,9 @@ void ShowMessage(const char* text, int kind, const char* tag, const char* extra)
 using MessageSink = void (*)(const char* text, int kind, const char* tag, const char* extra);
 // Registers the program's sink (null: standard error again).
 void SetMessageSink(MessageSink sink);
+
+// The tag of the warning that the catalog did not open (message 2).
+constexpr const char* NLS_CATALOG_WARNING_TAG = "Catalogue Not Opened.";
 
 void* NLSOpenCatalog(int warn);
 void NLSCloseCatalog();

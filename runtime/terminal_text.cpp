@@ -122,6 +122,11 @@ std::string TerminalName(const std::string& text)
     return MakeVisible(text, VisibleForm::Escaped);
 }
 
+char TerminalPort(char port)
+{
+    return port >= 0x20 && port < 0x7F ? port : '?';
+}
+
 size_t TerminalCells(const std::string& shown)
 {
     size_t cells = 0;

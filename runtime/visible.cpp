@@ -3,6 +3,7 @@
 #include "runtime/visible.h"
 
 #include <cstdio>
+#include <iterator>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
@@ -75,12 +76,32 @@ constexpr HiddenRange kHidden[] = {
     {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
 };
 
-bool hiddenCodePoint(unsigned cp)
+bool inRanges(unsigned cp, const HiddenRange* first, const HiddenRange* last)
 {
-    for (const HiddenRange& r : kHidden)
-        if (cp >= r.first && cp <= r.last)
+    for (const HiddenRange* r = first; r != last; ++r)
+        if (cp >= r->first && cp <= r->last)
             return true;
     return false;
+}
+
+bool hiddenCodePoint(unsigned cp)
+{
+    return inRanges(cp, std::begin(kHidden), std::end(kHidden));
+}
+
+// Code points that a terminal draws as a blank but that are none, so that
+// a name holding one passes for one with a plain blank: the no-break
+// spaces, the typographic spaces from the en quad to the hair space, the
+// medium mathematical space, the Braille pattern blank and the ideographic
+// space (the Hangul fillers never stand at all).
+constexpr HiddenRange kBlankLookAlikes[] = {
+    {0x00A0, 0x00A0}, {0x2000, 0x200A}, {0x202F, 0x202F},
+    {0x205F, 0x205F}, {0x2800, 0x2800}, {0x3000, 0x3000},
+};
+
+bool blankLookAlike(unsigned cp)
+{
+    return inRanges(cp, std::begin(kBlankLookAlikes), std::end(kBlankLookAlikes));
 }
 
 // The character at p as a terminal of the locale shows it: its length,
@@ -108,7 +129,7 @@ TerminalCharacters::Character classify(const unsigned char* p, size_t left, bool
         return {1, false, 1};
     int cells = wcwidth(wc);
     bool stands = !hiddenCodePoint(unsigned(wc)) && std::iswprint(wint_t(wc)) && cells >= 0;
-    return {n, stands, stands ? cells : 0};
+    return {n, stands, stands ? cells : 0, stands && blankLookAlike(unsigned(wc))};
 }
 
 }  // namespace
@@ -167,6 +188,16 @@ bool keptByte(unsigned char byte, const char* keep, size_t kept)
     return kept > 0 && byte != 0 && std::memchr(keep, byte, kept) != nullptr;
 }
 
+// Where the written-out end of a name begins: its trailing blanks, or its
+// last ">", which would pass for nothing or for the lists' cut mark.
+size_t nameEnd(const unsigned char* p, size_t len)
+{
+    size_t end = len;
+    while (end > 0 && p[end - 1] == ' ')
+        --end;
+    return end == len && len > 0 && p[len - 1] == '>' ? len - 1 : end;
+}
+
 }  // namespace
 
 std::string MakeVisible(const char* data, size_t len, VisibleForm form, const char* keep)
@@ -175,11 +206,17 @@ std::string MakeVisible(const char* data, size_t len, VisibleForm form, const ch
     out.reserve(len);
     const auto* p = reinterpret_cast<const unsigned char*>(data);
     size_t kept = keep ? std::strlen(keep) : 0;
+    bool name = form == VisibleForm::Escaped;
+    size_t end = name ? nameEnd(p, len) : len;
     TerminalCharacters walk;
     for (size_t i = 0; i < len;) {
         TerminalCharacters::Character c = walk.next(p + i, len - i);
         bool stands = c.stands || (c.length == 1 && keptByte(p[i], keep, kept));
-        if (stands && form == VisibleForm::Escaped && p[i] == '\\') {
+        if (name && (c.blankLookAlike || i >= end)) {
+            stands = false;
+            walk = TerminalCharacters();  // a written-out form: no mark on it
+        }
+        if (stands && name && p[i] == '\\') {
             out += "\\\\";
             walk = TerminalCharacters();  // a written-out form: no mark on it
         } else if (stands) {

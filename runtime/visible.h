@@ -20,8 +20,13 @@ enum class VisibleForm {
     Caret,
     // "\xNN" for every byte.
     Hex,
-    // As Hex, and a backslash of the text written "\\", so that no text
-    // typed as "\x1b" passes for the byte it names (names on terminals).
+    // As Hex, for names on terminals: a backslash of the text is written
+    // "\\", so that no text typed as "\x1b" passes for the byte it names;
+    // a character that draws as a blank but is none (no-break space, en
+    // space, Braille blank, ...) is written out, so that it never passes for
+    // a plain blank; and the text never ends in what a terminal shows as
+    // nothing or as the lists' cut mark: its trailing blanks and a last ">"
+    // are written out too ("lp1\x20", "lp\x3e").
     Escaped,
 };
 
@@ -47,6 +52,7 @@ public:
         size_t length;  // bytes, at least 1
         bool stands;
         int cells;  // the terminal's cells of a character that stands
+        bool blankLookAlike = false;  // stands, and draws as a blank but is none
     };
     Character next(const unsigned char* p, size_t left);
 

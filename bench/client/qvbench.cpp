@@ -101,7 +101,7 @@ long socket_drops()
 }
 
 // The printer list; count 0 when it fails.
-AdapterAddress** printer_list(uint16_t* count)
+AdapterAddress** printer_list(uint32_t* count)
 {
     AdapterAddress** list = nullptr;
     *count = 0;
@@ -112,9 +112,9 @@ AdapterAddress** printer_list(uint16_t* count)
     return list;
 }
 
-void free_list(AdapterAddress** list, uint16_t count)
+void free_list(AdapterAddress** list, uint32_t count)
 {
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < int(count); ++i)
         std::free(list[i]);
     std::free(list);
 }
@@ -195,12 +195,12 @@ int main(int argc, char** argv)
         bool withStatus = mode == "listfloor";
         // A list's floor counts its list request too, as the lister's does.
         auto start = std::chrono::steady_clock::now();
-        uint16_t count;
+        uint32_t count;
         AdapterAddress** list = printer_list(&count);
         answered = errors = 0;
         if (!withStatus)
             start = std::chrono::steady_clock::now();
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < int(count); ++i) {
             qv_get_printer_entry(list[i], entry_reply, i);
             while (answered == i)
                 qv_process_events(-1, 0, 0);
@@ -214,21 +214,21 @@ int main(int argc, char** argv)
             while (qv_unanswered_requests() > 0)
                 qv_process_events(-1, 0, 0);
         }
-        print_load(mode.c_str(), count, seconds_since(start), 1);
+        print_load(mode.c_str(), int(count), seconds_since(start), 1);
         free_list(list, count);
     } else if (mode == "load") {
-        uint16_t count;
+        uint32_t count;
         AdapterAddress** list = printer_list(&count);
         int window = argc > 2 ? std::atoi(argv[2]) : qv_load_window();
         answered = errors = 0;
         auto start = std::chrono::steady_clock::now();
         qv_set_request_window(window);
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < int(count); ++i)
             qv_get_printer_entry(list[i], entry_reply, i);
         qv_set_request_window(0);
-        while (answered < count)
+        while (answered < int(count))
             qv_process_events(-1, 0, 0);
-        print_load("load", count, seconds_since(start), window);
+        print_load("load", int(count), seconds_since(start), window);
         free_list(list, count);
     }
     qv_unregister_client();

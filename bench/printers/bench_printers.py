@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Printers through the server stand-in on loopback, in the sandbox, at each
-size of BENCH_PRINTERS (comma-separated, default 1000,5000,10000):
+size of BENCH_PRINTERS (comma-separated, default 1000,10000,25000,100000):
   - the sequential floor of a list with status: qvbench listfloor, the
     list's own requests to the same stand-in one after another (the list,
     then per printer its entry, a status registration and its undoing);
@@ -9,7 +9,8 @@ size of BENCH_PRINTERS (comma-separated, default 1000,5000,10000):
   - lsvntprt listing every printer with its status (-l and -s), as a ratio
     against that floor, and its cost per printer;
   - the full manager's load (loadbench: list, entries, status reports) and
-    its cost per printer;
+    its cost per printer, up to the 32,768 printers whose status it
+    watches;
   - for each run the stand-in's busy share: the CPU time of its process
     over the run's wall time, and beside it the share it spent ready but
     waiting for a CPU (a machine loaded by others). Where the two come near
@@ -18,11 +19,12 @@ size of BENCH_PRINTERS (comma-separated, default 1000,5000,10000):
   - for each run the client's own CPU time per printer (user and system),
     which a machine loaded by others changes less than the wall time: where
     it stays flat while the wall time grows, the growth is in the waits.
-Each size runs BENCH_REPEAT rounds (default 3) of the four runs in turn,
-so that a machine loaded by others weighs on all of them alike; the
-figures are the medians of the rounds (ratios: the median of each round's
-ratio). At the end, the cost per printer at each size against the
-smallest one. Prints figures; never fails."""
+BENCH_REPEAT rounds (default 3) each run every size in turn, so that a
+machine loaded by others weighs on all of them alike; the figures are the
+medians of the rounds with [min..max] (ratios: of each round's ratio). At
+the end, the cost per printer at each size against BENCH_BASE (default
+10000, else the smallest size), as the ratio of the same round's figures.
+Prints figures; never fails."""
 import json
 import os
 import resource
@@ -36,7 +38,12 @@ BUILD = os.environ.get("CORVANE_BUILD", os.path.join(SRC, "build"))
 STANDIN = os.path.join(SRC, "tests/standins/corvaned.py")
 QVBENCH = os.path.join(BUILD, "bench/client/qvbench")
 LOADBENCH = os.path.join(BUILD, "bench/printers/loadbench")
-SIZES = [int(n) for n in os.environ.get("BENCH_PRINTERS", "1000,5000,10000").split(",")]
+SIZES = [int(n) for n in os.environ.get("BENCH_PRINTERS", "1000,10000,25000,100000").split(",")]
+BASE = int(os.environ.get("BENCH_BASE", "10000"))
+BASE = BASE if BASE in SIZES else min(SIZES)
+# The full manager keeps a status registration per printer, at most this
+# many (QV_MOST_KEPT_SESSIONS): a larger load never has every report.
+MANAGER_MOST = 32768
 REPEAT = int(os.environ.get("BENCH_REPEAT", "3"))
 STATS = "/tmp/bench_printers.stats"
 ENV = dict(os.environ, LANG="C", ASAN_OPTIONS="detect_leaks=0")
@@ -77,7 +84,7 @@ class Standin:
             os.unlink(STATS)
         self.p = subprocess.Popen([sys.executable, STANDIN, "--fixture", "/tmp/bench_printers.json",
                                    "--generate-printers", str(n), "--stats", STATS],
-                                  stdout=subprocess.PIPE, text=True)
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.p.stdout.readline()
 
     def run(self, argv):
@@ -136,8 +143,8 @@ def one_run(n, argv):
 
 
 def round_of(n):
-    """One round of the four runs: (seconds, busy share, text, client CPU
-    seconds) by run."""
+    """One round of the runs at n printers: (seconds, busy share, text,
+    client CPU seconds) by run."""
     out = {}
     r, took, busy, stats, client = one_run(n, [QVBENCH, "listfloor"])
     # The floor's own clock starts at the list, after its registration.
@@ -149,6 +156,8 @@ def round_of(n):
         rows = len([x for x in r.stdout.splitlines()[2:] if x.strip()])
         out[form] = (took, busy, "rows=%d status=%d %s" % (rows, r.returncode, datagram_text(stats)),
                      client)
+    if n > MANAGER_MOST:
+        return out
     r, took, busy, stats, client = one_run(n, [LOADBENCH])
     load = figures(r.stdout)
     out["manager"] = (float(load.get("statuses", took)), busy,
@@ -188,47 +197,59 @@ def plain_floor(n):
     return float(figures(out).get("seconds", 0))
 
 
-def measure(n):
-    """The figures of one size: median seconds, busy share and client CPU
-    seconds by run."""
-    plain = plain_floor(n)
+def spread(values, form="%.3f"):
+    """The median of values with [min..max]."""
+    return (form + " [" + form + ".." + form + "]") % (statistics.median(values), min(values),
+                                                      max(values))
+
+
+def report(n, rounds, plain):
+    """The figures of one size over the rounds."""
     print("%6d printers  plain UDP round trips: %.3f s, %.3f ms per printer"
           % (n, plain, 1000 * plain / n))
-    rounds = [round_of(n) for _ in range(max(REPEAT, 1))]
-    out = {}
     for what in ("floor", "-l", "-s", "manager"):
-        seconds = statistics.median(r[what][0] for r in rounds)
-        busy = tuple(statistics.median(r[what][1][k] for r in rounds) for k in (0, 1))
-        client = statistics.median(r[what][3] for r in rounds)
-        out[what] = (seconds, busy, client)
-        line = "%6d printers  %-17s %.3f s, %.3f ms per printer" % (n, NAMES[what] + ":", seconds,
-                                                                  1000 * seconds / n)
+        got = [r for r in rounds if what in r]
+        if not got:
+            print("%6d printers  %-17s not run (the full manager watches at most %d)"
+                  % (n, NAMES[what] + ":", MANAGER_MOST))
+            continue
+        busy = tuple(statistics.median(r[what][1][k] for r in got) for k in (0, 1))
+        line = "%6d printers  %-17s %s s, %s ms per printer" % (
+            n, NAMES[what] + ":", spread([r[what][0] for r in got]),
+            spread([1000 * r[what][0] / n for r in got]))
         if what in ("-l", "-s"):
-            ratio = statistics.median(r[what][0] / r["floor"][0] for r in rounds if r["floor"][0])
-            line += ", ratio to the floor %.2f" % ratio
+            ratios = [r[what][0] / r["floor"][0] for r in got if r["floor"][0]]
+            if ratios:
+                line += ", ratio to the floor %s" % spread(ratios, "%.2f")
             if plain:
-                line += " (to plain round trips %.1f)" % (seconds / plain)
-        line += ", client CPU %.3f ms per printer" % (1000 * client / n)
-        print("%s, %s; last round: %s" % (line, busy_text(busy), rounds[-1][what][2]))
+                line += " (to plain round trips %.1f)" % (statistics.median(
+                    r[what][0] for r in got) / plain)
+        line += ", client CPU %s ms per printer" % spread([1000 * r[what][3] / n for r in got])
+        print("%s, %s; last round: %s" % (line, busy_text(busy), got[-1][what][2]))
     sys.stdout.flush()
-    return out
 
 
 def main():
-    results = {n: measure(n) for n in SIZES}
-    base = SIZES[0]
-    print("cost per printer against %d printers (1.00: flat), wall time and the client's CPU time:"
-          % base)
+    plain = {n: plain_floor(n) for n in SIZES}
+    rounds = []
+    for _ in range(max(REPEAT, 1)):
+        rounds.append({n: round_of(n) for n in SIZES})
+    for n in SIZES:
+        report(n, [r[n] for r in rounds], plain[n])
+    print("cost per printer against %d printers in the same round (1.00: flat), median "
+          "[min..max], wall time and the client's CPU time:" % BASE)
     for what in ("floor", "-l", "-s", "manager"):
-        b = results[base][what][0] / base
-        cb = results[base][what][2] / base
         cells = []
         for n in SIZES:
-            seconds, busy, client = results[n][what]
-            cells.append("%d: %.3f ms x%.2f%s, CPU %.3f ms x%.2f"
-                         % (n, 1000 * seconds / n, (seconds / n) / b if b else 0,
-                            " (stand-in limit)" if limited(busy) else "", 1000 * client / n,
-                            (client / n) / cb if cb else 0))
+            pairs = [(r[n][what], r[BASE][what]) for r in rounds if what in r[n] and what in r[BASE]]
+            if not pairs:
+                continue
+            wall = [(a[0] / n) / (b[0] / BASE) for a, b in pairs if b[0]]
+            cpu = [(a[3] / n) / (b[3] / BASE) for a, b in pairs if b[3]]
+            limit = any(limited(a[1]) for a, _ in pairs)
+            cells.append("%d: x%s%s, CPU x%s" % (n, spread(wall, "%.2f"),
+                                                 " (stand-in limit)" if limit else "",
+                                                 spread(cpu, "%.2f") if cpu else "?"))
         print("  %-8s %s" % (what, "; ".join(cells)))
 
 

@@ -83,8 +83,8 @@ std::vector<Module> parse(const std::string& path)
             fail(path, lineno, "text has an unknown escape or a raw control character");
         // 2902 is the catalog's last value; the suite's own additions follow
         // it (NLS_HIGHEST in runtime/nls.h).
-        if (r.number < 4 || r.number == 2902 || r.number > 2920)
-            fail(path, lineno, "number outside 4..2901 and 2903..2920");
+        if (r.number < 4 || r.number == 2902 || r.number > 2931)
+            fail(path, lineno, "number outside 4..2901 and 2903..2931");
         if (!numbers.insert(r.number).second)
             fail(path, lineno, "duplicate number");
         if (!names.insert(r.name).second)

@@ -190,7 +190,8 @@ void open_log()
             continue;
         char line[64];
         std::snprintf(line, sizeof line, "%-11s:", name);
-        job_log_text(std::string(line) + v + "\n");
+        // The spooler's values come from the job's submitter: one line each.
+        job_log_text(std::string(line) + visible_line(v) + "\n");
     }
 }
 

@@ -16,6 +16,13 @@ other):
 tools/, tests/, bench/ and data/ are programs and test code: they may
 include what they link, so they are not checked.
 
+Every file of a layer's directories is read, whatever its name (a part
+file "x.inc", "x.hh" or "x.ipp" is included as well as a header), with its
+lines joined where a backslash ends one, as the preprocessor joins them. An
+include whose operand is neither "..." nor <...> (a computed include,
+"#include UP" with UP a macro) cannot be checked and is refused in the
+layers' code.
+
 An include is checked by the header it names, whatever its spelling: the
 name is looked up where the compiler may find it (the including file's
 folder for "..." includes, the repository root, and in a build tree each
@@ -44,9 +51,11 @@ LAYERS = [
     ["program"],
 ]
 RANK = {d: i for i, layer in enumerate(LAYERS) for d in layer}
-SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".h", ".hpp")
-# #include "x", #include <x>, #include_next and #import, any spacing.
-INCLUDE = re.compile(r'^\s*#\s*(?:include|include_next|import)\s*(?:"([^"]*)"|<([^>]*)>)')
+# #include "x", #include <x>, #include_next and #import, any spacing; an
+# operand of another form (a macro) is a computed include.
+INCLUDE = re.compile(r'^\s*#\s*(?:include_next|include|import)\b\s*(?:"([^"]*)"|<([^>]*)>|(.*))')
+# What stands for a computed include's spelling in the lists.
+COMPUTED = None
 
 
 def allowed(own, target):
@@ -85,15 +94,37 @@ def owner(real, root, build):
     return None
 
 
+def logical_lines(f):
+    """(number of its first line, text) of each line of a file once the
+    lines a backslash ends are joined to the next."""
+    start, pieces = None, []
+    for number, line in enumerate(f, 1):
+        start = number if start is None else start
+        text = line.rstrip("\n")
+        if text.endswith("\\"):
+            pieces.append(text[:-1])
+            continue
+        yield start, "".join(pieces) + text
+        start, pieces = None, []
+    if pieces:
+        yield start, "".join(pieces)
+
+
 def includes(path):
-    """(line number, line, spelling, quoted) of each include in a file."""
+    """(line number, line, spelling, quoted) of each include in a file;
+    spelling COMPUTED for an include whose operand is a macro."""
     found = []
     with open(path, encoding="utf-8", errors="replace") as f:
-        for number, line in enumerate(f, 1):
+        for number, line in logical_lines(f):
             m = INCLUDE.match(line)
-            if m:
-                quoted = m.group(1) is not None
-                found.append((number, line, m.group(1) if quoted else m.group(2), quoted))
+            if not m:
+                continue
+            if m.group(1) is not None:
+                found.append((number, line, m.group(1), True))
+            elif m.group(2) is not None:
+                found.append((number, line, m.group(2), False))
+            elif m.group(3).strip():
+                found.append((number, line, COMPUTED, False))
     return found
 
 
@@ -116,7 +147,10 @@ def reached(path, spelling, quoted, root, build):
     found, seen = [], set()
     pending = [(path, spelling, quoted)]
     while pending:
-        for real, top in named_headers(*pending.pop(), root, build):
+        includer, spelling, quoted = pending.pop()
+        if spelling is COMPUTED:
+            continue
+        for real, top in named_headers(includer, spelling, quoted, root, build):
             if top in RANK:
                 found.append((top, real))
             elif top is not None and real not in seen:
@@ -127,29 +161,36 @@ def reached(path, spelling, quoted, root, build):
 
 def offences(root, build=None):
     """(path, line number, line, header) of every include that goes up or
-    sideways; header: the one of the higher layer it brings in."""
+    sideways (header: the one of the higher layer it brings in) or that is
+    computed (header: None)."""
     found = []
     for top in sorted(RANK):
         base = os.path.join(root, top)
         for dirpath, dirnames, filenames in os.walk(base):
             dirnames.sort()
             for name in sorted(filenames):
-                if not name.endswith(SOURCE_SUFFIXES):
-                    continue
                 path = os.path.join(dirpath, name)
+                if not os.path.isfile(path) or os.path.islink(path):
+                    continue
                 for number, line, spelling, quoted in includes(path):
+                    where = (os.path.relpath(path, root), number, line.strip())
+                    if spelling is COMPUTED:
+                        found.append(where + (None,))
+                        continue
                     bad = [header for target, header in reached(path, spelling, quoted, root, build)
                            if not allowed(top, target)]
                     if bad:
-                        found.append((os.path.relpath(path, root), number, line.strip(),
-                                      os.path.relpath(bad[0], os.path.realpath(root))))
+                        found.append(where + (os.path.relpath(bad[0], os.path.realpath(root)),))
     return found
 
 
 def check(root, build):
     found = offences(root, build)
     for path, number, line, header in found:
-        print(f"{path}:{number}: {line}  (brings in {header}, a layer above or beside its own)")
+        if header is None:
+            print(f"{path}:{number}: {line}  (a computed include, which the check cannot follow)")
+        else:
+            print(f"{path}:{number}: {line}  (brings in {header}, a layer above or beside its own)")
     if found:
         print(f"{len(found)} include(s) break the layers: "
               "runtime < client < model, discovery, printpath < engine < charui, xui < program")
@@ -250,6 +291,20 @@ SELF_TEST_CASES = [
     ("model/a.cpp", '"tools/x/beside.h"', True),
     ("engine/a.cpp", '"tools/x/loop.h"', False),
     ("client/a.cpp", '"tools/x/loop.h"', True),
+    # part files of any name, which the compiler includes as well
+    ("engine/a.inc", '"../charui/screen.h"', True),
+    ("engine/a.hh", '"charui/screen.h"', True),
+    ("engine/sub/a.ipp", '"../../xui/pending.h"', True),
+    ("engine/a.inc", '"../model/nodes.h"', False),
+    ("engine/README", '"../charui/screen.h"', True),
+    # computed includes cannot be followed: refused in the layers' code
+    ("engine/a.cpp", "#include UP", True),
+    ("runtime/a.h", "#include_next NEXT_HEADER(x)", True),
+    ("tools/x/a.cpp", "#include UP", False),
+    # lines joined where a backslash ends one
+    ("engine/a.cpp", '#include \\\n"../charui/screen.h"', True),
+    ("engine/a.cpp", '#inc\\\nlude "../charui/screen.h"', True),
+    ("engine/a.cpp", '// \\\n#include "../charui/screen.h"', False),
 ]
 
 
@@ -271,7 +326,7 @@ def make_fixture(root):
 
 
 def directive(written):
-    return written if written.startswith("#") else f"#include {written}"
+    return written if written.startswith(("#", "//")) else f"#include {written}"
 
 
 def self_test():
@@ -284,7 +339,8 @@ def self_test():
             with open(path, "w") as f:
                 f.write(f"// case\n#include <cstdio>\n {directive(written)}\n")
             got = [found[:3] for found in offences(root, build)]
-            expected = [(source, 3, directive(written))] if refused else []
+            joined = directive(written).replace("\\\n", "")
+            expected = [(source, 3, joined)] if refused else []
             if got != expected:
                 print(f"FAIL {source} with {directive(written)}: got {got}, expected {expected}")
                 failures += 1

@@ -34,10 +34,16 @@ EXCHANGE (server side)
     --resend seconds, for at most --give-up seconds;
   - a FIN from the client (its srv_ident names a reply) is answered with
     DONE (its first 18 bytes, flags 0x0040), also for replies already done;
-  - DONEs from the client (answers to our FINs) are only logged.
+  - DONEs from the client (answers to our FINs) are only logged;
+  - a processed request is remembered under its client's address and
+    cli_ident, so that its late copies are acknowledged and FINed but not
+    processed again, until the client's FIN for its reply is answered with
+    DONE (the exchange is over: the number may serve a new request), or
+    for --remember seconds when that never comes.
 
 BEHAVIOUR (where the protocol leaves the server open, this is our choice)
-  1/1 Get printer list   -> 1/9: 16-bit count, addresses
+  1/1 Get printer list   -> 1/9: 16-bit count, addresses (more than 65,535
+                            printers: the count's low 16 bits)
   1/2 Get printer entry  -> 1/8 entry; unknown printer: ERROR 4 "Printer not found"
   1/3 Add printer        -> 1/8 the new printer's entry (--add-reply empty: 1/3
                             empty); the printer has the name and communities
@@ -174,10 +180,11 @@ KNOBS
   --resend S            reply resend interval (default 1); --give-up S: stop
                         resending a reply after that many seconds (60, not
                         scaled)
-  --remember S          seconds a processed request is remembered, so that
-                        its late copies are not processed again (300, not
-                        scaled); an Unregister client and a Register client
-                        forget the requests of their address
+  --remember S          seconds a processed request whose reply the client
+                        never took is remembered, so that its late copies
+                        are not processed again (300, not scaled); an
+                        Unregister client and a Register client forget the
+                        requests of their address
   --time-scale K        divide every interval by K
   --generate-printers N add N printers 1:10.(i/65536).(i/256%256).(i%256):1, of
                         model classes and print-server types 1..20 in turn,
@@ -699,6 +706,9 @@ class Server:
                 if msg.fins_seen <= self.args.withhold_done:
                     return
                 del self.outgoing[srv]
+                # The client holds the reply: the exchange is over, and the
+                # request's number may serve a new request.
+                self.completed.pop((msg.addr, msg.cli), None)
             self.control(data, DONE, addr)
             return
         if flags & DONE:
@@ -878,7 +888,8 @@ class Server:
 
     def printer_list(self, addr, cli, sub, r):
         if sub == 1:
-            data = struct.pack(">H", len(self.order)) + b"".join(
+            # A list longer than the count field holds: its low 16 bits.
+            data = struct.pack(">H", len(self.order) & 0xFFFF) + b"".join(
                 encode_address(a) for a in self.order)
             self.reply(addr, cli, 1, 9, data)
             return

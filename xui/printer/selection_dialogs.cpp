@@ -29,6 +29,7 @@
 #include "runtime/nls.h"
 #include "runtime/privilege.h"
 #include "runtime/settings.h"
+#include "runtime/terminal_text.h"
 #include "xui/printer/menu_actions.h"
 #include "xui/printer/menu_registry.h"
 #include "xui/printer/printer_actions.h"
@@ -202,8 +203,9 @@ void add_printer_ok()
         // The message names the host as typed, without its ":port".
         std::string host = slots.hostPort.substr(0, slots.hostPort.find(':'));
         if (const PrinterNode* p = printer_of(known))
-            NLSShow(msg::GENCantAddSecondTime, MESSAGE_INFO, "CAST", nullptr, host.c_str(),
-                    p->info ? get_port_char(&p->info->address) : '1');
+            NLSShow(msg::GENCantAddSecondTime, MESSAGE_INFO, "CAST", nullptr,
+                    TerminalName(host).c_str(),
+                    p->info ? TerminalPort(get_port_char(&p->info->address)) : '1');
     }
     slots.hostPort.clear();
     slots.addRead.clear();

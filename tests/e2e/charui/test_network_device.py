@@ -95,10 +95,15 @@ r = run([f"{BIN}/mkvntdev", "-NS", "-c", "-d", "net2", "-net", "-h", MULTI, "-p"
         env=LINE_ENV, timeout=LOOKUP)
 c.result("make net2 on port 2 of the multi-port server", r, rc=0)
 # A device file no replay can follow (no user path writes one), with the
-# node a device has.
+# node and boot entry a device has.
 with open(f"{DEVICES}/bad", "w") as f:
     f.write("device_name=bad\ntransport_type=carrier_pigeon\n")
-os.mknod("/dev/.bad", 0o666 | stat.S_IFCHR, os.stat("/dev/null").st_rdev)
+null = os.stat("/dev/null").st_rdev
+os.mknod("/dev/.bad", 0o666 | stat.S_IFCHR, null)
+os.makedirs("/etc/tmpfiles.d", exist_ok=True)
+with open("/etc/tmpfiles.d/corvane-bad.conf", "w") as f:
+    f.write("# Node of the Corvane print device bad, made again at every boot.\n"
+            f"c /dev/.bad 0666 root root - {os.major(null)}:{os.minor(null)}\n")
 npa.stop()
 snmp.stop()
 snmp = sf.SnmpFixture(f"{WORK}/snmp2", [sf.Agent([OTHER], "DVC Lumaset printer")]).start()

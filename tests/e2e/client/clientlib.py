@@ -17,16 +17,18 @@ ENTRY = "1:10.1.0.5:1"
 class Standin:
     """corvaned on port 9199 with the given knobs; stopped by stop(). Its
     standard error goes to a file beside its log (a crash leaves its trace
-    there: see ended())."""
+    there: see ended()). log=None: no log of the datagrams (a long list's
+    would be hundreds of megabytes)."""
 
     def __init__(self, *knobs, log="/tmp/corvaned.log"):
         self.log = log
-        self.err = os.path.splitext(log)[0] + ".err"
+        self.err = os.path.splitext(log or "/tmp/corvaned.log")[0] + ".err"
         for path in (log, self.err):
-            if os.path.exists(path):
+            if path and os.path.exists(path):
                 os.unlink(path)
+        logging = ["--log", log] if log else []
         with open(self.err, "wb") as err:
-            self.proc = subprocess.Popen([sys.executable, STANDIN, "--log", log] + list(knobs),
+            self.proc = subprocess.Popen([sys.executable, STANDIN] + logging + list(knobs),
                                          stdout=subprocess.PIPE, stderr=err)
         line = self.proc.stdout.readline().decode()
         if not line.startswith("corvaned: ready"):

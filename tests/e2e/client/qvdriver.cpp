@@ -368,7 +368,7 @@ void load_reply(void* reply, intptr_t)
 int run_load(const Args& a)
 {
     AdapterAddress** list = nullptr;
-    uint16_t count = 0;
+    uint32_t count = 0;
     if (!qv_get_printer_list(&list, &count)) {
         line("load: list failed");
         return 0;
@@ -376,14 +376,14 @@ int run_load(const Args& a)
     int window = a.size() > 1 ? std::atoi(a[1].c_str()) : qv_load_window();
     load_answered = load_errors = 0;
     qv_set_request_window(window);
-    for (int i = 0; i < count; ++i)
-        qv_get_printer_entry(list[i], load_reply, i);
+    for (uint32_t i = 0; i < count; ++i)
+        qv_get_printer_entry(list[i], load_reply, intptr_t(i));
     qv_set_request_window(0);
-    while (load_answered < count)
+    while (uint32_t(load_answered) < count)
         qv_process_events(-1, 1, 0);
     line("load: count=" + std::to_string(count) + " answered=" + std::to_string(load_answered) +
          " errors=" + std::to_string(load_errors) + " window=" + std::to_string(window));
-    for (int i = 0; i < count; ++i)
+    for (uint32_t i = 0; i < count; ++i)
         std::free(list[i]);
     std::free(list);
     return 0;
@@ -419,13 +419,13 @@ int run_command(const Args& a)
         line("unregister: state=" + std::to_string(qv_registration_state()));
     } else if (c == "list") {
         AdapterAddress** list = nullptr;
-        uint16_t count = 0;
+        uint32_t count = 0;
         if (!qv_get_printer_list(&list, &count)) {
             line("list: failed");
             return 0;
         }
         line("list: count=" + std::to_string(count));
-        for (int i = 0; i < count; ++i) {
+        for (uint32_t i = 0; i < count; ++i) {
             line("  printer " + address_text(*list[i]));
             std::free(list[i]);
         }
@@ -434,13 +434,13 @@ int run_command(const Args& a)
         return run_load(a);
     } else if (c == "listcount") {
         AdapterAddress** list = nullptr;
-        uint16_t count = 0;
+        uint32_t count = 0;
         if (!qv_get_printer_list(&list, &count)) {
             line("list: failed");
             return 0;
         }
         line("list: count=" + std::to_string(count));
-        for (int i = 0; i < count; ++i)
+        for (uint32_t i = 0; i < count; ++i)
             std::free(list[i]);
         std::free(list);
     } else if (c == "tagdefs") {

@@ -3,7 +3,8 @@
 each name as the server holds it (bytes), as the terminal shows it whole,
 cut to the list's 21-cell label where it is longer, and the twins that must
 show apart. Written-out forms: a byte "\\xNN", a backslash of the name
-"\\\\"; a name cut to its column ends in ">".
+"\\\\", a blank that is none, a trailing blank and a last ">"; a name cut to
+its column ends in ">", and only a cut name does.
 
     rows = UTF8_ROWS
     fixture(rows, features, 3)   # printers 10.2.3.<i>:1 named so, for the stand-in
@@ -15,10 +16,13 @@ RLO = "\u202e"
 
 
 class Row:
-    def __init__(self, raw, shown, cut21=None, cut35=None):
+    def __init__(self, raw, shown, cut21=None, cut35=None, host=None):
         # raw: the name's bytes; shown: what the terminal shows of the whole
-        # name; cut21, cut35: the 21- and 35-cell fields of a longer name.
+        # name; cut21, cut35: the 21- and 35-cell fields of a longer name;
+        # host: what it shows of the name as a host name (host_name) where
+        # that is not the shown name with its blanks as "-".
         self.raw, self.shown, self.cut21, self.cut35 = raw, shown, cut21, cut35
+        self.host = host if host is not None else shown.replace(" ", "-")
 
 
 def u(text):
@@ -57,11 +61,23 @@ UTF8_ROWS = [
     Row(b"lq\\xff\\xfex", "lq\\\\xff\\\\xfex"),                               # 27
     Row(u("lp\u200bx"), "lp\\xe2\\x80\\x8bx"),                                # 28
     Row(b"lpx", "lpx"),                                                       # 29
+    # A whole name never ends in the cut mark: one of 21 cells that ends in
+    # it shows cut; a trailing blank and blanks that are none written out.
+    Row(b"a" * 20 + b">", "a" * 20 + "\\x3e", cut21="a" * 20 + ">"),         # 30
+    Row(b"a" * 19 + b" >", "a" * 19 + " \\x3e", cut21="a" * 19 + " >",
+        host="a" * 19 + "-\\x3e"),                                           # 31
+    Row(b"lp1 ", "lp1\\x20", host="lp1-"),                                   # 32
+    Row(b"lp1", "lp1"),                                                       # 33
+    Row(u("lp\u00a0x"), "lp\\xc2\\xa0x"),                                   # 34 no-break
+    Row(u("lp\u2002x"), "lp\\xe2\\x80\\x82x"),                             # 35 en space
+    Row(u("lp\u2800x"), "lp\\xe2\\xa0\\x80x"),                             # 36 Braille
+    Row(b"lp x", "lp x"),                                                     # 37
 ]
 # Pairs that must show apart; the 255-byte names (18, 19) agree in every
 # cell of a column and are both shown cut.
 UTF8_TWINS = [(0, 1), (4, 5), (6, 7), (8, 9), (10, 11), (12, 13), (14, 15), (16, 17),
-              (20, 21), (20, 22), (23, 24), (23, 25), (26, 27), (28, 29)]
+              (20, 21), (20, 22), (23, 24), (23, 25), (26, 27), (28, 29), (30, 16),
+              (31, 16), (32, 33), (34, 37), (35, 37), (36, 37)]
 UTF8_ALIKE = (18, 19)
 
 
@@ -91,8 +107,13 @@ LATIN1_ROWS = [
         "\u00c4\u00d6\u00dc\u00e4\u00f6\u00fc\u00df" * 3 + "x",
         cut21="\u00c4\u00d6\u00dc\u00e4\u00f6\u00fc\u00df" * 2 + "\u00c4\u00d6\u00dc\u00e4\u00f6\u00fc>"),
     Row(b"B\xc3\xbcro", "B\u00c3\u00bcro"),                                   # 15 UTF-8 bytes
+    Row(b"lp\xa0x", "lp\\xa0x"),                                              # 16 no-break
+    Row(b"lp x", "lp x"),                                                     # 17
+    Row(b"lp1 ", "lp1\\x20", host="lp1-"),                                   # 18
+    Row(b"lp1", "lp1"),                                                       # 19
 ]
-LATIN1_TWINS = [(0, 1), (2, 3), (4, 5), (6, 7), (8, 9), (10, 11), (13, 14)]
+LATIN1_TWINS = [(0, 1), (2, 3), (4, 5), (6, 7), (8, 9), (10, 11), (13, 14), (16, 17),
+                (18, 19)]
 
 
 def address(i, block):

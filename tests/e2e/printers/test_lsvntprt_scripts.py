@@ -16,7 +16,7 @@ LATIN1 = make_latin1_locale()
 
 
 def host_shown(row):
-    return row.shown.replace(" ", "-")
+    return row.host
 
 
 def host_field(row, width, line, what):

@@ -129,7 +129,9 @@ setup_mail()
 pane = Tmux("ann", user="ann")
 root_pane = Tmux("rootpane")
 add_utmp("ann", pane.tty[len("/dev/"):])
-os.environ.update({"printer": "office", "user": "ann", "title": "report\x1b[2J", "request_id": "41"})
+# The job's title comes from its submitter: it must not write a log line.
+os.environ.update({"printer": "office", "user": "ann", "title": "report\x1b[2J\nuser       :root",
+                   "request_id": "41"})
 ps = PrintServer("--ir-on-start", "44", "--respond-on-start", "paper low\\r\\x1b[31m\\n.\\nafter a dot line\\n")
 res = slow_job([NS, "-u", "ann", "-S", "127.0.0.1", "-n", "office", "-w", "iu", "-m", "lu", "-l",
                 "/tmp/ns.log", "127.0.0.1"], ps, lambda: os.path.exists("/tmp/ns.log") and "paper low" in open("/tmp/ns.log").read())
@@ -145,9 +147,11 @@ c.check("end report mailed", "subject: Message from queue: office [" in mail
 c.check("a response line of one dot does not end the mail", "after a dot line" in mail, mail)
 c.check("mail has no raw control characters", "\x1b" not in mail and "\r" not in mail, repr(mail))
 log = open("/tmp/ns.log", encoding="latin-1").read()
-for want in ["printer    :office\n", "user       :ann\n", "title      :report^[[2J\n",
-             "request_id :41\n", "Toner Low\n", "paper low^M^[[31m\n"]:
+for want in ["printer    :office\n", "user       :ann\n",
+             "title      :report^[[2J^Juser       :root\n", "request_id :41\n", "Toner Low\n",
+             "paper low^M^[[31m\n"]:
     c.check(f"log holds {want!r}", want in log, log)
+c.check("the title writes no line of its own", "\nuser       :root" not in log, log)
 c.check("log framed by time lines", log.startswith("--- ") and log.rstrip().endswith("---"), log)
 c.check("log has no raw control characters", "\x1b" not in log and "\r" not in log, repr(log))
 ps.stop()

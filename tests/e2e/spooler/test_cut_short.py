@@ -265,7 +265,8 @@ def chvntque_page_row():
 
 
 def device_rows():
-    """mkvntdev and rmvntdev cut between their steps."""
+    """mkvntdev and rmvntdev cut between their steps (every step of them and
+    of chvntdev: test_device_moves.py)."""
     d = "cd"
     # Traced the second time, when the store's folders are there as they
     # are for the cuts, and without the node, as after a boot.
@@ -276,6 +277,8 @@ def device_rows():
         c.result("undo the traced mkvntdev", cmd("rmvntdev", "-c", "-d", d), rc=0)
     c.result("mkvntdev for the traced rmvntdev", run(mkdev(d), env=ENV), rc=0)
     remove_calls = trace(command("rmvntdev", "-c", "-d", d))
+    rewritten = (f"The boot entry of device {d} was missing and was written again: "
+                 f"{entry(d)}\n")
 
     def then_listed_and_made(label):
         # Not listed; nothing left that mkvntdev or rmvntdev refuses.
@@ -292,12 +295,16 @@ def device_rows():
         device_whole(label, d)
         c.result(f"{label}: rmvntdev", cmd("rmvntdev", "-c", "-d", d), rc=0)
 
-    def then_still_there(label):
-        r = cmd("lsvntdev", "-c", "-d", d)
-        c.result(f"{label}: lsvntdev", r, rc=0)
-        device_whole(label, d)
-        c.result(f"{label}: rmvntdev", cmd("rmvntdev", "-c", "-d", d), rc=0)
-        device_gone(label, d)
+    def then_still_there(entry_written=False):
+        def then(label):
+            r = cmd("lsvntdev", "-c", "-d", d)
+            c.result(f"{label}: lsvntdev", r, rc=0)
+            c.equal(f"{label}: entry written again, said", rewritten in r.out + r.err,
+                    entry_written)
+            device_whole(label, d)
+            c.result(f"{label}: rmvntdev", cmd("rmvntdev", "-c", "-d", d), rc=0)
+            device_gone(label, d)
+        return then
 
     def killed_making(pattern, after):
         # As after a boot: the node that rmvntdev leaves is gone.
@@ -305,23 +312,26 @@ def device_rows():
             os.unlink(f"/dev/.{d}")
         return killed_at_call(mkdev(d), make_calls, pattern, after)
 
+    def killed_removing(pattern, after):
+        if run(mkdev(d), env=ENV).rc != 0:
+            return False, "mkvntdev before the cut failed"
+        return killed_at_call(command("rmvntdev", "-c", "-d", d), remove_calls, pattern, after)
+
+    device_file = rf'^unlink(at)?\(.*{named(f"{SPOOL}/vir_devices/{d}")}'
+    entry_file = rf'^unlink(at)?\(.*{named(entry(d))}'
     for label, cut, then in (
             ("mkvntdev cut after its node",
              lambda: killed_making(rf'^mknod(at)?\(.*"/dev/\.{d}"', True), then_made_again),
             ("mkvntdev cut at its boot entry",
-             lambda: killed_making(renamed_to(entry(d)), False), then_made_again),
+             lambda: killed_making(renamed_to(entry(d)), False), then_still_there(True)),
             ("mkvntdev cut after its boot entry",
-             lambda: killed_making(renamed_to(entry(d)), True), then_listed_and_made),
-            ("rmvntdev cut at its device file", lambda: (
-                run(mkdev(d), env=ENV).rc == 0 and killed_at_call(
-                    command("rmvntdev", "-c", "-d", d), remove_calls,
-                    rf'^unlink(at)?\(.*{named(f"{SPOOL}/vir_devices/{d}")}', False)[0], "at the device file"),
-             then_still_there),
-            ("rmvntdev cut after its device file", lambda: (
-                run(mkdev(d), env=ENV).rc == 0 and killed_at_call(
-                    command("rmvntdev", "-c", "-d", d), remove_calls,
-                    rf'^unlink(at)?\(.*{named(f"{SPOOL}/vir_devices/{d}")}', True)[0], "after the device file"),
-             then_listed_and_made),
+             lambda: killed_making(renamed_to(entry(d)), True), then_still_there()),
+            ("rmvntdev cut at its boot entry",
+             lambda: killed_removing(entry_file, False), then_still_there()),
+            ("rmvntdev cut at its device file",
+             lambda: killed_removing(device_file, False), then_still_there(True)),
+            ("rmvntdev cut after its device file",
+             lambda: killed_removing(device_file, True), then_listed_and_made),
     ):
         run_row(label, cut, then)
 

@@ -13,7 +13,8 @@ spooler (argument: lprng or bsd):
   cannot put one where root reads them;
 - a FIFO or a link to /dev/zero as a queue's definition file (put there by
   the spooler's account) or as its record: every command ends within its
-  bound, says what it refuses, and the queue can be removed;
+  bound, says what it refuses (rmvntdev keeps every device the queue may
+  use), and the queue can be removed;
 - records with values the commands never write are set aside, the queue
   left printing; a change record left alone by a change cut short, its
   definition file gone, is cleared by rmvntque; what a killed record write
@@ -207,12 +208,14 @@ def not_files():
             c.check(f"{what}: not listed", f"[ Information for queue {q} ]" not in r.out, r)
             r = change(q, "lp2")
             c.check(f"{what}: chvntque ended and refused", r.rc not in (None, 0), r)
-            # rmvntdev reads every queue's definition file.
+            # rmvntdev reads every queue's definition file: one it cannot
+            # read may name the device, which stays.
             c.result(f"{what}: mkvntdev lp4", cmd("mkvntdev", "-c", "-d", "lp4", "-par", "-p",
                                                  "/dev/lp0"), rc=0)
             r = cmd("rmvntdev", "-c", "-d", "lp4")
-            c.result(f"{what}: rmvntdev lp4", r, rc=0)
-            c.check(f"{what}: rmvntdev said why", said(r, BAD_FILE.format(path)), r)
+            c.result(f"{what}: rmvntdev lp4 refused", r, rc=255)
+            c.check(f"{what}: rmvntdev said why", said(r, BAD_FILE.format(path)) and
+                    said(r, f"Queue {q} may be using device lp4"), r)
         else:
             path = f"{RECORDS}/{q}"
             os.makedirs(RECORDS, exist_ok=True)
@@ -229,6 +232,9 @@ def not_files():
         r = cmd("rmvntque", "-c", "-q", q)
         c.result(f"{what}: rmvntque", r, rc=0)
         queue_gone(what, q)
+        if where == "definition":
+            c.result(f"{what}: rmvntdev lp4 once the queue is gone",
+                     cmd("rmvntdev", "-c", "-d", "lp4"), rc=0)
 
 
 # ---- 3. records ------------------------------------------------------------------------------------

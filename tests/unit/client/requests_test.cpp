@@ -113,13 +113,13 @@ TEST_F(RequestsTest, RegisterListTagsUnregister)
     EXPECT_EQ(std::string(text), "Corv\ni1");
     EXPECT_EQ(qv_registration_state(), 1);
     AdapterAddress** printers = nullptr;
-    uint16_t count = 0;
+    uint32_t count = 0;
     ASSERT_EQ(qv_get_printer_list(&printers, &count), 1);
-    ASSERT_EQ(count, 2);
+    ASSERT_EQ(count, 2u);
     EXPECT_EQ(printers[0]->kind, 1);
     EXPECT_EQ(printers[1]->kind, 3);
     EXPECT_EQ(printers[1]->ip[3], 6);
-    for (int i = 0; i < count; ++i)
+    for (uint32_t i = 0; i < count; ++i)
         std::free(printers[i]);
     std::free(printers);
     ASSERT_EQ(qv_get_tag_definitions(), 1);
@@ -146,7 +146,7 @@ TEST_F(RequestsTest, FailedRegistrationAndErrorReplies)
     EXPECT_EQ(qv_registration_state(), -1);
     // A list that says more printers than it holds is refused.
     AdapterAddress** printers = nullptr;
-    uint16_t count = 0;
+    uint32_t count = 0;
     EXPECT_EQ(qv_get_printer_list(&printers, &count), 0);
     // An ERROR reply labelled 6/6 reaches the callback decoded: a failure.
     EXPECT_EQ(qv_get_tag_definitions(), 0);
@@ -170,9 +170,9 @@ TEST_F(RequestsTest, RepeatedRepliesLeaveWhatWasHandedOut)
     ASSERT_EQ(qv_register_client("127.0.0.1", 0, &text), 1);
     ASSERT_EQ(qv_get_tag_definitions(), 1);
     AdapterAddress** printers = nullptr;
-    uint16_t count = 0;
+    uint32_t count = 0;
     ASSERT_EQ(qv_get_printer_list(&printers, &count), 1);
-    ASSERT_EQ(count, 1);
+    ASSERT_EQ(count, 1u);
     std::free(printers[0]);
     std::free(printers);
     EXPECT_EQ(std::string(text), "v1");
@@ -411,17 +411,51 @@ TEST_F(RequestsTest, WaitingSendKeepsItsOwnBody)
     }
 }
 
+// List of printers data: the count field, then n kind-1 addresses
+// (10.0.x.y, port '1'), then the extra bytes.
+Bytes printerListData(uint16_t field, size_t n, const Bytes& extra = {})
+{
+    Bytes data = {uint8_t(field >> 8), uint8_t(field)};
+    for (size_t i = 0; i < n; ++i)
+        data.insert(data.end(), {1, 10, 0, uint8_t(i >> 8), uint8_t(i), '1'});
+    data.insert(data.end(), extra.begin(), extra.end());
+    return data;
+}
+
 TEST(Requests, PrinterListDecoding)
 {
-    AdapterAddress** list;
-    uint16_t count;
-    Bytes zero = {0, 0};
-    EXPECT_EQ(decode_printer_list(zero.data(), zero.size(), &list, &count), 0);
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(list, nullptr);
-    Bytes bad_kind = {0, 2, 9, 1, 2, 3, 4, 9, 1, 2, 3, 4};
-    EXPECT_EQ(decode_printer_list(bad_kind.data(), bad_kind.size(), &list, &count), -1);
-    EXPECT_EQ(decode_printer_list(zero.data(), 1, &list, &count), -1);
+    // The count field holds the list's length, or its low 16 bits for a
+    // list longer than 65,535: the addresses of the data agree with it.
+    struct Case {
+        const char* what;
+        Bytes data;
+        int result;
+        uint32_t count;
+    } cases[] = {
+        {"empty list", printerListData(0, 0), 0, 0},
+        {"two printers", printerListData(2, 2), 0, 2},
+        {"bytes after the list are not printers", printerListData(1, 2, {3, 1}), 0, 1},
+        {"65,536 printers: count field 0", printerListData(0, 65536), 0, 65536},
+        {"70,000 printers: the count's low 16 bits", printerListData(70000 & 0xFFFF, 70000), 0,
+         70000},
+        {"fewer printers than the count", printerListData(3, 2), -1, 0},
+        {"an address of no kind", {0, 2, 9, 1, 2, 3, 4, 9, 1, 2, 3, 4}, -1, 0},
+        {"no count", {0}, -1, 0},
+    };
+    for (const Case& c : cases) {
+        AdapterAddress** list = nullptr;
+        uint32_t count = 99;
+        EXPECT_EQ(decode_printer_list(c.data.data(), c.data.size(), &list, &count), c.result)
+            << c.what;
+        EXPECT_EQ(count, c.count) << c.what;
+        EXPECT_EQ(list == nullptr, c.count == 0) << c.what;
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t low = i & 0xFFFF;
+            ASSERT_EQ(list[i]->ip[2] * 256 + list[i]->ip[3], int(low)) << c.what << " " << i;
+            std::free(list[i]);
+        }
+        std::free(list);
+    }
 }
 
 TEST(Requests, PacketSize)

@@ -250,6 +250,34 @@ TEST_F(TransportTest, OneReplyPerRequest)
     }
 }
 
+TEST_F(TransportTest, RepliesOfMoreFragmentsThanARequestMayHave)
+{
+    // A long printer list: 300 fragments are joined in order; fragments
+    // past the reply's bound are acknowledged and dropped.
+    ASSERT_EQ(qv_send_packet(1, 1, 0, nullptr, 0, record_undecoded, 0), 1);
+    Datagram req;
+    ASSERT_TRUE(server->receive(&req));
+    const int fragments = 300;
+    Bytes whole;
+    for (int seq : {QV_MAX_REPLY_FRAGMENTS, QV_MAX_REPLY_FRAGMENTS + 1})
+        server->send(packet(QV_FLAG_CONTINUE, (uint16_t)seq, req.cli(), 70, 1, 9, {0xEE}));
+    for (int seq = 0; seq < fragments; ++seq) {
+        Bytes part(1000, uint8_t(seq));
+        whole.insert(whole.end(), part.begin(), part.end());
+        uint16_t flags = seq + 1 < fragments ? QV_FLAG_CONTINUE : 0;
+        server->send(packet(flags, (uint16_t)seq, req.cli(), 70, 1, 9, part));
+        if (seq % 50 == 49)
+            pump(1);
+    }
+    pump();
+    server->drain(20);
+    server->send(packet(QV_FLAG_DONE, 0, req.cli(), 70, 1, 9));
+    pump();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_FALSE(calls[0].null_reply);
+    EXPECT_EQ(calls[0].data, whole);
+}
+
 TEST_F(TransportTest, DoneBeforeTheLastFragmentIsIgnored)
 {
     ASSERT_EQ(qv_send_packet(1, 1, 0, nullptr, 0, record_undecoded, 3), 1);
@@ -421,22 +449,6 @@ TEST_F(TransportTest, UnwantedAndForeignDatagrams)
     EXPECT_EQ(active_count(), 0);
 }
 
-TEST_F(TransportTest, RequestIdentifiersSkipValuesInUse)
-{
-    qv_set_next_cli_ident(65535);
-    ASSERT_EQ(qv_send_packet(2, 1, QV_SESSION_KEEP, nullptr, 0, record_decoded, 1), 1);
-    Datagram d;
-    ASSERT_TRUE(server->receive(&d));
-    EXPECT_EQ(d.cli(), 65535);
-    qv_set_next_cli_ident(65535);
-    ASSERT_EQ(qv_send_packet(2, 1, 0, nullptr, 0, record_decoded, 1), 1);
-    ASSERT_TRUE(server->receive(&d));
-    EXPECT_EQ(d.cli(), 0);   // 65535 is in use; the counter wraps to 0
-    ASSERT_EQ(qv_send_packet(2, 1, 0, nullptr, 0, record_decoded, 1), 1);
-    ASSERT_TRUE(server->receive(&d));
-    EXPECT_EQ(d.cli(), 1);
-}
-
 TEST_F(TransportTest, SendsThatCannotGoOutEndWithAnError)
 {
     // More than 200 fragments.
@@ -462,7 +474,7 @@ TEST_F(TransportTest, SendsThatCannotGoOutEndWithAnError)
     EXPECT_TRUE(calls[0].null_reply);
     // And the blocking calls fail instead of waiting.
     AdapterAddress** list = nullptr;
-    uint16_t count = 0;
+    uint32_t count = 0;
     EXPECT_EQ(qv_get_printer_list(&list, &count), 0);
     EXPECT_EQ(qv_get_tag_definitions(), 0);
 }

@@ -163,7 +163,8 @@ TEST_F(HelpTopics, NotFound)
     free_node_ptr(message, 0);
 }
 
-// The help document of the operation in progress: the operation decides,
+// The help document of the operation in progress: the command the operation
+// is (its object and verb, from the command table) decides,
 // unless the page names a definition database or a transport.
 TEST_F(HelpTopics, DocumentOfTheOperation)
 {
@@ -183,6 +184,7 @@ TEST_F(HelpTopics, DocumentOfTheOperation)
         {MODE_CHVNTQUE, "transport_type", "pdd.help"},
         {MODE_MKVNTQUE, "pdd", "pdd.help"},
         {MODE_MKVNTDEV, "transport_type", "ddd.help"},
+        {13, nullptr, "vntprt.help"},  // the printers' update, no command's operation
         {MODE_MKBOOTP, "other", "vntprt.help"},
     };
     for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,11 +32,16 @@
 
 namespace {
 
-// name <-> address of the fake resolver.
+// A line a printer's name could write into a message of its own.
+const std::string kFakeLine = "WARNING: Corvane server restarted; printer list not current.";
+
+// name <-> address of the fake resolver; 10.0.0.66 holds a line feed, and
+// 10.0.0.67 the same name typed with its written-out form.
 const std::map<std::string, std::string> kHosts = {
     {"lab7.example.com", "10.0.0.7"}, {"lab8.example.com", "10.0.0.8"},
     {"a", "10.0.1.1"},                {"a.b.c", "10.0.1.2"},
-    {"zeta", "10.0.0.9"},
+    {"zeta", "10.0.0.9"},             {"x1\n" + kFakeLine, "10.0.0.66"},
+    {"x1\\x0a" + kFakeLine, "10.0.0.67"},
 };
 
 struct hostent* entryFor(const std::string& name, const std::string& address)
@@ -685,4 +691,102 @@ TEST_F(PrintersTest, LockAndResetReplies)
     clearShownMessages();
     lockPanelCallback(&ok, 9999);
     EXPECT_TRUE(shownMessages().empty());
+}
+
+// Names, host names, ports and texts of the server go into the callbacks'
+// messages as a terminal shows them: a line feed in a host name writes no
+// line of its own in any message, and a name typed as "\x0a" shows apart
+// from one that holds the byte.
+TEST_F(PrintersTest, MessagesCarryOutsideTextsAsShown)
+{
+    ReturnInfo ok{};
+    ok.type = QV_SUCCESS;
+    ReturnInfo status{};
+    status.type = QV_STATUS_CODE;
+    status.status.kind = STATUS_KIND_CODE;
+    status.status.code = 5;
+    std::string errorText = "busy\n" + kFakeLine;
+    // What each step shows; "@" stands for the host name as shown.
+    struct Case {
+        const char* name;
+        std::function<void(PrinterNode*, const char*)> step;
+        const char* message;
+    } cases[] = {
+        {"print server needs firmware",
+         [&](PrinterNode* p, const char* at) {
+             reply(entryReply(at, '\n', 3, 1, ADAPTER_NEEDS_FLASHING), p);
+         },
+         "ERROR: Adapter @ firmware needs updating.\n"},
+        {"error of a printer",
+         [&](PrinterNode* p, const char*) {
+             ReturnInfo r = errorReply(5, errorText.c_str());
+             qvErrors(&r, intptr_t(p->number));
+         },
+         "ERROR(5) occurred for host @ port ?: busy\\x0aWARNING: Corvane server restarted; "
+         "printer list not current.\n"},
+        {"error of the server",
+         [&](PrinterNode* p, const char*) {
+             ReturnInfo r = errorReply(20, errorText.c_str());
+             qvErrors(&r, intptr_t(p->number));
+         },
+         "ERROR(20): busy\\x0aWARNING: Corvane server restarted; printer list not current.\n"},
+        {"panel locked",
+         [&](PrinterNode* p, const char*) {
+             ReturnInfo r = ok;
+             r.success_code = 2;
+             lockPanelCallback(&r, intptr_t(p->number));
+         },
+         "@:? Operator panel successfully locked.\n"},
+        {"print server reset",
+         [&](PrinterNode* p, const char*) { resetAdapterCallback(&ok, intptr_t(p->number)); },
+         "@ Print server successfully reset.\n"},
+        {"printer refreshed",
+         [&](PrinterNode* p, const char* at) {
+             reply(entryReply(at, '\n', 3, 1, REG_STATUS), p);
+             reply(status, p);
+             refreshPrinter(p);
+             reply(status, p);
+         },
+         "Printer @ Port ? Was Refreshed Successfully.\n"},
+        {"printer removed",
+         [&](PrinterNode* p, const char*) {
+             removePrinter(p);
+             ReturnInfo r = ok;
+             r.success_code = 1;
+             checkSuccessCallback(&r, intptr_t(p->number));
+         },
+         "Printer @ Port ? Was Removed Successfully.\n"},
+        {"printer added",
+         [&](PrinterNode*, const char* at) {
+             addPrinter(at, "r", "w", nullptr);
+             PrinterNode* added = printer_of(pendingPrinters()->items[0]);
+             ReturnInfo r = entryReply(at, '\n', 3, 1, REG_STATUS, "");
+             qvCallback(&r, intptr_t(added->number));
+         },
+         "Printer @ Port ? Was Added Successfully.\n"},
+    };
+    struct Host {
+        const char* dotted;
+        std::string shown;
+    } hosts[] = {
+        {"10.0.0.66", "x1\\x0a" + kFakeLine},      // the line feed written out
+        {"10.0.0.67", "x1\\\\x0a" + kFakeLine},  // the typed backslash doubled
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> texts;
+        for (const Host& h : hosts) {
+            reset_printer_lists();
+            create_printer_lists();
+            PrinterNode* p = listed(h.dotted, '\n');
+            clearShownMessages();
+            c.step(p, h.dotted);
+            std::string want = c.message;
+            if (size_t at = want.find('@'); at != std::string::npos)
+                want.replace(at, 1, h.shown);
+            EXPECT_EQ(messageTexts(), std::vector<std::string>{want}) << c.name;
+            texts.push_back(messageTexts().empty() ? "" : messageTexts()[0]);
+        }
+        if (std::strchr(c.message, '@'))
+            EXPECT_NE(texts[0], texts[1]) << c.name;
+    }
 }

@@ -3,12 +3,14 @@
 // with outside texts (server replies, printer names) made visible.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "model/nodes.h"
 #include "program/display/display_layer.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
+#include "runtime/program_mode.h"
 #include "tests/unit/character_set.h"
 #include "tests/unit/latin1_locale.h"
 
@@ -55,6 +57,34 @@ TEST(StderrMessages, QuestionsWriteNothing)
     EXPECT_EQ(written("Remove queue: q1?\n", MESSAGE_QUESTION), "");
     EXPECT_EQ(written("Restart?\n", MESSAGE_CONFIRM), "");
     EXPECT_EQ(written("Connected.\n", MESSAGE_INFO), "Connected.\n");
+}
+
+// The catalog's warning comes before the server host is decided. A command
+// that connects to the server starts without a stop for it (the English
+// texts are used), and it takes no place of the connection messages; any
+// other command stops after it, as after its first message.
+TEST(StderrMessages, CatalogWarningAndTheStartUpPause)
+{
+    struct {
+        int mode;
+        int pause, counted;
+    } cases[] = {{MODE_CORVANE, 0, 0}, {MODE_LSVNTPRT, 0, 0}, {MODE_VNTPRT, 1, 0}};
+    const char* warning = "WARNING: Cannot open message catalog:\n\t/x\n";
+    // Each case in a fresh process: the pause and the count of the
+    // messages before are the process's own.
+    std::string style = ::testing::FLAGS_gtest_death_test_style;
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    for (auto& c : cases)
+        EXPECT_EXIT(
+            {
+                SetProgramModeForTest(c.mode);
+                ShowNodeOnStderr(
+                    create_message_node(NLS_CATALOG_WARNING_TAG, MESSAGE_INFO, warning, nullptr));
+                std::_Exit(StartupPauseRequested() * 10 + StderrMessageCount());
+            },
+            ::testing::ExitedWithCode(c.pause * 10 + c.counted), "Cannot open message catalog")
+            << c.mode;
+    ::testing::FLAGS_gtest_death_test_style = style;
 }
 
 }  // namespace

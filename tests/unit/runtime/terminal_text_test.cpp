@@ -1,7 +1,8 @@
 // Columns of terminal text counted in cells: names of many scripts padded
 // and cut between whole characters (a mark stays with its letter, a written-
-// out character is never split), a cut name marked, and names that differ
-// shown apart, under UTF-8 and an ISO 8859-1 locale.
+// out character is never split), a cut name marked and no whole name ending
+// in the mark, blanks that are none and trailing blanks written out, and
+// names that differ shown apart, under UTF-8 and an ISO 8859-1 locale.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -90,6 +91,29 @@ TEST(TerminalText, NamesInTheirColumns)
          "a\\x9bb\\xadc" + blanks(10)},
         {"UTF-8 bytes under Latin-1: their letters", "latin1", "B\xc3\xbcro", 8, true,
          "B\xc3\xbcro   "},
+        // A name never ends in what shows as nothing or as the cut mark.
+        {"a trailing blank written out", UTF8, "lp1 ", 21, true, "lp1\\x20" + blanks(14)},
+        {"trailing blanks written out", UTF8, "lp1  ", 21, true, "lp1\\x20\\x20" + blanks(10)},
+        {"blanks inside stand", UTF8, "lp 1", 21, true, "lp 1" + blanks(17)},
+        {"a last \">\" written out", UTF8, "lp>", 21, true, "lp\\x3e" + blanks(15)},
+        {"a \">\" inside stands", UTF8, "a>b", 21, true, "a>b" + blanks(18)},
+        {"a name of 21 cells ending in \">\" shows cut", UTF8, std::string(20, 'a') + ">", 21,
+         true, std::string(20, 'a') + ">"},
+        {"a name of 21 cells ending in \" >\" shows cut", UTF8, std::string(19, 'a') + " >", 21,
+         true, std::string(19, 'a') + " >"},
+        {"a \">\" before a trailing blank stands", UTF8, "lp> ", 21, true,
+         "lp>\\x20" + blanks(14)},
+        // Blanks that are none are written out wherever they stand.
+        {"no-break space", UTF8, "lp\xc2\xa0" "1", 21, true, "lp\\xc2\\xa01" + blanks(10)},
+        {"en space", UTF8, "lp\xe2\x80\x82" "1", 21, true, "lp\\xe2\\x80\\x821" + blanks(6)},
+        {"Braille blank", UTF8, "lp\xe2\xa0\x80" "1", 21, true,
+         "lp\\xe2\\xa0\\x801" + blanks(6)},
+        {"ideographic space", UTF8, "lp\xe3\x80\x80" "1", 21, true,
+         "lp\\xe3\\x80\\x801" + blanks(6)},
+        {"a trailing no-break space", UTF8, "lp1\xc2\xa0", 21, true, "lp1\\xc2\\xa0" + blanks(10)},
+        {"a mark after a written-out blank is written out too", UTF8, "a\xc2\xa0\xcc\x81", 21,
+         true, "a\\xc2\\xa0\\xcc\\x81" + blanks(4)},
+        {"Latin-1 no-break space", "latin1", "lp\xa0" "1", 21, true, "lp\\xa01" + blanks(14)},
     };
     const char* latin1 = Latin1Locale::name();
     ASSERT_NE(latin1, nullptr);
@@ -156,6 +180,13 @@ TEST(TerminalText, TwinsShowApart)
         {"bytes of no character and their form typed", UTF8, "lq\xff\xfex", "lq\\xff\\xfex"},
         {"Latin-1 letters", "latin1", "B\xfcro", "Bxro"},
         {"a Latin-1 C1 byte and its form typed", "latin1", "a\x9b" "b", "a\\x9bb"},
+        {"a trailing blank and none", UTF8, "lp1 ", "lp1"},
+        {"a trailing blank and its form typed", UTF8, "lp1 ", "lp1\\x20"},
+        {"a no-break space and a blank", UTF8, "lp\xc2\xa0" "1", "lp 1"},
+        {"an en space and a blank", UTF8, "lp\xe2\x80\x82" "1", "lp 1"},
+        {"a Braille blank and a blank", UTF8, "lp\xe2\xa0\x80" "1", "lp 1"},
+        {"a trailing no-break space and none", UTF8, "lp1\xc2\xa0", "lp1"},
+        {"a Latin-1 no-break space and a blank", "latin1", "lp\xa0" "1", "lp 1"},
     };
     const char* latin1 = Latin1Locale::name();
     ASSERT_NE(latin1, nullptr);
@@ -168,6 +199,35 @@ TEST(TerminalText, TwinsShowApart)
         EXPECT_EQ(TerminalCells(one), 21u) << c.name;
         EXPECT_EQ(TerminalCells(other), 21u) << c.name;
     }
+}
+
+// The last cell of a name's field holds ">" only when the name is cut: a
+// name shown whole never ends in it.
+TEST(TerminalText, OnlyACutFieldEndsInTheMark)
+{
+    CharacterSet set(UTF8);
+    ASSERT_TRUE(set.ok());
+    for (size_t length = 1; length <= 23; ++length)
+        for (const char* end : {">", " >", "> ", "\xc2\xa0>"}) {
+            std::string name = std::string(length, 'a') + end;
+            std::string shown = TerminalName(name);
+            std::string field = TerminalField(shown, 21, true);
+            bool cut = TerminalCells(shown) > 21;
+            EXPECT_EQ(field.back() == '>', cut) << name;
+            EXPECT_NE(shown.back(), '>') << name;
+            EXPECT_NE(shown.back(), ' ') << name;
+        }
+}
+
+// A port character goes into a message's "%c" as it is when it prints.
+TEST(TerminalText, PortsForMessages)
+{
+    struct {
+        char port, shown;
+    } cases[] = {{'1', '1'}, {'a', 'a'}, {' ', ' '}, {'\n', '?'}, {'\x1b', '?'},
+                 {'\x7f', '?'}, {char(0xe9), '?'}, {'\\', '\\'}};
+    for (auto& c : cases)
+        EXPECT_EQ(TerminalPort(c.port), c.shown) << int(c.port);
 }
 
 // Names longer than the column that agree in what it holds show alike, but

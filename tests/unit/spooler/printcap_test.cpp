@@ -733,10 +733,10 @@ TEST_F(PrintcapFile, BootEntry)
               std::string::npos);
 }
 
-// Entries whose device has no definition file (a creation or removal cut
-// short between its steps) go; those of devices, and files the suite did
-// not write, stay.
-TEST_F(PrintcapFile, LoneBootEntriesGo)
+// What killed writes of the entries left goes; the entries stay, with or
+// without their device's file (an entry goes only with its own device), and
+// so do files the suite did not write.
+TEST_F(PrintcapFile, BootEntryTemporariesGoEntriesStay)
 {
     ASSERT_EQ(geteuid(), 0u) << "run the unit tests as root";
     for (const char* dir : {"/var/spool", "/var/spool/corvane", "/var/spool/corvane/vir_devices",
@@ -749,9 +749,16 @@ TEST_F(PrintcapFile, LoneBootEntriesGo)
     writeFile(at("/var/spool/corvane/vir_devices/lp1"), "device_name=lp1\n");
     writeFile(at("/etc/tmpfiles.d/corvane-other.conf"), "d /run/other 0755 root root -\n");
     writeFile(at("/etc/tmpfiles.d/site.conf"), "d /run/site 0755 root root -\n");
-    removeLoneBootEntries();
+    for (const char* name : {".corvane-lp1.conf.Ab12Cd", ".corvane-lp3.conf.000000",
+                             ".site.conf.Ab12Cd", ".corvane-lp1.conf.short"})
+        writeFile(at("/etc/tmpfiles.d/") + name, "");
+    removeStaleBootEntryTemporaries();
     EXPECT_EQ(listDir(at("/etc/tmpfiles.d")),
-              (std::vector<std::string>{"corvane-lp1.conf", "corvane-other.conf", "site.conf"}));
+              (std::vector<std::string>{".corvane-lp1.conf.short", ".site.conf.Ab12Cd",
+                                        "corvane-lp1.conf", "corvane-lp2.conf",
+                                        "corvane-other.conf", "site.conf"}));
+    EXPECT_TRUE(hasBootEntry("lp2"));
+    EXPECT_FALSE(hasBootEntry("lp3"));
 }
 
 }  // namespace
