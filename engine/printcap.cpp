@@ -249,7 +249,11 @@ BlockSpan findBlock(const std::vector<std::string>& lines,
             if (namesDirectory(lines[i], directory))
                 traces.push_back(i);
     BlockSpan span;
-    if (starts.empty() && ends.empty() && traces.empty())
+    // An entry that carries the queue's name is a trace of it too, in a
+    // file without its block (printcap.local) as much as beside it.
+    bool named = std::any_of(entries.begin(), entries.end(),
+                             [&](const PrintcapEntry& entry) { return carries(entry, queue); });
+    if (starts.empty() && ends.empty() && traces.empty() && !named)
         return span;
     span.trace = DAMAGED_BLOCK;
     if (starts.size() != 1 || ends.size() != 1 || ends[0] < starts[0])
@@ -344,6 +348,9 @@ int reportRewrite(ReplaceResult r, int err, const char* file, int missingMessage
     case REPLACE_NO_FILE:
         NLSShow(missingMessage, MESSAGE_ERROR, tag, nullptr, file);
         break;
+    case REPLACE_REFUSED:
+        NLSShow(msg::VNTBadStoreFile, MESSAGE_ERROR, tag, nullptr, file);
+        return -1;
     case REPLACE_NO_WRITE:
         NLSShow(msg::VNTModifyError, MESSAGE_ERROR, tag, nullptr, file);
         break;

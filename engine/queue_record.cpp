@@ -9,9 +9,9 @@
 //
 // Written (root's, 0644) before the queue is stopped or taken down, under
 // the store lock; removed once the queue runs as before or is gone (after
-// its directory). The folders are root's (0755): users may see that a queue
-// was left unfinished. A record that is not as written here is set aside
-// in /var/lib/corvane/unfinished-bad/<queue>.
+// its directory). The folders are root's alone (0700): no other account can
+// watch for a record to time a move against root's commands. A record that
+// is not as written here is set aside in /var/lib/corvane/unfinished-bad/<queue>.
 #include "engine/queue_record.h"
 
 #include <cerrno>
@@ -31,10 +31,13 @@ namespace {
 
 const char* const kKeys[4] = {"command", "printing", "spooling", "local"};
 
+// The folders of records and of bad records are root's alone.
+constexpr int kRecordFolderMode = 0700;
+
 // The folder of records, made when create is set (root only).
 int recordDirectory(bool create)
 {
-    return OpenStateSubdirectory(RECORD_DIR, create);
+    return OpenStateSubdirectory(RECORD_DIR, create, kRecordFolderMode);
 }
 
 std::string recordText(const QueueRecord& record)
@@ -141,7 +144,7 @@ void setQueueRecordAside(const char* queue)
     UniqueFd dir(isStoreName(queue) ? recordDirectory(false) : -1);
     if (!dir.valid())
         return;
-    UniqueFd aside(OpenStateSubdirectory(BAD_RECORD_DIR, true));
+    UniqueFd aside(OpenStateSubdirectory(BAD_RECORD_DIR, true, kRecordFolderMode));
     std::string path = queueRecordPath(queue);
     if (aside.valid() && renameat(dir.get(), queue, aside.get(), queue) == 0) {
         std::string moved = StateDirectory() + "/" + BAD_RECORD_DIR + "/" + queue;

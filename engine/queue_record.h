@@ -52,7 +52,8 @@ std::vector<std::string> queueRecordNames();
 
 // What the next command did with a record it found.
 enum QueueRecovery : int {
-    QUEUE_IN_ORDER = 0,   // no record, or a bad one set aside: nothing to do
+    QUEUE_IN_ORDER = 0,   // no record, a bad one set aside, or the record of a change
+                          // whose queue is gone cleared: nothing to do
     QUEUE_PUT_BACK = 1,   // blocks follow the definition file, switches as before (message)
     QUEUE_REMOVED = 2,    // a removal past its printcap step was completed (message)
     QUEUE_LEFT = -1,      // the record stays: could not be done (message)
@@ -60,10 +61,12 @@ enum QueueRecovery : int {
 // Finishes or undoes what a command cut short left of the queue: a
 // removal whose block is gone from /etc/printcap is completed; otherwise
 // the queue's blocks are made to follow its definition file and its
-// switches are set as they were before. For a removal (removing), a change
-// whose definition file is gone is left to the removal, record and all.
-// The caller holds the store lock. Only root can do it; for anyone else a
-// record is reported (message).
+// switches are set as they were before. A change whose definition file is
+// gone cannot be undone: for a removal (removing) it is left to the
+// removal, record and all; without anything left of the queue the record
+// goes; otherwise it stays and the message names rmvntque. The caller
+// holds the store lock. Only root can do it (the records' folder is
+// root's alone); a record another user sees is reported (message).
 QueueRecovery recoverQueue(const char* queue, bool removing = false);
 // The undo half: the queue's blocks from its definition file (appended to
 // /etc/printcap where it has none, and to printcap.local where the record

@@ -2,16 +2,46 @@
 // cut short: a removal past its printcap step is completed; anything else
 // is undone by making the queue's blocks follow its definition file and
 // setting its switches as they were. A record not as the commands write it
-// is set aside and acts on nothing.
+// is set aside and acts on nothing. A change whose queue lost its
+// definition file cannot be undone: its record goes once nothing of the
+// queue is left, and otherwise says that rmvntque removes the rest. The
+// record an earlier release kept in the queue's own directory is named and
+// removed unread.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/printcap.h"
 #include "engine/queue_record.h"
 #include "engine/spooler.h"
+#include "engine/store_dirs.h"
 #include "engine/vstore.h"
 #include "engine/vstore_files.h"
 #include "runtime/nls.h"
+#include "runtime/unique_fd.h"
 #include "runtime/whole_file.h"
+
+namespace {
+
+// Earlier releases kept the record of an unfinished command in the queue's
+// own directory, ".<queue>.unfinished", where the spooler's account can
+// write: it is not read, but named (the queue may have been left stopped
+// or down) and removed, so that it is named once.
+void clearEarlierRecord(const char* queue)
+{
+    UniqueFd dir(openStoreDirectory(queueDirPath(queue)));
+    std::string name = "." + std::string(queue) + ".unfinished";
+    std::string path = queueDirPath(queue) + "/" + name;
+    struct stat st;
+    if (!dir.valid() || fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (unlinkat(dir.get(), name.c_str(), 0) == 0)
+        NLSShow(msg::VNTOldQueueRecord, MESSAGE_INFO, "Q_R", nullptr, queue, path.c_str(), queue);
+    else
+        NLSShow(msg::VNTBadStoreFile, MESSAGE_ERROR, "Q_R", nullptr, path.c_str());
+}
+
+}  // namespace
 
 int restoreQueueFromRecord(const char* queue, const QueueRecord& record)
 {
@@ -55,8 +85,10 @@ QueueRecovery recoverQueue(const char* queue, bool removing)
     if (!isStoreName(queue))
         return QUEUE_IN_ORDER;
     // What a record write that was killed left goes with any next command.
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
         removeStaleRecordTemporaries(queue);
+        clearEarlierRecord(queue);
+    }
     if (!queueHasRecord(queue))
         return QUEUE_IN_ORDER;
     // Only root can set the queue's switches and files back.
@@ -79,10 +111,20 @@ QueueRecovery recoverQueue(const char* queue, bool removing)
     case RECORD_READ:
         break;
     }
-    // A change whose definition file is gone cannot be undone; the removal
-    // takes the queue, and the record goes with it.
-    if (removing && record.command == "change" && !queueDefinitionUsable(queue, true))
-        return QUEUE_IN_ORDER;
+    // A change whose definition file is gone cannot be undone: the removal
+    // takes the queue, and the record goes with it; once nothing of the
+    // queue is left (its blocks and directory gone), the record goes alone.
+    if (record.command == "change" && !queueDefinitionUsable(queue, true)) {
+        if (removing)
+            return QUEUE_IN_ORDER;
+        if (printcapTrace(queue) == NO_BLOCK && !virtualQueueExists(queue)) {
+            removeQueueRecord(queue);
+            NLSShow(msg::VNTQueueCutShortRepaired, MESSAGE_INFO, "Q_R", nullptr, queue);
+            return QUEUE_IN_ORDER;
+        }
+        NLSShow(msg::VNTQueueCutShortNoDefinition, MESSAGE_ERROR, "Q_R", nullptr, queue, queue);
+        return QUEUE_LEFT;
+    }
     std::string text;
     bool read = ReadWholeFile(hostPath(PRINTCAP_FILE), text);
     if (record.command == "remove" && (!read || blockTraceInText(text, queue) == NO_BLOCK)) {

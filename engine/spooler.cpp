@@ -13,16 +13,26 @@
 //   lpc down <q> ... BSD takes a status text after the queue; LPRng reads every
 //                    further word as another queue, so it gets the queue alone
 //   lpc up <q>       both: enables queuing and printing and starts the queue
+//   lpc stop|start|enable|disable|down|up <q>
+//                    BSD lpc does the work itself: it writes the queue's status
+//                    file and sets its lock file's mode (following a link in its
+//                    place), and lets a user other than root do so only in the
+//                    group operator; it runs as the owner of the queue's
+//                    directory. LPRng's lpc asks lpd, which works as its account.
 //   lpc reread all   LPRng: lpd reads its printcap again (until then it answers
 //                    from the old one); BSD lpd reads it at every request
 #include "engine/spooler.h"
 
 #include <cstring>
+#include <grp.h>
+#include <pwd.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <vector>
 
 #include "engine/printcap.h"
 #include "engine/queue_record.h"
+#include "engine/store_dirs.h"
 #include "engine/vstore.h"
 #include "engine/vstore_files.h"
 #include "model/nodes.h"
@@ -31,11 +41,14 @@
 #include "runtime/display.h"
 #include "runtime/message_hold.h"
 #include "runtime/nls.h"
+#include "runtime/unique_fd.h"
 #include "runtime/whole_file.h"
 
 namespace {
 
 const char* const kDownText = "This printer queue is down and will be removed immediately.";
+// The group BSD lpc asks of a user other than root for its control commands.
+const char* const kLpcOperatorGroup = "operator";
 
 // The output line i (0-based) contains text; a missing line does not.
 bool lineHas(StringVector* lines, unsigned i, const char* text)
@@ -128,12 +141,83 @@ std::string program(const char* path)
     return hostPath(path);
 }
 
+// The end of a spooler command that ran (rc) with its output lines: a
+// failure also where lpc could not reach the spooler daemon; the lines go
+// to out (null: dropped). Its status.
+int commandEnded(int rc, StringVector* lines, StringVector** out)
+{
+    if (rc == 0 && outputSaysUnreachable(lines))
+        rc = -1;
+    if (out != nullptr)
+        *out = lines;
+    else
+        StringVectorFree(&lines);
+    return rc;
+}
+
+// The user BSD lpc's control commands on a queue run as: the owner of the
+// queue's directory (the spooler's account, to which the commands give it),
+// or the spooler's account where the directory cannot be taken as one of
+// the store's; with the group BSD lpc asks of a user other than root for
+// its control commands. False for a directory of root's, which only root
+// can write: lpc then runs as root.
+bool controlUser(const char* queue, RunAs& as)
+{
+    UniqueFd dir(openStoreDirectory(queueDirPath(queue)));
+    struct stat st;
+    struct passwd* pw = nullptr;
+    if (dir.valid() && fstat(dir.get(), &st) == 0) {
+        if (st.st_uid == 0)
+            return false;
+        pw = getpwuid(st.st_uid);
+        as.uid = st.st_uid;
+        as.gid = pw != nullptr ? pw->pw_gid : st.st_gid;
+    } else if ((pw = getpwnam(spoolerAccount())) != nullptr) {
+        as.uid = pw->pw_uid;
+        as.gid = pw->pw_gid;
+    } else {
+        // Nobody to run it as: it does not run as root either.
+        as.uid = as.gid = (uid_t)-1;
+    }
+    as.groups.clear();
+    if (struct group* operators = getgrnam(kLpcOperatorGroup))
+        as.groups.push_back(operators->gr_gid);
+    return true;
+}
+
+// Runs lpc's control command verb on the queue (with text after it, for
+// BSD's down): LPRng's lpc as root, since its lpd does the work in the
+// queue's directory as the spooler's account; BSD's lpc, which writes the
+// queue's lock and status files itself and changes the lock file's mode
+// through a link the account put in its place, as the owner of the
+// queue's directory (controlUser), so that nothing the account put there
+// makes lpc touch a file the account could not. out as spoolerCommand's.
+int queueControl(StringVector** out, const char* verb, const char* queue,
+                 const char* text = nullptr)
+{
+    std::string lpc = program(LPC_PROGRAM);
+    RunAs as;
+    if (!controlUser(queue, as) || spoolerIsLPRng()) {
+        std::string pattern = std::string("%s ") + verb + " %s" + (text ? " %s" : "");
+        return spoolerCommand(out, pattern.c_str(), lpc.c_str(), queue, text);
+    }
+    StringVector* lines = nullptr;
+    int rc = -1;
+    if (as.uid == (uid_t)-1) {
+        StringVectorCreate(&lines);
+        NLSShow(msg::VNTPasswdError, MESSAGE_ERROR, "Cr_V_Dir", nullptr, spoolerAccount());
+    } else {
+        const char* argv[] = {lpc.c_str(), verb, queue, text, nullptr};
+        rc = RunArgv(argv, &lines, &as);
+    }
+    return commandEnded(rc, lines, out);
+}
+
 // Runs "lpc <verb> <queue>"; 0, or -1 with its output added to failed.
 int lpcVerb(const char* verb, const char* queue, StringVector* failed)
 {
     StringVector* lines = nullptr;
-    std::string lpc = program(LPC_PROGRAM);
-    int rc = spoolerCommand(&lines, "%s %s %s", lpc.c_str(), verb, queue);
+    int rc = queueControl(&lines, verb, queue);
     if (rc != 0 && failed != nullptr)
         StringVectorAppend(failed, lines);
     StringVectorFree(&lines);
@@ -181,13 +265,7 @@ int spoolerCommand(StringVector** out, const char* pattern, const char* a, const
         rc = -1;
         break;
     }
-    if (rc == 0 && outputSaysUnreachable(lines))
-        rc = -1;
-    if (out != nullptr)
-        *out = lines;
-    else
-        StringVectorFree(&lines);
-    return rc;
+    return commandEnded(rc, lines, out);
 }
 
 bool spoolerIsLPRng()
@@ -352,10 +430,7 @@ int takeQueueDown(const char* queue)
     if (writeQueueRecord(queue, record) != 0)
         return -1;
     StringVector* lines = nullptr;
-    std::string lpc = program(LPC_PROGRAM);
-    int rc = spoolerIsLPRng()
-                 ? spoolerCommand(&lines, "%s down %s", lpc.c_str(), queue)
-                 : spoolerCommand(&lines, "%s down %s %s", lpc.c_str(), queue, kDownText);
+    int rc = queueControl(&lines, "down", queue, spoolerIsLPRng() ? nullptr : kDownText);
     // Nothing is shown until the queue is as it was: a page that waits
     // for a key could end the program before.
     MessageHold hold;
@@ -385,8 +460,7 @@ int takeQueueDown(const char* queue)
 int bringQueueUp(const char* queue)
 {
     StringVector* lines = nullptr;
-    std::string lpc = program(LPC_PROGRAM);
-    if (spoolerCommand(&lines, "%s up %s", lpc.c_str(), queue) != 0) {
+    if (queueControl(&lines, "up", queue) != 0) {
         showCommandOutput(lines);
         StringVectorFree(&lines);
         return -1;

@@ -1,6 +1,7 @@
 // Control of the host's print spooler (BSD lpd or LPRng) through lpc, lpd -V
 // and lpq, run by full path without a shell: recognising LPRng, asking
-// whether a queue is known or idle, stopping, starting and downing a queue,
+// whether a queue is known or idle, stopping, starting and downing a queue
+// (BSD lpc's control commands as the owner of the queue's directory),
 // replacing its printcap blocks, and the command-output node "srun error"
 // that shows the output of a failed command.
 #pragma once

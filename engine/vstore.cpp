@@ -1,7 +1,8 @@
 // The virtual device and queue store.
 //
-// Layout (directories mode 0755, owned by "lp" when /usr/corvane/etc/redhat7
-// is a regular file, else by "daemon"):
+// Layout (directories mode 0755; the spool root, vir_devices and vir_queues
+// root's, each queue's directory the spooler's account's: "lp" when
+// /usr/corvane/etc/redhat7 is a regular file, else "daemon"):
 //   /var/spool/corvane/                      spool root
 //   /var/spool/corvane/vir_devices/<device>  device definition file
 //   /var/spool/corvane/vir_queues/<queue>/   queue directory (the queue's spool directory)
@@ -15,8 +16,8 @@
 // definition of N when it is a regular file of 1 to 4,999 bytes whose first
 // "device_name" (devices) or "queue_name" (queues) line holds N.
 //
-// The directories are the spooler's account's: root reaches them through
-// descriptors (engine/store_dirs.h) and reads only definition files of
+// The queue directories are the spooler's account's: root reaches them
+// through descriptors (engine/store_dirs.h) and reads only definition files of
 // root's with a single link (a queue's naming that queue); a link, a FIFO
 // or device, a file of another owner or a directory not as made is refused.
 //
@@ -35,7 +36,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -172,8 +172,13 @@ NewFile createStoreFile(const std::string& logical, const std::string& text, int
     return createFileAt(fd.get(), name, text, err);
 }
 
-// Rewrites a file of the store (logical path) with the text, relative to
-// its directory (a link in the file's place is refused): root's, mode 0644.
+// Rewrites a definition file of the store (logical path) with the text,
+// relative to its directory: root's, mode 0644. What is in the file's place
+// is taken only as a definition file is read (a regular file of root's
+// with one link, within the definitions' bound, checked through the
+// descriptor it is read from): anything else, a link or a file put there
+// after the definition was read, is refused (REPLACE_REFUSED) and left
+// alone.
 ReplaceResult rewriteStoreFile(const std::string& logical, const std::string& text)
 {
     std::string dir, name;
@@ -187,7 +192,7 @@ ReplaceResult rewriteStoreFile(const std::string& logical, const std::string& te
             content = text;
             return true;
         },
-        ReplaceOptions{true, 0644, false, 0, 0});
+        ReplaceOptions{true, 0644, false, 0, 0, DEFINITION_FILE_LIMIT - 1});
 }
 
 // Reads the tag=value lines of a definition text; each line is cut at
@@ -235,40 +240,6 @@ bool exists(const std::string& path)
 {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
-}
-
-// Makes one store directory, mode 0755, given to the spooler's account; a
-// shared directory made meanwhile by another command counts as made. Made
-// in its parent's descriptor (the spool root's parent by its path, which is
-// root's) and given away through its own.
-int makeStoreDirectory(const char* path, bool shared)
-{
-    std::string dir, name;
-    splitStorePath(path, dir, name);
-    UniqueFd parent(std::string(path) == SPOOL_ROOT
-                        ? open(hostPath(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                        : openStoreDirectory(dir));
-    if (!parent.valid() || mkdirat(parent.get(), name.c_str(), 0755) != 0) {
-        if (parent.valid() && shared && errno == EEXIST && isDirectory(hostPath(path)))
-            return 0;
-        NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "C_V", nullptr, path);
-        return -1;
-    }
-    const char* user = spoolerAccount();
-    struct passwd* pw = getpwnam(user);
-    UniqueFd made(openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (pw == nullptr) {
-        unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR);
-        NLSShow(msg::VNTPasswdError, MESSAGE_ERROR, "Cr_V_Dir", nullptr, user);
-        return -1;
-    }
-    if (!made.valid() || fchown(made.get(), pw->pw_uid, pw->pw_gid) != 0 ||
-        fchmod(made.get(), 0755) != 0) {
-        unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR);
-        NLSShow(msg::VNTOwnership, MESSAGE_ERROR, "Cr_V_Dir", nullptr, path);
-        return -1;
-    }
-    return 0;
 }
 
 // The value of the first line with that tag in a definition text.
@@ -558,7 +529,12 @@ int writeDefinitionFile(const char* path, NodePtr* tree)
     std::string text;
     if (!definitionText(tree, text))
         return -1;
-    if (rewriteStoreFile(path, text) != REPLACE_DONE) {
+    ReplaceResult r = rewriteStoreFile(path, text);
+    if (r == REPLACE_REFUSED) {
+        NLSShow(msg::VNTBadStoreFile, MESSAGE_ERROR, "Q_D_I", nullptr, path);
+        return -1;
+    }
+    if (r != REPLACE_DONE) {
         int err = errno;
         NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Q_D_I", nullptr, path);
         ShowWriteFailure(path, err, MESSAGE_ERROR, "Q_D_I");
@@ -1111,6 +1087,9 @@ StringVector* listVirtualQueues()
 
 StringVector* listRemovableQueues()
 {
+    StoreLock lock;
+    if (!lock.ok())
+        return nullptr;
     StringVector* names = nullptr;
     if (!StringVectorCreate(&names))
         return nullptr;

@@ -27,12 +27,16 @@ std::chrono::milliseconds waitFor = kHostNameWait;
 std::atomic<int> wakeDescriptor{-1};
 std::atomic<bool> watched{false};
 
+std::unique_ptr<Source> testSource;
+
 std::shared_ptr<Table> current()
 {
     if (!table) {
         table = std::make_shared<Table>();
         HostAddressLookup replaced = host_address_lookup();
-        if (replaced)
+        if (testSource)
+            table->source = *testSource;
+        else if (replaced)
             table->source.lookup = replaced;
         else
             table->source = systemSource();
@@ -156,6 +160,19 @@ bool startThread(void (*body)(const std::shared_ptr<Table>&), const std::shared_
     if (failed)
         delete s;
     return failed == 0;
+}
+
+void useSource(const Source* source)
+{
+    forget_host_names();
+    testSource = source ? std::make_unique<Source>(*source) : nullptr;
+}
+
+bool driverRunning()
+{
+    std::shared_ptr<Table> t = current();
+    std::lock_guard<std::mutex> held(t->lock);
+    return t->driving;
 }
 
 }  // namespace host_names

@@ -1,6 +1,7 @@
 // Reverse lookups of IPv4 addresses: each address looked up once per run,
-// every lookup of a list under way at once, so that a resolver that
-// answers late or never holds nobody up for long. A lookup is waited for
+// the lookups of a list under way together (a name server asked a window
+// of them at a time), so that a resolver that answers late or never holds
+// nobody up for long. A lookup is waited for
 // until its deadline, kHostNameWait after it was first asked for; an
 // address whose name has not come by then has none for the rest of the
 // run, as one the resolver does not know, so that every record made of it

@@ -1,7 +1,9 @@
 // Host-name lookups on the c-ares resolver where the system takes names
-// from the hosts file and DNS alone: every address asked for goes out at
-// once, all of them on one thread that runs the resolver's sockets, each
-// lookup given up at its deadline. The thread ends when no lookup is left.
+// from the hosts file and DNS alone, all on one thread: the hosts file is
+// read once when the thread starts and answers from memory; the queries to
+// the name servers go out a window at a time (host_names_pace.h), and one
+// not answered within the retry time-out is asked again, each lookup until
+// its deadline. The thread ends when no lookup is left.
 #include <ares.h>
 #include <netdb.h>
 #include <poll.h>
@@ -9,13 +11,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <queue>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "model/host_names.h"
+#include "model/host_names_file.h"
+#include "model/host_names_pace.h"
 #include "model/host_names_table.h"
 
 namespace host_names {
@@ -24,38 +31,50 @@ namespace {
 
 constexpr size_t kDriverStack = 256 * 1024;
 // Asked of the kernel for a socket's answers (it allows up to its
-// net.core.rmem_max), so that the answers to a long list that come at
-// once wait for the thread instead of being dropped.
+// net.core.rmem_max), so that the answers of a window that come at once
+// wait for the thread instead of being dropped.
 constexpr int kReceiveBuffer = 1 << 20;
+// Queries c-ares holds at most: those of the window and those counted as
+// lost, which it keeps until their answer or its time-out. Each needs an
+// id of its own among 65,536 (c-ares 1.18 looks for a free one for ever).
+constexpr size_t kMostPending = 32768;
 
 struct Driver;
 
-// One step of a lookup: the address and its source in the order.
+// A query to the name servers: the address, its serial (the how-manyth
+// query asked) and when it was asked.
 struct Query {
     Driver* driver;
     uint32_t address;
-    size_t step;
+    uint64_t serial;
+    Clock::time_point asked;
 };
 
 using Due = std::pair<Clock::time_point, uint32_t>;
 
-// The resolver's state on its thread: a channel for the hosts file (whose
-// lookups end inside the call) and one for the name servers, whose
-// sockets the thread polls.
+// The resolver's state on its thread: the names of the hosts file, and a
+// channel for the name servers, whose sockets the thread polls.
 struct Driver {
     std::shared_ptr<Table> table;
     std::string order;
-    ares_channel files = nullptr;
+    HostsNames hostsNames;
     ares_channel servers = nullptr;
     std::vector<pollfd> sockets;
-    size_t pending = 0;  // lookups asked of the name servers, not ended
-    std::vector<std::pair<uint32_t, size_t>> next;  // steps to ask
+    QueryPace pace;
+    uint64_t serial = 0;           // of the last query asked
+    std::deque<uint32_t> waiting;  // to ask the name servers; those asked again first
+    // The query of each address that counts in the window, and those
+    // queries in the order asked (answered ones are passed over there).
+    std::unordered_map<uint32_t, Query> flights;
+    std::deque<Query> asked;
     std::priority_queue<Due, std::vector<Due>, std::greater<Due>> deadlines;
+    // When the window last grew without an answer (or the first query).
+    Clock::time_point grown;
+    bool sending = false;  // in askServers
+    size_t pending = 0;    // queries c-ares holds
 
     ~Driver()
     {
-        if (files)
-            ares_destroy(files);
         if (servers)
             ares_destroy(servers);
     }
@@ -76,7 +95,7 @@ void socketState(void* data, ares_socket_t fd, int readable, int writable)
     at->events = short((readable ? POLLIN : 0) | (writable ? POLLOUT : 0));
 }
 
-bool openChannel(ares_channel* channel, const char* lookups, Driver* d)
+bool openServers(Driver& d)
 {
     static std::once_flag initialised;
     static int initStatus = ARES_SUCCESS;
@@ -84,75 +103,182 @@ bool openChannel(ares_channel* channel, const char* lookups, Driver* d)
     if (initStatus != ARES_SUCCESS)
         return false;
     ares_options options{};
-    int mask = ARES_OPT_LOOKUPS;
-    options.lookups = const_cast<char*>(lookups);
-    if (lookups[0] == 'b') {
-        options.sock_state_cb = socketState;
-        options.sock_state_cb_data = d;
-        options.socket_receive_buffer_size = kReceiveBuffer;
-        // An answer marked truncated (or longer than a datagram) is taken as
-        // it came, never asked again over TCP: c-ares 1.18 ends every lookup
-        // under way with a name server whose TCP connection fails, so that
-        // one such answer would cost a list all its names.
-        options.flags = ARES_FLAG_IGNTC;
-        mask |= ARES_OPT_SOCK_STATE_CB | ARES_OPT_SOCK_RCVBUF | ARES_OPT_FLAGS;
-    }
-    return ares_init_options(channel, &options, mask) == ARES_SUCCESS;
+    options.lookups = const_cast<char*>("b");
+    options.sock_state_cb = socketState;
+    options.sock_state_cb_data = &d;
+    options.socket_receive_buffer_size = kReceiveBuffer;
+    // An answer marked truncated (or longer than a datagram) is taken as it
+    // came, never asked again over TCP: c-ares 1.18 ends every lookup under
+    // way with a name server whose TCP connection fails, so that one such
+    // answer would cost a list all its names.
+    options.flags = ARES_FLAG_IGNTC;
+    // Each query is sent once to each name server: a lost one is asked
+    // again here, well within the wait for its name, where the resolver's
+    // own time-out would come after it.
+    options.timeout = int(kHostNameWait.count());
+    options.tries = 1;
+    const int mask = ARES_OPT_LOOKUPS | ARES_OPT_SOCK_STATE_CB | ARES_OPT_SOCK_RCVBUF |
+                     ARES_OPT_FLAGS | ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES;
+    return ares_init_options(&d.servers, &options, mask) == ARES_SUCCESS;
 }
 
-bool openDriver(Driver& d)
+bool openDriver(Driver& d, const std::string& hostsFile)
 {
-    if (d.order.find('f') != std::string::npos && !openChannel(&d.files, "f", &d))
-        return false;
-    return d.order.find('b') == std::string::npos || openChannel(&d.servers, "b", &d);
+    // A hosts file that cannot be read names nothing, as for the system's
+    // resolver.
+    if (d.order.find('f') != std::string::npos)
+        readHostsFile(hostsFile, &d.hostsNames);
+    return d.order.find('b') == std::string::npos || openServers(d);
 }
 
-// The end of a step: the name when it came and is fit, else the next
-// step, or none after the last.
+// Runs the steps of an address from step on, with the lock held: the
+// hosts file answers at once; the name servers' step waits for room in
+// the window.
+void runSteps(Table& t, Driver& d, uint32_t address, size_t step)
+{
+    for (; step < d.order.size(); ++step) {
+        if (d.order[step] == 'b') {
+            d.waiting.push_back(address);
+            return;
+        }
+        auto at = d.hostsNames.find(address);
+        if (at != d.hostsNames.end() && nameFit(at->second.c_str(), false)) {
+            answer(t, address, 0, at->second.c_str(), false);
+            return;
+        }
+    }
+    answer(t, address, -1, "", false);
+}
+
+// Whether the window waits to grow with time: full, with queries waiting,
+// and no query lost yet.
+bool silenceCounts(const Driver& d)
+{
+    return !d.pace.cut() && !d.waiting.empty() && d.flights.size() >= d.pace.window();
+}
+
+// Takes the addresses the window has room for (grown when it stayed full
+// for a while before any loss).
+void fillWindow(Table& t, Driver& d, Clock::time_point now, std::vector<uint32_t>* toAsk)
+{
+    if (silenceCounts(d) && now - d.grown >= QueryPace::kSilence) {
+        d.pace.silent();
+        d.grown = now;
+    }
+    while (d.flights.size() + toAsk->size() < d.pace.window() &&
+           d.pending + toAsk->size() < kMostPending && !d.waiting.empty()) {
+        const uint32_t a = d.waiting.front();
+        d.waiting.pop_front();
+        auto entry = t.entries.find(a);
+        if (entry != t.entries.end() && entry->second.state == Lookup::Running &&
+            d.flights.count(a) == 0)
+            toAsk->push_back(a);
+    }
+}
+
+// Takes the end of a query, with the lock held: the name when it came and
+// is fit, else the steps after the name servers'. A query that c-ares
+// gave up counts as lost.
+void settle(Table& t, Driver& d, const Query& q, int status, const struct hostent* host)
+{
+    auto flight = d.flights.find(q.address);
+    const bool counted = flight != d.flights.end() && flight->second.serial == q.serial;
+    auto entry = t.entries.find(q.address);
+    const bool running = entry != t.entries.end() && entry->second.state == Lookup::Running;
+    if (status == ARES_ETIMEOUT) {
+        if (counted) {
+            d.flights.erase(flight);
+            d.pace.lost(q.serial, d.serial);
+            if (running)
+                d.waiting.push_front(q.address);
+        }
+        return;
+    }
+    d.pace.answered(Clock::now() - q.asked);
+    // Whichever of its queries answered, the address is done with the
+    // name servers.
+    if (flight != d.flights.end())
+        d.flights.erase(flight);
+    if (!running)
+        return;
+    const char* name = status == ARES_SUCCESS && host && host->h_name ? host->h_name : nullptr;
+    if (name && nameFit(name, true))
+        answer(t, q.address, 0, name, true);
+    else
+        runSteps(t, d, q.address, d.order.find('b') + 1);
+}
+
+void askServers(Driver& d, const std::vector<uint32_t>& addresses);
+
+// The end of a query; the window's room goes to the next queries at once,
+// while c-ares reads the answers that follow (but for a query that ends
+// while it is sent, whose room the thread's next pass fills).
 void ended(void* arg, int status, int, struct hostent* host)
 {
     std::unique_ptr<Query> q(static_cast<Query*>(arg));
     Driver& d = *q->driver;
-    const bool fromNameServer = d.order[q->step] == 'b';
-    if (fromNameServer)
-        --d.pending;
+    --d.pending;
     if (status == ARES_ECANCELLED || status == ARES_EDESTRUCTION)
         return;
-    const char* name = status == ARES_SUCCESS && host && host->h_name ? host->h_name : nullptr;
     Table& t = *d.table;
-    std::lock_guard<std::mutex> held(t.lock);
-    if (t.entries[q->address].state != Lookup::Running)
-        return;
-    if (name && nameFit(name, fromNameServer))
-        answer(t, q->address, 0, name, fromNameServer);
-    else if (q->step + 1 < d.order.size())
-        d.next.emplace_back(q->address, q->step + 1);
-    else
-        answer(t, q->address, -1, "", fromNameServer);
-}
-
-void askStep(Driver& d, uint32_t address, size_t step)
-{
-    const bool fromNameServer = d.order[step] == 'b';
-    if (fromNameServer)
-        ++d.pending;
-    ares_gethostbyaddr(fromNameServer ? d.servers : d.files, &address, sizeof address, AF_INET,
-                       ended, new Query{&d, address, step});
-}
-
-// Asks the first step of each address, and the steps that follow those
-// that ended (a hosts file's ends inside the call).
-void askAll(Driver& d, std::vector<uint32_t>* addresses)
-{
-    for (uint32_t a : *addresses)
-        askStep(d, a, 0);
-    addresses->clear();
-    while (!d.next.empty()) {
-        std::vector<std::pair<uint32_t, size_t>> steps;
-        steps.swap(d.next);
-        for (const auto& [address, step] : steps)
-            askStep(d, address, step);
+    std::vector<uint32_t> toAsk;
+    {
+        std::lock_guard<std::mutex> held(t.lock);
+        settle(t, d, *q, status, host);
+        if (!d.sending)
+            fillWindow(t, d, Clock::now(), &toAsk);
     }
+    askServers(d, toAsk);
+}
+
+// Sends the queries of the addresses.
+void askServers(Driver& d, const std::vector<uint32_t>& addresses)
+{
+    d.sending = true;
+    for (uint32_t a : addresses) {
+        const Query q{&d, a, ++d.serial, Clock::now()};
+        if (q.serial == 1)
+            d.grown = q.asked;
+        d.flights[a] = q;
+        d.asked.push_back(q);
+        ++d.pending;
+        ares_gethostbyaddr(d.servers, &a, sizeof a, AF_INET, ended, new Query(q));
+    }
+    d.sending = false;
+}
+
+// Gives up the lookups past their deadline, waited for or not.
+void giveUpLate(Table& t, Driver& d, Clock::time_point now)
+{
+    while (!d.deadlines.empty() && d.deadlines.top().first <= now) {
+        const uint32_t a = d.deadlines.top().second;
+        d.deadlines.pop();
+        Entry& e = t.entries[a];
+        if (e.state == Lookup::Running)
+            finish(t, e, Lookup::GivenUp);
+        d.flights.erase(a);
+    }
+}
+
+// Counts the queries unanswered for longer than the retry time-out as
+// lost, and puts their addresses first in line to be asked again.
+void loseUnanswered(Driver& d, Clock::time_point now)
+{
+    const auto retry = d.pace.retryAfter();
+    std::vector<uint32_t> again;
+    while (!d.asked.empty()) {
+        const Query& q = d.asked.front();
+        auto flight = d.flights.find(q.address);
+        if (flight != d.flights.end() && flight->second.serial == q.serial) {
+            if (now - q.asked < retry)
+                break;
+            d.pace.lost(q.serial, d.serial);
+            d.flights.erase(flight);
+            again.push_back(q.address);
+        }
+        d.asked.pop_front();
+    }
+    d.waiting.insert(d.waiting.begin(), again.begin(), again.end());
 }
 
 int millisecondsUntil(Clock::time_point when)
@@ -161,22 +287,19 @@ int millisecondsUntil(Clock::time_point when)
     return int(std::clamp<long long>(left, 0, 60 * 60 * 1000));
 }
 
-// Waits until a socket is ready, the resolver's next time-out, the next
-// deadline or a wake-up, and lets the resolver read and send.
-void waitForAnswers(Driver& d, int wake, Clock::time_point due)
+// Waits until a socket is ready, the given time or a wake-up, and lets the
+// resolver read and send.
+void waitForAnswers(Driver& d, int wake, Clock::time_point until)
 {
     std::vector<pollfd> fds{{wake, POLLIN, 0}};
     fds.insert(fds.end(), d.sockets.begin(), d.sockets.end());
-    timeval tv;
-    int ms = -1;
-    if (ares_timeout(d.servers, nullptr, &tv))
-        ms = int(tv.tv_sec * 1000 + (tv.tv_usec + 999) / 1000);
-    if (due != Clock::time_point::max())
-        ms = ms < 0 ? millisecondsUntil(due) : std::min(ms, millisecondsUntil(due));
+    const int ms = until == Clock::time_point::max() ? -1 : millisecondsUntil(until);
     if (poll(fds.data(), fds.size(), ms) > 0 && (fds[0].revents & POLLIN)) {
         uint64_t count;
         (void)!read(wake, &count, sizeof count);
     }
+    if (!d.servers)
+        return;
     for (size_t i = 1; i < fds.size(); ++i) {
         const short r = fds[i].revents;
         if (r == 0)
@@ -203,34 +326,45 @@ void stopDriving(Table& t, int wake)
     close(wake);
 }
 
-enum class Step { Ask, Cancel, Stop };
+// When to look again: at the next deadline, when the oldest query counts
+// as lost, or when silence grows the window.
+Clock::time_point nextLook(const Driver& d)
+{
+    Clock::time_point at = d.deadlines.empty() ? Clock::time_point::max() : d.deadlines.top().first;
+    if (!d.asked.empty())
+        at = std::min(at, d.asked.front().asked + d.pace.retryAfter());
+    if (silenceCounts(d))
+        at = std::min(at, d.grown + QueryPace::kSilence);
+    return at;
+}
 
 // What the thread does next, with the lock held: takes the queued
-// addresses, gives up the lookups past their deadline (waited for or not),
-// cancels what nobody heeds any more, or ends its part when nothing is
-// left. due: the next deadline, if any.
-Step plan(Table& t, Driver& d, int wake, std::vector<uint32_t>* asked, Due* due)
+// addresses and answers what the hosts file can, gives up the lookups past
+// their deadline, finds the lost queries, and takes the addresses to ask
+// the name servers now (toAsk); false when no lookup is left, and the
+// thread's part ends.
+bool plan(Table& t, Driver& d, int wake, std::vector<uint32_t>* toAsk)
 {
+    std::vector<uint32_t> taken;
     uint32_t a;
     while (takeNext(t, &a)) {
-        asked->push_back(a);
+        taken.push_back(a);
         d.deadlines.emplace(t.entries[a].deadline, a);
     }
+    if (!taken.empty() && t.source.afterTaking)
+        t.source.afterTaking();
+    for (uint32_t address : taken)
+        runSteps(t, d, address, 0);
     const auto now = Clock::now();
-    while (!d.deadlines.empty() && d.deadlines.top().first <= now) {
-        Entry& e = t.entries[d.deadlines.top().second];
-        if (e.state == Lookup::Running)
-            finish(t, e, Lookup::GivenUp);
-        d.deadlines.pop();
-    }
-    if (t.open == 0)
-        d.next.clear();
-    if (asked->empty() && d.next.empty() && d.pending == 0) {
+    giveUpLate(t, d, now);
+    if (t.open == 0) {
+        // What is still asked of the name servers ends with the channel.
         stopDriving(t, wake);
-        return Step::Stop;
+        return false;
     }
-    *due = d.deadlines.empty() ? Due{Clock::time_point::max(), 0} : d.deadlines.top();
-    return t.open == 0 ? Step::Cancel : Step::Ask;
+    loseUnanswered(d, now);
+    fillWindow(t, d, now, toAsk);
+    return true;
 }
 
 void drive(const std::shared_ptr<Table>& t)
@@ -238,34 +372,28 @@ void drive(const std::shared_ptr<Table>& t)
     Driver d;
     d.table = t;
     int wake;
+    std::string hostsFile;
     {
         std::lock_guard<std::mutex> held(t->lock);
         d.order = t->source.order;
+        hostsFile = t->source.hostsFile;
         wake = t->driverWake;
     }
-    if (!openDriver(d)) {
+    if (!openDriver(d, hostsFile)) {
         std::lock_guard<std::mutex> held(t->lock);
         stopDriving(*t, wake);
         turnToThreads(*t, t);
         return;
     }
-    std::vector<uint32_t> asked;
     for (;;) {
-        Due due;
-        Step step;
+        std::vector<uint32_t> toAsk;
         {
             std::lock_guard<std::mutex> held(t->lock);
-            step = plan(*t, d, wake, &asked, &due);
+            if (!plan(*t, d, wake, &toAsk))
+                return;
         }
-        if (step == Step::Stop)
-            return;
-        if (step == Step::Cancel) {
-            ares_cancel(d.servers);
-            continue;
-        }
-        askAll(d, &asked);
-        if (d.pending > 0)
-            waitForAnswers(d, wake, due.first);
+        askServers(d, toAsk);
+        waitForAnswers(d, wake, nextLook(d));
     }
 }
 

@@ -1,6 +1,6 @@
 // The table behind host_names.h, shared by its two ways of looking names
-// up: the asynchronous resolver (every lookup of a list in flight at once
-// on one thread, host_names_async.cpp) and threads over a blocking lookup
+// up: the asynchronous resolver (the lookups of a list on one thread,
+// host_names_async.cpp) and threads over a blocking lookup
 // (the system's, or a test's; host_names_threads.cpp).
 #pragma once
 
@@ -40,6 +40,12 @@ struct Source {
     // (the name servers); empty: the threads over lookup.
     std::string order;
     HostAddressLookup lookup = nullptr;
+    // The hosts file of the asynchronous resolver.
+    std::string hostsFile = "/etc/hosts";
+    // Tests: run by the asynchronous resolver's thread, with the lock held,
+    // once it has taken the addresses asked for and before it gives up
+    // those past their deadline (a stall of a busy machine).
+    void (*afterTaking)() = nullptr;
 };
 
 // One generation of names (set_host_lookups starts a new one); the threads
@@ -85,6 +91,12 @@ void startDriver(Table& t, const std::shared_ptr<Table>& self);
 // the main thread); false when none could start.
 bool startThread(void (*body)(const std::shared_ptr<Table>&), const std::shared_ptr<Table>& t,
                  size_t stack);
+
+// Tests: the source of the names asked for from now on (the names found
+// so far are forgotten); null: the system's or the one of hosts.h again.
+void useSource(const Source* source);
+// Tests: whether the asynchronous resolver's thread runs.
+bool driverRunning();
 
 // The system's configuration (host_names_system.cpp).
 // The source of the system's names: the asynchronous resolver when the

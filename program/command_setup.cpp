@@ -22,6 +22,7 @@
 #include "runtime/privilege.h"
 #include "runtime/program_exit.h"
 #include "runtime/program_mode.h"
+#include "runtime/root_lock.h"
 #include "runtime/signals.h"
 
 namespace {
@@ -76,9 +77,13 @@ bool select_item(int* argc, char** argv, const OptionDescriptor& row, int op, co
     return ok;
 }
 
+// Ends the command for a device or queue that could not be selected: not
+// one of the list's, or no list at all for a lock another command held
+// past its bound (which said so).
 void invalid(int message)
 {
-    NLSShow(message, MESSAGE_ERROR, "NP", nullptr);
+    if (!RootLockFailed())
+        NLSShow(message, MESSAGE_ERROR, "NP", nullptr);
     ProgramExit(-1);
 }
 

@@ -49,7 +49,7 @@ std::string joined(const char* const* argv)
 
 }  // namespace
 
-int RunArgv(const char* const* argv, StringVector** out)
+int RunArgv(const char* const* argv, StringVector** out, const RunAs* as)
 {
     StringVectorCreate(out);
     if (argv == nullptr || argv[0] == nullptr) {
@@ -63,6 +63,7 @@ int RunArgv(const char* const* argv, StringVector** out)
     }
     std::string pending;
     RunOptions options;
+    options.run_as = as;
     options.output = [&](const char* data, size_t length) {
         pending.append(data, length);
         take_lines(pending, *out, false);

@@ -3,6 +3,7 @@
 // collects the output lines; composed multi-line texts; file-type test.
 #pragma once
 
+#include "runtime/run_program.h"
 #include "runtime/string_vector.h"
 
 // Longest command line accepted (program and arguments joined by blanks).
@@ -12,7 +13,8 @@ constexpr int COMMAND_MAX = 1018;
 // lines (pieces of at most 1023 characters, newline kept) that the caller
 // frees, also after a failure. 0 when the program ran and exited with 0;
 // -1 when it could not be started or ended with another status or a signal.
-int RunArgv(const char* const* argv, StringVector** out);
+// With as, the program runs as that user.
+int RunArgv(const char* const* argv, StringVector** out, const RunAs* as = nullptr);
 
 // The command text split at blanks into words, then RunArgv. A text longer
 // than COMMAND_MAX is refused (-1, nothing runs).

@@ -37,23 +37,36 @@ std::string follow_link(const std::string& path)
 }
 
 // Reads the old file of a rewrite: a regular file, not through a link and
-// without waiting on a FIFO or device. existed tells whether there was one.
-bool read_old(int dirfd, const std::string& name, bool create, std::string& old, struct stat& st,
-              bool& existed)
+// without waiting on a FIFO or device; with a limit, only one as
+// ReadCheckedFd takes it, checked and read through one descriptor. existed
+// tells whether there was one.
+ReplaceResult read_old(int dirfd, const std::string& name, const ReplaceOptions& options,
+                       std::string& old, struct stat& st, bool& existed)
 {
     existed = false;
     old.clear();
     UniqueFd fd(openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid())
-        return errno == ENOENT && create;
+    if (!fd.valid()) {
+        if (errno == ENOENT && options.create)
+            return REPLACE_DONE;
+        return errno == ELOOP && options.limit > 0 ? REPLACE_REFUSED : REPLACE_NO_FILE;
+    }
+    if (options.limit > 0) {
+        CheckedRead r = ReadCheckedFd(fd.get(), options.limit, old, &st);
+        existed = r == CHECKED_READ;
+        if (r == CHECKED_REFUSED)
+            errno = EINVAL;
+        return r == CHECKED_READ ? REPLACE_DONE : r == CHECKED_REFUSED ? REPLACE_REFUSED
+                                                                       : REPLACE_NO_FILE;
+    }
     if (fstat(fd.get(), &st) != 0)
-        return false;
+        return REPLACE_NO_FILE;
     if (!S_ISREG(st.st_mode)) {
         errno = EINVAL;
-        return false;
+        return REPLACE_NO_FILE;
     }
     existed = true;
-    return ReadAllFromFd(fd.get(), old);
+    return ReadAllFromFd(fd.get(), old) ? REPLACE_DONE : REPLACE_NO_FILE;
 }
 
 }  // namespace
@@ -134,8 +147,9 @@ ReplaceResult ReplaceFileAt(int dirfd, const std::string& base, const ReplaceCha
     std::string old, out;
     struct stat st = {};
     bool existed = false;
-    if (!read_old(dirfd, base, options.create, old, st, existed))
-        return REPLACE_NO_FILE;
+    ReplaceResult read = read_old(dirfd, base, options, old, st, existed);
+    if (read != REPLACE_DONE)
+        return read;
     if (!change(old, existed, out)) {
         errno = 0;
         return REPLACE_DECLINED;

@@ -8,6 +8,7 @@
 // refused.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -23,6 +24,11 @@ struct ReplaceOptions {
     bool followLink = false;  // a symbolic link: replace the file it names, keep the link
     int owner = -1;           // the new file's owner and group (when the writer is root);
     int group = -1;           // -1 keeps the old file's
+    // Set (a file in a directory another account controls): the old file
+    // is taken only as ReadCheckedFd takes one (a regular file of root's
+    // with a single link, of at most limit bytes), checked through the
+    // descriptor it is read from; anything else is refused unread.
+    size_t limit = 0;
 };
 
 // How a rewrite ended.
@@ -32,6 +38,7 @@ enum ReplaceResult : int {
     REPLACE_NO_FILE = -1,   // the file could not be opened, locked or read
     REPLACE_NO_WRITE = -2,  // the temporary file could not be written or renamed
     REPLACE_NO_MODE = -3,   // owner or mode of the new file could not be set
+    REPLACE_REFUSED = -4,   // the old file is not as the limit asks: left alone, not read
 };
 
 // Takes the rewrite lock, removes stale temporary files of earlier

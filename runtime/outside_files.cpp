@@ -16,9 +16,17 @@ CheckedRead ReadCheckedFileAt(int dirfd, const char* name, size_t limit, std::st
     UniqueFd fd(openat(dirfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid())
         return errno == ENOENT ? CHECKED_MISSING : errno == ELOOP ? CHECKED_REFUSED : CHECKED_FAILED;
+    return ReadCheckedFd(fd.get(), limit, out);
+}
+
+CheckedRead ReadCheckedFd(int fd, size_t limit, std::string& out, struct stat* seen)
+{
+    out.clear();
     struct stat st;
-    if (fstat(fd.get(), &st) != 0)
+    if (fstat(fd, &st) != 0)
         return CHECKED_FAILED;
+    if (seen != nullptr)
+        *seen = st;
     if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || (st.st_uid != 0 && st.st_uid != geteuid()) ||
         (unsigned long long)st.st_size > limit)
         return CHECKED_REFUSED;
@@ -26,7 +34,7 @@ CheckedRead ReadCheckedFileAt(int dirfd, const char* name, size_t limit, std::st
     std::string text(limit + 1, '\0');
     size_t got = 0;
     while (got < text.size()) {
-        ssize_t n = read(fd.get(), &text[got], text.size() - got);
+        ssize_t n = read(fd, &text[got], text.size() - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ enum CheckedRead : int {
 // single link, owned by root or by the running user, of at most limit
 // bytes. out is cleared unless the file was read.
 CheckedRead ReadCheckedFileAt(int dirfd, const char* name, size_t limit, std::string& out);
+// The same for a file already open as fd: checked through fd and read from
+// it. st, when given, receives what fstat said of it.
+CheckedRead ReadCheckedFd(int fd, size_t limit, std::string& out, struct stat* st = nullptr);
 
 // The names in the directory dirfd but "." and ".."; false (errno) when it
 // cannot be read.

@@ -19,6 +19,7 @@
 namespace {
 
 std::string* testDirectory = nullptr;
+bool lockFailed = false;
 
 // A lock this process holds: its descriptor and how many RootLocks share it.
 struct Held {
@@ -38,14 +39,14 @@ bool trustedOwner(const struct stat& st)
     return (st.st_uid == 0 || st.st_uid == geteuid()) && (st.st_mode & 022) == 0;
 }
 
-// Opens name in dirfd (AT_FDCWD: a path) as a trusted directory, made when
-// missing and create is set.
-int openTrustedDirectory(int dirfd, const char* name, bool create)
+// Opens name in dirfd (AT_FDCWD: a path) as a trusted directory, made with
+// mode when missing and create is set.
+int openTrustedDirectory(int dirfd, const char* name, bool create, mode_t mode)
 {
     int fd = openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     bool made = false;
     if (fd < 0 && errno == ENOENT && create) {
-        made = mkdirat(dirfd, name, 0755) == 0;
+        made = mkdirat(dirfd, name, mode) == 0;
         if (!made && errno != EEXIST)
             return -1;
         fd = openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -58,10 +59,10 @@ int openTrustedDirectory(int dirfd, const char* name, bool create)
         errno = EPERM;
         return -1;
     }
-    // Readable by all whatever the creator's umask: users may see the
-    // records of queues left unfinished.
-    if (made)
-        (void)!fchmod(fd, 0755);
+    // The mode asked for whatever the creator's umask; root closes one
+    // that an earlier release left more open.
+    if (made || (geteuid() == 0 && st.st_uid == 0 && (st.st_mode & 07777 & ~mode) != 0))
+        (void)!fchmod(fd, mode);
     return fd;
 }
 
@@ -151,6 +152,11 @@ std::string StateDirectory()
     return testDirectory != nullptr ? *testDirectory : std::string(STATE_DIR);
 }
 
+bool RootLockFailed()
+{
+    return lockFailed;
+}
+
 void SetStateDirectoryForTest(const char* dir)
 {
     delete testDirectory;
@@ -163,15 +169,15 @@ int OpenStateDirectory(bool create)
     // Its parents (/var/lib on a host) are made where missing.
     for (size_t at = dir.find('/', 1); create && at != std::string::npos; at = dir.find('/', at + 1))
         mkdir(dir.substr(0, at).c_str(), 0755);
-    return openTrustedDirectory(AT_FDCWD, dir.c_str(), create);
+    return openTrustedDirectory(AT_FDCWD, dir.c_str(), create, 0755);
 }
 
-int OpenStateSubdirectory(const char* name, bool create)
+int OpenStateSubdirectory(const char* name, bool create, int mode)
 {
     UniqueFd state(OpenStateDirectory(create));
     if (!state.valid())
         return -1;
-    return openTrustedDirectory(state.get(), name, create);
+    return openTrustedDirectory(state.get(), name, create, (mode_t)mode);
 }
 
 RootLock::RootLock(const char* name, int waitSeconds, int noticeSeconds) : name_(name)
@@ -190,13 +196,17 @@ RootLock::RootLock(const char* name, int waitSeconds, int noticeSeconds) : name_
         // Root cannot go on unguarded; another user works on what is not
         // root's.
         ok_ = !root;
-        if (root)
+        if (root) {
             NLSShow(msg::GENLockFailed, MESSAGE_ERROR, "LOCK", nullptr, path.c_str(),
                     std::strerror(errno));
+            lockFailed = true;
+        }
         return;
     }
-    if (!takeWithin(fd.get(), path, waitSeconds, noticeSeconds))
+    if (!takeWithin(fd.get(), path, waitSeconds, noticeSeconds)) {
+        lockFailed = true;
         return;
+    }
     writeHolder(fd.get());
     held.fd = fd.release();
     held.depth = 1;

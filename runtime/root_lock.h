@@ -27,8 +27,15 @@ void SetStateDirectoryForTest(const char* dir);
 // alone. -1 with errno otherwise (EPERM: another owner or writable by
 // others).
 int OpenStateDirectory(bool create);
-// A directory of the state directory under the same rule.
-int OpenStateSubdirectory(const char* name, bool create);
+// A directory of the state directory under the same rule, made with mode
+// (0700 for what is root's alone) when missing and create is set; root
+// takes what it finds there back to that mode where it is more open.
+int OpenStateSubdirectory(const char* name, bool create, int mode = 0755);
+
+// True once root could not take a lock in this process (after the lock's
+// message): what was to be done under it was not, and no further message
+// about it is due.
+bool RootLockFailed();
 
 // Holds the lock file <state directory>/<name> while it lives. Root always
 // takes it, or fails after a message (the lock cannot be made, or another

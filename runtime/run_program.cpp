@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <thread>
@@ -121,10 +122,14 @@ private:
     }
     if (options.environment != nullptr)
         environ = const_cast<char**>(options.environment);
+    const RunAs* as = options.run_as;
+    bool user = as == nullptr ||
+                (setgroups(as->groups.size(), as->groups.data()) == 0 &&
+                 setresgid(as->gid, as->gid, as->gid) == 0 && setresuid(as->uid, as->uid, as->uid) == 0);
     char* const* args = const_cast<char* const*>(argv);
-    if (options.search_path)
+    if (user && options.search_path)
         execvp(argv[0], args);
-    else
+    else if (user)
         execv(argv[0], args);
     int e = errno;
     ssize_t ignored = write(report, &e, sizeof e);

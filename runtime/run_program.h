@@ -6,6 +6,16 @@
 
 #include <cstddef>
 #include <functional>
+#include <sys/types.h>
+#include <vector>
+
+// The user a program runs as: real, effective and saved ids, its group,
+// and only these supplementary groups.
+struct RunAs {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::vector<gid_t> groups;
+};
 
 // How RunProgram runs a program. The child has the default signal actions
 // and an empty signal mask; while the caller waits, SIGCHLD has its default
@@ -25,6 +35,9 @@ struct RunOptions {
     // The program runs on its own (through an intermediate child that ends
     // at once): nobody waits for it or has to reap it. Not with output.
     bool detach = false;
+    // Set: the program runs as that user; a child that cannot take its ids
+    // executes nothing (NotExecuted).
+    const RunAs* run_as = nullptr;
 };
 
 enum class RunEnd {

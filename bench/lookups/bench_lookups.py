@@ -2,21 +2,31 @@
 """Printer lists under a name server that answers at once, late or never,
 in the sandbox, each against its anchor of the same round: the same list
 with "hosts: files" (every name from /etc/hosts, which holds none of them):
-  - lsvntprt -s at 3, 10 and 1,000 printers (BENCH_PRINTERS, comma-
-    separated) and the full manager's drawn list at 1,000 (BENCH_X_PRINTERS;
-    empty: none), with the hosts line "files dns" (BENCH_HOSTS, the sources
-    between "hosts:" and the name server: "files nosuchmodule dns" measures
-    the lookups on threads that any other module brings) and the resolver
-    stand-in (tests/standins/resolverd.py) answering every address at once,
-    after 0.1, 0.5 and 1 s, and never; the seconds of each, their ratio to
-    the anchor and, for lsvntprt, how many rows show a name;
+  - lsvntprt -s at 3, 10, 1,000 and 10,000 printers (BENCH_PRINTERS,
+    comma-separated) and the full manager's drawn list at 1,000
+    (BENCH_X_PRINTERS; empty: none), with the hosts line "files dns"
+    (BENCH_HOSTS, the sources between "hosts:" and the name server: "files
+    nosuchmodule dns" measures the lookups on threads that any other module
+    brings) and
+    - the resolver stand-in (tests/standins/resolverd.py) answering every
+      address at once, after 0.1, 0.5 and 1 s, and never;
+    - dnsmasq (tests/e2e/printers/printers.py's Dnsmasq, whose socket drops
+      what a burst brings beyond 256 queries) holding the list's names in a
+      hosts file, answering at once and after 0.1 s (behind resolverd.py's
+      path of that delay); and making the names of the addresses instead,
+      at once and after 0.1 s: dnsmasq looks a reverse query up among all
+      its hosts-file names in turn, so that with 10,000 of them it answers
+      a few thousand a second;
+    the seconds of each, their ratio to the anchor and, for lsvntprt, how
+    many rows show a name;
   - BENCH_REPEAT rounds (default 3) of the runs in turn, so that a machine
     loaded by others weighs on all of them alike; the figures are the
-    medians of the rounds, with [least..most] of the ratios.
-A name is waited for two seconds from when it was asked for; the resolver's
-own time-out for an unanswered query is longer. Prints figures; never
-fails."""
-import json
+    medians of the rounds, with [least..most] of the ratios and of the
+    named rows.
+A name is waited for two seconds from when it was asked for. Prints
+figures; never fails."""
+import contextlib
+import ipaddress
 import os
 import statistics
 import subprocess
@@ -25,59 +35,62 @@ import time
 
 SRC = os.environ["CORVANE_SRC"]
 sys.path.insert(0, os.path.join(SRC, "bench/xprinters"))
-STANDIN = os.path.join(SRC, "tests/standins/corvaned.py")
+sys.path.insert(0, os.path.join(SRC, "tests/e2e/printers"))
+import bench_xprinters  # noqa: E402
+from printers import Dnsmasq, NameServer, point_resolver  # noqa: E402
+
 RESOLVER = os.path.join(SRC, "tests/standins/resolverd.py")
-SIZES = [int(n) for n in os.environ.get("BENCH_PRINTERS", "3,10,1000").split(",") if n]
+SIZES = [int(n) for n in os.environ.get("BENCH_PRINTERS", "3,10,1000,10000").split(",") if n]
 X_SIZES = [int(n) for n in os.environ.get("BENCH_X_PRINTERS", "1000").split(",") if n]
 REPEAT = int(os.environ.get("BENCH_REPEAT", "3"))
 ENV = dict(os.environ, LANG="C", ASAN_OPTIONS="detect_leaks=0")
 ENV.pop("DISPLAY", None)
-HOSTS = "hosts: " + os.environ.get("BENCH_HOSTS", "files dns")
-# case: (hosts line of nsswitch.conf, answers of the name server or None)
-CASES = [("files", "hosts: files", None),
-         ("answers at once", HOSTS, ["*=dns.example"]),
-         ("answers after 0.1 s", HOSTS, ["*=dns.example@0.1"]),
-         ("answers after 0.5 s", HOSTS, ["*=dns.example@0.5"]),
-         ("answers after 1 s", HOSTS, ["*=dns.example@1"]),
-         ("never answers", HOSTS, [])]
+HOSTS = os.environ.get("BENCH_HOSTS", "files dns")
 
 
-def name_service(hosts, answers):
-    """The hosts line; the name server when the case has one (its process)."""
-    with open("/etc/nsswitch.conf") as f:
-        lines = [line for line in f if not line.startswith("hosts:")]
-    with open("/etc/nsswitch.conf", "w") as f:
-        f.writelines(lines + [hosts + "\n"])
-    if os.path.lexists("/etc/resolv.conf"):
-        os.unlink("/etc/resolv.conf")
-    with open("/etc/resolv.conf", "w") as f:
-        f.write("nameserver 127.0.0.53\n")
-    if answers is None:
-        return None
+@contextlib.contextmanager
+def resolver(answers):
+    """The resolver stand-in with its answers, while in the block."""
     p = subprocess.Popen([sys.executable, RESOLVER] + answers, stdout=subprocess.PIPE, text=True)
     p.stdout.readline()
-    return p
+    try:
+        yield p
+    finally:
+        p.terminate()
+        p.wait()
 
 
-class Standin:
-    def __init__(self, n):
-        with open("/tmp/bench_lookups.json", "w") as f:
-            json.dump({"printers": [], "tag_definitions": []}, f)
-        self.p = subprocess.Popen([sys.executable, STANDIN, "--fixture", "/tmp/bench_lookups.json",
-                                   "--generate-printers", str(n)], stdout=subprocess.PIPE, text=True)
-        self.p.stdout.readline()
+def addresses(n):
+    """The addresses of the stand-in's n generated printers."""
+    first = int(ipaddress.IPv4Address("10.0.0.0"))
+    return [str(ipaddress.IPv4Address(first + i)) for i in range(n)]
 
-    def __enter__(self):
-        return self
 
-    def __exit__(self, *exc):
-        self.p.terminate()
-        self.p.wait()
+def dnsmasq_file(delay):
+    return lambda n: Dnsmasq(names={a: Dnsmasq.name_of(a) for a in addresses(n)}, delay=delay,
+                             hosts=HOSTS)
+
+
+def dnsmasq_made(delay):
+    return lambda n: Dnsmasq(synth=(addresses(n)[0], addresses(n)[-1]), delay=delay, hosts=HOSTS)
+
+
+# case: (hosts line of nsswitch.conf, the name server for n printers or None)
+CASES = [("files", "files", None),
+         ("answers at once", HOSTS, lambda n: resolver(["*=dns.example"])),
+         ("answers after 0.1 s", HOSTS, lambda n: resolver(["*=dns.example@0.1"])),
+         ("answers after 0.5 s", HOSTS, lambda n: resolver(["*=dns.example@0.5"])),
+         ("answers after 1 s", HOSTS, lambda n: resolver(["*=dns.example@1"])),
+         ("never answers", HOSTS, lambda n: resolver([])),
+         ("dnsmasq file, at once", HOSTS, dnsmasq_file(0)),
+         ("dnsmasq file, 0.1 s", HOSTS, dnsmasq_file(0.1)),
+         ("dnsmasq made, at once", HOSTS, dnsmasq_made(0)),
+         ("dnsmasq made, 0.1 s", HOSTS, dnsmasq_made(0.1))]
 
 
 def listing(n):
     """Seconds of lsvntprt -s, and its rows: all and those with a name."""
-    with Standin(n):
+    with bench_xprinters.Standin(n):
         start = time.monotonic()
         r = subprocess.run(["/usr/corvane/bin/lsvntprt", "-S", "127.0.0.1", "-s"],
                            capture_output=True, text=True, env=ENV, timeout=3600)
@@ -88,27 +101,27 @@ def listing(n):
 
 def drawn(n):
     """Seconds to the full manager's drawn list (None: not drawn)."""
-    import bench_xprinters
-    with Standin(n), bench_xprinters.XServer() as x:
-        m = bench_xprinters.Manager(x, n)
+    with bench_xprinters.Standin(n), bench_xprinters.XServer() as x:
+        m = bench_xprinters.Manager(x, n, "C")
         m.app.stop()
     return m.drawn
+
+
+def run_case(hosts, server, n, run):
+    """One run of a case: its hosts line, its name server, the measure."""
+    NameServer.set_hosts(hosts)
+    point_resolver()
+    if server is None:
+        return run(n)
+    with server(n):
+        return run(n)
 
 
 def measure(label, n, run):
     """Rounds of the cases; prints a line per case."""
     rounds = []
     for _ in range(max(REPEAT, 1)):
-        got = {}
-        for name, hosts, answers in CASES:
-            server = name_service(hosts, answers)
-            try:
-                got[name] = run(n)
-            finally:
-                if server:
-                    server.terminate()
-                    server.wait()
-        rounds.append(got)
+        rounds.append({name: run_case(hosts, server, n, run) for name, hosts, server in CASES})
     anchor = statistics.median(seconds(r["files"]) for r in rounds)
     for name, _, _ in CASES:
         values = [seconds(r[name]) for r in rounds]
@@ -131,7 +144,7 @@ def seconds(result):
 
 
 def main():
-    print("name server cases with \"%s\"" % HOSTS, flush=True)
+    print("name server cases with \"hosts: %s\"" % HOSTS, flush=True)
     for n in SIZES:
         measure("lsvntprt", n, listing)
     for n in X_SIZES:

@@ -18,6 +18,14 @@ thousand of them go out on time, and the socket holds thousands of queries
 that come at once. It prints "ready" once it listens on UDP
 port 53 (--port), and logs one line per query received: "QTYPE QNAME"
 (QTYPE as a number, 12 for PTR).
+
+With --forward ADDRESS[:PORT] it answers nothing itself: it is a path of
+--delay SECONDS in front of a real name server. Each query goes on to the
+server that long after it came, from a socket of its own for each client
+address, and the server's answers go back to the client at once. Queries
+that came within the same 2 ms go on together, at the end of that tick,
+so that a burst reaches the server as a burst (whose socket may drop what
+it has no room for).
 A test points the resolver at it with /etc/resolv.conf ("nameserver
 127.0.0.53") and /etc/nsswitch.conf ("hosts: files dns") in the sandbox.
 
@@ -37,11 +45,16 @@ Packet layout (RFC 1035; numbers big-endian):
 """
 import argparse
 import heapq
+import math
 import select
 import socket
 import struct
 import sys
 import time
+
+
+# Queries forwarded together: those that came within one tick (seconds).
+TICK = 0.002
 
 
 def read_name(data, at):
@@ -53,6 +66,19 @@ def read_name(data, at):
         labels.append(data[at + 1:at + 1 + n].decode("ascii", "replace"))
         at += 1 + n
     return ".".join(labels), at + 1
+
+
+def question(data):
+    """(name, offset after it, type) of a query's question; None for a
+    datagram that holds none."""
+    if len(data) < 12:
+        return None
+    try:
+        qname, at = read_name(data, 12)
+        qtype, _ = struct.unpack(">HH", data[at:at + 4])
+    except (IndexError, struct.error):
+        return None
+    return qname, at, qtype
 
 
 def labels_of(name):
@@ -163,11 +189,64 @@ def parse(item):
     return address, make, float(delay or 0)
 
 
+def big_buffer(sock):
+    """Room for a long list's datagrams that come at once while the loop is
+    behind (root may exceed the system's limit)."""
+    try:
+        sock.setsockopt(socket.SOL_SOCKET, getattr(socket, "SO_RCVBUFFORCE", 33), 16 << 20)
+    except OSError:
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 16 << 20)
+
+
+def drain(sock):
+    """The datagrams waiting on a socket: (data, peer)."""
+    got = []
+    while True:
+        try:
+            got.append(sock.recvfrom(4096, socket.MSG_DONTWAIT))
+        except BlockingIOError:
+            return got
+
+
+class Forwarder:
+    """The path to a real name server: a socket towards it per client."""
+
+    def __init__(self, target):
+        host, _, port = target.partition(":")
+        self.target = (host, int(port or 53))
+        self.upstream = {}  # client -> socket towards the server
+        self.client = {}    # that socket -> client
+
+    def send(self, data, peer):
+        up = self.upstream.get(peer)
+        if up is None:
+            up = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            big_buffer(up)
+            up.connect(self.target)
+            self.upstream[peer] = up
+            self.client[up] = peer
+        try:
+            up.send(data)
+        except OSError:
+            pass  # the server's socket is gone: the query is lost
+
+    def relay(self, sock, up):
+        """Sends the answers waiting on up back to its client."""
+        try:
+            answers = drain(up)
+        except OSError:
+            return
+        for data, _ in answers:
+            sock.sendto(data, self.client[up])
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--listen", default="127.0.0.53")
     ap.add_argument("--port", type=int, default=53)
     ap.add_argument("--log")
+    ap.add_argument("--forward")
+    ap.add_argument("--delay", type=float, default=0)
     ap.add_argument("names", nargs="*")
     args = ap.parse_args()
     table = {}
@@ -179,47 +258,54 @@ def main():
         else:
             table[ptr_name(address)] = (make, delay)
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    # Room for a long list's queries that come at once while the loop is
-    # behind (root may exceed the system's limit).
-    try:
-        sock.setsockopt(socket.SOL_SOCKET, getattr(socket, "SO_RCVBUFFORCE", 33), 16 << 20)
-    except OSError:
-        sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 16 << 20)
+    big_buffer(sock)
     sock.bind((args.listen, args.port))
+    forward = Forwarder(args.forward) if args.forward else None
     log = open(args.log, "a", buffering=1) if args.log else None
     print("ready", flush=True)
-    due = []  # (time, order, datagram, peer)
+    due = []  # (time, order, datagram, peer, forwarded)
     order = 0
     while True:
         now = time.monotonic()
         while due and due[0][0] <= now:
-            _, _, reply, peer = heapq.heappop(due)
-            sock.sendto(reply, peer)
+            _, _, data, peer, forwarded = heapq.heappop(due)
+            if forwarded:
+                forward.send(data, peer)
+            else:
+                sock.sendto(data, peer)
         wait = max(0.0, due[0][0] - now) if due else None
-        if not select.select([sock], [], [], wait)[0]:
+        watched = [sock] + (list(forward.client) if forward else [])
+        ready = select.select(watched, [], [], wait)[0]
+        for up in ready:
+            if up is not sock:
+                forward.relay(sock, up)
+        if sock not in ready:
             continue
-        data, peer = sock.recvfrom(4096)
-        if len(data) < 12:
-            continue
-        try:
-            qname, at = read_name(data, 12)
-            qtype, _ = struct.unpack(">HH", data[at:at + 4])
-        except (IndexError, struct.error):
-            continue
-        if log:
-            log.write("%d %s\n" % (qtype, qname))
-        key = qname.lower()
-        entry = table.get(key)
-        if key not in table and every and key.endswith(".in-addr.arpa"):
-            parts = qname.split(".")[:4]
-            entry = (hostile_name(labels_of("h" + "-".join(reversed(parts)) + "." + every[0])),
-                     every[1])
-        if qtype != 12 or entry is None or entry[0] is None:
-            continue
-        for reply in entry[0](data, at + 4):
+        # Every query waiting now counts as come now.
+        now = time.monotonic()
+        for data, peer in drain(sock):
+            q = question(data) if log or not forward else None
+            if q and log:
+                log.write("%d %s\n" % (q[2], q[0]))
             order += 1
-            heapq.heappush(due, (time.monotonic() + entry[1], order, reply, peer))
-
+            if forward:
+                heapq.heappush(due, (math.ceil((now + args.delay) / TICK) * TICK, order, data,
+                                     peer, True))
+                continue
+            if q is None:
+                continue
+            qname, at, qtype = q
+            key = qname.lower()
+            entry = table.get(key)
+            if key not in table and every and key.endswith(".in-addr.arpa"):
+                parts = qname.split(".")[:4]
+                entry = (hostile_name(labels_of("h" + "-".join(reversed(parts)) + "." +
+                                                every[0])), every[1])
+            if qtype != 12 or entry is None or entry[0] is None:
+                continue
+            for reply in entry[0](data, at + 4):
+                order += 1
+                heapq.heappush(due, (now + entry[1], order, reply, peer, False))
 
 if __name__ == "__main__":
     sys.exit(main())

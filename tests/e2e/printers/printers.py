@@ -8,6 +8,7 @@ import os
 import re
 import subprocess
 import sys
+import threading
 
 sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/lib"))
 sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/e2e/client"))
@@ -15,6 +16,7 @@ import clientlib  # noqa: E402
 from e2e import BIN, BUILD, ETC, SRC, Checker, run  # noqa: E402,F401
 
 DRIVER = os.path.join(BUILD, "tests/e2e/printers/printers_driver")
+RESOLVERD = os.path.join(SRC, "tests/standins/resolverd.py")
 WORK = "/tmp/printers"
 ENV = {"LANG": "C", "LC_MESSAGES": None, "LC_ALL": None, "DISPLAY": None,
        "ASAN_OPTIONS": "detect_leaks=0"}
@@ -52,13 +54,8 @@ class NameServer:
 
     def __init__(self, *answers, hosts=HOSTS):
         self.set_hosts(hosts)
-        if os.path.lexists("/etc/resolv.conf"):
-            os.unlink("/etc/resolv.conf")
-        with open("/etc/resolv.conf", "w") as f:
-            f.write("nameserver 127.0.0.53\n")
-        os.makedirs(WORK, exist_ok=True)
-        self.p = subprocess.Popen([sys.executable, os.path.join(SRC, "tests/standins/resolverd.py"),
-                                   "--log", self.LOG] + list(answers),
+        point_resolver()
+        self.p = subprocess.Popen([sys.executable, RESOLVERD, "--log", self.LOG] + list(answers),
                                   stdout=subprocess.PIPE, text=True)
         self.p.stdout.readline()
 
@@ -85,6 +82,79 @@ class NameServer:
     def __exit__(self, *exc):
         self.p.terminate()
         self.p.wait()
+
+
+class Dnsmasq:
+    """The site's name server as a real one: Debian's dnsmasq, holding the
+    names of a hosts file of its own (names: {address: name}) and, for long
+    lists, names it makes of the addresses of a range (synth: (first, last)
+    gives hA-B-C-D.DOMAIN); it answers other reverse queries of private
+    addresses with "no such name". Its socket holds 256 queries at the
+    system's default size and drops the rest of a burst. It listens on
+    127.0.0.53, or behind a path of delay seconds (resolverd.py --forward
+    on 127.0.0.53, which lets a burst reach it as a burst); the sandbox's
+    resolver is pointed at it and the hosts line set."""
+
+    DOMAIN = "dns.lab"
+    NAMES = os.path.join(WORK, "dnsmasq.hosts")
+
+    def __init__(self, names=None, synth=None, delay=0, hosts=NameServer.HOSTS):
+        NameServer.set_hosts(hosts)
+        point_resolver()
+        listen = "127.0.0.54" if delay else "127.0.0.53"
+        argv = ["dnsmasq", "--keep-in-foreground", "--log-facility=-", "--user=root",
+                "--pid-file=", "--no-resolv", "--no-hosts", "--bogus-priv", "--bind-interfaces",
+                "--listen-address=" + listen]
+        if names:
+            with open(self.NAMES, "w") as f:
+                f.writelines("%s %s\n" % item for item in names.items())
+            argv.append("--addn-hosts=" + self.NAMES)
+        if synth:
+            argv.append("--synth-domain=%s,%s,%s,h" % (self.DOMAIN, synth[0], synth[1]))
+        self.procs = []
+        self.p = self.start(argv, "read " + self.NAMES if names else "started")
+        if delay:
+            self.procs.append(subprocess.Popen(
+                [sys.executable, RESOLVERD, "--forward", listen, "--delay", str(delay)],
+                stdout=subprocess.PIPE, text=True))
+            self.procs[-1].stdout.readline()
+
+    def start(self, argv, ready):
+        """Starts dnsmasq and waits for the line of its log that begins with
+        ready; its further log is kept."""
+        p = subprocess.Popen(argv, stderr=subprocess.PIPE, text=True)
+        self.procs.append(p)
+        self.log = []
+        for line in p.stderr:
+            self.log.append(line)
+            if line.split(":", 1)[-1].strip().startswith(ready):
+                break
+        else:
+            raise RuntimeError("dnsmasq did not start: " + "".join(self.log))
+        threading.Thread(target=lambda: self.log.extend(p.stderr), daemon=True).start()
+        return p
+
+    @classmethod
+    def name_of(cls, address):
+        """The name it makes of an address."""
+        return "h%s.%s" % (address.replace(".", "-"), cls.DOMAIN)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        for p in reversed(self.procs):
+            p.terminate()
+            p.wait()
+
+
+def point_resolver():
+    """Points the sandbox's resolver at the name server on 127.0.0.53."""
+    if os.path.lexists("/etc/resolv.conf"):
+        os.unlink("/etc/resolv.conf")
+    with open("/etc/resolv.conf", "w") as f:
+        f.write("nameserver 127.0.0.53\n")
+    os.makedirs(WORK, exist_ok=True)
 
 
 def printer(address, name, adapter, features=REG_STATUS, model=8, statuses=None, **more):

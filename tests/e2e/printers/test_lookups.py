@@ -10,9 +10,10 @@ address where none came, where it came later (after 3 s) or unfit to show;
 an address on several ports is asked of the name server once; a host file
 selects a printer by the address that had no name in time; a list of 200
 printers whose names all come after half a second shows every one named.
-The name server leaves each unanswered query to the resolver's own time-out
-(5 s and more): a whole list must end within 10 s, which lookups waited for
-longer than their bound, or one after another, cannot."""
+The name server never answers what it leaves unanswered, however often it
+is asked (the system's resolver asks again after 5 s and more): a whole
+list must end within 10 s, which lookups waited for longer than their
+bound, or one after another, cannot."""
 import os
 import subprocess
 

@@ -214,3 +214,23 @@ def install_lpc_standin(script):
         f.write(script)
     os.chmod("/run/lpc-standin", 0o755)
     subprocess.run(["mount", "--bind", "/run/lpc-standin", "/usr/sbin/lpc"], check=True)
+
+
+# ---- what a stand-in lpc needs when BSD lpc runs as the spooler's account ----------
+
+# BSD lpc's control commands (stop, start, enable, disable, down, up) run as
+# the owner of the queue's directory, the spooler's account: a stand-in lpc
+# keeps its plan in a folder that account can write, and kills the root
+# command that ran it with a set-uid copy of kill (in the sandbox only).
+STANDIN_PLANS = "/run/lpc-plans"
+ROOT_KILL = "/run/lpc-root-kill"
+
+
+def standin_tools():
+    """Makes the stand-in's plan folder and its set-uid kill."""
+    os.makedirs(STANDIN_PLANS, exist_ok=True)
+    # Without the sticky bit: the account removes the plans root writes.
+    os.chmod(STANDIN_PLANS, 0o777)
+    shutil.copy2("/usr/bin/kill", ROOT_KILL)
+    os.chown(ROOT_KILL, 0, 0)
+    os.chmod(ROOT_KILL, 0o4755)

@@ -9,20 +9,23 @@ undoes what the cut left (the queue prints again, its printcap block and
 definition file name one device, nothing is left that the commands refuse).
 
 The stand-in lpc (bound over /usr/sbin/lpc for the test only) reads its
-plan from /run/lpc-kill: "<verb> before|after" kills the calling command
-before or after the real lpc runs that verb, once."""
+plan from /run/lpc-plans/kill: "<verb> before|after" kills the calling
+command before or after the real lpc runs that verb, once (BSD's control
+commands run as the spooler's account, which removes the plan and kills
+root's command through the test's set-uid kill)."""
 import os
 import re
 import shutil
 import stat
 
-from spooler_common import (ENV, KIND, PRINTCAP, RECORDS, SPOOL, change_queue, cmd, command,
-                            install_lpc_standin, killed_at_call, known, lpc, make_queue, named,
-                            prints, renamed_to, start_spooler, switches, trace)
+from spooler_common import (ENV, KIND, PRINTCAP, RECORDS, ROOT_KILL, SPOOL, STANDIN_PLANS,
+                            change_queue, cmd, command, install_lpc_standin, killed_at_call, known,
+                            lpc, make_queue, named, prints, renamed_to, standin_tools,
+                            start_spooler, switches, trace)
 from e2e import BIN, Checker, read_text, run  # noqa: E402 (put on the path by spooler_common)
 from tmuxdrive import Terminal  # noqa: E402
 
-PLAN = "/run/lpc-kill"
+PLAN = f"{STANDIN_PLANS}/kill"
 PUT_RIGHT = ("Queue {0} was left half changed or half removed by a command that was cut "
              "short; it was put in order.\n")
 c = Checker()
@@ -59,7 +62,7 @@ plan=$(cat {PLAN} 2>/dev/null)
 if [ -n "$plan" ] && [ "${{plan% *}}" = "$1" ]; then
   rm -f {PLAN}
   if [ "${{plan#* }}" = after ]; then /run/lpc.real "$@"; fi
-  kill -KILL $PPID
+  {ROOT_KILL} -KILL $PPID
   exit 1
 fi
 exec /run/lpc.real "$@"
@@ -342,6 +345,7 @@ def main():
             c.report()
     start_spooler(c)
     before = read_text(PRINTCAP)
+    standin_tools()
     install_lpc_standin(LPC_STANDIN)
     device_rows()
     queue_rows()

@@ -3,53 +3,56 @@
 users control stays outside input to root's commands, against a real
 spooler (argument: lprng or bsd):
 
-- a link put in a queue directory's place (by the spooler's account, while
-  root's rmvntque runs lpc reread, through a stand-in lpc that swaps it
-  then): the removal and the recovery after it refuse it and say so, the
-  folder it names keeps every file, and the removal completes once the
-  directory is back;
-- a record of an unfinished command planted by the spooler's account (in
-  a folder a link leads to) makes root remove nothing, and the account
-  cannot put one where root reads them;
+- a link put in a queue directory's place by the spooler's account, while
+  root's rmvntque runs lpc reread (through a stand-in lpc that tries the
+  swap then): the folder of queues is root's, so the account cannot, and
+  the removal completes with the folder the link would name untouched;
+- the spooler's account can neither put a queue directory of its own
+  (a link to a folder holding a record of the kind earlier releases kept
+  there) beside the queues nor put a record where root reads them;
 - a FIFO or a link to /dev/zero as a queue's definition file (put there by
   the spooler's account) or as its record: every command ends within its
   bound, says what it refuses (rmvntdev keeps every device the queue may
   use), and the queue can be removed;
 - records with values the commands never write are set aside, the queue
   left printing; a change record left alone by a change cut short, its
-  definition file gone, is cleared by rmvntque; what a killed record write
-  leaves goes with the next command on the queue;
+  definition file gone, makes mkvntque name rmvntque, which clears it;
+  what a killed record write leaves goes with the next command on the
+  queue;
 - an ordinary user holding an flock on the spool root, /etc/printcap and a
   boot entry stops no command, and cannot open root's locks;
 - a printcap kept 0600 and given to the spooler's account keeps its mode
   and owner through every change.
 
 The stand-in lpc (bound over /usr/sbin/lpc for the test only) reads its
-plan from /run/lpc-plan once: "kill VERB after" kills the calling command
-after the real lpc ran VERB; "swap VERB QUEUE TARGET" has the spooler's
-account put a link to TARGET in the place of QUEUE's directory before the
-real lpc runs VERB."""
+plan from /run/lpc-plans/plan once: "kill VERB after" kills the calling
+command after the real lpc ran VERB; "swap VERB QUEUE TARGET" has the
+spooler's account try to put a link to TARGET in the place of QUEUE's
+directory before the real lpc runs VERB, and leaves the status of its try
+in /run/lpc-plans/swapped."""
 import os
 import shutil
 import stat
 import subprocess
 
-from spooler_common import (ENV, FORMS, KIND, PRINTCAP, QUEUES, RECORDS, SPOOL, call_at,
-                            change_queue, command, install_lpc_standin, killed_at_call, known, lpc,
-                            make_queue, prints, renamed_to, start_spooler, switches, trace)
+from spooler_common import (ENV, FORMS, KIND, PRINTCAP, QUEUES, RECORDS, ROOT_KILL, SPOOL,
+                            STANDIN_PLANS, call_at, change_queue, command, install_lpc_standin,
+                            killed_at_call, known, lpc, make_queue, prints, renamed_to,
+                            standin_tools, start_spooler, switches, trace)
 from e2e import Checker, Result, read_text, run, wait_until  # noqa: E402 (on the path now)
 
 ACCOUNT = "lp" if KIND == "bsd" else "daemon"
 STATE = "/var/lib/corvane"
-PLAN = "/run/lpc-plan"
+PLAN = f"{STANDIN_PLANS}/plan"
+SWAPPED = f"{STANDIN_PLANS}/swapped"
 # How long a command may take before it counts as waiting for something it
 # must not wait for (what it could wait for is held for ten minutes).
 BOUND = 120
-REFUSED_DIR = "{0} is not a queue directory as the commands make it"
 BAD_FILE = "{0} is not a file as the commands write it"
 BAD_RECORD = f"{RECORDS}/{{0}} is not a record as the commands write it"
-LEFT = "Queue {0} was left half changed or half removed by a command that was cut short, " \
-       "and could not be put in order."
+NO_DEFINITION = "ERROR: Queue {0} was left half changed by a command that was cut short, and its " \
+                "definition file cannot be read, so the change cannot be undone; " \
+                "rmvntque -c -q {0} removes what is left of the queue."
 c = Checker()
 
 
@@ -112,9 +115,10 @@ if [ "$verb" = "$1" ]; then
   if [ "$what" = swap ]; then
     setpriv --reuid={ACCOUNT} --regid={ACCOUNT} --init-groups -- \\
       sh -c 'mv "$1/$2" "$1/.$2.moved" && ln -s "$3" "$1/$2"' sh {QUEUES} "$queue" "$target"
+    echo $? > {SWAPPED}
   elif [ "$when" = after ]; then
     /run/lpc.real "$@"
-    kill -KILL $PPID
+    {ROOT_KILL} -KILL $PPID
     exit 1
   fi
 fi
@@ -139,50 +143,33 @@ def swapped_directory():
     plan("swap reread sw /etc/victim")
     r = cmd("rmvntque", "-c", "-q", "sw")
     c.check("swap at removal: the plan was used", not os.path.exists(PLAN))
-    c.result("swap at removal: rmvntque", r, rc=255)
-    c.check("swap at removal: refused and said", said(r, REFUSED_DIR.format(f"{QUEUES}/sw")), r)
-    c.equal("swap at removal: the linked folder kept", listing("/etc/victim"), victim)
-    c.check("swap at removal: the record kept", os.path.exists(f"{RECORDS}/sw"))
-    # Every next command says what it cannot put in order, and touches nothing.
-    for label, argv in (("lsvntque", ["lsvntque", "-c", "-q", "sw"]),
-                        ("rmvntque again", ["rmvntque", "-c", "-q", "sw"])):
-        r = cmd(*argv)
-        c.check(f"swap, then {label}: ended", r.rc is not None, r)
-        c.check(f"swap, then {label}: refused and said",
-                said(r, REFUSED_DIR.format(f"{QUEUES}/sw")) and said(r, LEFT.format("sw")), r)
-        c.equal(f"swap, then {label}: the linked folder kept", listing("/etc/victim"), victim)
-    # The administrator puts the directory back: the removal completes.
-    os.unlink(f"{QUEUES}/sw")
-    os.rename(f"{QUEUES}/.sw.moved", f"{QUEUES}/sw")
-    r = cmd("rmvntque", "-c", "-q", "sw")
-    c.result("directory back: rmvntque", r, rc=0)
-    queue_gone("directory back", "sw")
-    c.equal("directory back: the linked folder kept", listing("/etc/victim"), victim)
+    c.check("swap at removal: the account could not swap",
+            (read_text(SWAPPED) or "").strip() not in ("", "0"), read_text(SWAPPED))
+    c.result("swap at removal: rmvntque", r, rc=0)
+    queue_gone("swap at removal", "sw")
+    c.equal("swap at removal: nothing of the account's beside the queues", listing(QUEUES), [])
+    c.equal("swap at removal: the folder it would name kept", listing("/etc/victim"), victim)
 
 
 def planted_record():
-    """What the account can plant for a queue it invents: a record in the
-    folder where records used to be, and the queue's "directory" a link to
-    a shared folder that holds another user's private file."""
+    """What the account would plant for a queue it invents: a record of the
+    kind earlier releases kept in a queue's directory, in a folder another
+    user shares, and a link to it beside the queues; and a record where
+    root reads them."""
     os.makedirs("/tmp/shared", exist_ok=True)
     os.chmod("/tmp/shared", 0o1777)
     run(["sh", "-c", "echo private > /tmp/shared/private; chmod 600 /tmp/shared/private"],
         user="plainuser")
     r = as_account("printf 'command=remove\\nprinting=1\\nspooling=1\\nlocal=0\\n' "
                    f"> /tmp/shared/.evil.unfinished && ln -s /tmp/shared {QUEUES}/evil")
-    c.result("planted: the account plants", r, rc=0)
-    shared = listing("/tmp/shared")
-    for label, argv in (("lsvntque -c -q evil", ["lsvntque", "-c", "-q", "evil"]),
-                        ("rmvntque -c -q evil", ["rmvntque", "-c", "-q", "evil"])):
-        r = cmd(*argv)
-        c.check(f"planted: {label} ended", r.rc is not None, r)
-        c.equal(f"planted: {label}: the shared folder kept", listing("/tmp/shared"), shared)
-    c.check("planted: rmvntque said why", said(r, REFUSED_DIR.format(f"{QUEUES}/evil")), r)
+    c.check("planted: the account cannot put a link beside the queues", r.rc != 0, r)
+    c.check("planted: no link", not os.path.lexists(f"{QUEUES}/evil"))
+    r = cmd("rmvntque", "-c", "-q", "evil")
+    c.check("planted: rmvntque evil ended", r.rc is not None, r)
     c.equal("planted: the private file", read_text("/tmp/shared/private"), "private\n")
     r = as_account(f"echo 'command=remove' > {RECORDS}/evil")
     c.check("planted: the account cannot write a record", r.rc != 0, r)
     c.check("planted: no record", not os.path.exists(f"{RECORDS}/evil"))
-    os.unlink(f"{QUEUES}/evil")
 
 
 # ---- 2. files that are not files ----------------------------------------------------------------
@@ -270,7 +257,7 @@ def lone_change_record():
              as_account(f"rm {QUEUES}/{q}/.{q}"), rc=0)
     r = mkque(q)
     c.result("lone change record: mkvntque", r, rc=255)
-    c.check("lone change record: mkvntque says so", said(r, LEFT.format(q)), r)
+    c.check("lone change record: mkvntque names rmvntque", said(r, NO_DEFINITION.format(q)), r)
     r = cmd("rmvntque", "-c", "-q", q)
     c.result("lone change record: rmvntque", r, rc=0)
     queue_gone("lone change record", q)
@@ -359,6 +346,7 @@ def main():
     start_spooler(c)
     before = read_text(PRINTCAP)
     run(["useradd", "-M", "plainuser"])
+    standin_tools()
     install_lpc_standin(LPC_STANDIN)
     for d in ("lp1", "lp2"):
         c.result(f"mkvntdev {d}", cmd("mkvntdev", "-c", "-d", d, "-par", "-p", "/dev/lp0"), rc=0)

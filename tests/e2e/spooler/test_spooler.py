@@ -69,8 +69,9 @@ def main():
     r = cmd("mkvntdev", "-c", "-d", "lp1", "-par", "-p", "/dev/lp0")
     c.result("mkvntdev", r, rc=0)
     c.check("mkvntdev message", "Device lp1 was installed successfully.\n" in r.err, r.err)
+    # The folders on the way to every device and queue are root's.
     for d in (SPOOL, f"{SPOOL}/vir_devices"):
-        c.equal(f"{d} owner and mode", owner_mode(d), (OWNER, 0o755))
+        c.equal(f"{d} owner and mode", owner_mode(d), ("root", 0o755))
     c.equal("device file", read_bytes(f"{SPOOL}/vir_devices/lp1"),
             "device_name=lp1\ntransport_type=parallel\nparallel_device=/dev/lp0\nbpp_device=no\n")
     st = os.lstat("/dev/.lp1")
@@ -90,7 +91,7 @@ def main():
     c.result("mkvntque", r, rc=0)
     c.check("mkvntque message", "Queue q1 was installed successfully.\n" in r.err, r.err)
     c.equal("queue directory", owner_mode(f"{SPOOL}/vir_queues/q1"), (OWNER, 0o755))
-    c.equal("queues directory", owner_mode(f"{SPOOL}/vir_queues"), (OWNER, 0o755))
+    c.equal("queues directory", owner_mode(f"{SPOOL}/vir_queues"), ("root", 0o755))
     qfile = read_bytes(f"{SPOOL}/vir_queues/q1/.q1")
     for line in ("queue_name=q1\n", "aliases_list=a1,a2\n", "device_name=lp1\n",
                  "pdd=hlaser.b\n", "ds_list=passthru\n"):

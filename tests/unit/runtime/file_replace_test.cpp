@@ -1,8 +1,10 @@
 // The locked rewrite: temporary files that killed writers left are removed
 // at the next rewrite and nothing else is, a failed write names the
 // system's reason, the file keeps its mode and owner, anything but a
-// regular file in its place is refused at once, and an flock that another
-// process holds on the file stops nothing.
+// regular file in its place is refused at once, a rewrite with a bound
+// takes only a file of root's with one link within it (checked and read
+// through one descriptor), and an flock that another process holds on the
+// file stops nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -197,6 +199,82 @@ TEST_F(Replace, OnlyARegularFileIsRewritten)
             rmdir(path.c_str());
         else
             unlink(path.c_str());
+    }
+}
+
+// With a bound, as in a folder another account controls: the old file is
+// read only when it is a regular file of root's with a single link and no
+// larger than the bound; anything else is left alone, unread, whatever
+// the change would do.
+TEST_F(Replace, ABoundTakesOnlyACheckedFileWithinIt)
+{
+    const size_t bound = 4999;
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        ReplaceResult result;
+    } cases[] = {
+        {"a file within the bound", [&] { write("printcap", std::string(bound, 'a')); },
+         REPLACE_DONE},
+        {"no file", [] {}, REPLACE_DONE},
+        {"one byte more", [&] { write("printcap", std::string(bound + 1, 'a')); },
+         REPLACE_REFUSED},
+        {"a sparse file of 40 GB",
+         [&] {
+             write("printcap", "");
+             ASSERT_EQ(truncate(path.c_str(), 40LL << 30), 0);
+         },
+         REPLACE_REFUSED},
+        {"a file of another owner",
+         [&] {
+             write("printcap", "old\n");
+             ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+         },
+         REPLACE_REFUSED},
+        {"a second link",
+         [&] {
+             write("printcap", "old\n");
+             ASSERT_EQ(link(path.c_str(), (dir + "/other").c_str()), 0);
+         },
+         REPLACE_REFUSED},
+        {"a link to a file within the bound",
+         [&] {
+             write("other", "old\n");
+             ASSERT_EQ(symlink((dir + "/other").c_str(), path.c_str()), 0);
+         },
+         REPLACE_REFUSED},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }, REPLACE_REFUSED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        struct stat before = {};
+        bool there = lstat(path.c_str(), &before) == 0;
+        bool asked = false;
+        ReplaceOptions options{true, 0644, false, 0, 0, bound};
+        EXPECT_EQ(ReplaceFile(path,
+                              [&](const std::string&, bool, std::string& out) {
+                                  asked = true;
+                                  out = "new\n";
+                                  return true;
+                              },
+                              options),
+                  c.result);
+        EXPECT_EQ(asked, c.result == REPLACE_DONE);
+        struct stat after = {};
+        ASSERT_EQ(lstat(path.c_str(), &after), 0);
+        if (c.result == REPLACE_DONE) {
+            EXPECT_EQ(after.st_size, 4);
+        } else {
+            // The same file, as it was.
+            EXPECT_TRUE(there);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_size, before.st_size);
+        }
+        for (const std::string& name : names())
+            EXPECT_TRUE(name == "printcap" || name == "other") << name;
+        unlink(path.c_str());
+        unlink((dir + "/other").c_str());
     }
 }
 

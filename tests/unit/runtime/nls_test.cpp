@@ -67,7 +67,7 @@ TEST_F(NlsTest, LookupsByNameAndText)
 
 TEST_F(NlsTest, SlotsOutsideTheTableHoldNothing)
 {
-    for (int n : {-1, 0, 2921, 100000}) {
+    for (int n : {-1, 0, NLS_HIGHEST + 1, 100000}) {
         EXPECT_EQ(NLSFallbackText(n), nullptr) << n;
         EXPECT_EQ(NLSSymbolicName(n), nullptr) << n;
         EXPECT_EQ(take(NLSFormat(n)), "") << n;
@@ -76,7 +76,8 @@ TEST_F(NlsTest, SlotsOutsideTheTableHoldNothing)
     EXPECT_STREQ(NLSFallbackText(2902), "");
     // The suite's own additions follow the catalog's last value.
     EXPECT_STREQ(NLSSymbolicName(2903), "VNTPrintcapDosLines");
-    EXPECT_EQ(NLSSymbolicName(2920), nullptr);
+    // A slot of the additions that no message has.
+    EXPECT_EQ(NLSSymbolicName(2913), nullptr);
 }
 
 TEST_F(NlsTest, ClearTableEmptiesEverySlot)

@@ -1,6 +1,8 @@
 // Root's locks: a 0600 file of root's in a state directory of root's that
 // no link can stand for; a lock another process holds is waited for within
-// the bound, which names the holder; nested locks take it once.
+// the bound, which names the holder (and the process then knows it went
+// without); nested locks take it once. Folders of the state directory get
+// the mode asked for, and root closes one left more open.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -95,11 +97,43 @@ TEST_F(Lock, HeldElsewhereTheWaitEndsAndNamesTheHolder)
                         " after 1 seconds.\n"),
               std::string::npos)
         << text;
+    EXPECT_TRUE(RootLockFailed());
     // Another lock is not held by it.
     EXPECT_TRUE(RootLock(STORE_LOCK, 1, 0).ok());
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
     EXPECT_TRUE(RootLock(REWRITE_LOCK, 1, 0).ok());
+}
+
+TEST_F(Lock, FoldersGetTheirModeAndRootClosesThem)
+{
+    struct Case {
+        const char* what;
+        int existing;  // the folder's mode before; 0: none
+        int asked;
+        int mode;      // after
+    } cases[] = {
+        {"made root's alone", 0, 0700, 0700},
+        {"made readable by all", 0, 0755, 0755},
+        {"left readable by all", 0755, 0700, 0700},
+        {"left searchable by all", 0711, 0700, 0700},
+        {"root's alone, asked more open", 0700, 0755, 0700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        (void)!std::system(("rm -rf '" + state + "'").c_str());
+        if (c.existing != 0) {
+            ASSERT_EQ(mkdir(state.c_str(), 0755), 0);
+            ASSERT_EQ(mkdir((state + "/unfinished").c_str(), 0), 0);
+            ASSERT_EQ(chmod((state + "/unfinished").c_str(), (mode_t)c.existing), 0);
+        }
+        int fd = OpenStateSubdirectory("unfinished", true, c.asked);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        struct stat st;
+        ASSERT_EQ(lstat((state + "/unfinished").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, (unsigned)c.mode);
+    }
 }
 
 TEST_F(Lock, StateDirectoryNotAsMadeIsRefused)

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "runtime/run_program.h"
@@ -64,6 +65,21 @@ TEST(RunProgram, HowARunEnds)
         EXPECT_EQ(r.output, c.output) << c.name;
         EXPECT_EQ(r.result.succeeded(), c.end == RunEnd::Exited && c.status == 0) << c.name;
     }
+}
+
+// As another user: its ids, its group and only the groups given.
+TEST(RunProgram, AsAnotherUser)
+{
+    ASSERT_EQ(geteuid(), 0u) << "run the unit tests as root";
+    RunAs as;
+    as.uid = 65534;
+    as.gid = 65534;
+    as.groups = {4242};
+    RunOptions options;
+    options.run_as = &as;
+    Ran r = run({"/bin/sh", "-c", "id -u; id -ru; id -g; id -G"}, options);
+    EXPECT_TRUE(r.result.succeeded());
+    EXPECT_EQ(r.output, "65534\n65534\n65534\n65534 4242\n");
 }
 
 // A program past its time limit is stopped, whether it writes or not, and

@@ -18,6 +18,7 @@
 
 #include "engine/printcap.h"
 #include "engine/queue_record.h"
+#include "engine/store_lock.h"
 #include "engine/vstore.h"
 #include "model/nodes.h"
 #include "runtime/param_list.h"
@@ -44,6 +45,15 @@ protected:
         spooler("other");
     }
     std::string dir() const { return at("/var/spool/corvane/vir_queues/q1"); }
+    // The queue q1 as the commands make it (its directory, definition file
+    // and printcap block); the printcap's text.
+    std::string makeQueue() const
+    {
+        mkdir(dir().c_str(), 0755);
+        writeFile(dir() + "/.q1", kDefinition);
+        writePrintcapEntry("q1", "lp1", "", "", "/etc/printcap");
+        return readFile(at("/etc/printcap"));
+    }
     std::vector<std::string> victim() const { return listDir(at("/victim")); }
 };
 
@@ -190,6 +200,174 @@ TEST_F(Outside, QueueDirectoriesNotAsMadeAreLeftAlone)
     }
 }
 
+// The spool root, vir_devices and vir_queues that an earlier release gave
+// to the spooler's account: root takes them as such only once it has given
+// them back, which the first command under the store lock does, saying so
+// once for each; the queues' own directories stay the account's. A user
+// other than root, who cannot give them back, still reads through them.
+TEST_F(Outside, StoreFoldersGoBackToRoot)
+{
+    ASSERT_NE(getpwnam("daemon"), nullptr);
+    ASSERT_NE(getpwnam("lp"), nullptr);
+    const struct passwd daemonEntry = *getpwnam("daemon"), lpEntry = *getpwnam("lp");
+    const struct passwd *daemon = &daemonEntry, *lp = &lpEntry;
+    const char* folders[] = {"/var/spool/corvane", "/var/spool/corvane/vir_devices",
+                             "/var/spool/corvane/vir_queues"};
+    for (const char* folder : folders)
+        ASSERT_EQ(chown(at(folder).c_str(), daemon->pw_uid, daemon->pw_gid), 0);
+    ASSERT_EQ(chown(at(folders[2]).c_str(), lp->pw_uid, lp->pw_gid), 0);
+    ASSERT_EQ(chmod(at(folders[2]).c_str(), 02775), 0);
+    mkdir(dir().c_str(), 0755);
+    writeFile(dir() + "/.q1", kDefinition);
+    ASSERT_EQ(chown(dir().c_str(), daemon->pw_uid, daemon->pw_gid), 0);
+
+    // Another user reads through them as before.
+    ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+    pid_t reader = fork();
+    if (reader == 0) {
+        std::string device;
+        _exit(setresuid(65534, 65534, 65534) == 0 &&
+                      readKeyValue(queueFilePath("q1").c_str(), "device_name", device) == 0 &&
+                      device == "lp1"
+                  ? 0
+                  : 1);
+    }
+    int status = -1;
+    waitpid(reader, &status, 0);
+    EXPECT_EQ(status, 0);
+    // Root does not take them so.
+    std::string device;
+    EXPECT_EQ(readKeyValue(queueFilePath("q1").c_str(), "device_name", device), -1);
+
+    shownMessages().clear();
+    { StoreLock lock; }
+    const char* accounts[] = {"daemon", "daemon", "lp"};
+    for (size_t i = 0; i < 3; i++) {
+        struct stat st;
+        ASSERT_EQ(lstat(at(folders[i]).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u) << folders[i];
+        EXPECT_EQ(st.st_gid, 0u) << folders[i];
+        EXPECT_EQ(st.st_mode & 07777, 0755u) << folders[i];
+        EXPECT_TRUE(messageShown(std::string(folders[i]) + " belonged to " + accounts[i] +
+                                 ", the spooler's account; it was given back to root"))
+            << folders[i];
+    }
+    EXPECT_EQ(shownMessages().size(), 3u);
+    struct stat st;
+    ASSERT_EQ(lstat(dir().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, daemon->pw_uid);
+    EXPECT_EQ(readKeyValue(queueFilePath("q1").c_str(), "device_name", device), 0);
+    // Said once.
+    shownMessages().clear();
+    { StoreLock lock; }
+    EXPECT_TRUE(shownMessages().empty());
+}
+
+// The first queue where an earlier release left the spool root and
+// vir_devices to the spooler's account: made in folders of root's.
+TEST_F(Outside, FirstQueueInFoldersOfAnEarlierRelease)
+{
+    ASSERT_NE(getpwnam("daemon"), nullptr);
+    const struct passwd daemon = *getpwnam("daemon");
+    std::system(("rm -rf '" + at("/var/spool/corvane/vir_queues") + "'").c_str());
+    for (const char* folder : {"/var/spool/corvane", "/var/spool/corvane/vir_devices"})
+        ASSERT_EQ(chown(at(folder).c_str(), daemon.pw_uid, daemon.pw_gid), 0);
+    NodePtr* queue = makeTree({{"queue_name", "q1"}, {"device_name", "lp1"}});
+    EXPECT_EQ(createVirtualQueue(queue), 0);
+    freeTree(queue);
+    for (const char* folder : {"/var/spool/corvane", "/var/spool/corvane/vir_devices",
+                               "/var/spool/corvane/vir_queues"}) {
+        struct stat st;
+        ASSERT_EQ(lstat(at(folder).c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_uid, 0u) << folder;
+        EXPECT_EQ(st.st_mode & 07777, 0755u) << folder;
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(dir().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, daemon.pw_uid);
+}
+
+// The record earlier releases kept in the queue's own directory, where the
+// spooler's account writes: it is not read; the next command names it and
+// removes it, and changes nothing else.
+TEST_F(Outside, EarlierReleaseRecordIsNamedNotRead)
+{
+    const std::string old = dir() + "/.q1.unfinished";
+    const std::string named = "/var/spool/corvane/vir_queues/q1/.q1.unfinished";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool removed;
+    } cases[] = {
+        {"as an earlier release wrote it",
+         [&] { writeFile(old, "command=change\nprinting=0\nspooling=1\nlocal=0\n"); }, true},
+        {"the account's",
+         [&] {
+             writeFile(old, "command=remove\nprinting=1\nspooling=1\nlocal=0\n");
+             chown(old.c_str(), 1, 1);
+         },
+         true},
+        {"a link", [&] { symlink(at("/victim/secret").c_str(), old.c_str()); }, true},
+        {"a folder", [&] { mkdir(old.c_str(), 0755); }, false},
+    };
+    const std::string printcap = makeQueue();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        spooler("q1");
+        shownMessages().clear();
+        EXPECT_EQ(putQueueInOrder("q1"), QUEUE_IN_ORDER);
+        EXPECT_EQ(messageShown("Queue q1: " + named + ", the record of a command of an earlier "
+                               "release that was cut short, was removed unread. The queue may "
+                               "have been left stopped or down: see \"lpc status q1\"."),
+                  c.removed);
+        EXPECT_EQ(messageShown(named + " " + kBadFile), !c.removed);
+        EXPECT_EQ(calls(), "");
+        EXPECT_EQ(access(old.c_str(), F_OK) == 0, !c.removed);
+        EXPECT_EQ(readFile(at("/victim/secret")), "another user's file\n");
+        EXPECT_EQ(readFile(at("/etc/printcap")), printcap);
+        EXPECT_FALSE(queueHasRecord("q1"));
+        if (c.removed) {
+            // Named once.
+            shownMessages().clear();
+            EXPECT_EQ(putQueueInOrder("q1"), QUEUE_IN_ORDER);
+            EXPECT_TRUE(shownMessages().empty());
+        }
+        rmdir(old.c_str());
+    }
+}
+
+// What root checked is what it reads: a definition file put in place of
+// the one a change read (a sparse file of 40 GB, while the queue is
+// stopped) is refused unread; the change fails with a message and the
+// queue runs as before with its old blocks.
+TEST_F(Outside, ChangeReadsOnlyWhatItChecked)
+{
+    const std::string printcap = makeQueue();
+    spooler("q1");
+    // lpc stop swaps the definition file, as the account would.
+    std::string swap = "truncate -s 40G '" + dir() + "/.big' && mv '" + dir() + "/.big' '" +
+                       dir() + "/.q1'";
+    fakeProgram("/usr/sbin/lpc",
+                {{"status q1",
+                  " Printer  Printing Spooling Jobs\nq1@localhost enabled enabled 0 none\n", 0},
+                 {"stop q1", "", 0}});
+    std::string script = readFile(at("/usr/sbin/lpc"));
+    script.replace(script.find("case "), 0, "[ \"$1\" = stop ] && " + swap + "\n");
+    writeFile(at("/usr/sbin/lpc"), script, 0755);
+    NodePtr* tree = makeTree({{"queue_name", "q1"}, {"device_name", "lp2"}});
+    shownMessages().clear();
+    EXPECT_EQ(changeVirtualQueue(tree), -1);
+    freeTree(tree);
+    EXPECT_TRUE(messageShown("/var/spool/corvane/vir_queues/q1/.q1 " + std::string(kBadFile)));
+    EXPECT_EQ(readFile(at("/etc/printcap")), printcap);
+    EXPECT_NE(calls().find("lpc stop q1\nlpc start q1\n"), std::string::npos) << calls();
+    EXPECT_FALSE(queueHasRecord("q1"));
+    struct stat st;
+    ASSERT_EQ(stat((dir() + "/.q1").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 40LL << 30);
+}
+
 TEST_F(Outside, RecordsNotAsWrittenAreSetAside)
 {
     const std::string record = recordPath("q1");
@@ -220,10 +398,7 @@ TEST_F(Outside, RecordsNotAsWrittenAreSetAside)
              chown(record.c_str(), 65534, 65534);
          }},
     };
-    mkdir(dir().c_str(), 0755);
-    writeFile(dir() + "/.q1", kDefinition);
-    writePrintcapEntry("q1", "lp1", "", "", "/etc/printcap");
-    const std::string printcap = readFile(at("/etc/printcap"));
+    const std::string printcap = makeQueue();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         unlink(record.c_str());
@@ -242,11 +417,14 @@ TEST_F(Outside, RecordsNotAsWrittenAreSetAside)
         EXPECT_EQ(readFile(at("/etc/printcap")), printcap);
         EXPECT_EQ(listDir(dir()), (std::vector<std::string>{".q1"}));
     }
-    // The spooler's account cannot put a record where root reads them.
-    struct stat st;
-    ASSERT_EQ(stat(at("/var/lib/corvane/unfinished").c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 0u);
-    EXPECT_EQ(st.st_mode & 022, 0u);
+    // The spooler's account can neither put a record where root reads them
+    // nor watch for one: both folders are root's alone.
+    for (const char* folder : {"/var/lib/corvane/unfinished", "/var/lib/corvane/unfinished-bad"}) {
+        struct stat st;
+        ASSERT_EQ(stat(at(folder).c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_uid, 0u) << folder;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+    }
 }
 
 // Every record the commands write is read as it was written: each of its
@@ -276,6 +454,10 @@ TEST_F(Outside, RecordsAsWrittenAreRead)
     }
 }
 
+// A change record whose definition file is gone cannot be undone: with
+// anything of the queue left, every command but the removal leaves it and
+// names rmvntque, which clears it with the queue; the record alone goes
+// with the next command, and mkvntque then makes the queue.
 TEST_F(Outside, RemovalClearsALoneChangeRecord)
 {
     const std::string change = "command=change\nprinting=0\nspooling=1\nlocal=0\n";
@@ -286,10 +468,12 @@ TEST_F(Outside, RemovalClearsALoneChangeRecord)
         {"an empty queue directory", true, false, false},
         {"a directory with the spooler's files", true, true, false},
         {"a directory and a block", true, false, true},
+        {"a block alone", false, false, true},
         {"the record alone", false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        bool left = c.dir || c.block;
         writeFile(at("/etc/printcap"), "# host\n");
         if (c.dir)
             mkdir(dir().c_str(), 0755);
@@ -298,15 +482,24 @@ TEST_F(Outside, RemovalClearsALoneChangeRecord)
         if (c.block)
             writePrintcapEntry("q1", "lp1", "", "", "/etc/printcap");
         writeFile(recordPath("q1"), change);
-        // Nothing else can put the queue in order without its definition.
         shownMessages().clear();
-        EXPECT_EQ(putQueueInOrder("q1"), QUEUE_LEFT);
-        EXPECT_TRUE(queueHasRecord("q1"));
-        EXPECT_EQ(removeVirtualQueue("q1"), 0);
+        EXPECT_EQ(putQueueInOrder("q1"), left ? QUEUE_LEFT : QUEUE_IN_ORDER);
+        EXPECT_EQ(queueHasRecord("q1"), left);
+        EXPECT_EQ(messageShown("rmvntque -c -q q1 removes what is left of the queue."), left);
+        EXPECT_EQ(messageShown("it was put in order."), !left);
+        if (left)
+            EXPECT_EQ(removeVirtualQueue("q1"), 0);
         EXPECT_FALSE(queueHasRecord("q1"));
         EXPECT_NE(access(dir().c_str(), F_OK), 0);
         EXPECT_EQ(readFile(at("/etc/printcap")), "# host\n");
     }
+    // A lone record no longer stands in the way of a new queue of its name.
+    writeFile(recordPath("q1"), change);
+    NodePtr* queue = makeTree({{"queue_name", "q1"}, {"device_name", "lp1"}});
+    EXPECT_EQ(createVirtualQueue(queue), 0);
+    EXPECT_FALSE(queueHasRecord("q1"));
+    EXPECT_EQ(blockQueuesInText(readFile(at("/etc/printcap"))), (std::vector<std::string>{"q1"}));
+    freeTree(queue);
 }
 
 TEST_F(Outside, NextCommandClearsAKilledRecordWrite)

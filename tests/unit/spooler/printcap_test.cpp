@@ -209,6 +209,10 @@ TEST(PrintcapBlock, SiteEntriesAroundTheBlock)
         {"a field line after a continued comment",
          "site:\\\n\t:sh:\\\n#old:\\\n" + sd + "\n" + a, DAMAGED_BLOCK},
         {"an entry that includes the queue", "site:\\\n\t:tc=qa:\n" + a, WHOLE_BLOCK},
+        // A file without the block (printcap.local) is read alike.
+        {"as an alias, no block", host + "newlp|qa:\\\n\t:sh:\n", DAMAGED_BLOCK},
+        {"as a first name, no block", host + "qa:\\\n\t:sh:\n", DAMAGED_BLOCK},
+        {"names that begin with it, no block", host + "newlp|qa2|xqa:\\\n\t:sh:\n", NO_BLOCK},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(blockTraceInText(c.text, "qa"), c.trace) << c.what;
@@ -433,6 +437,8 @@ TEST_F(PrintcapFile, BlocksCheckedBeforeAChange)
         {"damaged in printcap.local", whole, damaged, -1, -1, "/etc/printcap.local\n"},
         {"only in printcap.local", "# host\n", whole, -1, 0, "/etc/printcap\n"},
         {"twice in printcap", whole + whole, "-", -1, -1, "/etc/printcap\n"},
+        {"its name as an alias in printcap.local", whole, "newlp|q1:\\\n\t:sh:\n", -1, -1,
+         "/etc/printcap.local\n"},
         {"DOS line ends", dos, "-", -1, -1, "/etc/printcap\n"},
     };
     for (const Case& c : cases) {

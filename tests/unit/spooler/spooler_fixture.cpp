@@ -157,10 +157,10 @@ void StoreTest::spooler(const std::string& known)
 
 std::string StoreTest::recordPath(const std::string& queue) const
 {
-    for (const char* d : {"/var/lib/corvane", "/var/lib/corvane/unfinished"}) {
-        mkdir(at(d).c_str(), 0755);
-        chmod(at(d).c_str(), 0755);
-    }
+    mkdir(at("/var/lib/corvane").c_str(), 0755);
+    chmod(at("/var/lib/corvane").c_str(), 0755);
+    mkdir(at("/var/lib/corvane/unfinished").c_str(), 0700);
+    chmod(at("/var/lib/corvane/unfinished").c_str(), 0700);
     return at("/var/lib/corvane/unfinished/" + queue);
 }
 

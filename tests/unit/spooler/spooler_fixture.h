@@ -58,7 +58,7 @@ protected:
     // known and no other; the calls recorded so far are cleared.
     void spooler(const std::string& known);
     // Where the queue's record of an unfinished command lives (its folder
-    // made, root's and 0755, as the commands make it).
+    // made, root's alone (0700), as the commands make it).
     std::string recordPath(const std::string& queue) const;
     std::string root;
 };

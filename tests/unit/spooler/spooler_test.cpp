@@ -2,7 +2,9 @@
 // that print what LPRng and BSD lpc print.
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <memory>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -358,6 +360,67 @@ TEST_F(Spooler, OrphanNameIsAskedAgainAfterAReread)
     writeFile(at("/etc/printcap"), "");
     EXPECT_TRUE(queueNameIsFree("q1"));
     EXPECT_NE(calls().find("lpc reread all\nlpc status q1\n"), std::string::npos);
+}
+
+// BSD lpc's control commands on a queue run as the owner of its directory
+// (the spooler's account) with the group operator, which BSD lpc asks of a
+// user other than root; its status, a directory of root's and LPRng's lpc
+// (whose lpd does the work) run as root.
+TEST_F(Spooler, ControlCommandsRunAsTheQueueDirectorysOwner)
+{
+    ASSERT_EQ(geteuid(), 0u) << "run the unit tests as root";
+    ASSERT_NE(getpwnam("daemon"), nullptr);
+    const struct passwd daemon = *getpwnam("daemon");
+    std::string groups = std::to_string(daemon.pw_gid);
+    if (struct group* operators = getgrnam("operator"))
+        groups += "," + std::to_string(operators->gr_gid);
+    ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+    const std::string as = " as " + std::to_string(daemon.pw_uid) + " " + groups + "\n";
+    struct Case {
+        const char* what;
+        bool lprng;
+        bool daemonsDirectory;
+        std::string user;  // who runs the control commands
+    } cases[] = {
+        {"BSD, the account's directory", false, true, as},
+        {"BSD, a directory of root's", false, false, " as 0 0\n"},
+        {"LPRng, the account's directory", true, true, " as 0 0\n"},
+    };
+    std::string dir = at("/var/spool/corvane/vir_queues/q1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.lprng)
+            lprng();
+        else
+            bsd();
+        // Each call says who ran it: "lpc ARGS as UID GIDS".
+        writeFile(at("/usr/sbin/lpc"),
+                  "#!/bin/sh\necho \"lpc $* as $(id -u) $(id -G | tr ' ' ',')\" >> '" + root +
+                      "/calls'\n[ \"$1\" = status ] && printf '" +
+                      (c.lprng ? kLprngKnown : kBsdIdle) + "'\nexit 0\n",
+                  0755);
+        ASSERT_EQ(chown(dir.c_str(), c.daemonsDirectory ? daemon.pw_uid : 0,
+                        c.daemonsDirectory ? daemon.pw_gid : 0),
+                  0);
+        writeFile(at("/calls"), "", 0666);
+        writeFile(at("/etc/printcap"), "");
+        writePrintcapEntry("q1", "lp1", "", "", "/etc/printcap");
+        QueueSwitches stopped;
+        stopped.printing = false;
+        EXPECT_EQ(restoreQueueSwitches("q1", stopped, nullptr), 0);
+        EXPECT_EQ(bringQueueUp("q1"), 0);
+        EXPECT_EQ(takeQueueDown("q1"), 0);
+        std::string down = c.lprng ? "down q1" : "down q1 This printer queue is down and will be "
+                                                 "removed immediately.";
+        // What lpd -V said is not looked at here.
+        std::string ran, log = calls();
+        for (size_t at = 0, nl; (nl = log.find('\n', at)) != std::string::npos; at = nl + 1)
+            if (log.compare(at, 6, "lpd -V") != 0)
+                ran += log.substr(at, nl + 1 - at);
+        EXPECT_EQ(ran, "lpc stop q1" + c.user + "lpc enable q1" + c.user + "lpc up q1" +
+                               c.user + "lpc status q1 as 0 0\n" + "lpc status q1 as 0 0\n" +
+                               "lpc " + down + c.user);
+    }
 }
 
 TEST_F(Spooler, StatusLinesByEachSpooler)

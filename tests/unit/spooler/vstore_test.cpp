@@ -196,8 +196,8 @@ TEST_F(Store, RemovingADeviceInUse)
 
 TEST_F(Store, CreateDeviceAndQueue)
 {
-    // The store gives its directories to daemon or lp: that needs root, as
-    // the tests run in CI.
+    // The store gives queue directories to daemon or lp: that needs root,
+    // as the tests run in CI.
     ASSERT_EQ(geteuid(), 0u) << "run the unit tests as root";
     std::system(("rm -rf '" + at("/var/spool/corvane") + "'").c_str());
     spooler("known");
@@ -209,10 +209,14 @@ TEST_F(Store, CreateDeviceAndQueue)
     EXPECT_TRUE(messageShown("/var/spool/corvane does not exist. You must create a virtual device first."));
 
     ASSERT_EQ(createVirtualDevice(device), 0);
+    // The folders on the way to every device and queue are root's.
     struct stat st;
-    ASSERT_EQ(stat(at("/var/spool/corvane/vir_devices").c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, getpwnam("daemon")->pw_uid);
-    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    for (const char* dir : {"/var/spool/corvane", "/var/spool/corvane/vir_devices"}) {
+        ASSERT_EQ(stat(at(dir).c_str(), &st), 0) << dir;
+        EXPECT_EQ(st.st_uid, 0u) << dir;
+        EXPECT_EQ(st.st_gid, 0u) << dir;
+        EXPECT_EQ(st.st_mode & 07777, 0755u) << dir;
+    }
     EXPECT_EQ(readFile(at("/var/spool/corvane/vir_devices/lp1")),
               "device_name=lp1\ntransport_type=parallel\n");
     // The same device again: message 546, nothing overwritten.
@@ -220,11 +224,16 @@ TEST_F(Store, CreateDeviceAndQueue)
     EXPECT_EQ(createVirtualDevice(device), -1);
     EXPECT_TRUE(messageShown("Path exists: /var/spool/corvane/vir_devices/lp1"));
 
-    // With the marker file the queue directories belong to lp.
+    // With the marker file a queue's own directory belongs to lp; the
+    // folder of queues is root's.
     writeFile(at("/usr/corvane/etc/redhat7"), "");
     ASSERT_EQ(createVirtualQueue(queue), 0);
+    ASSERT_EQ(stat(at("/var/spool/corvane/vir_queues").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
     ASSERT_EQ(stat(at("/var/spool/corvane/vir_queues/q1").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, getpwnam("lp")->pw_uid);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
     EXPECT_EQ(readFile(at("/var/spool/corvane/vir_queues/q1/.q1")),
               "queue_name=q1\ndevice_name=lp1\naliases_list=a1,a2\nprinter_desc=Laser\n");
     std::string printcap = readFile(at("/etc/printcap"));

@@ -1,0 +1,258 @@
+// The asynchronous resolver's parts: the pace of its name-server queries
+// (a window that grows with answers, and with time while it stays full
+// until the first loss, and halves once per round of losses; a retry time-out that
+// follows the answer times within its bounds); the
+// hosts file read once into the first name of each address; and its
+// thread with the hosts file alone, which names from the file, and which
+// ends without harm when the lookups it took pass their deadline before it
+// could look at them (a stall of a busy machine).
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/host_names.h"
+#include "model/host_names_file.h"
+#include "model/host_names_pace.h"
+#include "model/host_names_table.h"
+#include "tests/unit/model/support.h"
+
+namespace {
+
+using host_names::QueryPace;
+using std::chrono::milliseconds;
+
+uint32_t addressOf(const char* text)
+{
+    in_addr a;
+    inet_pton(AF_INET, text, &a);
+    return a.s_addr;
+}
+
+TEST(QueryPace, WindowGrowsWithAnswersAndHalvesOncePerRound)
+{
+    QueryPace pace;
+    EXPECT_EQ(pace.window(), QueryPace::kFirstWindow);
+    for (int i = 0; i < 20; ++i)
+        pace.answered(milliseconds(5));
+    EXPECT_EQ(pace.window(), QueryPace::kFirstWindow + 20);
+    // Queries 1..200 asked; 150 and 160 lost: one cut. One asked after the
+    // cut, lost too: another.
+    pace.lost(150, 200);
+    EXPECT_EQ(pace.window(), (QueryPace::kFirstWindow + 20) / 2);
+    pace.lost(160, 200);
+    pace.lost(200, 200);
+    EXPECT_EQ(pace.window(), (QueryPace::kFirstWindow + 20) / 2);
+    pace.lost(201, 260);
+    EXPECT_EQ(pace.window(), (QueryPace::kFirstWindow + 20) / 4);
+    // Never below the least, never above the most.
+    for (uint64_t round = 1; round <= 20; ++round)
+        pace.lost(1000 * round, 1000 * round);
+    EXPECT_EQ(pace.window(), QueryPace::kLeastWindow);
+    for (size_t i = 0; i < 2 * QueryPace::kMostWindow; ++i)
+        pace.answered(milliseconds(5));
+    EXPECT_EQ(pace.window(), QueryPace::kMostWindow);
+}
+
+TEST(QueryPace, AFullWindowDoublesUntilTheFirstLoss)
+{
+    QueryPace pace;
+    pace.silent();
+    pace.silent();
+    EXPECT_EQ(pace.window(), 4 * QueryPace::kFirstWindow);
+    for (int i = 0; i < 10; ++i)
+        pace.silent();
+    EXPECT_EQ(pace.window(), QueryPace::kMostWindow);
+    // Answers do not end the growth (a name server that answers late and
+    // loses nothing is asked as fast as its answers allow); a loss does.
+    QueryPace answered, lost;
+    answered.answered(milliseconds(300));
+    answered.silent();
+    EXPECT_EQ(answered.window(), 2 * (QueryPace::kFirstWindow + 1));
+    lost.lost(1, 100);
+    lost.silent();
+    EXPECT_EQ(lost.window(), QueryPace::kFirstWindow / 2);
+    answered.lost(1, 100);
+    answered.silent();
+    EXPECT_EQ(answered.window(), QueryPace::kFirstWindow + 1);
+}
+
+TEST(QueryPace, RetryFollowsTheAnswerTimesWithinItsBounds)
+{
+    const struct {
+        const char* label;
+        std::vector<int> answers;  // ms, in turn
+        int lossRounds;            // after the answers
+        milliseconds retry;
+    } cases[] = {
+        {"no answer yet", {}, 0, milliseconds(1000)},
+        // The first answer: its time plus four times half of it.
+        {"one answer of 100 ms", {100}, 0, milliseconds(300)},
+        {"one answer of 60 ms", {60}, 0, milliseconds(200)},  // the shortest
+        {"steady answers of 20 ms", std::vector<int>(50, 20), 0, milliseconds(200)},
+        {"answers of 600 ms", {600, 600}, 0, milliseconds(1000)},  // the longest
+        // A loss doubles it, up to the longest, until the next answer.
+        {"a loss after 100 ms", {100}, 1, milliseconds(600)},
+        {"two losses after 100 ms", {100}, 2, milliseconds(1000)},
+        {"a loss before any answer", {}, 1, milliseconds(1000)},
+    };
+    for (const auto& c : cases) {
+        QueryPace pace;
+        for (int ms : c.answers)
+            pace.answered(milliseconds(ms));
+        for (int round = 1; round <= c.lossRounds; ++round)
+            pace.lost(uint64_t(round) * 100, uint64_t(round) * 100);
+        EXPECT_EQ(std::chrono::duration_cast<milliseconds>(pace.retryAfter()).count(),
+                  c.retry.count())
+            << c.label;
+    }
+    // An answer after a loss sets it from the answer times again.
+    QueryPace pace;
+    pace.answered(milliseconds(100));
+    pace.lost(1, 1);
+    pace.answered(milliseconds(100));
+    EXPECT_LT(pace.retryAfter(), milliseconds(600));
+}
+
+TEST(HostsFile, FirstNameOfTheFirstLineOfAnAddress)
+{
+    using namespace std::string_literals;
+    const std::string text =
+        "# the site's hosts\n"
+        "127.0.0.1\tlocalhost\n"
+        "::1 ip6-localhost ip6-loopback\n"
+        "10.1.0.1 first.lab first alias\n"
+        "10.1.0.1 second.lab\n"
+        "  \t10.1.0.2\t two.lab  \n"
+        "10.1.0.3 three.lab # a note\n"
+        "# 10.1.0.4 commented.lab\n"
+        "10.1.0.5\n"
+        "10.1.0.6#x six.lab\n"
+        "10.1.0.7 seven.lab\r\n"
+        "10.1.0.8 eight.lab\0hidden.lab\n"s
+        "10.1.0 short.lab\n"
+        "10.1.0.300 over.lab\n"
+        "host.lab 10.1.0.9\n"
+        "\n"
+        "10.1.0.10 last.lab";
+    host_names::HostsNames names;
+    host_names::parseHostsText(text, &names);
+    const struct {
+        const char* address;
+        const char* name;  // null: none
+    } cases[] = {
+        {"127.0.0.1", "localhost"}, {"10.1.0.1", "first.lab"},   {"10.1.0.2", "two.lab"},
+        {"10.1.0.3", "three.lab"},  {"10.1.0.4", nullptr},       {"10.1.0.5", nullptr},
+        {"10.1.0.6", nullptr},      {"10.1.0.7", "seven.lab"},   {"10.1.0.8", "eight.lab"},
+        {"10.1.0.9", nullptr},      {"10.1.0.10", "last.lab"},   {"10.1.0.0", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto at = names.find(addressOf(c.address));
+        if (c.name)
+            EXPECT_TRUE(at != names.end() && at->second == c.name) << c.address;
+        else
+            EXPECT_TRUE(at == names.end()) << c.address << " " << at->second;
+    }
+    EXPECT_EQ(names.size(), 7u);
+}
+
+TEST(HostsFile, ReadFromAFile)
+{
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/hosts", "10.1.0.1 first.lab\n");
+    host_names::HostsNames names;
+    EXPECT_TRUE(host_names::readHostsFile(dir + "/hosts", &names));
+    EXPECT_EQ(names[addressOf("10.1.0.1")], "first.lab");
+    EXPECT_FALSE(host_names::readHostsFile(dir + "/none", &names));
+    EXPECT_TRUE(names.empty());
+    removeTree(dir);
+}
+
+// The asynchronous resolver with a hosts file of its own and no name
+// server.
+class HostsFileAlone : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = makeTempDir();
+        std::string text;
+        for (int i = 1; i <= 200; ++i)
+            text += "10.2.0." + std::to_string(i) + " h" + std::to_string(i) + ".lab\n";
+        writeFile(dir + "/hosts", text);
+    }
+    void TearDown() override
+    {
+        host_names::useSource(nullptr);
+        set_host_name_wait(kHostNameWait);
+        removeTree(dir);
+    }
+    void use(void (*afterTaking)())
+    {
+        host_names::Source source;
+        source.order = "f";
+        source.hostsFile = dir + "/hosts";
+        source.afterTaking = afterTaking;
+        host_names::useSource(&source);
+    }
+    // Waits until the resolver's thread has ended (a minute at most).
+    static bool driverEnds()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (host_names::driverRunning()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+        return true;
+    }
+    std::string dir;
+};
+
+TEST_F(HostsFileAlone, NamesFromTheFile)
+{
+    use(nullptr);
+    std::vector<uint32_t> list;
+    for (int i = 1; i <= 201; ++i)
+        list.push_back(addressOf(("10.2.0." + std::to_string(i)).c_str()));
+    start_host_lookups(list.data(), list.size());
+    std::string name;
+    EXPECT_TRUE(host_name_of(addressOf("10.2.0.1"), &name));
+    EXPECT_EQ(name, "h1.lab");
+    EXPECT_TRUE(host_name_of(addressOf("10.2.0.200"), &name));
+    EXPECT_EQ(name, "h200.lab");
+    EXPECT_FALSE(host_name_of(addressOf("10.2.0.201"), &name));
+    EXPECT_EQ(host_lookups_under_way(), 0u);
+    EXPECT_TRUE(driverEnds());
+}
+
+// The stall: longer than the wait for a name.
+constexpr milliseconds kShortWait{50};
+void stallPastTheWait()
+{
+    std::this_thread::sleep_for(2 * kShortWait);
+}
+
+TEST_F(HostsFileAlone, LookupsPastTheirDeadlineWhenTakenEndTheThread)
+{
+    // The lookups the thread takes pass their deadline before it looks at
+    // them: each is given up, and the thread ends (it neither cancels a
+    // name-server channel it has not got nor waits for what it took).
+    use(stallPastTheWait);
+    set_host_name_wait(kShortWait);
+    const uint32_t list[] = {addressOf("10.2.0.1"), addressOf("10.2.0.2")};
+    start_host_lookups(list, 2);
+    EXPECT_TRUE(driverEnds()) << "the resolver's thread still runs";
+    EXPECT_EQ(host_lookups_under_way(), 0u);
+    std::string name;
+    EXPECT_FALSE(host_name_of(list[0], &name)) << name;
+    // The next lookups start a thread again, and in time they are named.
+    set_host_name_wait(std::chrono::hours(1));
+    use(nullptr);
+    EXPECT_TRUE(host_name_of(list[1], &name));
+    EXPECT_EQ(name, "h2.lab");
+    EXPECT_TRUE(driverEnds());
+}
+
+}  // namespace
