@@ -1,7 +1,8 @@
-// Tests: an 8-bit locale of ISO 8859-1, "de_DE.ISO-8859-1", compiled with
-// localedef into a folder of the test's own on first use (whatever locales
-// the host has) and found through LOCPATH, with the system's folder after it
-// for C.UTF-8; the folder goes when the test program ends.
+// Tests: 8-bit and multibyte locales a host may lack ("de_DE.ISO-8859-1",
+// "ru_RU.KOI8-R", "ja_JP.EUC-JP"), compiled with localedef into a folder of
+// the test's own on first use (whatever locales the host has) and found
+// through LOCPATH, with the system's folder after it for C.UTF-8; the
+// folder goes when the test program ends.
 #pragma once
 
 #include <ftw.h>
@@ -11,30 +12,45 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 
-class Latin1Locale {
+class CompiledLocales {
 public:
-    // The locale's name, or null when it could not be made.
-    static const char* name()
+    // The locale's name ("ru_RU.KOI8-R") once compiled from its source
+    // ("ru_RU") and character map ("KOI8-R"), or null when it could not be.
+    static const char* make(const char* name, const char* source, const char* charmap)
     {
-        static Latin1Locale made;
-        return made.ok_ ? "de_DE.ISO-8859-1" : nullptr;
+        static CompiledLocales folder;
+        return folder.compile(name, source, charmap) ? name : nullptr;
     }
 
 private:
-    Latin1Locale()
+    CompiledLocales()
     {
         char folder[] = "/tmp/corvane-locale-XXXXXX";
         if (mkdtemp(folder) == nullptr)
             return;
         folder_ = folder;
-        std::string target = folder_ + "/de_DE.ISO-8859-1";
+        setenv("LOCPATH", (folder_ + ":/usr/lib/locale").c_str(), 1);
+    }
+    ~CompiledLocales()
+    {
+        if (!folder_.empty())
+            nftw(folder_.c_str(), remove, 8, FTW_DEPTH | FTW_PHYS);
+    }
+    bool compile(const char* name, const char* source, const char* charmap)
+    {
+        if (folder_.empty())
+            return false;
+        if (made_.count(name) > 0)
+            return true;
+        std::string target = folder_ + "/" + name;
         pid_t child = fork();
         if (child == 0) {
             std::freopen("/dev/null", "w", stdout);
             std::freopen("/dev/null", "w", stderr);
-            execlp("localedef", "localedef", "--no-archive", "-i", "de_DE", "-f", "ISO-8859-1",
+            execlp("localedef", "localedef", "--no-archive", "-i", source, "-f", charmap,
                    target.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -43,13 +59,10 @@ private:
             waitpid(child, &status, 0);
         // localedef may end with 1 after warnings: the compiled files count.
         struct stat st;
-        ok_ = stat((target + "/LC_CTYPE").c_str(), &st) == 0;
-        setenv("LOCPATH", (folder_ + ":/usr/lib/locale").c_str(), 1);
-    }
-    ~Latin1Locale()
-    {
-        if (!folder_.empty())
-            nftw(folder_.c_str(), remove, 8, FTW_DEPTH | FTW_PHYS);
+        if (stat((target + "/LC_CTYPE").c_str(), &st) != 0)
+            return false;
+        made_.insert(name);
+        return true;
     }
     static int remove(const char* path, const struct stat*, int, struct FTW*)
     {
@@ -57,5 +70,14 @@ private:
     }
 
     std::string folder_;
-    bool ok_ = false;
+    std::set<std::string> made_;
+};
+
+class Latin1Locale {
+public:
+    // The locale's name, or null when it could not be made.
+    static const char* name()
+    {
+        return CompiledLocales::make("de_DE.ISO-8859-1", "de_DE", "ISO-8859-1");
+    }
 };

@@ -17,9 +17,13 @@ const char kAfterPort[] = "   ";
 const char kAfterModel[] = " ";
 constexpr int kPortColumn = 27, kModelColumn = 31, kStatusColumn = 53;
 
-std::string shown(const std::string& text)
+// The name and the model are names (ScreenRule::name): their trailing
+// blanks and blank look-alikes written out.
+std::string shown(const std::string& text, bool name = false)
 {
-    return screen_joined(text.data(), text.size(), LocaleIsUtf8());
+    ScreenRule rule;
+    rule.name = name;
+    return screen_joined(text.data(), text.size(), screen_coding(), rule);
 }
 
 }  // namespace
@@ -27,11 +31,11 @@ std::string shown(const std::string& text)
 // A row is one line: its texts' line feeds and tabs are written out too.
 std::string screen_row_line(const PrinterLineParts& parts)
 {
-    std::string line = ScreenField(shown(parts.label), kLabelColumns);
+    std::string line = ScreenField(shown(parts.label, true), kLabelColumns);
     line += kAfterLabel;
     line += shown(std::string(1, parts.port));
     line += kAfterPort;
-    line += ScreenField(shown(parts.model), kModelColumns);
+    line += ScreenField(shown(parts.model, true), kModelColumns);
     line += kAfterModel;
     line += shown(parts.state);
     return line;
@@ -45,9 +49,9 @@ bool same_row_parts(const PrinterLineParts& a, const PrinterLineParts& b)
 std::vector<LinePiece> row_line_pieces(const PrinterLineParts& parts)
 {
     return {
-        LinePiece{parts.label, 0, int(kLabelColumns)},
+        LinePiece{parts.label, 0, int(kLabelColumns), true},
         LinePiece{std::string(1, parts.port) + kAfterPort, kPortColumn, 0},
-        LinePiece{parts.model, kModelColumn, int(kModelColumns)},
+        LinePiece{parts.model, kModelColumn, int(kModelColumns), true},
         LinePiece{kAfterModel + parts.state, kStatusColumn, 0},
     };
 }

@@ -372,9 +372,10 @@ void fill_list(Widget list, const SelectionVariant& v, Tables& t)
         // The name is a paragraph of its own: a right-to-left name reads
         // right to left without moving the port before it.
         size_t end = row.name_at + row.name_size;
-        XmString item = drawn_line(list, {LinePiece{row.text.substr(0, row.name_at)},
-                                          LinePiece{row.text.substr(row.name_at, row.name_size)},
-                                          LinePiece{row.text.substr(end)}});
+        XmString item =
+            drawn_line(list, {LinePiece{row.text.substr(0, row.name_at)},
+                              LinePiece{row.text.substr(row.name_at, row.name_size), -1, 0, true},
+                              LinePiece{row.text.substr(end)}});
         XmListAddItemUnselected(list, item, 0);
         XmStringFree(item);
     }

@@ -2,7 +2,6 @@
 // cells, joined by tabs; what the window adds drawn in a look of its own.
 #include "xui/shell/drawn_text.h"
 
-#include "runtime/visible.h"
 #include "xui/shell/font_chain.h"
 #include "xui/shell/resource_args.h"
 
@@ -37,7 +36,27 @@ XmString append(XmString line, XmString part)
     return line ? XmStringConcatAndFree(line, part) : part;
 }
 
-XmString chain_line(Widget w, FontChain& chain, const std::vector<LinePiece>& pieces)
+ScreenRule rule_of(const LinePiece& p)
+{
+    ScreenRule rule;
+    rule.name = p.name;
+    return rule;
+}
+
+// The piece's text in pieces whose typed text is UTF-8.
+std::vector<ScreenPiece> unicode_pieces(const LinePiece& p, ScreenCoding coding)
+{
+    std::vector<ScreenPiece> pieces =
+        screen_pieces(p.text.data(), p.text.size(), coding, rule_of(p));
+    if (coding != ScreenCoding::Utf8)
+        for (ScreenPiece& piece : pieces)
+            if (!piece.writtenOut)
+                piece.text = typed_utf8(piece.text, coding);
+    return pieces;
+}
+
+XmString chain_line(Widget w, FontChain& chain, const std::vector<LinePiece>& pieces,
+                    ScreenCoding coding)
 {
     XmString line = nullptr;
     int tabs = 0;  // the n-th tab of a line stands at cell n
@@ -47,7 +66,8 @@ XmString chain_line(Widget w, FontChain& chain, const std::vector<LinePiece>& pi
     for (const LinePiece& p : pieces) {
         for (; p.column > 0 && tabs < p.column; ++tabs)
             line = append(line, XmStringComponentCreate(XmSTRING_COMPONENT_TAB, 0, nullptr));
-        LaidOutText laid = lay_out_text(p.text, p.columns > 0 ? p.columns * cell : 0, chain);
+        LaidOutText laid =
+            lay_out_text(unicode_pieces(p, coding), p.columns > 0 ? p.columns * cell : 0, chain);
         for (const TextRun& run : laid.runs) {
             // A run with an advance never joins the run before it.
             bool sameLook = before.font == run.font && before.added == run.added &&
@@ -110,7 +130,7 @@ std::vector<ScreenPiece> pieces_in_cells(const std::vector<LinePiece>& pieces)
             line.push_back(ScreenPiece{std::string(size_t(p.column - at), ' '), false});
             at = p.column;
         }
-        for (ScreenPiece& shown : lay_out_cells(p.text, p.columns)) {
+        for (ScreenPiece& shown : lay_out_cells(p.text, p.columns, rule_of(p))) {
             at += text_cells(shown.text);
             line.push_back(std::move(shown));
         }
@@ -128,8 +148,11 @@ std::string line_of_pieces(const std::vector<LinePiece>& pieces)
 
 XmString drawn_line(Widget w, const std::vector<LinePiece>& pieces)
 {
-    if (FontChain* chain = LocaleIsUtf8() && w ? FontChain::of_widget(w) : nullptr)
-        return chain_line(w, *chain, pieces);
+    // Under C and ISO 8859-1 the widget's 8-bit font draws the text.
+    ScreenCoding coding = screen_coding();
+    bool chained = coding != ScreenCoding::Latin1 && w != nullptr;
+    if (FontChain* chain = chained ? FontChain::of_widget(w) : nullptr)
+        return chain_line(w, *chain, pieces, coding);
     XmString line = nullptr;
     bool added = false;
     for (const ScreenPiece& p : pieces_in_cells(pieces)) {

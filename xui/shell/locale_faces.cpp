@@ -278,6 +278,8 @@ const std::vector<std::string>& locale_charsets(Display* display)
 std::string face_base_names(Display* display, const char* font_name, int level)
 {
     Face* face = face_of(display, font_name);
+    if (face != nullptr && level == FONT_SET_WHOLE)
+        level = face->added.empty() ? kFirst : kScaled;
     return face != nullptr && level >= kFirst && level < kLevels ? face->bases[level] : "";
 }
 

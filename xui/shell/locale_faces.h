@@ -1,9 +1,9 @@
-// A face's two font sets under a UTF-8 locale: the first, of every
-// character set the X server has a font of at the face's size, and the
-// scaled one, of every set, the server scaling a font of another size
-// where it has none. Which of them each set of the locale takes first is
-// worked out once per face by listing fonts (nothing is loaded); the
-// scaled font set is made when a text first needs it.
+// A face's two font sets under a locale that draws with them: the first,
+// of every character set the X server has a font of at the face's size,
+// and the scaled one, of every set, the server scaling a font of another
+// size where it has none. Which of them each set of the locale takes first
+// is worked out once per face by listing fonts (nothing is loaded); under
+// UTF-8 the scaled font set is made when a text first needs it.
 #pragma once
 
 #include <string>
@@ -11,7 +11,9 @@
 
 #include <X11/Xlib.h>
 
-enum FontSetLevel { FONT_SET_FIRST = 0, FONT_SET_SCALED = 1 };
+// WHOLE: the first font set where it has a font of every set the display
+// has one of, else the scaled one.
+enum FontSetLevel { FONT_SET_FIRST = 0, FONT_SET_SCALED = 1, FONT_SET_WHOLE = 2 };
 
 // The character sets of the locale in its order ("ISO8859-1", ...,
 // "KSC5601.1987-0", "ISO10646-1"), asked once.

@@ -1,6 +1,7 @@
-// Font sets for UTF-8 locales: the general font list made of the faces'
-// first font sets, font lists of one font set, and the charset warning that
-// would come with each; the full names of fonts and their fields.
+// Font sets for the locales but C and ISO 8859-1: the general font list made
+// of the faces' font sets, font lists of one font set, and the charset
+// warning that would come with each; the full names of fonts and their
+// fields.
 #include "xui/shell/locale_fonts.h"
 
 #include <cstring>
@@ -8,8 +9,8 @@
 #include <X11/Xatom.h>
 #include <Xm/Display.h>
 
-#include "runtime/visible.h"
 #include "xui/shell/locale_faces.h"
+#include "xui/shell/screen_pieces.h"
 
 namespace {
 
@@ -115,9 +116,17 @@ XmFontList font_set_list(Display* display, XFontSet set, const char* tag)
 
 }  // namespace
 
+bool locale_draws_with_font_sets()
+{
+    return screen_coding() != ScreenCoding::Latin1;
+}
+
 std::string font_set_base_names(Display* display, const char* font_name)
 {
-    return face_base_names(display, font_name, FONT_SET_FIRST);
+    // Under UTF-8 what needs the scaled font set gets it as it is drawn;
+    // another locale's few sets are all its text is written in.
+    int level = screen_coding() == ScreenCoding::Utf8 ? FONT_SET_FIRST : FONT_SET_WHOLE;
+    return face_base_names(display, font_name, level);
 }
 
 std::string font_set_resource(Display* display, const char* value)
@@ -136,7 +145,7 @@ std::string font_set_resource(Display* display, const char* value)
 
 void use_locale_font_sets(Display* display, XrmDatabase* database, const char* class_name)
 {
-    if (!LocaleIsUtf8() || database == nullptr || *database == nullptr)
+    if (!locale_draws_with_font_sets() || database == nullptr || *database == nullptr)
         return;
     std::string name = std::string(class_name) + ".fontList";
     std::string klass = std::string(class_name) + ".FontList";
@@ -154,7 +163,7 @@ void use_locale_font_sets(Display* display, XrmDatabase* database, const char* c
 
 XmFontList locale_font_set_list(Display* display, const char* font_name, const char* tag)
 {
-    if (!LocaleIsUtf8())
+    if (!locale_draws_with_font_sets())
         return nullptr;
     std::string bases = font_set_base_names(display, font_name);
     if (bases.empty())

@@ -1,11 +1,14 @@
-// Fonts for the locale's character set: under a UTF-8 locale the font lists
-// that show text people typed (printer names, descriptions) are font sets
-// of one face in every character set the locale draws with, ISO 10646
-// among them; under any other locale they stay single 8-bit fonts.
-// These font lists are the faces' first font sets (locale_faces.h): the
-// fonts the X server has at each face's size; what needs the scaled ones
-// (on a Debian host Korean and Chinese) gets them as it is drawn
-// (locale_texts.h).
+// Fonts for the locale's character set: under every locale but C and ISO
+// 8859-1 the font lists that show text people typed (printer names,
+// descriptions) are font sets of one face in every character set the
+// locale draws with (ISO 10646 among them under UTF-8, KOI8-R under
+// ru_RU.KOI8-R, the JIS sets under ja_JP.EUC-JP); under C and ISO 8859-1
+// they stay single 8-bit fonts. Under UTF-8 these font lists are the
+// faces' first font sets (locale_faces.h): the fonts the X server has at
+// each face's size; what needs the scaled ones (on a Debian host Korean and
+// Chinese) gets them as it is drawn (locale_texts.h). Under the other
+// locales they are the font sets of every set of the locale from the
+// start.
 #pragma once
 
 #include <string>
@@ -22,8 +25,13 @@ std::string font_full_name(Display* display, const char* name);
 // character set); empty for a name that is not a full one.
 std::string font_name_field(const std::string& full, int field);
 
-// The base names of the first font set of the font's face (locale_faces.h);
-// empty when the font is unknown to the display.
+// Whether the locale's text is drawn with font sets: under every locale
+// but C and ISO 8859-1.
+bool locale_draws_with_font_sets();
+
+// The base names of the font set of the font's face (locale_faces.h) that
+// the locale draws with at start; empty when the font is unknown to the
+// display.
 std::string font_set_base_names(Display* display, const char* font_name);
 
 // A font-list resource value with its single fonts made first font sets of
@@ -31,13 +39,14 @@ std::string font_set_base_names(Display* display, const char* font_name);
 // font sets, and fonts the display does not know, stay as they are.
 std::string font_set_resource(Display* display, const char* value);
 
-// Under a UTF-8 locale: the general font list of the database ("*fontList"
-// of the class) becomes font sets. Nothing under any other locale.
+// Under a locale that draws with font sets: the general font list of the
+// database ("*fontList" of the class) becomes font sets. Nothing under C
+// and ISO 8859-1.
 void use_locale_font_sets(Display* display, XrmDatabase* database, const char* class_name);
 
-// Under a UTF-8 locale: a font list of the first font set of the font's
-// face with the tag; null under any other locale or when no font of it
-// loads.
+// Under a locale that draws with font sets: a font list of the font set of
+// the font's face with the tag; null under C and ISO 8859-1 or when no
+// font of it loads.
 XmFontList locale_font_set_list(Display* display, const char* font_name, const char* tag);
 
 // The toolkit warns at every font set that some character set of the

@@ -4,8 +4,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <langinfo.h>
 
 #include <unictype.h>
+
+#include "xui/shell/stacked_marks.h"
 
 size_t decode_utf8(const unsigned char* p, size_t left, char32_t* c)
 {
@@ -29,7 +33,44 @@ size_t decode_utf8(const unsigned char* p, size_t left, char32_t* c)
     return valid ? n : 1;
 }
 
+ScreenCoding screen_coding()
+{
+    const char* set = nl_langinfo(CODESET);
+    if (set != nullptr && std::strcmp(set, "UTF-8") == 0)
+        return ScreenCoding::Utf8;
+    bool eightBit = set == nullptr || std::strcmp(set, "ANSI_X3.4-1968") == 0 ||
+                    std::strcmp(set, "ISO-8859-1") == 0;
+    return eightBit ? ScreenCoding::Latin1 : ScreenCoding::Locale;
+}
+
 namespace {
+
+// One character of the text as the coding reads it; a byte of no
+// character is one byte long and not valid.
+struct Read {
+    size_t length;
+    char32_t code;
+    bool valid;
+};
+
+Read read_character(const unsigned char* p, size_t left, ScreenCoding coding)
+{
+    if (p[0] < 0x80 || coding == ScreenCoding::Latin1)
+        return {1, p[0], true};
+    if (coding == ScreenCoding::Utf8) {
+        char32_t c = 0;
+        size_t n = decode_utf8(p, left, &c);
+        return {n, c, !(c == 0xFFFD && n == 1)};
+    }
+    // The C library's wide characters are ISO 10646 code points whatever
+    // the locale's set.
+    std::mbstate_t state{};
+    wchar_t wc = 0;
+    size_t n = std::mbrtowc(&wc, reinterpret_cast<const char*>(p), left, &state);
+    if (n == 0 || n == size_t(-1) || n == size_t(-2))
+        return {1, 0xFFFD, false};
+    return {n, char32_t(wc), true};
+}
 
 // A code point of a valid sequence that is written out: C1 controls, what
 // draws as nothing, and what breaks a line.
@@ -37,6 +78,14 @@ bool hidden(char32_t c)
 {
     return (c >= 0x80 && c <= 0x9F) || uc_is_property_default_ignorable_code_point(c) ||
            c == 0x2028 || c == 0x2029;
+}
+
+// What draws as a blank but is none: the space separators but the blank,
+// and the Braille pattern blank.
+bool blank_look_alike(char32_t c)
+{
+    return c >= 0xA0 &&
+           (uc_is_general_category_withtable(c, UC_CATEGORY_MASK_Zs) || c == 0x2800);
 }
 
 class Pieces {
@@ -65,53 +114,118 @@ private:
     std::vector<ScreenPiece> pieces_;
 };
 
+// The written-out form of a character: its code point, or under C and
+// ISO 8859-1 its byte.
+void character_form(char* form, size_t size, char32_t c, ScreenCoding coding)
+{
+    if (coding == ScreenCoding::Latin1)
+        std::snprintf(form, size, "\\x%02x", unsigned(c));
+    else
+        std::snprintf(form, size, "<U+%04X>", unsigned(c));
+}
+
+// Whether the character (its first byte b) is written out, by the rule
+// and its place (trailing: among the text's trailing blanks); its form.
+bool written_out(const Read& r, unsigned char b, ScreenCoding coding, const ScreenRule& rule,
+                 bool trailing, char (&form)[16])
+{
+    if (b < 0x80 && (b < 0x20 || b == 0x7F)) {
+        const char* keep = rule.keep ? rule.keep : "";
+        if (b != 0 && std::strchr(keep, b) != nullptr)
+            return false;
+        std::snprintf(form, sizeof form, "^%c", b == 0x7F ? '?' : char(b + 64));
+        return true;
+    }
+    if (!r.valid || (coding == ScreenCoding::Latin1 && b >= 0x80 && b < 0xA0)) {
+        std::snprintf(form, sizeof form, "\\x%02x", b);
+        return true;
+    }
+    if ((coding != ScreenCoding::Latin1 && hidden(r.code)) ||
+        (rule.name && (trailing || blank_look_alike(r.code)))) {
+        character_form(form, sizeof form, r.code, coding);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-std::vector<ScreenPiece> screen_pieces(const char* data, size_t len, bool utf8, const char* keep)
+std::vector<ScreenPiece> screen_pieces(const char* data, size_t len, ScreenCoding coding,
+                                       const ScreenRule& rule)
 {
     Pieces out(len);
     if (data == nullptr)
         return out.done();
     const auto* p = reinterpret_cast<const unsigned char*>(data);
-    size_t kept = keep ? std::strlen(keep) : 0;
+    // Under the name rule the trailing blanks are written out.
+    size_t end = len;
+    while (rule.name && end > 0 && p[end - 1] == ' ')
+        --end;
+    StackedMarks stacked;
     char form[16];
     for (size_t i = 0; i < len;) {
-        unsigned char b = p[i];
-        if (b < 0x80) {
-            bool stands = (b >= 0x20 && b != 0x7F) ||
-                          (b != 0 && kept > 0 && std::memchr(keep, b, kept) != nullptr);
-            if (stands)
-                out.stand(data + i, 1);
-            else {
-                std::snprintf(form, sizeof form, "^%c", b == 0x7F ? '?' : char(b + 64));
-                out.write(form);
+        Read r = read_character(p + i, len - i, coding);
+        bool stands = !written_out(r, p[i], coding, rule, i >= end, form);
+        if (rule.name && coding != ScreenCoding::Latin1 && stands && is_mark(r.code)) {
+            if (stacked.written_out(r.code)) {
+                stands = false;
+                character_form(form, sizeof form, r.code, coding);
             }
-            ++i;
-            continue;
+        } else if (rule.name) {
+            stacked.base(r.code, stands);
         }
-        char32_t c = 0;
-        size_t n = utf8 ? decode_utf8(p + i, len - i, &c) : 1;
-        if (utf8 && c == 0xFFFD && n == 1) {
-            std::snprintf(form, sizeof form, "\\x%02x", b);
+        if (stands)
+            out.stand(data + i, r.length);
+        else
             out.write(form);
-        } else if (utf8 && hidden(c)) {
-            std::snprintf(form, sizeof form, "<U+%04X>", unsigned(c));
-            out.write(form);
-        } else if (!utf8 && b < 0xA0) {
-            std::snprintf(form, sizeof form, "\\x%02x", b);
-            out.write(form);
-        } else {
-            out.stand(data + i, n);
-        }
-        i += n;
+        i += r.length;
     }
     return out.done();
 }
 
-std::string screen_joined(const char* data, size_t len, bool utf8, const char* keep)
+std::string screen_joined(const char* data, size_t len, ScreenCoding coding,
+                          const ScreenRule& rule)
 {
     std::string joined;
-    for (const ScreenPiece& piece : screen_pieces(data, len, utf8, keep))
+    for (const ScreenPiece& piece : screen_pieces(data, len, coding, rule))
         joined += piece.text;
     return joined;
+}
+
+namespace {
+
+void append_utf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::string typed_utf8(const std::string& typed, ScreenCoding coding)
+{
+    if (coding == ScreenCoding::Utf8)
+        return typed;
+    std::string out;
+    out.reserve(typed.size() * 2);
+    const auto* p = reinterpret_cast<const unsigned char*>(typed.data());
+    for (size_t i = 0; i < typed.size();) {
+        Read r = read_character(p + i, typed.size() - i, coding);
+        append_utf8(out, r.code);
+        i += r.length;
+    }
+    return out;
 }

@@ -5,18 +5,19 @@
 
 #include <Xm/Xm.h>
 
-#include "runtime/visible.h"
 #include "xui/shell/screen_pieces.h"
 
 std::string screen_text(const char* text)
 {
-    return text != nullptr ? screen_joined(text, std::strlen(text), LocaleIsUtf8(), "\n\t")
+    ScreenRule lines;
+    lines.keep = "\n\t";
+    return text != nullptr ? screen_joined(text, std::strlen(text), screen_coding(), lines)
                            : std::string();
 }
 
 std::string screen_title(const std::string& text)
 {
-    return screen_joined(text.data(), text.size(), LocaleIsUtf8());
+    return screen_joined(text.data(), text.size(), screen_coding());
 }
 
 void add_screen_title(ResourceArgs& args, const std::string& title)

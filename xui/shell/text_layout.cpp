@@ -29,10 +29,10 @@ std::u32string ascii32(const std::string& s)
     return std::u32string(s.begin(), s.end());
 }
 
-Units units_of(const std::string& text)
+Units units_of(const std::vector<ScreenPiece>& pieces)
 {
     Units u;
-    for (const ScreenPiece& piece : screen_pieces(text.data(), text.size(), true)) {
+    for (const ScreenPiece& piece : pieces) {
         if (piece.writtenOut) {
             u.form.push_back(int(u.forms.size()));
             u.forms.push_back(ascii32(piece.text));
@@ -200,8 +200,36 @@ int width_of(const std::vector<Item>& items)
     return w;
 }
 
-// The longest beginning of whole clusters of the text whose items take at
-// most room pixels (its last blanks left out).
+// The first characters of a written-out form that fit in room, when that
+// form is what the text begins with (its first character typed); none else.
+// At most "<U+" and three digits: with a cut mark ">" after them they never
+// read as a whole form.
+std::vector<Item> form_beginning(const std::vector<Item>& items, int room, GlyphFonts& fonts)
+{
+    constexpr size_t kKept = 6;
+    for (const Item& i : items) {
+        if (i.unit != 0 || !i.run.added)
+            continue;
+        TextRun run{i.run.font, {}, true};
+        int width = 0;
+        for (char32_t c : i.run.text) {
+            int w = fonts.width(run.font, c);
+            if (width + w > room || run.text.size() == kKept)
+                break;
+            run.text += c;
+            width += w;
+        }
+        if (run.text.empty())
+            break;
+        return {Item{std::move(run), width, 0}};
+    }
+    return {};
+}
+
+// The longest beginning of the text whose items take at most room pixels
+// (its last blanks left out): whole clusters, and of the next cluster the
+// characters before one drawn written out; failing all, the beginning of
+// the first written-out form.
 std::vector<Item> fit(const Units& u, int room, GlyphFonts& fonts)
 {
     size_t count = u.text.size();
@@ -209,29 +237,36 @@ std::vector<Item> fit(const Units& u, int room, GlyphFonts& fonts)
     std::vector<Item> items = placer.place(count);
     while (count > 0 && width_of(items) > room) {
         std::vector<int> widths(count, 0);
-        for (const Item& i : items)
+        std::vector<bool> writtenOut(count, false);
+        for (const Item& i : items) {
             widths[i.unit] += i.width;
-        // Whole clusters as typed, then the beginning is laid out again:
-        // its last letter may join differently.
+            writtenOut[i.unit] = writtenOut[i.unit] || i.run.added;
+        }
+        // A cut before character at: between clusters as typed, or before
+        // a character written out.
+        auto cuts = [&](size_t at) {
+            return at == 0 || at >= count || u.cluster[at] != u.cluster[at - 1] || writtenOut[at];
+        };
+        // Then the beginning is laid out again: its last letter may join
+        // differently.
         size_t fits = 0;
         int total = 0;
-        for (size_t start = 0; start < count;) {
-            size_t end = start;
-            int w = 0;
-            while (end < count && u.cluster[end] == u.cluster[start])
-                w += widths[end++];
-            if (total + w > room)
+        for (size_t at = 0; at < count; ++at) {
+            total += widths[at];
+            if (total > room)
                 break;
-            total += w;
-            fits = start = end;
+            if (cuts(at + 1))
+                fits = at + 1;
         }
-        if (fits == count)  // the whole clusters fit, laid out anew they did not
-            while (--fits > 0 && u.cluster[fits] == u.cluster[fits - 1]) {
+        if (fits == count)  // all fit, laid out anew they did not
+            while (--fits > 0 && !cuts(fits)) {
             }
         while (fits > 0 && blank(u, fits - 1))
             --fits;
-        while (fits > 0 && u.cluster[fits] == u.cluster[fits - 1])
+        while (fits > 0 && !cuts(fits))
             --fits;
+        if (fits == 0)
+            return form_beginning(items, room, fonts);
         count = fits;
         items = placer.place(count);
     }
@@ -287,9 +322,17 @@ std::u32string written_out(char32_t c)
     return ascii32(name);
 }
 
-LaidOutText lay_out_text(const std::string& text, int max_width, GlyphFonts& fonts)
+LaidOutText lay_out_text(const std::string& utf8, int max_width, GlyphFonts& fonts,
+                         const ScreenRule& rule)
 {
-    Units u = units_of(text);
+    return lay_out_text(screen_pieces(utf8.data(), utf8.size(), ScreenCoding::Utf8, rule),
+                        max_width, fonts);
+}
+
+LaidOutText lay_out_text(const std::vector<ScreenPiece>& pieces, int max_width,
+                         GlyphFonts& fonts)
+{
+    Units u = units_of(pieces);
     size_t leading = 0, end = u.text.size();
     while (leading < end && blank(u, leading))
         ++leading;
@@ -345,9 +388,11 @@ int text_cells(const std::string& text)
     return int(ScreenColumns(text));
 }
 
-std::vector<ScreenPiece> lay_out_cells(const std::string& text, int columns)
+std::vector<ScreenPiece> lay_out_cells(const std::string& text, int columns,
+                                       const ScreenRule& rule)
 {
-    std::vector<ScreenPiece> pieces = screen_pieces(text.data(), text.size(), LocaleIsUtf8());
+    std::vector<ScreenPiece> pieces =
+        screen_pieces(text.data(), text.size(), screen_coding(), rule);
     int total = 0;
     for (const ScreenPiece& p : pieces)
         total += text_cells(p.text);

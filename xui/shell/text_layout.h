@@ -1,4 +1,4 @@
-// Outside text laid out for a window. Under UTF-8: in display order
+// Outside text laid out for a window. With fonts to ask: in display order
 // (display_order.h), each character in the first font that has it, a
 // non-spacing mark drawn over its base without advancing (in its base's
 // font when that has it), and written out ("<U+1F5A8>", in the first font)
@@ -55,21 +55,31 @@ struct LaidOutText {
     bool cut = false;
 };
 
-// The text (UTF-8, as it came) laid out. With max_width above 0 it takes
-// exactly max_width pixels: the longest beginning of whole clusters as
-// typed that fits, and when the text had to be cut the cut mark ("…", or
-// ">" when no font has it) in the last pixels; padded with blanks and a
-// move of the pen. Leading and trailing blanks stand at the left and the
-// right end (as padding), whatever the text's direction.
-LaidOutText lay_out_text(const std::string& text, int max_width, GlyphFonts& fonts);
+// The text laid out: its pieces (screen_pieces.h; the typed ones in UTF-8,
+// typed_utf8). With max_width above 0 it takes exactly max_width pixels:
+// the longest beginning of whole clusters as typed that fits, and when the
+// text had to be cut the cut mark ("…", or ">" when no font has it) in the
+// last pixels; padded with blanks and a move of the pen. A cluster that
+// does not fit whole shows the characters of its beginning that fit where
+// the next of them is written out (a letter whose marks no font has, a
+// syllable of a script no font has), and a written-out form alone too wide
+// its first characters: a cut shows what fits of the text's beginning.
+// Leading and trailing blanks stand at the left and the right end (as
+// padding), whatever the text's direction.
+LaidOutText lay_out_text(const std::vector<ScreenPiece>& pieces, int max_width,
+                         GlyphFonts& fonts);
+// The UTF-8 text, as it came, laid out by the rule.
+LaidOutText lay_out_text(const std::string& utf8, int max_width, GlyphFonts& fonts,
+                         const ScreenRule& rule = {});
 
-// The text laid out by the locale's character cells (under a locale other
-// than UTF-8, or a widget font that is no core font: the widget's font
-// draws the locale's characters, each in its cells): its pieces, and with
-// columns above 0 the longest beginning of whole characters and written-out
-// forms that fits in columns, the cut mark ">" in the last cell when the
-// text had to be cut, padded with blanks to columns.
-std::vector<ScreenPiece> lay_out_cells(const std::string& text, int columns);
+// The text laid out by the locale's character cells (under C and ISO
+// 8859-1, or a widget font that is no core font: the widget's font draws
+// the locale's characters, each in its cells): its pieces by the rule, and
+// with columns above 0 the longest beginning of whole characters and
+// written-out forms that fits in columns, the cut mark ">" in the last cell
+// when the text had to be cut, padded with blanks to columns.
+std::vector<ScreenPiece> lay_out_cells(const std::string& text, int columns,
+                                       const ScreenRule& rule = {});
 // The cells a text takes under the locale (ScreenColumns).
 int text_cells(const std::string& text);
 

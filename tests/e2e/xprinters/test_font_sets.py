@@ -15,8 +15,9 @@ set of the face, which every widget then has from the start."""
 import re
 import subprocess
 
-from xprinters import (FULL, Checker, XServer, printers, row_texts, rows_traced,
-                       start_corvane, start_server, wait_for, window_pixels)
+from xprinters import (FULL, Checker, XServer, printers, row_texts, rows_from_top,
+                       rows_traced, start_corvane, start_server, steady, wait_for,
+                       window_pixels)
 from e2e import ETC
 
 c = Checker()
@@ -47,16 +48,12 @@ def fixture():
     return {"printers": listed, "print_servers": [], "tag_definitions": []}
 
 
-def steady(capture, timeout=60):
-    """What capture() gives once two grabs in a row agree."""
-    return wait_for(lambda: (lambda a, b: a if a == b and a else None)(capture(), capture()),
-                    timeout)
-
-
 def model_label(x, app, win, name):
     """The pixels of the model label in the printer window of the printer."""
-    row = [w for w, line in zip(row_texts(x, win), NAMES) if line == name]
-    x.click(row[0].window, 20, 5, repeat=2)
+    # The rows from the top as the program placed them (the names begin
+    # their traced lines).
+    shown = [line.split()[0] for _, line in rows_from_top(app, len(NAMES)) or []]
+    x.click(row_texts(x, win)[shown.index(name)].window, 20, 5, repeat=2)
     pw = x.wait_window(name=f"^{name}:1", app=app, timeout=60)
     shown = DESCRIPTIONS[name].encode().decode("latin-1")
     label = wait_for(lambda: x.widget(pw, f"*.{shown}"))
@@ -111,8 +108,8 @@ def run(x, resources=""):
     count = len(DESCRIPTIONS)
     c.check("a row per printer, each ready", wait_for(
         lambda: len(row_texts(x, win)) == count and f"Total printers: {count:4d}" in app.out and
-        all(line.endswith("Ready") for _, _, _, line in rows_traced(app)[-count:])),
-        rows_traced(app))
+        all(line.endswith("Ready") for _, _, _, line in rows_traced(app)[-count:]) and
+        rows_from_top(app, count)), rows_traced(app))
     x.sync(win)
     traces, shots = [app.out], {}
     for kind in TEXTS:

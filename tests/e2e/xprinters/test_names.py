@@ -10,12 +10,9 @@ stand-in sends names that look alike on the screen where their texts should
 (the two runs' rows and dialog items must then match pixel for pixel) and
 the written-out forms typed where a run writes a character out (those must
 differ); the rows' traces and the window titles give the texts."""
-import subprocess
-import time
-
 from xprinters import (FULL, Checker, XServer, from_top, list_items, panel_buttons, printers,
-                       row_texts, rows_traced, start_corvane, start_server, wait_for,
-                       window_pixels)
+                       row_texts, rows_from_top, rows_traced, start_corvane, start_server,
+                       steady, wait_for, window_pixels, window_title)
 
 c = Checker()
 UTF8 = "C.UTF-8"
@@ -55,25 +52,9 @@ def fixture(locale):
     return {"printers": listed, "print_servers": [], "tag_definitions": []}
 
 
-def title(x, window):
-    """WM_NAME as a UTF-8 locale reads it (STRING or COMPOUND_TEXT)."""
-    out = subprocess.run(["xprop", "-id", str(window), "WM_NAME"], env=x.env({"LANG": UTF8}),
-                         capture_output=True, timeout=60).stdout.decode()
-    value = out.partition("=")[2].strip()
-    return value[1:-1] if value.startswith('"') else value
-
-
-def steady(capture, timeout=60):
-    """What capture() gives once two grabs in a row agree (the windows are
-    drawn and nothing changes them)."""
-    deadline = time.time() + timeout
-    last = capture()
-    while time.time() < deadline:
-        now = capture()
-        if now == last and now:
-            return now
-        last = now
-    return last
+def in_order(numbers, shown):
+    """What was shown from the top, in the order of the printers' numbers."""
+    return [p for _, p in sorted(zip(numbers, shown), key=lambda pair: pair[0])]
 
 
 def labels(app):
@@ -90,12 +71,18 @@ def run(x, locale):
     server = start_server(fixture(locale), "--update-interval", "120")
     app, win = start_corvane(x, env={"LANG": locale})
     c.check(f"{locale}: six rows", wait_for(lambda: len(row_texts(x, win)) == 6 and
-                                            "Total printers:    6" in app.out), rows_traced(app))
+                                            "Total printers:    6" in app.out and
+                                            rows_from_top(app, 6)), rows_traced(app))
+    # Each row shows the printer the program last bound it to, whose number
+    # is its place in the fixture; the dialog lists them in the same order.
+    shots["order"] = [int(number) for number, _ in rows_from_top(app, 6) or []]
+    first = shots["order"].index(1) if 1 in shots["order"] else 0
     lines = labels(app)
     for want in SHOWN[locale]:
         c.check(f"{locale}: row of {want!r}", any(line.startswith(want + b"  ") for line in lines),
                 lines)
-    shots["rows"] = steady(lambda: [window_pixels(x, w.window) for w in row_texts(x, win)])
+    shots["rows"] = in_order(shots["order"], steady(
+        lambda: [window_pixels(x, w.window) for w in row_texts(x, win)]) or [])
 
     # Selection dialog (Edit > Refresh Printer): its list.
     x.choose_menu(win, 1, 1)
@@ -107,9 +94,10 @@ def run(x, locale):
     x.wait_gone(d)
 
     # The printer window of "1 Büro-Drücker": title and model label.
-    x.click(row_texts(x, win)[0].window, 20, 5, repeat=2)
+    x.click(row_texts(x, win)[first].window, 20, 5, repeat=2)
     pw = x.wait_window(name="^1 B.*ro-Dr.*cker:1 -- Halle S", app=app, timeout=60)
-    c.equal(f"{locale}: printer window title", title(x, pw), "1 Büro-Drücker:1 -- Halle Süd")
+    c.equal(f"{locale}: printer window title", window_title(x, pw),
+            "1 Büro-Drücker:1 -- Halle Süd")
     label = x.widget(pw, "*.Halle S*d")
     c.check(f"{locale}: model label", label is not None, x.widgets(pw))
     shots["model"] = steady(lambda: window_pixels(x, label.window)) if label else {}
@@ -118,9 +106,9 @@ def run(x, locale):
     x.wait_gone(pw)
 
     # The operator-panel window of "1 Büro-Drücker": its title.
-    x.click(panel_buttons(x, win)[0].window, 5, 5)
+    x.click(panel_buttons(x, win)[first].window, 5, 5)
     panel = x.wait_window(name="^1 B.*ro-Dr.*cker-1$", app=app, timeout=60)
-    c.equal(f"{locale}: panel window title", title(x, panel), "1 Büro-Drücker-1")
+    c.equal(f"{locale}: panel window title", window_title(x, panel), "1 Büro-Drücker-1")
     x.wm_close(panel)
     x.wait_gone(panel)
 
@@ -137,7 +125,8 @@ with XServer() as x:
     latin1 = run(x, "C")
     utf8 = run(x, UTF8)
     c.equal("rows: as many in both locales", len(utf8["rows"]), len(latin1["rows"]))
-    lists = {"C": list_items(latin1["list"]), UTF8: list_items(utf8["list"])}
+    lists = {"C": in_order(latin1["order"], list_items(latin1["list"])),
+             UTF8: in_order(utf8["order"], list_items(utf8["list"]))}
     c.equal("list: an item per printer", [len(lists["C"]), len(lists[UTF8])], [6, 6])
     # Whole rows: a row's text is as wide as the line it shows now, whatever
     # it showed before ("Retrieving..." while its status was on the way).

@@ -14,8 +14,8 @@ should look the same draw the same pixels; the others differ. Every row's
 port, description and status stand where a Latin row's do, whatever width
 its name takes."""
 from xprinters import (FULL, Checker, XServer, from_top, in_sight, list_items, printers,
-                       row_texts, rows_traced, start_corvane, start_server, to_end_by_bar,
-                       wait_for, window_pixels)
+                       row_texts, rows_from_top, rows_traced, start_corvane, start_server,
+                       steady, to_end_by_bar, wait_for, window_pixels)
 from e2e import ETC
 
 c = Checker()
@@ -76,7 +76,7 @@ def raw(name):
 
 
 NAMES = sorted({raw(n) for pairs in (SAME, DIFFER, RTL_FIRST, AS_WIDE) for pair in pairs
-                for n in pair[:2]})  # the list's order: by the name's bytes
+                for n in pair[:2]})  # the fixture's order: the printers' numbers
 
 
 def fixture():
@@ -85,12 +85,6 @@ def fixture():
                                features=FULL, model=8, desc="Halle")
               for i, n in enumerate(NAMES)]
     return {"printers": listed, "print_servers": [], "tag_definitions": []}
-
-
-def steady(capture, timeout=60):
-    """What capture() gives once two grabs in a row agree."""
-    return wait_for(lambda: (lambda a, b: a if a == b and a else None)(capture(), capture()),
-                    timeout)
 
 
 def region(pixels, left, right=10 ** 6, dy=0):
@@ -145,10 +139,12 @@ with XServer(height=1600) as x:  # the dialog with every item in sight
         lambda: in_sight(app) and ready() and "Total printers: %4d" % len(NAMES) in app.out),
         rows_traced(app)[-len(NAMES):])
 
-    # The rows: their text buttons from the top, in the list's order, once
-    # the program has drawn what it made; the rows in sight, then those at
-    # the end of the list.
+    # The rows: their text buttons from the top, once the program has drawn
+    # what it made; the rows in sight, then those at the end of the list.
+    # Each shows the printer the program last bound it to, whose number is
+    # its place in the server's list (the fixture's, by the name's bytes).
     rows = {}
+    order = {}  # the list's places (from 1): printer numbers
     for page in ("rows", "rows-end"):
         if page == "rows-end":
             to_end_by_bar(x, win)
@@ -160,10 +156,13 @@ with XServer(height=1600) as x:  # the dialog with every item in sight
         # The line's cells: the rows wholly in sight (at the end of the list,
         # counted from the last).
         shots = steady(lambda: [window_pixels(x, w.window) for w in buttons]) or []
+        bound = rows_from_top(app, len(shots)) or []
+        whole = last - first + 1
         if page == "rows-end":
-            shots = shots[len(shots) - (last - first + 1):]
-        for name, p in zip(NAMES[first - 1:last], shots):
-            rows[name] = region(p, 0, LINE * CELL)
+            shots, bound = shots[len(shots) - whole:], bound[len(bound) - whole:]
+        for at, ((number, _), p) in enumerate(zip(bound[:whole], shots)):
+            order[first + at] = int(number)
+            rows[NAMES[int(number) - 1]] = region(p, 0, LINE * CELL)
         x.screenshot(win, page)
     c.equal("every row seen", sorted(rows), NAMES)
     compare("row", rows, lambda p: region(p, 0, 21 * CELL))
@@ -203,7 +202,9 @@ with XServer(height=1600) as x:  # the dialog with every item in sight
                         if lists else None) or {})
     c.equal("the dialog's items", len(shown), len(NAMES))
     x.screenshot(d, "dialog")
-    compare("dialog", {name: from_top(p) for name, p in zip(NAMES, shown)})
+    # The dialog lists the printers in the rows' order.
+    listed = [NAMES[order[place] - 1] for place in sorted(order)]
+    compare("dialog", {name: from_top(p) for name, p in zip(listed, shown)})
     x.key(d, "Escape")
     x.wait_gone(d)
 

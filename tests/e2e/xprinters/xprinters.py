@@ -60,6 +60,25 @@ def rows_traced(app):
     return [m.groups() for m in map(ROW.match, app.out.split("\n")) if m]
 
 
+SHOWN_AT = re.compile(r"^printer row shown (\d+) at (\d+)$", re.M)
+
+
+def rows_from_top(app, count):
+    """[(printer number, its row's last traced line)] of the list's first
+    count rows from the top, as the program last bound each row of its view
+    to a printer (a printer that arrives after the list was first built
+    takes its row where it comes, not in the order of the labels); None
+    while a row has no printer or a printer no line yet."""
+    slots = {}
+    for number, slot in SHOWN_AT.findall(app.out):
+        slots[int(slot)] = number
+    lines = {number: line for _, number, _, line in rows_traced(app)}
+    order = [slots.get(slot) for slot in range(count)]
+    if any(number not in lines for number in order):
+        return None
+    return [(number, lines[number]) for number in order]
+
+
 def status_line(app):
     """{label: its last text} of the status line."""
     texts = {}
@@ -72,6 +91,24 @@ def status_line(app):
 
 def wait_for(predicate, timeout=60):
     return wait_until(predicate, timeout, 0.2)
+
+
+def steady(capture, timeout=60):
+    """What capture() gives once two grabs in a row agree (the window is
+    drawn and nothing changes it), or None."""
+    return wait_for(lambda: (lambda a, b: a if a == b and a else None)(capture(), capture()),
+                    timeout)
+
+
+def window_title(x, window, locale="C.UTF-8", codec="utf-8"):
+    """WM_NAME as a program of the locale reads it (STRING or
+    COMPOUND_TEXT), decoded with the locale's codec."""
+    import subprocess
+    out = subprocess.run(["xprop", "-id", str(window), "WM_NAME"],
+                         env=x.env({"LANG": "C", "LC_CTYPE": locale}),
+                         capture_output=True, timeout=bound(60)).stdout.decode(codec)
+    value = out.partition("=")[2].strip()
+    return value[1:-1] if value.startswith('"') else value
 
 
 def on_screen(x, found):

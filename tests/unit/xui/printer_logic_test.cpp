@@ -322,6 +322,14 @@ TEST_F(PrinterLogic, RowLineColumns)
          "12345678901234567890_>      1   m                      s"},
         {"C", {"1234567890123456789\x1b", "m", "s", '1'},
          "1234567890123456789_^[      1   m                      s"},
+        // Names and models: their trailing blanks and blank look-alikes
+        // written out; a status's blanks stand.
+        {"C", {"lp1 ", "m ", "s ", '1'},
+         "lp1_\\x20" + std::string(20, ' ') + "1   m_\\x20" + std::string(17, ' ') + " s "},
+        {"C", {"lp\xa0" "1", "m", "s", '1'},
+         "lp_\\xa01" + std::string(20, ' ') + "1   m                      s"},
+        {"C.UTF-8", {"lp\xc2\xa0" "1 ", "m", "s", '1'},
+         "lp_<U+00A0>1_<U+0020>" + std::string(8, ' ') + "1   m                      s"},
     };
     for (const Case& c : cases) {
         CharacterSet set(c.locale);

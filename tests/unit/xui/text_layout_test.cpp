@@ -12,6 +12,8 @@
 #include "xui/shell/display_order.h"
 #include "xui/shell/screen_pieces.h"
 #include "xui/shell/text_layout.h"
+#include "tests/unit/character_set.h"
+#include "tests/unit/latin1_locale.h"
 
 namespace {
 
@@ -244,8 +246,28 @@ TEST(TextLayout, FontsWrittenOutFormsAndCuts)
         {"cut after a letter with its mark",
          "\xe0\xb8\x81\xe0\xb8\xb5\xe0\xb8\x81\xe0\xb8\xb5\xe0\xb8\x81", 14, true, true,
          "[0@0:{3585}][0@0:{3637}][0@7: ][0*:>]", 14},
-        {"a flag's two letters stay together", "\xf0\x9f\x87\xa9\xf0\x9f\x87\xaax", 77, true,
-         true, "[0:          ][0*:>]", 77},
+        // What no font has is cut between its written-out forms, as much of
+        // it as fits shown.
+        {"a flag no font has cut between its letters", "\xf0\x9f\x87\xa9\xf0\x9f\x87\xaax", 77,
+         true, true, "[0*:<U+1F1E9>][0: ][0*:>]", 77},
+        // A letter whose marks no font has, a syllable of a script no font
+        // has: as much of their beginning as fits, cut between the forms,
+        // or inside the first one where no form fits whole.
+        {"Khmer written out, cut between its forms",
+         "\xe1\x9e\x98\xe1\x9f\x89\xe1\x9e\xb6\xe1\x9e\x9f", 147, true, true,
+         "[0*:<U+1798><U+17C9>][0:    ][0*:>]", 147},
+        {"a Tibetan stack cut between its forms", "\xe0\xbd\xa6\xe0\xbe\x92\xe0\xbe\xb2", 147,
+         true, true, "[0*:<U+0F66><U+0F92>][0:    ][0*:>]", 147},
+        {"a letter with marks no font has cut between them",
+         "e\xe1\xaa\xb0\xe1\xaa\xb1\xe1\xaa\xb2", 147, true, true,
+         "[0:e][0*:<U+1AB0><U+1AB1>][0:   ][0*:>]", 147},
+        {"after a whole letter, the next one's forms that fit",
+         "ab\xe0\xbd\xa6\xe0\xbe\x92\xe0\xbe\xb2", 147, true, true,
+         "[0:ab][0*:<U+0F66><U+0F92>][0:  ][0*:>]", 147},
+        {"a form too wide cut inside", "\xe0\xbd\xa6\xe0\xbe\x92", 38, true, true,
+         "[0*:<U+0][0@3: ][0*:>]", 38},
+        {"at most three of its digits", "\xe0\xbd\xa6\xe0\xbe\x92", 56, true, true,
+         "[0*:<U+0F6][0: ][0*:>]", 56},
         {"a consonant keeps its spacing vowel sign", "\xe0\xa4\x95\xe0\xa4\xbf\xe0\xa4\x95", 20,
          true, true, "[0: ][0@6: ][0*:>]", 20},
         {"trailing blanks at the right", "ab  ", 0, true, true, "[0:ab  ]", 28},
@@ -334,15 +356,45 @@ TEST(TextLayout, TwinNames)
          147, false},
         {"two long names that differ after the cut: both cut alike", longName + "a",
          longName + "b", 147, true},
+        // Under the name rule (the rows, the dialogs).
+        {"no-break space and blank", "lp\xc2\xa0" "1", "lp 1", 0, false},
+        {"en space and blank", "lp\xe2\x80\x82" "1", "lp 1", 0, false},
+        {"Braille blank and blank", "lp\xe2\xa0\x80" "1", "lp 1", 0, false},
+        {"a trailing blank and none", "lp1 ", "lp1", 147, false},
+        {"acute and grave, grave and acute", "e\xcc\x81\xcc\x80", "e\xcc\x80\xcc\x81", 0,
+         false},
+        {"a doubled acute and one", "e\xcc\x81\xcc\x81", "e\xcc\x81", 0, false},
+        {"marks out of order and in order", "e\xcc\x81\xcc\xa3", "e\xcc\xa3\xcc\x81", 0,
+         false},
+        {"a composed letter with a mark and its twin", "\xc3\xa9\xcc\x80", "\xc3\xa8\xcc\x81",
+         0, false},
+        {"Khmer words cut alike", "\xe1\x9e\x98\xe1\x9f\x89\xe1\x9e\xb6\xe1\x9e\x9f",
+         "\xe1\x9e\x9f\xe1\x9f\x89\xe1\x9e\xb6\xe1\x9e\x98", 147, false},
     };
+    ScreenRule name;
+    name.name = true;
     for (const Case& c : cases) {
         FakeFonts fonts;
         fonts.ellipsis = c.name[0] == 'a' && c.name[2] == 'l';
-        EXPECT_EQ(runs_of(lay_out_text(c.a, c.maxWidth, fonts)) ==
-                      runs_of(lay_out_text(c.b, c.maxWidth, fonts)),
+        EXPECT_EQ(runs_of(lay_out_text(c.a, c.maxWidth, fonts, name)) ==
+                      runs_of(lay_out_text(c.b, c.maxWidth, fonts, name)),
                   c.same)
             << c.name;
     }
+    // Without the rule blank look-alikes and stacked marks stand.
+    FakeFonts fonts;
+    EXPECT_EQ(runs_of(lay_out_text("lp\xc2\xa0" "1", 0, fonts)), "[0:lp{160}1]");
+    EXPECT_EQ(runs_of(lay_out_text("lp\xc2\xa0" "1", 0, fonts, name)), "[0:lp][0*:<U+00A0>][0:1]");
+    EXPECT_EQ(runs_of(lay_out_text("lp1 ", 0, fonts, name)), "[0:lp1][0*:<U+0020>]");
+}
+
+// The text as the rule gives it: "_" before a written-out piece.
+std::string marked(const std::string& in, ScreenCoding coding, const ScreenRule& rule = {})
+{
+    std::string shown;
+    for (const ScreenPiece& p : screen_pieces(in.data(), in.size(), coding, rule))
+        shown += (p.writtenOut ? "_" : "") + p.text;
+    return shown;
 }
 
 // The window's rule for outside text: what stands as typed, what is
@@ -382,14 +434,116 @@ TEST(ScreenPieces, StandingAndWrittenOut)
         {"typed forms stand", "<U+202E>^[\\xff", "<U+202E>^[\\xff", "<U+202E>^[\\xff"},
     };
     for (const Case& c : cases)
-        for (bool utf8 : {false, true}) {
-            std::string shown;
-            for (const ScreenPiece& p : screen_pieces(c.in.data(), c.in.size(), utf8))
-                shown += (p.writtenOut ? "_" : "") + p.text;
-            EXPECT_EQ(shown, utf8 ? c.utf8 : c.eightBit) << c.name << (utf8 ? " UTF-8" : " 8-bit");
+        for (ScreenCoding coding : {ScreenCoding::Latin1, ScreenCoding::Utf8}) {
+            bool utf8 = coding == ScreenCoding::Utf8;
+            EXPECT_EQ(marked(c.in, coding), utf8 ? c.utf8 : c.eightBit)
+                << c.name << (utf8 ? " UTF-8" : " 8-bit");
         }
-    EXPECT_EQ(screen_joined("a\nb\tc\r", 6, true, "\n\t"), "a\nb\tc^M");
-    EXPECT_EQ(screen_joined("a\0b", 3, true, "\n"), "a^@b");
+    ScreenRule lines;
+    lines.keep = "\n\t";
+    EXPECT_EQ(screen_joined("a\nb\tc\r", 6, ScreenCoding::Utf8, lines), "a\nb\tc^M");
+    lines.keep = "\n";
+    EXPECT_EQ(screen_joined("a\0b", 3, ScreenCoding::Utf8, lines), "a^@b");
+}
+
+// Names in a list (the rows, the selection dialogs): what draws as a blank
+// but is none, the trailing blanks and stacked marks that would draw as
+// another name's are written out as well; elsewhere they stand.
+TEST(ScreenPieces, NameRule)
+{
+    constexpr ScreenCoding utf8 = ScreenCoding::Utf8, latin1 = ScreenCoding::Latin1;
+    struct Case {
+        const char* name;
+        ScreenCoding coding;
+        std::string in;
+        std::string shown;  // "_" before a written-out piece
+    } cases[] = {
+        {"plain", utf8, "lp 1", "lp 1"},
+        {"trailing blanks", utf8, "lp1  ", "lp1_<U+0020>_<U+0020>"},
+        {"blanks only", utf8, " ", "_<U+0020>"},
+        {"no-break space", utf8, "lp\xc2\xa0" "1", "lp_<U+00A0>1"},
+        {"en space", utf8, "lp\xe2\x80\x82" "1", "lp_<U+2002>1"},
+        {"Braille blank", utf8, "lp\xe2\xa0\x80" "1", "lp_<U+2800>1"},
+        {"ideographic space", utf8, "\xe3\x80\x80", "_<U+3000>"},
+        {"a mark on its letter", utf8, "e\xcc\x81", "e\xcc\x81"},
+        {"marks of two classes in order", utf8, "e\xcc\xa3\xcc\x81", "e\xcc\xa3\xcc\x81"},
+        {"marks out of order", utf8, "e\xcc\x81\xcc\xa3", "e\xcc\x81_<U+0323>"},
+        {"a second mark of one class", utf8, "e\xcc\x81\xcc\x80", "e\xcc\x81_<U+0300>"},
+        {"its twin", utf8, "e\xcc\x80\xcc\x81", "e\xcc\x80_<U+0301>"},
+        {"a mark twice", utf8, "e\xcc\x81\xcc\x81", "e\xcc\x81_<U+0301>"},
+        {"a composed letter's mark again", utf8, "\xc3\xa9\xcc\x81", "\xc3\xa9_<U+0301>"},
+        {"a composed letter and a mark of its class", utf8, "\xc3\xa9\xcc\x80",
+         "\xc3\xa9_<U+0300>"},
+        {"a letter composed of two marks", utf8, "\xe1\xba\xbf", "\xe1\xba\xbf"},
+        {"every mark after one written out", utf8, "e\xcc\x81\xcc\x80\xcd\x85",
+         "e\xcc\x81_<U+0300>_<U+0345>"},
+        {"marks of the next letter", utf8, "e\xcc\x81" "a\xcc\x81", "e\xcc\x81" "a\xcc\x81"},
+        {"a Thai vowel twice", utf8, "\xe0\xb8\x81\xe0\xb8\xb5\xe0\xb8\xb5",
+         "\xe0\xb8\x81\xe0\xb8\xb5_<U+0E35>"},
+        {"Thai vowel and tone mark", utf8, "\xe0\xb8\x81\xe0\xb8\xb5\xe0\xb9\x88",
+         "\xe0\xb8\x81\xe0\xb8\xb5\xe0\xb9\x88"},
+        {"Devanagari vowel sign and anusvara", utf8, "\xe0\xa4\x95\xe0\xa5\x87\xe0\xa4\x82",
+         "\xe0\xa4\x95\xe0\xa5\x87\xe0\xa4\x82"},
+        {"Latin-1 trailing blank", latin1, "B\xfcro ", "B\xfcro_\\x20"},
+        {"Latin-1 no-break space", latin1, "lp\xa0" "1", "lp_\\xa01"},
+    };
+    ScreenRule name;
+    name.name = true;
+    for (const Case& c : cases)
+        EXPECT_EQ(marked(c.in, c.coding, name), c.shown) << c.name;
+    // Without the rule they stand.
+    EXPECT_EQ(marked("lp\xc2\xa0" "1 ", utf8), "lp\xc2\xa0" "1 ");
+    EXPECT_EQ(marked("e\xcc\x81\xcc\x80", utf8), "e\xcc\x81\xcc\x80");
+    EXPECT_EQ(marked("lp\xa0 ", latin1), "lp\xa0 ");
+}
+
+// The locale's own character set (KOI8-R, EUC-JP): every character it has
+// stands, its code point known; what the rule writes out is written by its
+// code point; a byte of no character as itself. The typed pieces in UTF-8.
+TEST(ScreenPieces, LocaleCharacterSets)
+{
+    struct Case {
+        const char* locale;
+        const char* source;
+        const char* charmap;
+        std::string in;
+        std::string shown;  // "_" before a written-out piece
+        std::string utf8;   // the typed text in UTF-8
+    } cases[] = {
+        {"ru_RU.KOI8-R", "ru_RU", "KOI8-R", "\xf0\xd2\xc9\xce\xd4\xc5\xd2",
+         "\xf0\xd2\xc9\xce\xd4\xc5\xd2", "Принтер"},
+        {"ru_RU.KOI8-R", "ru_RU", "KOI8-R", "a\x80\x9b" "b", "a\x80\x9b" "b", "a─⌡b"},
+        {"ru_RU.KOI8-R", "ru_RU", "KOI8-R", "a\x9a" "b\x1b", "a_<U+00A0>b_^[", "ab"},
+        {"ja_JP.EUC-JP", "ja_JP", "EUC-JP", "\xb0\xf5\xba\xfe\xb5\xa1", "\xb0\xf5\xba\xfe\xb5\xa1",
+         "印刷機"},
+        {"ja_JP.EUC-JP", "ja_JP", "EUC-JP", "\x8e\xb1\x8f\xb0\xa1", "\x8e\xb1\x8f\xb0\xa1", "ｱ丂"},
+        {"ja_JP.EUC-JP", "ja_JP", "EUC-JP", "a\xa1\xa1" "b  ", "a_<U+3000>b_<U+0020>_<U+0020>", "ab"},
+        {"ja_JP.EUC-JP", "ja_JP", "EUC-JP", "a\x80\xb0" "b", "a_<U+0080>_\\xb0b", "ab"},
+    };
+    ScreenRule name;
+    name.name = true;
+    for (const Case& c : cases) {
+        ASSERT_NE(CompiledLocales::make(c.locale, c.source, c.charmap), nullptr) << c.locale;
+        CharacterSet set(c.locale);
+        ASSERT_TRUE(set.ok()) << c.locale;
+        EXPECT_EQ(screen_coding(), ScreenCoding::Locale) << c.locale;
+        EXPECT_EQ(marked(c.in, ScreenCoding::Locale, name), c.shown) << c.locale << " " << c.in;
+        std::string utf8;
+        for (const ScreenPiece& p :
+             screen_pieces(c.in.data(), c.in.size(), ScreenCoding::Locale, name))
+            if (!p.writtenOut)
+                utf8 += typed_utf8(p.text, ScreenCoding::Locale);
+        EXPECT_EQ(utf8, c.utf8) << c.locale << " " << c.in;
+    }
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        CharacterSet set(locale);
+        EXPECT_EQ(screen_coding(), *locale == 'C' && locale[1] == '\0' ? ScreenCoding::Latin1
+                                                                        : ScreenCoding::Utf8);
+    }
+    ASSERT_NE(Latin1Locale::name(), nullptr);
+    CharacterSet latin1(Latin1Locale::name());
+    EXPECT_EQ(screen_coding(), ScreenCoding::Latin1);
+    EXPECT_EQ(typed_utf8("B\xfcro", ScreenCoding::Latin1), "B\xc3\xbcro");
 }
 
 // Grapheme clusters: what a cut keeps together.
