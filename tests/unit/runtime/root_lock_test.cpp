@@ -2,7 +2,8 @@
 // no link can stand for; a lock another process holds is waited for within
 // the bound, which names the holder (and the process then knows it went
 // without); nested locks take it once. Folders of the state directory get
-// the mode asked for, and root closes one left more open.
+// the mode asked for whatever the umask, and root closes one left more
+// open.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -51,8 +52,9 @@ pid_t holdInChild(const char* name)
     if (pid == 0) {
         RootLock lock(name, 1, 1);
         (void)!write(ready[1], lock.ok() ? "y" : "n", 1);
-        for (;;)
+        while (lock.ok())
             pause();
+        _exit(1);
     }
     char answer = 'n';
     close(ready[1]);
@@ -77,6 +79,36 @@ TEST_F(Lock, RootsOwnFile)
     ASSERT_EQ(lstat(state.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755u);
     EXPECT_TRUE(Shown().empty());
+}
+
+// Whatever the umask of the command that makes them, the state directory
+// is readable by all and the lock file root's alone; root closes a lock
+// file left more open.
+TEST_F(Lock, ModesWhateverTheUmask)
+{
+    for (mode_t mask : {0077, 0}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        (void)!std::system(("rm -rf '" + state + "'").c_str());
+        mode_t before = umask(mask);
+        bool taken = RootLock(STORE_LOCK).ok();
+        umask(before);
+        EXPECT_TRUE(taken);
+        struct stat st;
+        ASSERT_EQ(lstat(state.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0755u);
+        ASSERT_EQ(lstat((state + "/" + STORE_LOCK).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+    EXPECT_TRUE(Shown().empty()) << ShownText();
+    // A lock file an earlier release left open to others is closed.
+    for (mode_t left : {0644, 0604, 0640, 0660}) {
+        SCOPED_TRACE("left " + std::to_string(left));
+        ASSERT_EQ(chmod((state + "/" + STORE_LOCK).c_str(), left), 0);
+        EXPECT_TRUE(RootLock(STORE_LOCK).ok());
+        struct stat st;
+        ASSERT_EQ(lstat((state + "/" + STORE_LOCK).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
 }
 
 TEST_F(Lock, HeldElsewhereTheWaitEndsAndNamesTheHolder)
@@ -109,15 +141,19 @@ TEST_F(Lock, FoldersGetTheirModeAndRootClosesThem)
 {
     struct Case {
         const char* what;
-        int existing;  // the folder's mode before; 0: none
+        int existing;  // the folder's mode before; 0: none (nor the state directory)
         int asked;
         int mode;      // after
+        mode_t mask;   // the umask it is made under
     } cases[] = {
-        {"made root's alone", 0, 0700, 0700},
-        {"made readable by all", 0, 0755, 0755},
-        {"left readable by all", 0755, 0700, 0700},
-        {"left searchable by all", 0711, 0700, 0700},
-        {"root's alone, asked more open", 0700, 0755, 0700},
+        {"made root's alone", 0, 0700, 0700, 022},
+        {"made readable by all", 0, 0755, 0755, 022},
+        {"made readable by all under umask 077", 0, 0755, 0755, 077},
+        {"made root's alone under umask 077", 0, 0700, 0700, 077},
+        {"made under umask 0", 0, 0700, 0700, 0},
+        {"left readable by all", 0755, 0700, 0700, 022},
+        {"left searchable by all", 0711, 0700, 0700, 022},
+        {"root's alone, asked more open", 0700, 0755, 0700, 022},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,12 +163,17 @@ TEST_F(Lock, FoldersGetTheirModeAndRootClosesThem)
             ASSERT_EQ(mkdir((state + "/unfinished").c_str(), 0), 0);
             ASSERT_EQ(chmod((state + "/unfinished").c_str(), (mode_t)c.existing), 0);
         }
+        mode_t before = umask(c.mask);
         int fd = OpenStateSubdirectory("unfinished", true, c.asked);
+        umask(before);
         ASSERT_GE(fd, 0);
         close(fd);
         struct stat st;
         ASSERT_EQ(lstat((state + "/unfinished").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, (unsigned)c.mode);
+        // The state directory, made with it or before, is readable by all.
+        ASSERT_EQ(lstat(state.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0755u);
     }
 }
 
