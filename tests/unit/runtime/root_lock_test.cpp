@@ -1,7 +1,7 @@
 // Root's locks: a 0600 file of root's in a state directory of root's that
 // no link can stand for; a lock another process holds is waited for within
-// the bound, which names the holder (and the process then knows it went
-// without); nested locks take it once. Folders of the state directory get
+// the bound (300 s, on a test clock), which names the holder (and the
+// process then knows it went without); nested locks take it once. Folders of the state directory get
 // the mode asked for whatever the umask, and root closes one left more
 // open.
 #include <gtest/gtest.h>
@@ -11,12 +11,14 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "runtime/nls.h"
 #include "runtime/root_lock.h"
 #include "spine_support.h"
+#include "tests/unit/test_clock.h"
 
 namespace {
 
@@ -135,6 +137,48 @@ TEST_F(Lock, HeldElsewhereTheWaitEndsAndNamesTheHolder)
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
     EXPECT_TRUE(RootLock(REWRITE_LOCK, 1, 0).ok());
+}
+
+// The clock's seconds at each message shown.
+std::vector<double>& shownAt()
+{
+    static std::vector<double> at;
+    return at;
+}
+void showWithClock(const char* text, int kind, const char* tag, const char* extra)
+{
+    shownAt().push_back(test_clock_now());
+    test_show_message(text, kind, tag, extra);
+}
+
+// The commands' wait for a held lock on the test clock, which only the
+// waits between tries move on: it says so at the notice's time, and gives
+// up at the first try at or past its bound.
+TEST_F(Lock, TheWaitForAHeldLockLastsItsBound)
+{
+    pid_t holder = holdInChild(STORE_LOCK);
+    ASSERT_GT(holder, 0);
+    constexpr time_t kStart = 1000000;
+    shownAt().clear();
+    SetMessageSink(showWithClock);
+    test_clock_start(kStart);
+    bool taken = RootLock(STORE_LOCK).ok();
+    double gaveUp = test_clock_now() - kStart;
+    test_clock_stop();
+    SetMessageSink(test_show_message);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_FALSE(taken);
+    EXPECT_GE(gaveUp, 300.0);
+    EXPECT_LT(gaveUp, 300.025) << "a try after the bound";
+    ASSERT_EQ(Shown().size(), 2u) << ShownText();
+    std::string path = state + "/" + STORE_LOCK, pid = std::to_string(holder);
+    EXPECT_EQ(Shown()[0].text,
+              "Waiting up to 300 seconds for the lock " + path + ", which process " + pid + " holds.\n");
+    EXPECT_GE(shownAt()[0] - kStart, 2.0);
+    EXPECT_LT(shownAt()[0] - kStart, 2.025);
+    EXPECT_EQ(Shown()[1].text, "ERROR: The lock " + path + " is still held by process " + pid +
+                                   " after 300 seconds.\n");
 }
 
 TEST_F(Lock, FoldersGetTheirModeAndRootClosesThem)

@@ -13,6 +13,8 @@ struct ShownMessage {
 
 std::vector<ShownMessage>& Shown();
 std::string ShownText();
+// The recording ShowMessage, for a test that records more around it.
+void test_show_message(const char* text, int kind, const char* tag, const char* extra);
 
 // Writable argument vector (argv[argc] is null) over owned texts.
 struct Args {
