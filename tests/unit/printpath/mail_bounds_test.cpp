@@ -1,13 +1,16 @@
 // The mailers' bounds: a few run at once and the other mails wait, past
 // the room to wait a mail is dropped and logged, a mailer past its time is
-// ended and logged, the program's end starts what still waits, and every
-// mailer is collected when it ends, with nothing else to wake the program.
+// ended and logged (and killed when it ignores that), the program's end
+// starts what still waits, and every mailer is collected when it ends,
+// with nothing else to wake the program. The programs' own bounds are
+// shown on a test clock.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
@@ -15,6 +18,8 @@
 
 #include "printpath/common/job_log.h"
 #include "printpath/common/mailer.h"
+#include "printpath/common/settings.h"
+#include "tests/unit/test_clock.h"
 
 using namespace printpath;
 
@@ -37,9 +42,10 @@ public:
     }
     ~Mailers()
     {
+        test_clock_stop();
         job_log_close();
         mail_bounds() = saved_;
-        for (const char* name : {"/sendmail", "/log", "/mails"})
+        for (const char* name : {"/sendmail", "/log", "/mails", "/ready", "/asked"})
             unlink((dir_ + name).c_str());
         rmdir(dir_.c_str());
     }
@@ -61,6 +67,18 @@ public:
                 return false;
         }
         return false;
+    }
+    // Serves the mailers as the loop does until done() holds; false when
+    // the wake descriptor stays silent for a minute before.
+    template <typename Done>
+    bool serve_until(Done done)
+    {
+        for (serve_mailers(); !done(); serve_mailers()) {
+            struct pollfd p = {mailer_wake_fd(), POLLIN, 0};
+            if (poll(&p, 1, 60000) == 0)
+                return false;
+        }
+        return true;
     }
     std::string log() const
     {
@@ -173,4 +191,97 @@ TEST(MailBounds, TheProgramsEndStartsWhatWaits)
     std::string mails = m.file("mails");
     for (const char* to : {"ann", "bob", "cid"})
         EXPECT_EQ(count(mails, std::string(to) + "\n"), 1u) << mails;
+}
+
+// The bounds the programs run with, on the test clock: eight mailers at
+// once and 64 mails waiting, past that a mail dropped; a mailer's time
+// runs out at 300 s, and another waiting mail starts in each one's place,
+// never more than eight running.
+TEST(MailBounds, TheProgramsBounds)
+{
+    Mailers m("exec sleep infinity");
+    constexpr time_t kStart = 1000000;
+    test_clock_start(kStart);
+    size_t refused = 0;
+    for (size_t i = 0; i < kMailersAtOnce + kMailsWaiting + 1; i++)
+        refused += m.start("ann" + std::to_string(i)) != 0;
+    EXPECT_EQ(mailers_running(), 8u);
+    EXPECT_EQ(mails_waiting(), 64u);
+    EXPECT_EQ(refused, 1u);
+    EXPECT_EQ(count(m.log(), "Mail for ann72 dropped: 8 mailers running and 64 mails waiting.\n"), 1u)
+        << m.log();
+    EXPECT_EQ(mailer_wait_ms(), 300000);
+    test_clock_set(kStart + 299);
+    serve_mailers();
+    EXPECT_EQ(mailer_wait_ms(), 1000);
+    EXPECT_EQ(m.log().find("ended"), std::string::npos) << m.log();
+    // The first eight end (SIGTERM); as each is collected a waiting mail
+    // starts.
+    test_clock_set(kStart + 300);
+    size_t most = 0;
+    EXPECT_TRUE(m.serve_until([&] {
+        most = std::max(most, mailers_running());
+        return mails_waiting() == 56;
+    })) << mails_waiting() << " waiting";
+    EXPECT_EQ(most, 8u);
+    EXPECT_EQ(mailers_running(), 8u);
+    EXPECT_EQ(count(m.log(), " ended: the mail took longer than 300 seconds.\n"), 8u) << m.log();
+    // The rest end at once.
+    mail_bounds().seconds = 0;
+    EXPECT_TRUE(m.run_out());
+    EXPECT_TRUE(no_children());
+}
+
+// A mailer past its time is asked to end (SIGTERM); one that ignores that
+// is sent SIGKILL 10 s later (on the test clock); each is collected. The
+// mailers say they are ready once their SIGTERM is set up.
+TEST(MailBounds, AMailerPastItsTimeIsAskedThenKilled)
+{
+    struct Case {
+        const char* what;
+        const char* body;
+        bool ignores;
+    } cases[] = {
+        {"ends when asked",
+         "d=$(dirname \"$0\")\nsleep infinity &\n"
+         "trap 'kill $!; : > \"$d/asked\"; exit 0' TERM\n: > \"$d/ready\"\nwait",
+         false},
+        {"ignores SIGTERM", "trap '' TERM\n: > \"$(dirname \"$0\")/ready\"\nexec sleep infinity", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Mailers m(c.body);
+        constexpr time_t kStart = 1000000;
+        test_clock_start(kStart);
+        ASSERT_EQ(m.start("ann"), 0);
+        test_clock_stop();
+        std::string ready = m.dir() + "/ready";
+        for (int turn = 0; turn < 60000 && access(ready.c_str(), F_OK) != 0; turn++)
+            usleep(1000);
+        ASSERT_EQ(access(ready.c_str(), F_OK), 0) << "the mailer did not start";
+        test_clock_start(kStart);
+        struct Step {
+            time_t at;
+            int wait_ms;   // mailer_wait_ms() after the mailers were served
+            size_t ended;  // "ended" lines in the log
+        } steps[] = {
+            {299, 1000, 0},
+            {300, 10000, 1},  // SIGTERM, told
+            {309, 1000, 1},
+            {310, -1, 1},  // SIGKILL: its end comes with a SIGCHLD
+        };
+        for (const Step& s : steps) {
+            if (!c.ignores && s.at > 300)
+                break;
+            test_clock_set(kStart + s.at);
+            serve_mailers();
+            EXPECT_EQ(mailer_wait_ms(), s.wait_ms) << "at " << s.at << " s";
+            EXPECT_EQ(count(m.log(), "Mailer for ann ended: the mail took longer than 300 seconds.\n"),
+                      s.ended)
+                << "at " << s.at << " s: " << m.log();
+        }
+        EXPECT_TRUE(m.serve_until([] { return mailers_running() == 0; })) << "the mailer still runs";
+        EXPECT_TRUE(no_children());
+        EXPECT_EQ(access((m.dir() + "/asked").c_str(), F_OK) == 0, !c.ignores);
+    }
 }
