@@ -5,8 +5,20 @@
 // hosts file read once into the first name of each address; and its
 // thread with the hosts file alone, which names from the file, and which
 // ends without harm when the lookups it took pass their deadline before it
-// could look at them (a stall of a busy machine).
+// could look at them (a stall of a busy machine); and the thread with a
+// name server that never answers, which gives up the lookups nobody waits
+// for at their deadline and ends.
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -253,6 +265,103 @@ TEST_F(HostsFileAlone, LookupsPastTheirDeadlineWhenTakenEndTheThread)
     EXPECT_TRUE(host_name_of(list[1], &name));
     EXPECT_EQ(name, "h2.lab");
     EXPECT_TRUE(driverEnds());
+}
+
+// The lookups of a name server that never answers: in a child with network
+// and mount namespaces of its own, whose only name server (127.0.0.1, from a
+// resolv.conf of the test's) takes the queries and never answers. What went
+// wrong, as text; empty when all went well.
+std::string lookupsOfASilentNameServer(const std::string& dir)
+{
+    if (unshare(CLONE_NEWNS | CLONE_NEWNET) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return "no namespaces of its own";
+    writeFile(dir + "/resolv.conf", "nameserver 127.0.0.1\n");
+    // Without a resolv.conf the resolver asks 127.0.0.1 all the same.
+    struct stat st;
+    if (stat("/etc/resolv.conf", &st) == 0 &&
+        mount((dir + "/resolv.conf").c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+        return "resolv.conf not replaced";
+    int lo = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq up{};
+    std::snprintf(up.ifr_name, sizeof up.ifr_name, "lo");
+    if (ioctl(lo, SIOCGIFFLAGS, &up) != 0)
+        return "no loopback";
+    up.ifr_flags = short(up.ifr_flags | IFF_UP);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(53);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int server = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (ioctl(lo, SIOCSIFFLAGS, &up) != 0 ||
+        bind(server, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
+        return "no name server";
+
+    host_names::Source source;
+    source.order = "b";
+    host_names::useSource(&source);
+    // A deadline well before the first time to ask again (one second), and
+    // before the resolver's own time-out.
+    set_host_name_wait(milliseconds(200));
+    watch_host_lookups(true);
+    const int ended = host_lookup_descriptor();
+    const uint32_t list[] = {addressOf("10.9.0.1"), addressOf("10.9.0.2")};
+    start_host_lookups(list, 2);
+    // Nobody waits for them: the descriptor tells when the last one ended.
+    pollfd p = {ended, POLLIN, 0};
+    if (poll(&p, 1, 60000) != 1)
+        return "the lookups never ended";
+    const auto now = std::chrono::steady_clock::now();
+    std::string wrong;
+    for (uint32_t a : list)
+        if (now < host_lookup_deadline(a))
+            wrong += "a lookup ended before its deadline; ";
+    if (host_lookups_under_way() != 0)
+        wrong += "lookups still under way; ";
+    const auto end = now + std::chrono::minutes(1);
+    while (host_names::driverRunning() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(milliseconds(1));
+    if (host_names::driverRunning())
+        wrong += "the resolver's thread still runs; ";
+    // Each address was asked once: the deadline came before the time to
+    // ask again, and nothing but the deadline ended the lookups.
+    char query[512];
+    int queries = 0;
+    while (recv(server, query, sizeof query, 0) > 0)
+        queries++;
+    if (queries != 2)
+        wrong += std::to_string(queries) + " queries asked of the name server; ";
+    std::string name;
+    if (host_name_of(list[0], &name))
+        wrong += "a name came: " + name;
+    return wrong;
+}
+
+TEST(SilentNameServer, LookupsNobodyWaitsForEndAtTheirDeadline)
+{
+    host_names::useSource(nullptr);
+    const std::string dir = makeTempDir();
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(report[0]);
+        std::string wrong = lookupsOfASilentNameServer(dir);
+        (void)!write(report[1], wrong.data(), wrong.size());
+        _exit(0);
+    }
+    close(report[1]);
+    std::string wrong;
+    char buf[256];
+    for (ssize_t n; (n = read(report[0], buf, sizeof buf)) > 0;)
+        wrong.append(buf, size_t(n));
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    removeTree(dir);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(wrong, "");
 }
 
 }  // namespace
