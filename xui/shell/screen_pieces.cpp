@@ -8,6 +8,7 @@
 #include <langinfo.h>
 
 #include <unictype.h>
+#include <unistr.h>
 
 #include "xui/shell/stacked_marks.h"
 
@@ -192,29 +193,6 @@ std::string screen_joined(const char* data, size_t len, ScreenCoding coding,
     return joined;
 }
 
-namespace {
-
-void append_utf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-}  // namespace
-
 std::string typed_utf8(const std::string& typed, ScreenCoding coding)
 {
     if (coding == ScreenCoding::Utf8)
@@ -224,7 +202,10 @@ std::string typed_utf8(const std::string& typed, ScreenCoding coding)
     const auto* p = reinterpret_cast<const unsigned char*>(typed.data());
     for (size_t i = 0; i < typed.size();) {
         Read r = read_character(p + i, typed.size() - i, coding);
-        append_utf8(out, r.code);
+        uint8_t bytes[6];
+        int n = u8_uctomb(bytes, r.code, sizeof bytes);
+        if (n > 0)
+            out.append(reinterpret_cast<const char*>(bytes), size_t(n));
         i += r.length;
     }
     return out;
