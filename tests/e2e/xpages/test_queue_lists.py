@@ -35,6 +35,23 @@ def write(path, text):
         f.write(text)
 
 
+def refused(x, app, win, label, edited, kept, program, summary, word):
+    """The program's error dialog for the queue edited by hand: while it is
+    open, the queue is as it was; OK closes it, the program sums up in its
+    message window (summary, once word shows), and Ctrl+C ends it."""
+    e = x.wait_window(instance="ErrorD_popup", app=app)
+    c.equal(f"{label}: printcap byte for byte", read(PRINTCAP), edited)
+    c.equal(f"{label}: queue file kept", read(f"{QUEUES}/q1/.q1"), kept)
+    status = run(["/usr/sbin/lpc", "status", "q1"]).out
+    c.check(f"{label}: queue enabled",
+            re.search(r"^q1@\S+\s+enabled\s+enabled", status, re.M), status)
+    x.key(e, "Return")
+    c.check(f"{label}: OK closes the error", x.wait_gone(e))
+    c.check(f"{label}: {program} sums up", summary in x.wait_message(win, word), repr(app))
+    x.key(win, "ctrl+c")
+    c.equal(f"{label}: Exit", app.wait(), 0)
+
+
 start_spooler(c)
 before = read(PRINTCAP)
 r = run([f"{BIN}/mkvntdev", "-NS", "-c", "-d", "lp1", "-ser", "-p", "/dev/ttyS0"], env=LINE_ENV)
@@ -91,26 +108,14 @@ with XServer() as x:
         whole = read(PRINTCAP)
         kept = read(f"{QUEUES}/q1/.q1")
         edited = whole.replace("# >>>>>>>>>>>> End of entry for q1 <<<<<<<<<<<<<\n", "", 1)
-        with open(PRINTCAP, "w") as f:
-            f.write(edited)
+        write(PRINTCAP, edited)
         app = x.start([f"{BIN}/rmvntque", "-NS"])
         win = x.wait_window(name=MAIN, app=app)
         choose(x, win, 0, rows_wanted=1, leaves=False)
         q = x.wait_window(instance="Question_popup", app=app)
         x.key(q, "Return")
-        e = x.wait_window(instance="ErrorD_popup", app=app)
-        # While the error dialog is open, the queue is as it was.
-        c.equal("edited entry: printcap byte for byte", read(PRINTCAP), edited)
-        c.equal("edited entry: queue file kept", read(f"{QUEUES}/q1/.q1"), kept)
-        status = run(["/usr/sbin/lpc", "status", "q1"]).out
-        c.check("edited entry: queue enabled", re.search(r"^q1@\S+\s+enabled\s+enabled", status,
-                                                         re.M), status)
-        x.key(e, "Return")
-        c.check("edited entry: OK closes the error", x.wait_gone(e))
-        c.check("edited entry: rmvntque sums up", "Queue q1 was not removed successfully." in
-                x.wait_message(win, "not removed"), repr(app))
-        x.key(win, "ctrl+c")
-        c.equal("edited entry: Exit", app.wait(), 0)
+        refused(x, app, win, "edited entry", edited, kept, "rmvntque",
+                "Queue q1 was not removed successfully.", "not removed")
 
     # Moving it to another device with Done: refused the same way.
     with section(x, "edited entry: chvntque", then=lambda: write(PRINTCAP, whole)):
@@ -134,18 +139,8 @@ with XServer() as x:
             _, _, width, height = x.geometry(pulldown.window)
             x.click(pulldown.window, width // 2, height * 3 // 4)
         x.click_widget(win, "*.actionBar.Done")
-        e = x.wait_window(instance="ErrorD_popup", app=app)
-        c.equal("edited entry, change: printcap byte for byte", read(PRINTCAP), edited)
-        c.equal("edited entry, change: queue file kept", read(f"{QUEUES}/q1/.q1"), kept)
-        status = run(["/usr/sbin/lpc", "status", "q1"]).out
-        c.check("edited entry, change: queue enabled",
-                re.search(r"^q1@\S+\s+enabled\s+enabled", status, re.M), status)
-        x.key(e, "Return")
-        c.check("edited entry, change: OK closes the error", x.wait_gone(e))
-        c.check("edited entry, change: chvntque sums up", "Changing queue q1 was unsuccessful." in
-                x.wait_message(win, "unsuccessful"), repr(app))
-        x.key(win, "ctrl+c")
-        c.equal("edited entry, change: Exit", app.wait(), 0)
+        refused(x, app, win, "edited entry, change", edited, kept, "chvntque",
+                "Changing queue q1 was unsuccessful.", "unsuccessful")
 
     # ---- rmvntque: the list, the question, the removal --------------------------------------
     with section(x, "rmvntque"):
