@@ -99,11 +99,6 @@ constexpr HiddenRange kBlankLookAlikes[] = {
     {0x205F, 0x205F}, {0x2800, 0x2800}, {0x3000, 0x3000},
 };
 
-bool blankLookAlike(unsigned cp)
-{
-    return inRanges(cp, std::begin(kBlankLookAlikes), std::end(kBlankLookAlikes));
-}
-
 // The character at p as a terminal of the locale shows it: its length,
 // whether it stands (after a character that takes room) and its cells.
 TerminalCharacters::Character classify(const unsigned char* p, size_t left, bool utf8)
@@ -129,10 +124,15 @@ TerminalCharacters::Character classify(const unsigned char* p, size_t left, bool
         return {1, false, 1};
     int cells = wcwidth(wc);
     bool stands = !hiddenCodePoint(unsigned(wc)) && std::iswprint(wint_t(wc)) && cells >= 0;
-    return {n, stands, stands ? cells : 0, stands && blankLookAlike(unsigned(wc))};
+    return {n, stands, stands ? cells : 0, stands && BlankLookAlike(unsigned(wc))};
 }
 
 }  // namespace
+
+bool BlankLookAlike(unsigned cp)
+{
+    return inRanges(cp, std::begin(kBlankLookAlikes), std::end(kBlankLookAlikes));
+}
 
 bool LocaleIsUtf8()
 {

@@ -12,6 +12,11 @@
 // Whether the character set of the locale (LC_CTYPE) is UTF-8.
 bool LocaleIsUtf8();
 
+// Whether code point cp draws as a blank but is none, so that a name holding
+// it passes for one with a plain blank (no-break and typographic spaces, the
+// Braille pattern blank, the ideographic space, ...).
+bool BlankLookAlike(unsigned cp);
+
 // How a character that is made visible is written, byte by byte.
 enum class VisibleForm {
     // "^" and the byte + 64 for C0 controls ("^M"), "^?" for DEL; bytes of

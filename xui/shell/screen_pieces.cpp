@@ -10,6 +10,7 @@
 #include <unictype.h>
 #include <unistr.h>
 
+#include "runtime/visible.h"
 #include "xui/shell/stacked_marks.h"
 
 size_t decode_utf8(const unsigned char* p, size_t left, char32_t* c)
@@ -81,14 +82,6 @@ bool hidden(char32_t c)
            c == 0x2028 || c == 0x2029;
 }
 
-// What draws as a blank but is none: the space separators but the blank,
-// and the Braille pattern blank.
-bool blank_look_alike(char32_t c)
-{
-    return c >= 0xA0 &&
-           (uc_is_general_category_withtable(c, UC_CATEGORY_MASK_Zs) || c == 0x2800);
-}
-
 class Pieces {
 public:
     explicit Pieces(size_t reserve) { typed_.reserve(reserve); }
@@ -142,7 +135,7 @@ bool written_out(const Read& r, unsigned char b, ScreenCoding coding, const Scre
         return true;
     }
     if ((coding != ScreenCoding::Latin1 && hidden(r.code)) ||
-        (rule.name && (trailing || blank_look_alike(r.code)))) {
+        (rule.name && (trailing || BlankLookAlike(unsigned(r.code))))) {
         character_form(form, sizeof form, r.code, coding);
         return true;
     }
