@@ -199,9 +199,6 @@ int removeBootEntry(const char* device, std::string* kept)
     if (!checkStoreName(device))
         return -1;
     std::string path = bootEntryPath(device);
-    RemoveStaleTemporaries(hostPath(BOOT_NODES_DIR), [&](const char* name) {
-        return IsTemporaryName(name, temporaryPrefix(device));
-    });
     if (kept != nullptr && !ReadWholeFile(hostPath(path), *kept))
         kept->clear();
     if (unlink(hostPath(path).c_str()) != 0 && errno != ENOENT) {

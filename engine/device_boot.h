@@ -28,9 +28,10 @@ bool readBootEntry(const char* device, BootEntry& entry);
 // 0, or -1 after a message. created (when given) tells whether there was
 // no entry before.
 int writeBootEntry(const char* device, bool* created = nullptr);
-// Removes the device's entry, with the temporary files of its writes that
-// were killed; 0 also when there is none, -1 after a message. kept (when
-// given) receives the text removed ("" when there was none).
+// Removes the device's entry (the temporary files of its killed writes go
+// with removeStaleBootEntryTemporaries); 0 also when there is none, -1
+// after a message. kept (when given) receives the text removed ("" when
+// there was none).
 int removeBootEntry(const char* device, std::string* kept = nullptr);
 // Writes a removed entry back as it was; 0, or -1 after a message.
 int putBootEntryBack(const char* device, const std::string& text);

@@ -130,8 +130,9 @@ bool storeDirectoryRefused(int err)
     return err == ELOOP || err == ENOTDIR || err == EPERM;
 }
 
-int makeStoreDirectory(const char* path, bool shared)
+int makeStoreDirectory(const char* path)
 {
+    bool shared = isSharedDirectory(path);
     // Under the store lock, which gives the folders of an earlier release
     // back to root first, so that the new one is made in one of root's.
     StoreLock lock;
@@ -154,7 +155,7 @@ int makeStoreDirectory(const char* path, bool shared)
     // queue's own directory, where the spooler works, its account's.
     uid_t uid = 0;
     gid_t gid = 0;
-    if (!isSharedDirectory(path)) {
+    if (!shared) {
         const char* user = spoolerAccount();
         struct passwd* pw = getpwnam(user);
         if (pw == nullptr) {

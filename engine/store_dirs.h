@@ -34,7 +34,7 @@ bool storeDirectoryRefused(int err);
 // root, vir_devices and vir_queues root's, a queue's directory the
 // spooler's account's. A shared directory (one of the first three) made
 // meanwhile by another command counts as made. 0, or -1 after a message.
-int makeStoreDirectory(const char* path, bool shared);
+int makeStoreDirectory(const char* path);
 // Run by root under the store lock: gives the spool root, vir_devices and
 // vir_queues back to root (0755) where they belong to a spooler account,
 // as earlier releases made them, and says so for each; the spool root
