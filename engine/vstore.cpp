@@ -634,7 +634,7 @@ int createVirtualDevice(NodePtr* tree)
 {
     const char* dirs[2] = {SPOOL_ROOT, DEVICE_DIR};
     for (const char* dir : dirs)
-        if (fileTypeOf(dir) != FileType::Directory && makeStoreDirectory(dir) != 0)
+        if (fileTypeOf(dir) != FileType::Directory && makeSpoolDirectory(dir) != 0)
             return -1;
     std::string device = formValue(tree, "device_name");
     if (!checkStoreName(device.c_str()))
@@ -795,7 +795,7 @@ int createVirtualQueue(NodePtr* tree)
         NLSShow(msg::VNTPathError, MESSAGE_ERROR, "CR_V_Que", nullptr, SPOOL_ROOT);
         return -1;
     }
-    if (fileTypeOf(QUEUE_DIR) != FileType::Directory && makeStoreDirectory(QUEUE_DIR) != 0)
+    if (fileTypeOf(QUEUE_DIR) != FileType::Directory && makeSpoolDirectory(QUEUE_DIR) != 0)
         return -1;
     std::string queue = formValue(tree, "queue_name");
     if (!checkStoreName(queue.c_str()) || !checkStoreName(formValue(tree, "device_name").c_str()) ||
@@ -844,7 +844,7 @@ int createVirtualQueue(NodePtr* tree)
     // the block is in /etc/printcap the queue is an orphan directory that
     // the next mkvntque or rmvntque of its name clears; a queue whose
     // reread did not happen is read by the next look at its name.
-    if (makeStoreDirectory(dir.c_str()) != 0)
+    if (makeSpoolDirectory(dir.c_str()) != 0)
         return -1;
     std::string file = queueFilePath(queue.c_str());
     auto undo = [&]() {
