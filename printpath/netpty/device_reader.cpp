@@ -86,6 +86,16 @@ void wake_main(Shared& s)
     }
 }
 
+// The main loop made room: a thread that waits for it looks again (the
+// lock, taken once, orders the wake after the thread's look at the room).
+void wake_thread(Shared& s)
+{
+    if (s.thread_waits.load()) {
+        { std::lock_guard<std::mutex> held(s.lock); }
+        s.room.notify_one();
+    }
+}
+
 // Waits until the main loop made room: in the ring, or among the ends.
 template <class Room>
 void wait_for_room(Shared& s, Room has_room)
@@ -243,20 +253,14 @@ void DeviceReader::consumed(size_t n)
 {
     Shared& s = *shared;
     s.sent_pos = s.sent_pos.load(std::memory_order_relaxed) + n;
-    if (s.thread_waits.load()) {
-        { std::lock_guard<std::mutex> held(s.lock); }
-        s.room.notify_one();
-    }
+    wake_thread(s);
 }
 
 void DeviceReader::end_done()
 {
     Shared& s = *shared;
     s.ends_done = s.ends_done.load(std::memory_order_relaxed) + 1;
-    if (s.thread_waits.load()) {
-        { std::lock_guard<std::mutex> held(s.lock); }
-        s.room.notify_one();
-    }
+    wake_thread(s);
 }
 
 bool DeviceReader::arm()
