@@ -133,11 +133,8 @@ bool qv_flow_control_wait(uint16_t session_flags)
 {
     if (!flow_control || session_flags != 0)
         return true;
-    if (++outstanding <= FLOW_LIMIT ||
-        pumpUntil([] { return outstanding <= FLOW_LIMIT / 2; }, kReplyWaitSeconds))
-        return true;
-    qv_lower_outstanding();
-    return false;
+    return ++outstanding <= FLOW_LIMIT ||
+           pumpUntil([] { return outstanding <= FLOW_LIMIT / 2; }, kReplyWaitSeconds);
 }
 
 // --- window of requests in flight ---

@@ -119,7 +119,7 @@ void qv_lower_outstanding();
 // Before a request is sent: the flow-control wait, and the wait for a free
 // slot of the request window (qv_set_request_window). Each waits at most
 // kReplyWaitSeconds of protocol time; false when the room did not come (the
-// request then fails).
+// request then fails, and qv_lower_outstanding takes it off the count).
 bool qv_flow_control_wait(uint16_t session_flags);
 bool qv_window_wait(uint16_t session_flags);
 

@@ -167,36 +167,34 @@ int qv_send_packet(uint8_t command, uint8_t sub_command, uint16_t session_flags,
     unsigned char* copy = length > 0 ? (unsigned char*)std::malloc(length) : nullptr;
     if (copy)
         std::memcpy(copy, data, length);
-    // A wait that ends without room fails the request: its callback has
-    // the failure form at once.
-    if (!qv_flow_control_wait(session_flags) || !qv_window_wait(session_flags)) {
+    // A request that cannot go out fails at once: its callback has the
+    // failure form, and it no longer counts for flow control.
+    auto refuse = [&] {
         std::free(copy);
+        qv_lower_outstanding();
         qv_deliver_failure(cb, user, command, sub_command, QV_TEXT_TRANSMIT_TIMEOUT);
         return 0;
-    }
+    };
+    // A wait that ends without room fails the request.
+    if (!qv_flow_control_wait(session_flags) || !qv_window_wait(session_flags))
+        return refuse();
     SchedulePollServer();
 
     int ident = qv_wait_cli_ident();
     if (ident < 0) {
-        std::free(copy);
         std::puts("qv_send_packet: every request identifier is in use");
-        qv_lower_outstanding();
-        qv_deliver_failure(cb, user, command, sub_command, QV_TEXT_TRANSMIT_TIMEOUT);
-        return 0;
+        return refuse();
     }
     uint16_t cli = (uint16_t)ident;
     SessionEntry* session = add_session(cli, session_flags, cb, user);
     SentqEntry* entry = session ? add_sentq(cli) : nullptr;
     if (!session || !entry || (length > 0 && !copy)) {
         std::puts("qv_send_packet: out of memory");
-        std::free(copy);
         if (entry)
             remove_sentq(cli);
         if (session)
             remove_session(cli, 1);
-        qv_lower_outstanding();
-        qv_deliver_failure(cb, user, command, sub_command, QV_TEXT_TRANSMIT_TIMEOUT);
-        return 0;
+        return refuse();
     }
     session->command = command;
     session->sub_command = sub_command;

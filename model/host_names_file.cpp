@@ -14,19 +14,15 @@
 
 #include <arpa/inet.h>
 
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <algorithm>
+
+#include "runtime/whole_file.h"
 
 namespace host_names {
 
 namespace {
 
 constexpr const char* kBlanks = " \t\r\v\f";
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
 
 // The next field of a line from at: its text, or empty at the end.
 std::string field(const std::string& line, size_t* at)
@@ -72,16 +68,11 @@ void parseHostsText(const std::string& text, HostsNames* names)
 bool readHostsFile(const std::string& path, HostsNames* names)
 {
     names->clear();
-    std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), "re"));
-    if (!f)
-        return false;
     std::string text;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0)
-        text.append(buffer, n);
+    // What came before a read error still names its addresses.
+    const bool read = ReadWholeFile(path, text);
     parseHostsText(text, names);
-    return true;
+    return read;
 }
 
 }  // namespace host_names

@@ -12,8 +12,8 @@ namespace host_names {
 // the address.
 using HostsNames = std::unordered_map<uint32_t, std::string>;
 
-// Reads the hosts file at path; false (and no names) when it cannot be
-// opened.
+// Reads the hosts file at path; false when it cannot be opened (no names)
+// or read to its end.
 bool readHostsFile(const std::string& path, HostsNames* names);
 // The names of the lines of a hosts file's text.
 void parseHostsText(const std::string& text, HostsNames* names);
