@@ -260,7 +260,8 @@ def self_test(compiler):
     with tempfile.TemporaryDirectory() as root:
         root = os.path.realpath(root)
         build = make_fixture(root, compiler)
-        subprocess.run(["ninja", "-C", build, "-k", "0"], capture_output=True)
+        jobs = str(min(4, os.cpu_count() or 1))
+        subprocess.run(["ninja", "-C", build, "-k", "0", "-j", jobs], capture_output=True)
         got, stray = outcomes(check_layers.offences(root, build))
     failures = len(stray)
     for f in stray:
