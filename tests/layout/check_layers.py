@@ -1,13 +1,12 @@
 #!/usr/bin/env python3
-"""Layer check of the suite's sources: a library may include only headers of
-the layers below it (and its own directory). Lists every offending #include
-line and fails when there is one.
+"""Layer check of a built tree: a library may include only headers of the
+layers below it (and of its own directory). It reads what the compiler
+itself included, so an include counts however it is written. Lists every
+offence and fails when there is one.
 
-    check_layers.py [--build BUILD] [ROOT]   check the tree at ROOT (default:
-                                             the repository); BUILD: its
-                                             build tree, whose header folders
-                                             are searched too
-    check_layers.py --self-test
+    check_layers.py --build BUILD [ROOT]   ROOT: the sources (default: the
+                                           repository); BUILD: its Ninja
+                                           build tree, built
 
 The layers, bottom to top (directories of one layer may not include each
 other):
@@ -16,31 +15,40 @@ other):
 tools/, tests/, bench/ and data/ are programs and test code: they may
 include what they link, so they are not checked.
 
-Every file of a layer's directories is read, whatever its name (a part
-file "x.inc", "x.hh" or "x.ipp" is included as well as a header), with its
-lines joined where a backslash ends one, as the preprocessor joins them. An
-include whose operand is neither "..." nor <...> (a computed include,
-"#include UP" with UP a macro) cannot be checked and is refused in the
-layers' code.
-
-An include is checked by the header it names, whatever its spelling: the
-name is looked up where the compiler may find it (the including file's
-folder for "..." includes, the repository root, and in a build tree each
-header folder BUILD/include/<library> and BUILD/gen), symbolic links and
-"." and ".." followed as the system follows them. The include is refused
-when any of these places holds a header of a layer above or beside the
-including file's own. A header outside the layers (under tools/, tests/,
-...) is not checked itself, so what it includes is followed, header by
-header, as if the including file had written it: a layer that reaches a
-higher one through such a header is refused too. (A header of a layer is
-checked on its own, so the walk stops there.)
+What is checked (`ninja` on the path reads the build's lists):
+- every object whose source lies in a layer (`ninja -t compdb`), by its
+  dependency list as Ninja recorded it from the compiler (`ninja -t deps`):
+  each file listed is placed by its real path (the header folders
+  BUILD/include/<library>/ are links into the sources, BUILD/gen/<dir>/
+  holds the generated headers of <dir>), and one of a layer above or beside
+  the source's is refused. The list holds what the headers include in
+  turn, so a higher layer reached through a header outside the layers
+  (tools/, tests/) counts too. Ninja records a path with "." and ".." taken
+  out by their spelling, so one that went through a header folder's link
+  and back out with ".." names no file: refused, since where it led cannot
+  be told;
+- every header of a layer that an object lists, on its own: unless an
+  object of its own directory includes it and passed (what the header
+  brings in is then in that object's list), it is preprocessed alone
+  (`-M`) with the flags of an object that includes it, so that a lower
+  layer's header that only higher layers include is held to its own layer;
+  one that does not preprocess alone is refused, as it cannot be checked;
+- an include whose operand is a macro (a computed include) in a file of a
+  layer that the compiler read: refused, as it names different headers in
+  different places (directives.py reads the directives however written);
+- symbolic links in the layers' directories: refused, since after a link
+  ".." leads elsewhere than Ninja's spelling of the path says.
 """
 
-import glob
+import concurrent.futures
+import json
 import os
-import re
+import shlex
+import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from directives import computed_includes  # noqa: E402
 
 LAYERS = [
     ["runtime"],
@@ -51,11 +59,24 @@ LAYERS = [
     ["program"],
 ]
 RANK = {d: i for i, layer in enumerate(LAYERS) for d in layer}
-# #include "x", #include <x>, #include_next and #import, any spacing; an
-# operand of another form (a macro) is a computed include.
-INCLUDE = re.compile(r'^\s*#\s*(?:include_next|include|import)\b\s*(?:"([^"]*)"|<([^>]*)>|(.*))')
-# What stands for a computed include's spelling in the lists.
-COMPUTED = None
+SOURCE_SUFFIXES = (".cpp", ".cc", ".cxx", ".c")
+# Options of a compile command that name its output or its dependency file.
+OUTPUT_OPTIONS_WITH_VALUE = {"-o", "-MF", "-MT", "-MQ"}
+OUTPUT_OPTIONS = {"-c", "-MD", "-MMD", "-MP"}
+
+
+class Offence:
+    """One finding: kind "include" (brings in a header of a layer above or
+    beside), "computed", "nofile" (a dependency Ninja names as no file),
+    "unbuilt" (no dependency list), "unchecked" (a header that would not
+    preprocess alone) or "link"."""
+
+    def __init__(self, path, kind, text, line=None):
+        self.path, self.kind, self.text, self.line = path, kind, text, line
+
+    def __str__(self):
+        where = self.path if self.line is None else f"{self.path}:{self.line}"
+        return f"{where}: {self.text}"
 
 
 def allowed(own, target):
@@ -71,290 +92,257 @@ def within(path, folder):
     return None if rel == ".." or rel.startswith("../") else rel
 
 
-def search_folders(root, build):
-    """Where any include of the tree may be looked up, besides the
-    including file's own folder: the root and the build's header folders."""
-    folders = [root]
-    if build:
-        folders += sorted(glob.glob(os.path.join(build, "include", "*")))
-        folders.append(os.path.join(build, "gen"))
-    return folders
+class Tree:
+    """The sources and their build tree, and where a file belongs."""
+
+    def __init__(self, root, build):
+        self.root = os.path.realpath(root)
+        self.build = os.path.abspath(build)
+        self.gen = os.path.join(os.path.realpath(build), "gen")
+        self.places = {}
+
+    def owner(self, real):
+        """Top directory (a layer's name for the layers) a real path lies
+        in: under BUILD/gen for the generated files, else under ROOT."""
+        for place in (self.gen, self.root):
+            if real.startswith(place + os.sep):
+                return real[len(place) + 1:].split(os.sep, 1)[0]
+        return None
+
+    def place(self, path):
+        """(real path, top directory) of a file, or None when it is none."""
+        if path not in self.places:
+            real = os.path.realpath(path) if os.path.isfile(path) else None
+            self.places[path] = None if real is None else (real, self.owner(real))
+        return self.places[path]
+
+    def shown(self, path):
+        """A path as the report names it: from the root, else as it is."""
+        rel = within(os.path.realpath(path), self.root)
+        return rel if rel is not None else path
+
+    def ninja(self, *args):
+        return subprocess.run(["ninja", "-C", self.build, *args], check=True,
+                              capture_output=True, text=True).stdout
 
 
-def owner(real, root, build):
-    """Top directory (a layer's name for the layers) a header lies in:
-    under ROOT, or under BUILD/gen for the headers the build generates."""
-    places = [root]
-    if build:
-        places.insert(0, os.path.join(os.path.realpath(build), "gen"))
-    for place in places:
-        rel = within(real, place)
-        if rel is not None:
-            return rel.split(os.sep, 1)[0]
-    return None
+class Compiled:
+    """An object of the build: its source (its real path, its top
+    directory), its compile command and the files its dependency list names
+    (None: no list)."""
+
+    def __init__(self, entry, tree):
+        self.directory = entry["directory"]
+        self.source = os.path.normpath(os.path.join(self.directory, entry["file"]))
+        self.real = os.path.realpath(self.source)
+        self.own = tree.owner(self.real)
+        self.output = os.path.normpath(os.path.join(tree.build, entry["output"]))
+        self.command = entry["command"]
+        self.deps = None
 
 
-def logical_lines(f):
-    """(number of its first line, text) of each line of a file once the
-    lines a backslash ends are joined to the next."""
-    start, pieces = None, []
-    for number, line in enumerate(f, 1):
-        start = number if start is None else start
-        text = line.rstrip("\n")
-        if text.endswith("\\"):
-            pieces.append(text[:-1])
-            continue
-        yield start, "".join(pieces) + text
-        start, pieces = None, []
-    if pieces:
-        yield start, "".join(pieces)
+def compiled_objects(tree):
+    """The objects the build compiles, with Ninja's dependency lists."""
+    objects = {}
+    for entry in json.loads(tree.ninja("-t", "compdb")):
+        if entry["output"].endswith(".o") and entry["file"].endswith(SOURCE_SUFFIXES):
+            o = Compiled(entry, tree)
+            objects[o.output] = o
+    current = None
+    for line in tree.ninja("-t", "deps").splitlines():
+        if line and not line[0].isspace():
+            # "OUTPUT: #deps N, deps mtime T (VALID|STALE)" or "OUTPUT: deps not found"
+            name, _, status = line.rpartition(": ")
+            current = objects.get(os.path.normpath(os.path.join(tree.build, name)))
+            if current is not None and "(VALID)" in status:
+                current.deps = []
+            elif current is not None:
+                current = None
+        elif line.strip() and current is not None:
+            current.deps.append(os.path.join(tree.build, line.strip()))
+    return sorted(objects.values(), key=lambda o: (o.source, o.output))
 
 
-def includes(path):
-    """(line number, line, spelling, quoted) of each include in a file;
-    spelling COMPUTED for an include whose operand is a macro."""
+def placed(tree, own, deps, what):
+    """Offences of the files a dependency list names, for a file of
+    directory own; what names the file in the report."""
     found = []
-    with open(path, encoding="utf-8", errors="replace") as f:
-        for number, line in logical_lines(f):
-            m = INCLUDE.match(line)
-            if not m:
-                continue
-            if m.group(1) is not None:
-                found.append((number, line, m.group(1), True))
-            elif m.group(2) is not None:
-                found.append((number, line, m.group(2), False))
-            elif m.group(3).strip():
-                found.append((number, line, COMPUTED, False))
-    return found
-
-
-def named_headers(path, spelling, quoted, root, build):
-    """(real path, top directory) of every header the include may name."""
-    bases = ([os.path.dirname(path)] if quoted else []) + search_folders(root, build)
-    found = []
-    for base in bases:
-        candidate = os.path.join(base, spelling)
-        if os.path.isfile(candidate):
-            real = os.path.realpath(candidate)
-            found.append((real, owner(real, os.path.realpath(root), build)))
-    return found
-
-
-def reached(path, spelling, quoted, root, build):
-    """(top directory, header) of the headers of the layers an include
-    brings in: those it names, and through the headers it names outside
-    the layers (under root, not the system's), what they include, and so on."""
-    found, seen = [], set()
-    pending = [(path, spelling, quoted)]
-    while pending:
-        includer, spelling, quoted = pending.pop()
-        if spelling is COMPUTED:
+    for dep in deps:
+        spot = tree.place(dep)
+        if spot is None:
+            named = within(dep, tree.root) or dep
+            found.append(Offence(what, "nofile", f"the compiler's list names {named}, which is no "
+                                 "file (a \"..\" after a header folder's link: write the include "
+                                 "from the source root)"))
             continue
-        for real, top in named_headers(includer, spelling, quoted, root, build):
-            if top in RANK:
-                found.append((top, real))
-            elif top is not None and real not in seen:
-                seen.add(real)
-                pending += [(real, s, q) for _, _, s, q in includes(real)]
+        if not allowed(own, spot[1]):
+            found.append(Offence(what, "include", f"brings in {tree.shown(spot[0])}, "
+                                 "a layer above or beside its own"))
     return found
 
 
-def offences(root, build=None):
-    """(path, line number, line, header) of every include that goes up or
-    sideways (header: the one of the higher layer it brings in) or that is
-    computed (header: None)."""
+def object_offences(tree, objects):
+    """Offences of the objects whose source lies in a layer."""
+    found = {}
+    for o in objects:
+        if o.own not in RANK:
+            continue
+        what = tree.shown(o.source)
+        if o.deps is None:
+            found[o.output] = [Offence(what, "unbuilt", "the build has no dependency list of "
+                                       f"{tree.shown(o.output)}: it is not built, or its "
+                                       "build failed")]
+        else:
+            found[o.output] = placed(tree, o.own, o.deps, what)
+    return found
+
+
+def alone_command(o, header):
+    """The command that lists what header includes when preprocessed alone
+    with the flags of object o."""
+    args = shlex.split(o.command)
+    kept, skip = [args[0]], False
+    for arg in args[1:]:
+        if skip:
+            skip = False
+        elif arg in OUTPUT_OPTIONS_WITH_VALUE:
+            skip = True
+        elif arg in OUTPUT_OPTIONS or arg == o.source or \
+                os.path.normpath(os.path.join(o.directory, arg)) == o.source:
+            continue
+        elif not any(arg.startswith(p) and arg != p for p in OUTPUT_OPTIONS_WITH_VALUE):
+            kept.append(arg)
+    language = "c" if o.source.endswith(".c") else "c++"
+    return kept + ["-w", "-M", "-x", language, header]
+
+
+def make_rule_files(text):
+    """The files a make rule (the output of -M) names after its target."""
+    words, word, i = [], "", 0
+    text = text.replace("\\\n", " ")
+    while i < len(text):
+        c = text[i]
+        if c == "\\" and i + 1 < len(text) and text[i + 1] in " #":
+            word += text[i + 1]
+            i += 2
+            continue
+        if c == "$" and text[i + 1:i + 2] == "$":
+            word += "$"
+            i += 2
+            continue
+        if c.isspace():
+            if word:
+                words.append(word)
+            word = ""
+        else:
+            word += c
+        i += 1
+    if word:
+        words.append(word)
+    target = next(n for n, w in enumerate(words) if w.endswith(":"))
+    return words[target + 1:]
+
+
+def header_offences(tree, objects, checked):
+    """Offences of the layers' headers the objects list, each checked on its
+    own unless an object of its own directory that includes it passed."""
+    includers = {}
+    for o in objects:
+        for dep in o.deps or []:
+            spot = tree.place(dep)
+            if spot is not None and spot[1] in RANK:
+                includers.setdefault(spot, []).append((o, dep))
+    work = []
+    for (real, own), users in sorted(includers.items()):
+        mine = [(o, dep) for o, dep in users if o.own == own]
+        if any(real == o.real or checked.get(o.output) == [] for o, _ in mine):
+            continue
+        o, dep = (mine or users)[0]
+        work.append((real, own, o, dep))
+
+    def alone(item):
+        real, own, o, dep = item
+        what = f"{tree.shown(real)} (alone, with the flags of {tree.shown(o.source)})"
+        run = subprocess.run(alone_command(o, dep), cwd=o.directory, capture_output=True,
+                             text=True)
+        if run.returncode != 0:
+            why = next((line for line in run.stderr.splitlines() if "error" in line),
+                       run.stderr.strip())
+            return [Offence(what, "unchecked", f"does not preprocess alone: {why}")]
+        # Joined, not normalised: the real path follows links before "..".
+        deps = [os.path.join(o.directory, f) for f in make_rule_files(run.stdout)]
+        return [f for f in placed(tree, own, deps, what) if f.kind == "include"]
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+        return [f for found in pool.map(alone, work) for f in found]
+
+
+def directive_offences(tree, objects):
+    """Computed includes in the files of the layers that the compiler read."""
+    files = set()
+    for o in objects:
+        for path in [o.source] + (o.deps or []):
+            spot = tree.place(path)
+            if spot is not None and spot[1] in RANK:
+                files.add(spot[0])
+    found = []
+    for real in sorted(files):
+        with open(real, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        for line, directive in computed_includes(text):
+            found.append(Offence(tree.shown(real), "computed",
+                                 f"{directive}  (a computed include, which names its header "
+                                 "only where it is expanded)", line))
+    return found
+
+
+def link_offences(tree):
+    """Symbolic links in the layers' directories."""
     found = []
     for top in sorted(RANK):
-        base = os.path.join(root, top)
-        for dirpath, dirnames, filenames in os.walk(base):
+        for dirpath, dirnames, filenames in os.walk(os.path.join(tree.root, top)):
             dirnames.sort()
-            for name in sorted(filenames):
+            for name in sorted(dirnames + filenames):
                 path = os.path.join(dirpath, name)
-                if not os.path.isfile(path) or os.path.islink(path):
-                    continue
-                for number, line, spelling, quoted in includes(path):
-                    where = (os.path.relpath(path, root), number, line.strip())
-                    if spelling is COMPUTED:
-                        found.append(where + (None,))
-                        continue
-                    bad = [header for target, header in reached(path, spelling, quoted, root, build)
-                           if not allowed(top, target)]
-                    if bad:
-                        found.append(where + (os.path.relpath(bad[0], os.path.realpath(root)),))
+                if os.path.islink(path):
+                    found.append(Offence(os.path.relpath(path, tree.root), "link",
+                                         "a symbolic link in a layer's directory"))
+    return found
+
+
+def offences(root, build):
+    """Every offence of the tree at root built in build."""
+    tree = Tree(root, build)
+    objects = compiled_objects(tree)
+    by_object = object_offences(tree, objects)
+    found = [f for o in objects for f in by_object.get(o.output, [])]
+    found += header_offences(tree, objects, by_object)
+    found += directive_offences(tree, objects)
+    found += link_offences(tree)
     return found
 
 
 def check(root, build):
+    if not os.path.isfile(os.path.join(build, "build.ninja")):
+        print(f"{build} is no Ninja build tree: the layer check reads Ninja's dependency lists "
+              "(configure with -G Ninja and build)")
+        return 1
     found = offences(root, build)
-    for path, number, line, header in found:
-        if header is None:
-            print(f"{path}:{number}: {line}  (a computed include, which the check cannot follow)")
-        else:
-            print(f"{path}:{number}: {line}  (brings in {header}, a layer above or beside its own)")
+    for f in found:
+        print(f)
     if found:
-        print(f"{len(found)} include(s) break the layers: "
+        print(f"{len(found)} finding(s) break the layers: "
               "runtime < client < model, discovery, printpath < engine < charui, xui < program")
         return 1
     return 0
 
 
-# The fixture tree of the self-test: a header in each layer (and a program's),
-# and a build tree inside it with the header folders the build makes.
-FIXTURE_HEADERS = [
-    "runtime/nls.h", "runtime/b.h", "client/qvapi.h", "model/nodes.h",
-    "discovery/settings.h", "printpath/common/mailer.h", "engine/spooler.h",
-    "engine/pending.h", "charui/screen.h", "xui/pending.h", "xui/shell/dialogs.h",
-    "program/startup.h", "tools/x/own.h", "build/gen/runtime/nls_names.h",
-]
-# Headers outside the layers that include others, as written in them.
-FIXTURE_INCLUDERS = {
-    "tools/x/up.h": '#include "program/startup.h"',
-    "tools/x/twice.h": '#include "up.h"',               # up through another
-    "tools/x/down.h": '#include "model/nodes.h"\n#include <cstdio>',
-    "tools/x/beside.h": '#include "../../discovery/settings.h"',
-    "tools/x/loop.h": '#include "loop2.h"',
-    "tools/x/loop2.h": '#include "loop.h"\n#include "down.h"',
-    "tests/lib/drv.h": '#include "xui/shell/dialogs.h"',
-    "tests/lib/onward.h": '#include "tools/x/twice.h"',
-}
-FIXTURE_FOLDERS = [  # (library, its directory)
-    ("runtime", "runtime"), ("client", "client"), ("model", "model"),
-    ("discovery", "discovery"), ("printpath_common", "printpath/common"),
-    ("engine", "engine"), ("charui", "charui"), ("xui", "xui"), ("program", "program"),
-]
-
-# (including file, what it includes as written, whether it is refused)
-SELF_TEST_CASES = [
-    # from the repository root, as the code writes them
-    ("runtime/a.cpp", '"runtime/b.h"', False),
-    ("runtime/a.cpp", '"client/qvapi.h"', True),
-    ("runtime/a.h", '"program/startup.h"', True),
-    ("client/a.cpp", '"runtime/nls.h"', False),
-    ("client/a.cpp", '"model/nodes.h"', True),
-    ("model/a.cpp", '"client/qvapi.h"', False),
-    ("model/a.cpp", '"engine/spooler.h"', True),
-    ("model/a.cpp", '"discovery/settings.h"', True),
-    ("printpath/netsend/a.cpp", '"client/qvapi.h"', False),
-    ("printpath/netsend/a.cpp", '"printpath/common/mailer.h"', False),
-    ("printpath/netsend/a.cpp", '"engine/spooler.h"', True),
-    ("engine/a.cpp", '"discovery/settings.h"', False),
-    ("engine/a.cpp", '"charui/screen.h"', True),
-    ("charui/a.cpp", '"xui/pending.h"', True),
-    ("xui/a.cpp", '"engine/pending.h"', False),
-    ("program/display/a.cpp", '"xui/pending.h"', False),
-    ("tools/x/a.cpp", '"program/startup.h"', False),
-    ("runtime/a.cpp", '"runtime/nls_names.h"', False),  # generated, in build/gen
-    ("runtime/a.cpp", '"nls_names.h"', False),          # names no header
-    ("engine/a.cpp", '"charui/missing.h"', False),      # names no header
-    # relative to the including file's folder
-    ("engine/a.cpp", '"pending.h"', False),
-    ("engine/a.cpp", '"./pending.h"', False),
-    ("engine/a.cpp", '"../engine/pending.h"', False),
-    ("engine/a.cpp", '"../model/nodes.h"', False),
-    ("engine/a.cpp", '"../charui/screen.h"', True),
-    ("engine/a.cpp", '"./../charui/screen.h"', True),
-    ("engine/sub/a.cpp", '"../../charui/screen.h"', True),
-    ("engine/sub/a.h", '"../pending.h"', False),
-    ("charui/a.cpp", '"../xui/pending.h"', True),
-    ("client/a.cpp", '"../model/nodes.h"', True),
-    ("xui/shell/a.cpp", '"dialogs.h"', False),
-    ("xui/shell/a.cpp", '"../../engine/pending.h"', False),
-    ("program/display/a.cpp", '"../../xui/pending.h"', False),
-    ("tools/x/a.cpp", '"../../program/startup.h"', False),
-    ("printpath/netsend/a.cpp", '"../common/mailer.h"', False),
-    ("printpath/netsend/a.cpp", '"../../engine/spooler.h"', True),
-    # from the root or a header folder, climbing back with ".."
-    ("engine/a.cpp", '"engine/../charui/screen.h"', True),
-    ("engine/a.cpp", '"model/../charui/screen.h"', True),
-    ("engine/a.cpp", '"runtime/../model/nodes.h"', False),
-    ("engine/a.cpp", '"../charui/charui/screen.h"', True),   # BUILD/include/charui
-    ("engine/a.cpp", '"../model/model/nodes.h"', False),
-    ("engine/a.cpp", '"../../../charui/screen.h"', True),    # out of BUILD/include
-    ("model/a.cpp", '"../../gen/runtime/nls_names.h"', False),
-    # other forms of the directive
-    ("engine/a.cpp", "<charui/screen.h>", True),
-    ("engine/a.cpp", "<../charui/screen.h>", False),  # <...> skips the file's folder
-    ("engine/a.cpp", "<model/nodes.h>", False),
-    ("engine/a.cpp", "<cstdio>", False),
-    ("engine/a.h", '#include_next "../charui/screen.h"', True),
-    ("engine/a.h", '#  include"../xui/pending.h"', True),
-    # through headers outside the layers, which are not checked themselves
-    ("engine/a.cpp", '"tools/x/own.h"', False),
-    ("engine/a.cpp", '"tools/x/up.h"', True),
-    ("engine/a.cpp", '"../tools/x/up.h"', True),
-    ("engine/a.cpp", '"tools/x/twice.h"', True),
-    ("runtime/a.h", '"tests/lib/onward.h"', True),
-    ("xui/a.cpp", '"tests/lib/drv.h"', False),
-    ("engine/a.cpp", '"tests/lib/drv.h"', True),
-    ("program/a.cpp", '"tools/x/twice.h"', False),
-    ("engine/a.cpp", '"tools/x/down.h"', False),
-    ("model/a.cpp", '"tools/x/beside.h"', True),
-    ("engine/a.cpp", '"tools/x/loop.h"', False),
-    ("client/a.cpp", '"tools/x/loop.h"', True),
-    # part files of any name, which the compiler includes as well
-    ("engine/a.inc", '"../charui/screen.h"', True),
-    ("engine/a.hh", '"charui/screen.h"', True),
-    ("engine/sub/a.ipp", '"../../xui/pending.h"', True),
-    ("engine/a.inc", '"../model/nodes.h"', False),
-    ("engine/README", '"../charui/screen.h"', True),
-    # computed includes cannot be followed: refused in the layers' code
-    ("engine/a.cpp", "#include UP", True),
-    ("runtime/a.h", "#include_next NEXT_HEADER(x)", True),
-    ("tools/x/a.cpp", "#include UP", False),
-    # lines joined where a backslash ends one
-    ("engine/a.cpp", '#include \\\n"../charui/screen.h"', True),
-    ("engine/a.cpp", '#inc\\\nlude "../charui/screen.h"', True),
-    ("engine/a.cpp", '// \\\n#include "../charui/screen.h"', False),
-]
-
-
-def make_fixture(root):
-    """Lays out the fixture tree under root; returns its build tree."""
-    for header in FIXTURE_HEADERS:
-        os.makedirs(os.path.join(root, os.path.dirname(header)), exist_ok=True)
-        open(os.path.join(root, header), "w").close()
-    for header, text in FIXTURE_INCLUDERS.items():
-        os.makedirs(os.path.join(root, os.path.dirname(header)), exist_ok=True)
-        with open(os.path.join(root, header), "w") as f:
-            f.write(text + "\n")
-    build = os.path.join(root, "build")
-    for library, directory in FIXTURE_FOLDERS:
-        link = os.path.join(build, "include", library, directory)
-        os.makedirs(os.path.dirname(link), exist_ok=True)
-        os.symlink(os.path.join(root, directory), link)
-    return build
-
-
-def directive(written):
-    return written if written.startswith(("#", "//")) else f"#include {written}"
-
-
-def self_test():
-    failures = 0
-    for source, written, refused in SELF_TEST_CASES:
-        with tempfile.TemporaryDirectory() as root:
-            build = make_fixture(root)
-            path = os.path.join(root, source)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w") as f:
-                f.write(f"// case\n#include <cstdio>\n {directive(written)}\n")
-            got = [found[:3] for found in offences(root, build)]
-            joined = directive(written).replace("\\\n", "")
-            expected = [(source, 3, joined)] if refused else []
-            if got != expected:
-                print(f"FAIL {source} with {directive(written)}: got {got}, expected {expected}")
-                failures += 1
-    print(f"{len(SELF_TEST_CASES) - failures} of {len(SELF_TEST_CASES)} cases pass")
-    return 1 if failures else 0
-
-
 def main(argv):
     args = argv[1:]
-    if args[:1] == ["--self-test"]:
-        return self_test()
-    build = None
-    if args[:1] == ["--build"] and len(args) > 1:
-        build, args = os.path.abspath(args[1]), args[2:]
+    if args[:1] != ["--build"] or len(args) < 2:
+        print(__doc__)
+        return 2
+    build, args = os.path.abspath(args[1]), args[2:]
     root = args[0] if args else os.path.join(os.path.dirname(__file__), "..", "..")
     return check(os.path.abspath(root), build)
 

@@ -336,34 +336,52 @@ TEST_F(Npa, PacketIdsSkipZero)
 
 // A refusal ends only the command in flight to the refused address and
 // port: not one to another print server, not one whose print server refused
-// an acknowledgement, not one that is not sent yet.
+// an acknowledgement, not one whose reply is coming in (its print server
+// answers, and the refusal is of an earlier send), not one that is not sent
+// yet (queued behind it, it goes out at once).
 TEST_F(Npa, ARefusalEndsOnlyTheCommandSentThere)
 {
-    sockaddr_in other = server_addr;
-    other.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1);
-    sockaddr_in ack_port = server_addr;
-    ack_port.sin_port = ack_addr.sin_port;
-    // (name, refused destination, ends the command)
+    enum Destination { ANOTHER_ADDRESS, ACK_PORT, COMMAND_DESTINATION };
+    // (name, refused destination, whether the first block of the reply came
+    // before, ends the command)
     const struct {
         const char* name;
-        sockaddr_in to;
+        Destination to;
+        bool answering;
         bool ends;
     } cases[] = {
-        {"another address", other, false},
-        {"the acknowledgement port", ack_port, false},
-        {"the command's destination", server_addr, true},
+        {"another address", ANOTHER_ADDRESS, false, false},
+        {"the acknowledgement port", ACK_PORT, false, false},
+        {"the command's destination, answering", COMMAND_DESTINATION, true, false},
+        {"the command's destination", COMMAND_DESTINATION, false, true},
     };
-    request("first");
-    request("second");
-    EXPECT_EQ(receive(server).substr(13), "first");
     for (const auto& c : cases) {
-        npa_refused(c.to);
-        EXPECT_EQ(replies.size(), c.ends ? 1u : 0u) << c.name;
+        SCOPED_TRACE(c.name);
+        request("first");
+        request("second");
+        std::string sent = receive(server);
+        EXPECT_EQ(sent.substr(13), "first");
+        if (c.answering) {
+            send_to_client(datagram(0x800, 0, packet_id_of(sent), 0x70, 0xD7, "part"));
+            pump();
+        }
+        sockaddr_in to = server_addr;
+        if (c.to == ANOTHER_ADDRESS)
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1);
+        else if (c.to == ACK_PORT)
+            to.sin_port = ack_addr.sin_port;
+        npa_refused(to);
+        ASSERT_EQ(replies.size(), c.ends ? 1u : 0u);
+        if (c.ends) {
+            EXPECT_EQ(replies[0].status, NPA_TIMEOUT);
+            EXPECT_EQ(receive(server).substr(13), "second");
+        } else {
+            EXPECT_EQ(receive(server, 20), "") << "the second command went out";
+        }
+        // A fresh client for the next case.
+        TearDown();
+        SetUp();
     }
-    ASSERT_EQ(replies.size(), 1u);
-    EXPECT_EQ(replies[0].status, NPA_TIMEOUT);
-    // The next command goes out at once.
-    EXPECT_EQ(receive(server).substr(13), "second");
 }
 
 // The kernel's report of a refused datagram, read from the socket: the
