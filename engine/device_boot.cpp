@@ -26,6 +26,7 @@
 #include "engine/vstore_files.h"
 #include "runtime/file_replace.h"
 #include "runtime/nls.h"
+#include "runtime/system_files.h"
 #include "runtime/whole_file.h"
 
 namespace {
@@ -102,11 +103,13 @@ int replaceEntry(const char* device, const std::string& text, bool& existed)
             return true;
         },
         ReplaceOptions{true, 0644, false, 0, 0});
-    if (r != REPLACE_DONE) {
+    if (r == REPLACE_REFUSED)
+        ShowPathRefused(MESSAGE_ERROR, "Boot_V");
+    else if (r == REPLACE_CHANGED)
+        NLSShow(msg::GENFileChangedMeanwhile, MESSAGE_ERROR, "Boot_V", nullptr, path.c_str());
+    else if (r != REPLACE_DONE)
         showWriteError(path, errno);
-        return -1;
-    }
-    return 0;
+    return r == REPLACE_DONE ? 0 : -1;
 }
 
 }  // namespace
@@ -199,9 +202,19 @@ int removeBootEntry(const char* device, std::string* kept)
     if (!checkStoreName(device))
         return -1;
     std::string path = bootEntryPath(device);
-    if (kept != nullptr && !ReadWholeFile(hostPath(path), *kept))
+    // The entry's folder as the rule takes it: the entry goes relative to it.
+    SystemPlace place;
+    SystemFile found = FindSystemPlace(hostPath(path), false, place);
+    if (found == SYSTEM_FILE_MISSING)
+        return 0;
+    if (found == SYSTEM_FILE_REFUSED) {
+        ShowPathRefused(MESSAGE_ERROR, "R_VDev");
+        return -1;
+    }
+    if (kept != nullptr && (found != SYSTEM_FILE_OK || !ReadWholeFile(hostPath(path), *kept)))
         kept->clear();
-    if (unlink(hostPath(path).c_str()) != 0 && errno != ENOENT) {
+    if (found != SYSTEM_FILE_OK ||
+        (unlinkat(place.folder.get(), place.name.c_str(), 0) != 0 && errno != ENOENT)) {
         NLSShow(msg::VNTUnLinkErr, MESSAGE_ERROR, "R_VDev", nullptr, path.c_str());
         return -1;
     }

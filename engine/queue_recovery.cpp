@@ -96,6 +96,11 @@ QueueRecovery recoverQueue(const char* queue, bool removing)
         NLSShow(msg::VNTQueueCutShortLeft, MESSAGE_ERROR, "Q_R", nullptr, queue);
         return QUEUE_LEFT;
     }
+    // Nothing is finished or undone from printcap files the rule refuses.
+    if (checkPrintcapFiles() != 0) {
+        NLSShow(msg::VNTQueueCutShortLeft, MESSAGE_ERROR, "Q_R", nullptr, queue);
+        return QUEUE_LEFT;
+    }
     QueueRecord record;
     switch (readQueueRecord(queue, record)) {
     case RECORD_NONE:

@@ -727,7 +727,7 @@ int removeVirtualDevice(const char* name)
     if (!lock.ok())
         return -1;
     putDevicesInOrder();
-    if (deviceUsers(name) != 0) {
+    if (checkPrintcapFiles() != 0 || deviceUsers(name) != 0) {
         NLSShow(msg::VNTDeviceRemovedError, MESSAGE_ERROR, "R_VDev", nullptr, name);
         return -1;
     }
@@ -810,7 +810,7 @@ int createVirtualQueue(NodePtr* tree)
     if (!definitionText(tree, text))
         return -1;
     StoreLock lock;
-    if (!lock.ok())
+    if (!lock.ok() || checkPrintcapFiles() != 0)
         return -1;
     // What a command on the name cut short left is finished or undone first.
     if (recoverQueue(queue.c_str()) == QUEUE_LEFT)
@@ -880,7 +880,7 @@ int changeVirtualQueue(NodePtr* tree)
     if (!checkStoreName(queue.c_str()))
         return -1;
     StoreLock lock;
-    if (!lock.ok() || recoverQueue(queue.c_str()) == QUEUE_LEFT)
+    if (!lock.ok() || checkPrintcapFiles() != 0 || recoverQueue(queue.c_str()) == QUEUE_LEFT)
         return -1;
     std::string path = queueFilePath(queue.c_str());
     // The definition as the commands wrote it, of this queue; what it had
@@ -927,7 +927,7 @@ int removeVirtualQueue(const char* name)
     if (!checkStoreName(name))
         return -1;
     StoreLock lock;
-    if (!lock.ok())
+    if (!lock.ok() || checkPrintcapFiles() != 0)
         return -1;
     // A removal cut short after its printcap step is completed here; a
     // change cut short whose definition file is gone is removed with the
@@ -1075,6 +1075,9 @@ StringVector* listVirtualQueues()
     StoreLock lock;
     if (!lock.ok())
         return nullptr;
+    // A printcap file the rule refuses is named once; the queues are
+    // listed as far as what can be read tells.
+    checkPrintcapFiles();
     std::vector<std::string> names = queueRecordNames();
     directoryEntries(QUEUE_DIR, names);
     std::sort(names.begin(), names.end());
