@@ -114,6 +114,13 @@ int replaceEntry(const char* device, const std::string& text, bool& existed)
 
 }  // namespace
 
+void showForeignNode(const char* device, dev_t found, dev_t expected)
+{
+    NLSShow(msg::VNTDeviceNodeForeign, MESSAGE_ERROR, "Boot_V", nullptr,
+            deviceNodePath(device).c_str(), device, major(found), minor(found), major(expected),
+            minor(expected));
+}
+
 std::string bootEntryPath(const char* device)
 {
     return std::string(BOOT_NODES_DIR) + "/corvane-" + (device ? device : "") + ".conf";
@@ -176,7 +183,7 @@ int writeBootEntry(const char* device, bool* created)
     else if (!nullDeviceNumber(expected))
         expected = node.st_rdev;
     if (node.st_rdev != expected) {
-        NLSShow(msg::VNTPathExists, MESSAGE_ERROR, "Boot_V", nullptr, deviceNodePath(device).c_str());
+        showForeignNode(device, node.st_rdev, expected);
         return -1;
     }
     std::string text = bootEntryText(device, node.st_mode, userName(node.st_uid),
@@ -244,21 +251,28 @@ NodeRepair repairDeviceNode(const char* device)
     StoreLock lock;
     if (!lock.ok())
         return NodeRepair::Failed;
-    if (!virtualDeviceExists(device))
+    if (!deviceDefinitionUsable(device))
         return NodeRepair::NoDevice;
     std::string node = deviceNodePath(device);
-    struct stat st;
-    if (lstat(hostPath(node).c_str(), &st) == 0 && S_ISCHR(st.st_mode))
-        return NodeRepair::Present;
     // As the entry says, which is how the boot step makes it; without one,
     // as a new device's node.
     BootEntry entry;
+    bool hasEntry = readBootEntry(device, entry);
     dev_t number = 0;
+    bool known = hasEntry || nullDeviceNumber(number);
+    if (hasEntry)
+        number = makedev(entry.major, entry.minor);
+    struct stat st;
+    if (lstat(hostPath(node).c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
+        if (!known || st.st_rdev == number)
+            return NodeRepair::Present;
+        showForeignNode(device, st.st_rdev, number);
+        return NodeRepair::Failed;
+    }
     bool made = false;
-    if (readBootEntry(device, entry))
-        made = makeNodeAt(hostPath(node), entry.mode, makedev(entry.major, entry.minor),
-                          entry.owner, entry.group) == 0;
-    else if (nullDeviceNumber(number))
+    if (hasEntry)
+        made = makeNodeAt(hostPath(node), entry.mode, number, entry.owner, entry.group) == 0;
+    else if (known)
         made = makeNodeAt(hostPath(node), 0666, number, 0, 0) == 0;
     if (!made) {
         NLSShow(msg::VNTDeviceNodeMissing, MESSAGE_ERROR, "R_VDev", nullptr, node.c_str(), device);

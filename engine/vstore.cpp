@@ -648,8 +648,10 @@ int createVirtualDevice(NodePtr* tree)
     std::string path = deviceFilePath(device.c_str());
     if (exists(hostPath(path))) {
         // The device is there: its node is made again where a reboot took
-        // it, before the duplicate is refused.
-        repairDeviceNode(device.c_str());
+        // it, before the duplicate is refused. A file that is no device as
+        // the commands write it is named (rmvntdev removes it).
+        if (repairDeviceNode(device.c_str()) == NodeRepair::NoDevice)
+            NLSShow(msg::VNTBadStoreFile, MESSAGE_ERROR, "Cr_V_Dev", nullptr, path.c_str());
         NLSShow(msg::VNTPathExists, MESSAGE_ERROR, "Cr_V_Dev", nullptr, path.c_str());
         return -1;
     }
@@ -712,9 +714,11 @@ int changeVirtualDevice(NodePtr* tree)
         return -1;
     }
     // A changed device has its node and the node's boot entry, which a
-    // reboot or an older release may have left it without.
+    // reboot or an older release may have left it without; an entry it has
+    // stays as it is: it says how the node is made (an administrator may
+    // have edited it).
     if (repairDeviceNode(device.c_str()) == NodeRepair::Failed ||
-        writeBootEntry(device.c_str()) != 0)
+        (!hasBootEntry(device.c_str()) && writeBootEntry(device.c_str()) != 0))
         return -1;
     return writeDefinitionFile(path.c_str(), tree);
 }
@@ -781,6 +785,11 @@ int putQueueInOrder(const char* name)
 int removeQueueDirectory(const char* queue)
 {
     return isStoreName(queue) && deleteQueueDirectory(queue) == QueueDir::Gone ? 0 : -1;
+}
+
+bool deviceDefinitionUsable(const char* device)
+{
+    return isStoreName(device) && validDefinition(deviceFilePath(device), "device_name", device);
 }
 
 bool queueDefinitionUsable(const char* queue, bool quiet)
@@ -1022,7 +1031,7 @@ bool isThisType(const char* name, int type)
     case ANY_FILE:
         return true;
     case DEVICE_TYPE:
-        return validDefinition(deviceFilePath(name), "device_name", name);
+        return deviceDefinitionUsable(name);
     case QUEUE_TYPE:
         return isDirectory(hostPath(queueDirPath(name))) &&
                validDefinition(queueFilePath(name), "queue_name", name) && !queueNameIsFree(name);
@@ -1088,6 +1097,28 @@ StringVector* listVirtualQueues()
     return listDirectoryOfType(QUEUE_DIR, QUEUE_TYPE);
 }
 
+StringVector* listRemovableDevices()
+{
+    StoreLock lock;
+    if (!lock.ok())
+        return nullptr;
+    putDevicesInOrder();
+    StringVector* names = nullptr;
+    std::vector<std::string> all;
+    if (!StringVectorCreate(&names) || !directoryEntries(DEVICE_DIR, all))
+        return names;
+    for (const std::string& name : all) {
+        if (name.size() < 2 || !isStoreName(name.c_str()) || name == DEVICE_DIR_MARKER)
+            continue;
+        if (!StringVectorAdd(names, name.c_str())) {
+            StringVectorFree(&names);
+            return nullptr;
+        }
+    }
+    StringVectorSort(names);
+    return names;
+}
+
 StringVector* listRemovableQueues()
 {
     StoreLock lock;
@@ -1124,7 +1155,7 @@ StringVector* listPrinterDefinitions()
 int makeDeviceDirMarker()
 {
     UniqueFd dir(openStoreDirectory(DEVICE_DIR));
-    UniqueFd fd(dir.valid() ? openat(dir.get(), "irix.device.DO.NOT.Delete",
+    UniqueFd fd(dir.valid() ? openat(dir.get(), DEVICE_DIR_MARKER,
                                      O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666)
                             : -1);
     return fd.valid() && fchmod(fd.get(), 0666) == 0 ? 0 : -1;

@@ -734,7 +734,9 @@ TEST_F(PrintcapFile, BootEntry)
     ASSERT_EQ(makeNodeAt(at("/dev/.lp1"), 0666, makedev(1, 5), 0, 0), 0);
     shownMessages().clear();
     EXPECT_EQ(writeBootEntry("lp1"), -1);
-    EXPECT_TRUE(messageShown("Path exists: /dev/.lp1"));
+    EXPECT_TRUE(messageShown("The device node /dev/.lp1 of device lp1 has the device number 1:5, "
+                             "not " + std::to_string(major(null.st_rdev)) + ":" +
+                             std::to_string(minor(null.st_rdev)) + " as"));
     EXPECT_NE(readFile(at("/etc/tmpfiles.d/corvane-lp1.conf")).find("\n" + line),
               std::string::npos);
 }
