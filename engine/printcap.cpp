@@ -501,6 +501,15 @@ int syncPrintcapBlock(const char* queue, const char* device, const char* aliases
     return r == REPLACE_DECLINED ? 0 : reportRewrite(r, errno, file, msg::VNTCantOpen, "R_P");
 }
 
+bool printcapBlockIs(const char* queue, const char* device, const char* aliases,
+                     const char* description)
+{
+    std::string text, block;
+    return ReadWholeFile(hostPath(PRINTCAP_FILE), text) &&
+           removeBlockFromText(text, queue, &block) &&
+           sameBlock(block, printcapEntryText(queue, device, aliases, description, 0));
+}
+
 bool printcapLocalHasBlock(const char* queue)
 {
     std::string text;
