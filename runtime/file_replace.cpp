@@ -66,7 +66,8 @@ ReplaceResult read_old(const Target& t, const ReplaceOptions& options, OldFile& 
         SetPathRefusal(r);
         return REPLACE_REFUSED;
     }
-    UniqueFd fd(openat(t.dirfd, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    UniqueFd fd(openat(t.dirfd, t.name.c_str(),
+                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid()) {
         if (errno == ENOENT && options.create)
             return REPLACE_DONE;
@@ -133,8 +134,12 @@ ReplaceResult write_temporary(const Target& t, const std::string& prefix, const 
     // A new file is the writer's, mode 0644, unless the options say otherwise.
     mode_t mode = options.mode >= 0 ? (mode_t)options.mode
                                     : old.existed ? (old.st.st_mode & 07777) : 0644;
-    uid_t owner = options.owner >= 0 ? (uid_t)options.owner : old.existed ? old.st.st_uid : (uid_t)-1;
-    gid_t group = options.group >= 0 ? (gid_t)options.group : old.existed ? old.st.st_gid : (gid_t)-1;
+    uid_t owner = options.owner >= 0 ? (uid_t)options.owner
+                  : old.existed      ? old.st.st_uid
+                                     : (uid_t)-1;
+    gid_t group = options.group >= 0 ? (gid_t)options.group
+                  : old.existed      ? old.st.st_gid
+                                     : (gid_t)-1;
     if (!WriteAllToFd(tmp.get(), out) || fsync(tmp.get()) != 0)
         result = REPLACE_NO_WRITE;
     else if (fchown(tmp.get(), owner, group) != 0 && geteuid() == 0)
@@ -204,7 +209,8 @@ ReplaceResult rewrite(const Target& t, const ReplaceChange& change, const Replac
     // and renames it away before letting go: under the lock, any temporary
     // file of this file is the remains of a killed one.
     std::string prefix = "." + t.name + ".";
-    RemoveStaleTemporariesAt(t.dirfd, [&](const char* name) { return IsTemporaryName(name, prefix); });
+    RemoveStaleTemporariesAt(t.dirfd,
+                             [&](const char* name) { return IsTemporaryName(name, prefix); });
     ReplaceResult r = REPLACE_CHANGED;
     for (int round = 0; round < kRewriteRounds && r == REPLACE_CHANGED; round++)
         r = rewrite_round(t, prefix, change, options);

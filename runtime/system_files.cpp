@@ -129,8 +129,8 @@ public:
             errno = ENOTDIR;
             return SYSTEM_FILE_MISSING;
         }
-        return enter(openat(dir_.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC),
-                     joined(at_, name));
+        int next = openat(dir_.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        return enter(next, joined(at_, name));
     }
 
 private:

@@ -64,7 +64,8 @@ TEST_F(SystemFiles, WhatTheRuleTakes)
         std::string refused;  // what the refusal names (under dir)
         uid_t owner;
     } cases[] = {
-        {"a regular file", [&] { write("file", "text\n"); }, SYSTEM_FILE_OK, PathFault::None, "", 0},
+        {"a regular file", [&] { write("file", "text\n"); }, SYSTEM_FILE_OK, PathFault::None, "",
+         0},
         {"a file of another owner in a folder of root's",
          [&] {
              write("file", "text\n");
