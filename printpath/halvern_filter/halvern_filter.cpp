@@ -7,6 +7,7 @@
 // changed: one reached through a folder the rule for system files refuses
 // (runtime/system_files.h), or not a regular file of root's that only root
 // can write.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -58,33 +59,42 @@ bool script_trusted(const char* path)
 
 // The resource limits root's script runs with: those a login gives root,
 // not the caller's (a spooler account that lowered them could cut the
-// script short, or have it dump its users' jobs).
+// script short, or have it dump its users' jobs). Where the system does
+// not let a hard limit be raised (a container without the right), a
+// limit goes as far as the one there allows; a needed one that stays
+// short of root's refuses the run.
 struct RootLimit {
     int resource;
     rlim_t soft, hard;
+    bool needed;
 };
 constexpr rlim_t kUnlimited = RLIM_INFINITY;
 const RootLimit kRootLimits[] = {
-    {RLIMIT_CPU, kUnlimited, kUnlimited},      {RLIMIT_FSIZE, kUnlimited, kUnlimited},
-    {RLIMIT_DATA, kUnlimited, kUnlimited},     {RLIMIT_STACK, 8u << 20, kUnlimited},
-    {RLIMIT_CORE, 0, kUnlimited},              {RLIMIT_RSS, kUnlimited, kUnlimited},
-    {RLIMIT_NPROC, kUnlimited, kUnlimited},    {RLIMIT_NOFILE, 1024, 524288},
-    {RLIMIT_MEMLOCK, 8u << 20, 8u << 20},      {RLIMIT_AS, kUnlimited, kUnlimited},
-    {RLIMIT_LOCKS, kUnlimited, kUnlimited},
+    {RLIMIT_CPU, kUnlimited, kUnlimited, true},    {RLIMIT_FSIZE, kUnlimited, kUnlimited, true},
+    {RLIMIT_DATA, kUnlimited, kUnlimited, true},   {RLIMIT_STACK, 8u << 20, kUnlimited, true},
+    {RLIMIT_CORE, 0, kUnlimited, true},            {RLIMIT_RSS, kUnlimited, kUnlimited, true},
+    {RLIMIT_AS, kUnlimited, kUnlimited, true},     {RLIMIT_NOFILE, 1024, 524288, true},
+    {RLIMIT_NPROC, kUnlimited, kUnlimited, false}, {RLIMIT_MEMLOCK, 8u << 20, 8u << 20, false},
+    {RLIMIT_LOCKS, kUnlimited, kUnlimited, false},
 };
 
-// Sets root's limits; false (errno) when one cannot be set. A hard limit
-// the system does not allow (the descriptors beyond its own ceiling) is
-// the soft one.
+// Sets root's limits; false (errno) when a needed one cannot be had.
 bool set_root_limits()
 {
     for (const RootLimit& l : kRootLimits) {
         struct rlimit wanted = {l.soft, l.hard};
         if (setrlimit(l.resource, &wanted) == 0)
             continue;
-        wanted.rlim_max = l.soft;
+        struct rlimit now;
+        if (getrlimit(l.resource, &now) != 0)
+            return false;
+        wanted = {std::min(l.soft, now.rlim_max), now.rlim_max};
         if (setrlimit(l.resource, &wanted) != 0)
             return false;
+        if (l.needed && wanted.rlim_cur < l.soft) {
+            errno = EPERM;
+            return false;
+        }
     }
     return true;
 }
