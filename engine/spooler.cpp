@@ -368,6 +368,10 @@ QueueNameState queueNameState(const char* name)
 
 QueueNameState newQueueNameState(const char* name)
 {
+    // The spooler reads the same printcap: one the rule refuses is named
+    // before it is asked.
+    if (checkPrintcapFiles() != 0)
+        return QueueNameState::Unreadable;
     return printcapCarriesName(name) ? QueueNameState::Taken : queueNameState(name);
 }
 

@@ -1084,9 +1084,10 @@ StringVector* listVirtualQueues()
     StoreLock lock;
     if (!lock.ok())
         return nullptr;
-    // A printcap file the rule refuses is named once; the queues are
-    // listed as far as what can be read tells.
-    checkPrintcapFiles();
+    // A printcap file the rule refuses is named, and nothing is listed:
+    // the spooler would be asked about queues it reads from that file.
+    if (checkPrintcapFiles() != 0)
+        return nullptr;
     std::vector<std::string> names = queueRecordNames();
     directoryEntries(QUEUE_DIR, names);
     std::sort(names.begin(), names.end());
