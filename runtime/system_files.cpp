@@ -120,7 +120,7 @@ public:
         }
         // In a folder others may write, only an entry no one else can move.
         if (othersWrite(dirSt_) && !ours(st.st_uid))
-            return refuse(PathFault::Folder, path_, at_, dirSt_);
+            return refuse(PathFault::Folder, path_, joined(at_, name), st);
         if (S_ISLNK(st.st_mode) && (!last || followLast))
             return follow(name, st, todo);
         if (last)
@@ -227,12 +227,8 @@ SystemFile CheckSystemFd(int fd, const SystemPlace& place, size_t limit, const s
         return SYSTEM_FILE_FAILED;
     if (!S_ISREG(st.st_mode))
         return refuse(PathFault::NotRegular, path, place.path(), st);
-    if (place.shared && !ours(st.st_uid)) {
-        struct stat folder;
-        if (fstat(place.folder.get(), &folder) != 0)
-            return SYSTEM_FILE_FAILED;
-        return refuse(PathFault::Folder, path, place.folderPath, folder);
-    }
+    if (place.shared && !ours(st.st_uid))
+        return refuse(PathFault::Folder, path, place.path(), st);
     if ((unsigned long long)st.st_size > limit) {
         refuse(PathFault::TooLarge, path, place.path(), st);
         lastRefusal.limit = (long long)limit;

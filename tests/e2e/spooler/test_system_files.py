@@ -116,7 +116,7 @@ def linked_printcap(owner, folder):
     parent = os.path.dirname(folder)
     where = parent if os.stat(parent).st_uid != 0 else folder
     mode = f"{stat.S_IMODE(os.stat(where).st_mode):04o}"
-    said = re.escape(f"{REFUSED}the folder {where} on its way belongs to {owner} and has mode "
+    said = re.escape(f"{REFUSED}{where}, on its way, belongs to {owner} and has mode "
                      f"{mode}")
     before = snapshot(SECRET)
     for what, put in ((f"a link to {SECRET}", f"ln -s {SECRET} {target}"),

@@ -120,7 +120,7 @@ TEST_F(SystemFiles, WhatTheRuleTakes)
              ASSERT_EQ(chown(at("tmp/real").c_str(), kStranger, kStranger), 0);
              ASSERT_EQ(symlink("tmp/real", at("file").c_str()), 0);
          },
-         SYSTEM_FILE_REFUSED, PathFault::Folder, "tmp", 0},
+         SYSTEM_FILE_REFUSED, PathFault::Folder, "tmp/real", kStranger},
         {"a FIFO", [&] { ASSERT_EQ(mkfifo(at("file").c_str(), 0644), 0); }, SYSTEM_FILE_REFUSED,
          PathFault::NotRegular, "file", 0},
         {"a link to /dev/zero",
@@ -173,8 +173,8 @@ TEST_F(SystemFiles, RefusalsAreNamed)
         const char* name;
         std::string text;
     } cases[] = {
-        {"printcap", "ERROR: " + at("printcap") + " was refused: the folder " + at("spool") +
-                         " on its way belongs to 4000000 and has mode 0755; files are reached "
+        {"printcap", "ERROR: " + at("printcap") + " was refused: " + at("spool") +
+                         ", on its way, belongs to 4000000 and has mode 0755; files are reached "
                          "only through folders of root's that no one else can write. Nothing "
                          "was read or changed.\n"},
         {"big", "ERROR: " + at("big") + " was refused: " + at("big") +
