@@ -1098,18 +1098,19 @@ StringVector* listVirtualQueues()
     return listDirectoryOfType(QUEUE_DIR, QUEUE_TYPE);
 }
 
-StringVector* listRemovableDevices()
+namespace {
+
+// The names a removal offers: the store names among all (but skip), each
+// once, sorted; null when the vector cannot be made.
+StringVector* removableNames(std::vector<std::string> all, const char* skip)
 {
-    StoreLock lock;
-    if (!lock.ok())
-        return nullptr;
-    putDevicesInOrder();
     StringVector* names = nullptr;
-    std::vector<std::string> all;
-    if (!StringVectorCreate(&names) || !directoryEntries(DEVICE_DIR, all))
-        return names;
+    if (!StringVectorCreate(&names))
+        return nullptr;
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
     for (const std::string& name : all) {
-        if (name.size() < 2 || !isStoreName(name.c_str()) || name == DEVICE_DIR_MARKER)
+        if (name.size() < 2 || !isStoreName(name.c_str()) || (skip != nullptr && name == skip))
             continue;
         if (!StringVectorAdd(names, name.c_str())) {
             StringVectorFree(&names);
@@ -1120,31 +1121,30 @@ StringVector* listRemovableDevices()
     return names;
 }
 
-StringVector* listRemovableQueues()
+}  // namespace
+
+StringVector* listRemovableDevices()
 {
     StoreLock lock;
     if (!lock.ok())
         return nullptr;
-    StringVector* names = nullptr;
-    if (!StringVectorCreate(&names))
+    putDevicesInOrder();
+    std::vector<std::string> all;
+    directoryEntries(DEVICE_DIR, all);
+    return removableNames(all, DEVICE_DIR_MARKER);
+}
+
+StringVector* listRemovableQueues()
+{
+    StoreLock lock;
+    if (!lock.ok())
         return nullptr;
     // With the queues that are only the record of a change cut short.
     std::vector<std::string> all = printcapBlockQueues();
     directoryEntries(QUEUE_DIR, all);
     for (const std::string& name : queueRecordNames())
         all.push_back(name);
-    std::sort(all.begin(), all.end());
-    all.erase(std::unique(all.begin(), all.end()), all.end());
-    for (const std::string& name : all) {
-        if (name.size() < 2 || !isStoreName(name.c_str()))
-            continue;
-        if (!StringVectorAdd(names, name.c_str())) {
-            StringVectorFree(&names);
-            return nullptr;
-        }
-    }
-    StringVectorSort(names);
-    return names;
+    return removableNames(all, nullptr);
 }
 
 StringVector* listPrinterDefinitions()

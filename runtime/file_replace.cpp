@@ -57,13 +57,7 @@ ReplaceResult read_old(const Target& t, const ReplaceOptions& options, OldFile& 
     if (t.place == nullptr)
         here.name = t.name;
     if (!S_ISLNK(seen.st_mode) && !S_ISREG(seen.st_mode) && options.limit == 0) {
-        PathRefusal r;
-        r.fault = PathFault::NotRegular;
-        r.path = t.path;
-        r.what = place.path();
-        r.owner = seen.st_uid;
-        r.mode = seen.st_mode;
-        SetPathRefusal(r);
+        RefusePath(PathFault::NotRegular, t.path, place.path(), seen);
         return REPLACE_REFUSED;
     }
     UniqueFd fd(openat(t.dirfd, t.name.c_str(),
@@ -73,13 +67,7 @@ ReplaceResult read_old(const Target& t, const ReplaceOptions& options, OldFile& 
             return REPLACE_DONE;
         if (errno != ELOOP)
             return REPLACE_NO_FILE;
-        PathRefusal r;
-        r.fault = PathFault::Link;
-        r.path = t.path;
-        r.what = place.path();
-        r.owner = seen.st_uid;
-        r.mode = seen.st_mode;
-        SetPathRefusal(r);
+        RefusePath(PathFault::Link, t.path, place.path(), seen);
         return REPLACE_REFUSED;
     }
     if (options.limit > 0) {

@@ -38,20 +38,6 @@ bool folderPasses(const struct stat& st)
            (!othersWrite(st) || (st.st_mode & S_ISVTX) != 0);
 }
 
-SystemFile refuse(PathFault fault, const std::string& path, const std::string& what,
-                  const struct stat& st)
-{
-    PathRefusal r;
-    r.fault = fault;
-    r.path = path;
-    r.what = what;
-    r.owner = st.st_uid;
-    r.mode = st.st_mode;
-    r.size = (long long)st.st_size;
-    lastRefusal = r;
-    return SYSTEM_FILE_REFUSED;
-}
-
 std::string joined(const std::string& folder, const std::string& name)
 {
     return folder == "/" ? "/" + name : folder + "/" + name;
@@ -120,7 +106,7 @@ public:
         }
         // In a folder others may write, only an entry no one else can move.
         if (othersWrite(dirSt_) && !ours(st.st_uid))
-            return refuse(PathFault::Folder, path_, joined(at_, name), st);
+            return RefusePath(PathFault::Folder, path_, joined(at_, name), st);
         if (S_ISLNK(st.st_mode) && (!last || followLast))
             return follow(name, st, todo);
         if (last)
@@ -142,7 +128,7 @@ private:
         if (!folder.valid() || fstat(folder.get(), &st) != 0)
             return errno == ENOENT ? SYSTEM_FILE_MISSING : SYSTEM_FILE_FAILED;
         if (!folderPasses(st))
-            return refuse(PathFault::Folder, path_, at, st);
+            return RefusePath(PathFault::Folder, path_, at, st);
         dir_ = std::move(folder);
         dirSt_ = st;
         at_ = at;
@@ -153,7 +139,7 @@ private:
     SystemFile follow(const std::string& name, const struct stat& st, std::deque<std::string>& todo)
     {
         if (++links_ > kMostLinks)
-            return refuse(PathFault::Link, path_, joined(at_, name), st);
+            return RefusePath(PathFault::Link, path_, joined(at_, name), st);
         std::vector<char> text((size_t)st.st_size + 2);
         ssize_t n = readlinkat(dir_.get(), name.c_str(), text.data(), text.size());
         if (n <= 0 || (size_t)n >= text.size()) {
@@ -226,11 +212,11 @@ SystemFile CheckSystemFd(int fd, const SystemPlace& place, size_t limit, const s
     if (fstat(fd, &st) != 0)
         return SYSTEM_FILE_FAILED;
     if (!S_ISREG(st.st_mode))
-        return refuse(PathFault::NotRegular, path, place.path(), st);
+        return RefusePath(PathFault::NotRegular, path, place.path(), st);
     if (place.shared && !ours(st.st_uid))
-        return refuse(PathFault::Folder, path, place.path(), st);
+        return RefusePath(PathFault::Folder, path, place.path(), st);
     if ((unsigned long long)st.st_size > limit) {
-        refuse(PathFault::TooLarge, path, place.path(), st);
+        RefusePath(PathFault::TooLarge, path, place.path(), st);
         lastRefusal.limit = (long long)limit;
         return SYSTEM_FILE_REFUSED;
     }
@@ -253,7 +239,7 @@ SystemFile OpenSystemFolder(const std::string& path, UniqueFd& fd)
     if (folderPasses(st) && (!place.shared || ours(st.st_uid)))
         return SYSTEM_FILE_OK;
     fd.reset();
-    return refuse(PathFault::Folder, path, place.path(), st);
+    return RefusePath(PathFault::Folder, path, place.path(), st);
 }
 
 SystemFile OpenSystemFile(const std::string& path, size_t limit, UniqueFd& fd, struct stat* seen)
@@ -268,14 +254,14 @@ SystemFile OpenSystemFile(const std::string& path, size_t limit, UniqueFd& fd, s
     if (fstatat(place.folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? SYSTEM_FILE_MISSING : SYSTEM_FILE_FAILED;
     if (S_ISLNK(st.st_mode))
-        return refuse(PathFault::Link, path, place.path(), st);
+        return RefusePath(PathFault::Link, path, place.path(), st);
     if (!S_ISREG(st.st_mode))
-        return refuse(PathFault::NotRegular, path, place.path(), st);
+        return RefusePath(PathFault::NotRegular, path, place.path(), st);
     fd.reset(openat(place.folder.get(), place.name.c_str(),
                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid()) {
         if (errno == ELOOP)
-            return refuse(PathFault::Link, path, place.path(), st);
+            return RefusePath(PathFault::Link, path, place.path(), st);
         return errno == ENOENT ? SYSTEM_FILE_MISSING : SYSTEM_FILE_FAILED;
     }
     r = CheckSystemFd(fd.get(), place, limit, path, st);
@@ -324,7 +310,7 @@ SystemFile ReadBoundedFd(int fd, size_t limit, const std::string& path, const st
         struct stat st;
         if (fstat(fd, &st) != 0)
             st = {};
-        refuse(PathFault::TooLarge, path, what, st);
+        RefusePath(PathFault::TooLarge, path, what, st);
         lastRefusal.limit = (long long)limit;
         return SYSTEM_FILE_REFUSED;
     }
@@ -345,9 +331,18 @@ const PathRefusal& LastPathRefusal()
     return lastRefusal;
 }
 
-void SetPathRefusal(const PathRefusal& refusal)
+SystemFile RefusePath(PathFault fault, const std::string& path, const std::string& what,
+                      const struct stat& st)
 {
-    lastRefusal = refusal;
+    PathRefusal r;
+    r.fault = fault;
+    r.path = path;
+    r.what = what;
+    r.owner = st.st_uid;
+    r.mode = st.st_mode;
+    r.size = (long long)st.st_size;
+    lastRefusal = r;
+    return SYSTEM_FILE_REFUSED;
 }
 
 std::string UserNameOf(uid_t uid)

@@ -93,8 +93,10 @@ SystemFile ReadBoundedFd(int fd, size_t limit, const std::string& path, const st
 // The last refusal of this thread, as errno is the last error: valid after
 // a call answered SYSTEM_FILE_REFUSED (or REPLACE_REFUSED).
 const PathRefusal& LastPathRefusal();
-// Records a refusal as the last one.
-void SetPathRefusal(const PathRefusal& refusal);
+// Records a refusal of what (reached as path) as the last one, with what
+// fstat or lstat said of it; answers SYSTEM_FILE_REFUSED.
+SystemFile RefusePath(PathFault fault, const std::string& path, const std::string& what,
+                      const struct stat& st);
 // A user's name, or the number where the user has none.
 std::string UserNameOf(uid_t uid);
 
