@@ -24,12 +24,12 @@ import os
 import re
 import shutil
 import stat
-import subprocess
 
-from spooler_common import (ENV, KIND, PRINTCAP, QUEUES, change_queue, command,
-                            install_lpc_standin, killed_at_call, make_queue, prints,
-                            standin_tools, start_spooler, trace, STANDIN_PLANS, ROOT_KILL)
-from e2e import Checker, Result, read_text, run  # noqa: E402 (on the path now)
+from spooler_common import (KIND, PRINTCAP, QUEUES, ROOT_KILL, STANDIN_PLANS, change_queue,
+                            command, install_lpc_standin, killed_at_call, make_queue, prints,
+                            standin_tools, start_spooler, trace)
+from spooler_common import bounded as spooler_bounded
+from e2e import Checker, read_text, run  # noqa: E402 (on the path now)
 
 ACCOUNT = "lp" if KIND == "bsd" else "daemon"
 # How long a command may take before it counts as waiting for something it
@@ -41,10 +41,7 @@ c = Checker()
 
 
 def bounded(argv, user=None):
-    try:
-        return run(argv, env=ENV, timeout=BOUND, user=user)
-    except subprocess.TimeoutExpired:
-        return Result(None, "", f"did not end within {BOUND} s")
+    return spooler_bounded(argv, BOUND, user)
 
 
 def cmd(name, *args):
