@@ -26,6 +26,7 @@
 #include "engine/vstore_files.h"
 #include "runtime/file_replace.h"
 #include "runtime/nls.h"
+#include "runtime/system_files.h"
 #include "runtime/whole_file.h"
 
 namespace {
@@ -102,14 +103,23 @@ int replaceEntry(const char* device, const std::string& text, bool& existed)
             return true;
         },
         ReplaceOptions{true, 0644, false, 0, 0});
-    if (r != REPLACE_DONE) {
+    if (r == REPLACE_REFUSED)
+        ShowPathRefused(MESSAGE_ERROR, "Boot_V");
+    else if (r == REPLACE_CHANGED)
+        NLSShow(msg::GENFileChangedMeanwhile, MESSAGE_ERROR, "Boot_V", nullptr, path.c_str());
+    else if (r != REPLACE_DONE)
         showWriteError(path, errno);
-        return -1;
-    }
-    return 0;
+    return r == REPLACE_DONE ? 0 : -1;
 }
 
 }  // namespace
+
+void showForeignNode(const char* device, dev_t found, dev_t expected)
+{
+    NLSShow(msg::VNTDeviceNodeForeign, MESSAGE_ERROR, "Boot_V", nullptr,
+            deviceNodePath(device).c_str(), device, major(found), minor(found), major(expected),
+            minor(expected));
+}
 
 std::string bootEntryPath(const char* device)
 {
@@ -173,7 +183,7 @@ int writeBootEntry(const char* device, bool* created)
     else if (!nullDeviceNumber(expected))
         expected = node.st_rdev;
     if (node.st_rdev != expected) {
-        NLSShow(msg::VNTPathExists, MESSAGE_ERROR, "Boot_V", nullptr, deviceNodePath(device).c_str());
+        showForeignNode(device, node.st_rdev, expected);
         return -1;
     }
     std::string text = bootEntryText(device, node.st_mode, userName(node.st_uid),
@@ -199,9 +209,19 @@ int removeBootEntry(const char* device, std::string* kept)
     if (!checkStoreName(device))
         return -1;
     std::string path = bootEntryPath(device);
-    if (kept != nullptr && !ReadWholeFile(hostPath(path), *kept))
+    // The entry's folder as the rule takes it: the entry goes relative to it.
+    SystemPlace place;
+    SystemFile found = FindSystemPlace(hostPath(path), false, place);
+    if (found == SYSTEM_FILE_MISSING)
+        return 0;
+    if (found == SYSTEM_FILE_REFUSED) {
+        ShowPathRefused(MESSAGE_ERROR, "R_VDev");
+        return -1;
+    }
+    if (kept != nullptr && (found != SYSTEM_FILE_OK || !ReadWholeFile(hostPath(path), *kept)))
         kept->clear();
-    if (unlink(hostPath(path).c_str()) != 0 && errno != ENOENT) {
+    if (found != SYSTEM_FILE_OK ||
+        (unlinkat(place.folder.get(), place.name.c_str(), 0) != 0 && errno != ENOENT)) {
         NLSShow(msg::VNTUnLinkErr, MESSAGE_ERROR, "R_VDev", nullptr, path.c_str());
         return -1;
     }
@@ -231,21 +251,28 @@ NodeRepair repairDeviceNode(const char* device)
     StoreLock lock;
     if (!lock.ok())
         return NodeRepair::Failed;
-    if (!virtualDeviceExists(device))
+    if (!deviceDefinitionUsable(device))
         return NodeRepair::NoDevice;
     std::string node = deviceNodePath(device);
-    struct stat st;
-    if (lstat(hostPath(node).c_str(), &st) == 0 && S_ISCHR(st.st_mode))
-        return NodeRepair::Present;
     // As the entry says, which is how the boot step makes it; without one,
     // as a new device's node.
     BootEntry entry;
+    bool hasEntry = readBootEntry(device, entry);
     dev_t number = 0;
+    bool known = hasEntry || nullDeviceNumber(number);
+    if (hasEntry)
+        number = makedev(entry.major, entry.minor);
+    struct stat st;
+    if (lstat(hostPath(node).c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
+        if (!known || st.st_rdev == number)
+            return NodeRepair::Present;
+        showForeignNode(device, st.st_rdev, number);
+        return NodeRepair::Failed;
+    }
     bool made = false;
-    if (readBootEntry(device, entry))
-        made = makeNodeAt(hostPath(node), entry.mode, makedev(entry.major, entry.minor),
-                          entry.owner, entry.group) == 0;
-    else if (nullDeviceNumber(number))
+    if (hasEntry)
+        made = makeNodeAt(hostPath(node), entry.mode, number, entry.owner, entry.group) == 0;
+    else if (known)
         made = makeNodeAt(hostPath(node), 0666, number, 0, 0) == 0;
     if (!made) {
         NLSShow(msg::VNTDeviceNodeMissing, MESSAGE_ERROR, "R_VDev", nullptr, node.c_str(), device);

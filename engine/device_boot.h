@@ -37,12 +37,16 @@ int removeBootEntry(const char* device, std::string* kept = nullptr);
 int putBootEntryBack(const char* device, const std::string& text);
 // True when the device has an entry file (whatever it holds).
 bool hasBootEntry(const char* device);
+// Message 2937: the device's node has the number found, not the one its
+// entry (or, without one, /dev/null) gives it.
+void showForeignNode(const char* device, dev_t found, dev_t expected);
 // Makes a device's node again where it is missing (a reboot rebuilds /dev),
 // as its entry says (mode, owner, group, number), or as a new device's node
 // without one, under the store lock: Present when it is there, Remade when
 // it was made again (message 608), Failed when it could not be made
-// (message 609) or the lock not taken, NoDevice when the device has no
-// definition file (any more): nothing is made.
+// (message 609), the lock not taken, or a node of another number is in its
+// place (message 2937), NoDevice when the device has no definition file as
+// the commands write it (any more): nothing is made.
 enum class NodeRepair { Failed = -1, Present = 0, Remade = 1, NoDevice = 2 };
 NodeRepair repairDeviceNode(const char* device);
 // Removes the temporary files that killed writes of the entries left in

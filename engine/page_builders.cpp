@@ -338,7 +338,10 @@ void get_device_list()
         {OPERATION_DOWNLOAD_FONT, msg::VNTListDevicesPrompt, "Download_Font_Macro_Help", ""},
         {OPERATION_FORMAT_FLASH, msg::VNTListDevicesPrompt, "Format_Flash_Help", ""},
     };
-    StringVector* names = listVirtualDevices();
+    // Removal also offers what is no device as the commands write it.
+    StringVector* names = CommandDoes(operation(), OBJECT_DEVICE, VERB_REMOVE)
+                              ? listRemovableDevices()
+                              : listVirtualDevices();
     if (names == nullptr || names->count == 0) {
         StringVectorFree(&names);
         pushTextRow("device_name", msg::VNTNoDevicesCreatedYet);

@@ -36,6 +36,7 @@
 #include "runtime/file_replace.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
+#include "runtime/system_files.h"
 #include "runtime/whole_file.h"
 
 namespace {
@@ -349,7 +350,10 @@ int reportRewrite(ReplaceResult r, int err, const char* file, int missingMessage
         NLSShow(missingMessage, MESSAGE_ERROR, tag, nullptr, file);
         break;
     case REPLACE_REFUSED:
-        NLSShow(msg::VNTBadStoreFile, MESSAGE_ERROR, tag, nullptr, file);
+        ShowPathRefused(MESSAGE_ERROR, tag);
+        return -1;
+    case REPLACE_CHANGED:
+        NLSShow(msg::GENFileChangedMeanwhile, MESSAGE_ERROR, tag, nullptr, file);
         return -1;
     case REPLACE_NO_WRITE:
         NLSShow(msg::VNTModifyError, MESSAGE_ERROR, tag, nullptr, file);
@@ -495,6 +499,15 @@ int syncPrintcapBlock(const char* queue, const char* device, const char* aliases
         return -1;
     }
     return r == REPLACE_DECLINED ? 0 : reportRewrite(r, errno, file, msg::VNTCantOpen, "R_P");
+}
+
+bool printcapBlockIs(const char* queue, const char* device, const char* aliases,
+                     const char* description)
+{
+    std::string text, block;
+    return ReadWholeFile(hostPath(PRINTCAP_FILE), text) &&
+           removeBlockFromText(text, queue, &block) &&
+           sameBlock(block, printcapEntryText(queue, device, aliases, description, 0));
 }
 
 bool printcapLocalHasBlock(const char* queue)
@@ -696,6 +709,18 @@ int checkPrintcapInclusions(const char* queue, const char* keptAliases)
         if (!found.empty()) {
             NLSShow(msg::VNTPrintcapIncluded, MESSAGE_ERROR, "R_P", nullptr,
                     found[0].entry.c_str(), file, queue, found[0].name.c_str());
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int checkPrintcapFiles()
+{
+    for (const char* file : printcapFiles()) {
+        std::string text;
+        if (ReadSystemFile(hostPath(file), kSystemFileLimit, text) == SYSTEM_FILE_REFUSED) {
+            ShowPathRefused(MESSAGE_ERROR, "R_P");
             return -1;
         }
     }

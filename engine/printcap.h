@@ -103,8 +103,17 @@ bool printcapCarriesName(const char* name);
 // and its aliases); none without a whole block.
 std::vector<std::string> blockNamesInText(const std::string& text, const char* queue);
 
+// 0 when /etc/printcap and /etc/printcap.local are missing or taken by the
+// rule for system files (runtime/system_files.h); else -1 after the
+// message that names what was refused. The queue commands ask it before
+// anything changes.
+int checkPrintcapFiles();
 // True when /etc/printcap.local exists as a regular file.
 bool printcapLocalExists();
+// True when /etc/printcap holds the queue's whole block as these values
+// make it (but for the date it was added).
+bool printcapBlockIs(const char* queue, const char* device, const char* aliases,
+                     const char* description);
 // True when /etc/printcap.local is a regular file holding the queue's whole
 // block.
 bool printcapLocalHasBlock(const char* queue);

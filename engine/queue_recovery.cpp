@@ -41,6 +41,24 @@ void clearEarlierRecord(const char* queue)
         NLSShow(msg::VNTBadStoreFile, MESSAGE_ERROR, "Q_R", nullptr, path.c_str());
 }
 
+// What a user other than root, who cannot read the records, can see of a
+// command cut short: the queue's directory without a block in the
+// printcap files (half made or half removed), or a block that no longer
+// says what the queue's definition does (half changed).
+bool queueSeemsCutShort(const char* queue)
+{
+    if (isOrphanQueue(queue))
+        return true;
+    std::string file = queueFilePath(queue), device, aliases, description;
+    if (printcapTrace(queue) != WHOLE_BLOCK || !queueDefinitionUsable(queue, true) ||
+        readKeyValue(file.c_str(), "device_name", device) != 0)
+        return false;
+    // A file without these lines had none.
+    readKeyValue(file.c_str(), "aliases_list", aliases);
+    readKeyValue(file.c_str(), "printer_desc", description);
+    return !printcapBlockIs(queue, device.c_str(), aliases.c_str(), description.c_str());
+}
+
 }  // namespace
 
 int restoreQueueFromRecord(const char* queue, const QueueRecord& record)
@@ -89,10 +107,18 @@ QueueRecovery recoverQueue(const char* queue, bool removing)
         removeStaleRecordTemporaries(queue);
         clearEarlierRecord(queue);
     }
+    // Only root can read the records and set the queue's switches and
+    // files back; another user is told what can be seen.
+    if (geteuid() != 0) {
+        if (!queueSeemsCutShort(queue))
+            return QUEUE_IN_ORDER;
+        NLSShow(msg::VNTQueueCutShortSeen, MESSAGE_ERROR, "Q_R", nullptr, queue);
+        return QUEUE_LEFT;
+    }
     if (!queueHasRecord(queue))
         return QUEUE_IN_ORDER;
-    // Only root can set the queue's switches and files back.
-    if (geteuid() != 0) {
+    // Nothing is finished or undone from printcap files the rule refuses.
+    if (checkPrintcapFiles() != 0) {
         NLSShow(msg::VNTQueueCutShortLeft, MESSAGE_ERROR, "Q_R", nullptr, queue);
         return QUEUE_LEFT;
     }

@@ -24,6 +24,7 @@
 #include "engine/spooler.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sstream>
@@ -49,6 +50,8 @@ namespace {
 const char* const kDownText = "This printer queue is down and will be removed immediately.";
 // The group BSD lpc asks of a user other than root for its control commands.
 const char* const kLpcOperatorGroup = "operator";
+// The file in a queue's directory whose text BSD lpq shows (its status).
+const char* const kBsdStatusFile = "status";
 
 // The output line i (0-based) contains text; a missing line does not.
 bool lineHas(StringVector* lines, unsigned i, const char* text)
@@ -185,6 +188,27 @@ bool controlUser(const char* queue, RunAs& as)
     return true;
 }
 
+// BSD lpd leaves the queue's status file root's (0660) once it has
+// printed, and lpc run as the directory's owner could then not write the
+// texts of stop and down that lpq shows. Such a file, regular and with a
+// single link (so one lpd made there, never a link to another file), is
+// given to that owner through the descriptor it was checked by.
+void giveStatusFile(const char* queue, const RunAs& as)
+{
+    UniqueFd dir(openStoreDirectory(queueDirPath(queue)));
+    UniqueFd fd(dir.valid() ? openat(dir.get(), kBsdStatusFile,
+                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+                            : -1);
+    struct stat st;
+    if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+        st.st_uid != 0)
+        return;
+    // Where this fails, lpc says it cannot write the file and changes the
+    // switch all the same.
+    if (fchown(fd.get(), as.uid, as.gid) != 0)
+        return;
+}
+
 // Runs lpc's control command verb on the queue (with text after it, for
 // BSD's down): LPRng's lpc as root, since its lpd does the work in the
 // queue's directory as the spooler's account; BSD's lpc, which writes the
@@ -207,6 +231,7 @@ int queueControl(StringVector** out, const char* verb, const char* queue,
         StringVectorCreate(&lines);
         NLSShow(msg::VNTPasswdError, MESSAGE_ERROR, "Cr_V_Dir", nullptr, spoolerAccount());
     } else {
+        giveStatusFile(queue, as);
         const char* argv[] = {lpc.c_str(), verb, queue, text, nullptr};
         rc = RunArgv(argv, &lines, &as);
     }
@@ -343,6 +368,10 @@ QueueNameState queueNameState(const char* name)
 
 QueueNameState newQueueNameState(const char* name)
 {
+    // The spooler reads the same printcap: one the rule refuses is named
+    // before it is asked.
+    if (checkPrintcapFiles() != 0)
+        return QueueNameState::Unreadable;
     return printcapCarriesName(name) ? QueueNameState::Taken : queueNameState(name);
 }
 

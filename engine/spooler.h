@@ -45,9 +45,11 @@ SpoolerAnswer spoolerKnowsQueue(const char* name);
 // printcap.
 enum class QueueNameState { Unreadable = -1, Taken = 0, Free = 1 };
 QueueNameState queueNameState(const char* name);
-// Whether a new queue or alias may take the name: Taken when a printcap
-// entry carries it (whether the spooler has read it yet or not, and
-// whatever the spooler answers for an alias), else as queueNameState says.
+// Whether a new queue or alias may take the name: Unreadable (reported)
+// when the rule for system files refuses a printcap file, Taken when a
+// printcap entry carries it (whether the spooler has read it yet or not,
+// and whatever the spooler answers for an alias), else as queueNameState
+// says.
 QueueNameState newQueueNameState(const char* name);
 // True when queueNameState says free.
 bool queueNameIsFree(const char* name);

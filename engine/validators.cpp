@@ -116,8 +116,10 @@ int valid_device_name(const char* text)
         return 0;
     if (virtualDeviceExists(text)) {
         // Its node is made again where a reboot took it, before the
-        // duplicate is refused.
-        repairDeviceNode(text);
+        // duplicate is refused; a file that is no device as the commands
+        // write it is named (rmvntdev removes it).
+        if (repairDeviceNode(text) == NodeRepair::NoDevice)
+            show(msg::VNTBadStoreFile, "DIU", deviceFilePath(text).c_str());
         show(msg::VNTDeviceInUse, "DIU", text);
         return 0;
     }

@@ -648,8 +648,10 @@ int createVirtualDevice(NodePtr* tree)
     std::string path = deviceFilePath(device.c_str());
     if (exists(hostPath(path))) {
         // The device is there: its node is made again where a reboot took
-        // it, before the duplicate is refused.
-        repairDeviceNode(device.c_str());
+        // it, before the duplicate is refused. A file that is no device as
+        // the commands write it is named (rmvntdev removes it).
+        if (repairDeviceNode(device.c_str()) == NodeRepair::NoDevice)
+            NLSShow(msg::VNTBadStoreFile, MESSAGE_ERROR, "Cr_V_Dev", nullptr, path.c_str());
         NLSShow(msg::VNTPathExists, MESSAGE_ERROR, "Cr_V_Dev", nullptr, path.c_str());
         return -1;
     }
@@ -712,9 +714,11 @@ int changeVirtualDevice(NodePtr* tree)
         return -1;
     }
     // A changed device has its node and the node's boot entry, which a
-    // reboot or an older release may have left it without.
+    // reboot or an older release may have left it without; an entry it has
+    // stays as it is: it says how the node is made (an administrator may
+    // have edited it).
     if (repairDeviceNode(device.c_str()) == NodeRepair::Failed ||
-        writeBootEntry(device.c_str()) != 0)
+        (!hasBootEntry(device.c_str()) && writeBootEntry(device.c_str()) != 0))
         return -1;
     return writeDefinitionFile(path.c_str(), tree);
 }
@@ -727,7 +731,7 @@ int removeVirtualDevice(const char* name)
     if (!lock.ok())
         return -1;
     putDevicesInOrder();
-    if (deviceUsers(name) != 0) {
+    if (checkPrintcapFiles() != 0 || deviceUsers(name) != 0) {
         NLSShow(msg::VNTDeviceRemovedError, MESSAGE_ERROR, "R_VDev", nullptr, name);
         return -1;
     }
@@ -783,6 +787,11 @@ int removeQueueDirectory(const char* queue)
     return isStoreName(queue) && deleteQueueDirectory(queue) == QueueDir::Gone ? 0 : -1;
 }
 
+bool deviceDefinitionUsable(const char* device)
+{
+    return isStoreName(device) && validDefinition(deviceFilePath(device), "device_name", device);
+}
+
 bool queueDefinitionUsable(const char* queue, bool quiet)
 {
     std::string text;
@@ -810,7 +819,7 @@ int createVirtualQueue(NodePtr* tree)
     if (!definitionText(tree, text))
         return -1;
     StoreLock lock;
-    if (!lock.ok())
+    if (!lock.ok() || checkPrintcapFiles() != 0)
         return -1;
     // What a command on the name cut short left is finished or undone first.
     if (recoverQueue(queue.c_str()) == QUEUE_LEFT)
@@ -880,7 +889,7 @@ int changeVirtualQueue(NodePtr* tree)
     if (!checkStoreName(queue.c_str()))
         return -1;
     StoreLock lock;
-    if (!lock.ok() || recoverQueue(queue.c_str()) == QUEUE_LEFT)
+    if (!lock.ok() || checkPrintcapFiles() != 0 || recoverQueue(queue.c_str()) == QUEUE_LEFT)
         return -1;
     std::string path = queueFilePath(queue.c_str());
     // The definition as the commands wrote it, of this queue; what it had
@@ -927,7 +936,7 @@ int removeVirtualQueue(const char* name)
     if (!checkStoreName(name))
         return -1;
     StoreLock lock;
-    if (!lock.ok())
+    if (!lock.ok() || checkPrintcapFiles() != 0)
         return -1;
     // A removal cut short after its printcap step is completed here; a
     // change cut short whose definition file is gone is removed with the
@@ -1022,7 +1031,7 @@ bool isThisType(const char* name, int type)
     case ANY_FILE:
         return true;
     case DEVICE_TYPE:
-        return validDefinition(deviceFilePath(name), "device_name", name);
+        return deviceDefinitionUsable(name);
     case QUEUE_TYPE:
         return isDirectory(hostPath(queueDirPath(name))) &&
                validDefinition(queueFilePath(name), "queue_name", name) && !queueNameIsFree(name);
@@ -1075,6 +1084,10 @@ StringVector* listVirtualQueues()
     StoreLock lock;
     if (!lock.ok())
         return nullptr;
+    // A printcap file the rule refuses is named, and nothing is listed:
+    // the spooler would be asked about queues it reads from that file.
+    if (checkPrintcapFiles() != 0)
+        return nullptr;
     std::vector<std::string> names = queueRecordNames();
     directoryEntries(QUEUE_DIR, names);
     std::sort(names.begin(), names.end());
@@ -1085,23 +1098,19 @@ StringVector* listVirtualQueues()
     return listDirectoryOfType(QUEUE_DIR, QUEUE_TYPE);
 }
 
-StringVector* listRemovableQueues()
+namespace {
+
+// The names a removal offers: the store names among all (but skip), each
+// once, sorted; null when the vector cannot be made.
+StringVector* removableNames(std::vector<std::string> all, const char* skip)
 {
-    StoreLock lock;
-    if (!lock.ok())
-        return nullptr;
     StringVector* names = nullptr;
     if (!StringVectorCreate(&names))
         return nullptr;
-    // With the queues that are only the record of a change cut short.
-    std::vector<std::string> all = printcapBlockQueues();
-    directoryEntries(QUEUE_DIR, all);
-    for (const std::string& name : queueRecordNames())
-        all.push_back(name);
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());
     for (const std::string& name : all) {
-        if (name.size() < 2 || !isStoreName(name.c_str()))
+        if (name.size() < 2 || !isStoreName(name.c_str()) || (skip != nullptr && name == skip))
             continue;
         if (!StringVectorAdd(names, name.c_str())) {
             StringVectorFree(&names);
@@ -1110,6 +1119,32 @@ StringVector* listRemovableQueues()
     }
     StringVectorSort(names);
     return names;
+}
+
+}  // namespace
+
+StringVector* listRemovableDevices()
+{
+    StoreLock lock;
+    if (!lock.ok())
+        return nullptr;
+    putDevicesInOrder();
+    std::vector<std::string> all;
+    directoryEntries(DEVICE_DIR, all);
+    return removableNames(all, DEVICE_DIR_MARKER);
+}
+
+StringVector* listRemovableQueues()
+{
+    StoreLock lock;
+    if (!lock.ok())
+        return nullptr;
+    // With the queues that are only the record of a change cut short.
+    std::vector<std::string> all = printcapBlockQueues();
+    directoryEntries(QUEUE_DIR, all);
+    for (const std::string& name : queueRecordNames())
+        all.push_back(name);
+    return removableNames(all, nullptr);
 }
 
 StringVector* listPrinterDefinitions()
@@ -1121,7 +1156,7 @@ StringVector* listPrinterDefinitions()
 int makeDeviceDirMarker()
 {
     UniqueFd dir(openStoreDirectory(DEVICE_DIR));
-    UniqueFd fd(dir.valid() ? openat(dir.get(), "irix.device.DO.NOT.Delete",
+    UniqueFd fd(dir.valid() ? openat(dir.get(), DEVICE_DIR_MARKER,
                                      O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666)
                             : -1);
     return fd.valid() && fchmod(fd.get(), 0666) == 0 ? 0 : -1;

@@ -14,6 +14,8 @@ constexpr const char* SPOOL_ROOT = "/var/spool/corvane";
 constexpr const char* DEVICE_DIR = "/var/spool/corvane/vir_devices";
 constexpr const char* QUEUE_DIR = "/var/spool/corvane/vir_queues";
 constexpr const char* LP_OWNER_MARKER = "/usr/corvane/etc/redhat7";
+// The empty marker file of vir_devices (makeDeviceDirMarker).
+constexpr const char* DEVICE_DIR_MARKER = "irix.device.DO.NOT.Delete";
 // Largest definition file that counts as valid, plus one.
 constexpr long DEFINITION_FILE_LIMIT = 5000;
 
@@ -63,6 +65,10 @@ StringVector* listVirtualQueues();
 // the printcap files, whole or left half made or half removed by a killed
 // command.
 StringVector* listRemovableQueues();
+// The names rmvntdev offers: every entry of vir_devices but the marker,
+// also one that is no device as the commands write it (another owner's, a
+// link), which nothing else can then take away.
+StringVector* listRemovableDevices();
 // A queue directory without a block in the printcap files: what a killed
 // creation or removal leaves. No spooler entry leads to it.
 bool isOrphanQueue(const char* name);
@@ -78,6 +84,9 @@ int removeQueueDirectory(const char* queue);
 // regular file of root's with a single link, of at most 4,999 bytes) and
 // names this queue; otherwise false, after a message unless quiet.
 bool queueDefinitionUsable(const char* queue, bool quiet = false);
+// True when the device's definition file is one as the commands write it
+// and names this device (quiet).
+bool deviceDefinitionUsable(const char* device);
 StringVector* listPrinterDefinitions();
 // Removes the temporary files that killed writers left in a store
 // directory: those of new files (".new.<name>.XXXXXX", which may already

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -47,7 +46,9 @@ PairList* DescPairs()
 
 void ReadDescFile()
 {
-    std::ifstream in(desc_path());
+    std::string text;
+    ReadWholeFile(desc_path(), text);
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         size_t eq = line.find('=');

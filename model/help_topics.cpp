@@ -16,6 +16,7 @@
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
 #include "runtime/program_mode.h"
+#include "runtime/system_files.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ int read_help_topic(const char* path, const char* topic, StringVector* lines)
 {
     if (topic == nullptr || topic[0] == '\0' || path == nullptr || lines == nullptr)
         return -1;
-    FILE* file = std::fopen(path, "r");
+    FILE* file = OpenSystemStream(path, kSystemFileLimit);
     if (file == nullptr)
         return -1;
     char piece[HELP_PIECE + 1];

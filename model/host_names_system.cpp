@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/host_names_table.h"
+#include "runtime/system_files.h"
 
 namespace host_names {
 
@@ -31,7 +32,7 @@ struct FileCloser {
 // when the file is missing or holds no or several hosts lines.
 bool hostsLine(std::string* line)
 {
-    std::unique_ptr<FILE, FileCloser> f(std::fopen(kNsswitch, "re"));
+    std::unique_ptr<FILE, FileCloser> f(OpenSystemStream(kNsswitch, kSystemFileLimit));
     if (!f)
         return false;
     int found = 0;

@@ -42,6 +42,8 @@
 #include <string>
 
 #include "model/trace.h"
+#include "runtime/nls.h"
+#include "runtime/system_files.h"
 
 namespace {
 
@@ -441,33 +443,20 @@ NodePtr* read_node_buffer(const unsigned char* data, size_t size, const char* na
 
 NodePtr* read_node_file(const char* path)
 {
-    FILE* file = path ? fopen(path, "rb") : nullptr;
     std::string data;
-    bool ok = file != nullptr;
-    if (ok) {
-        char chunk[65536];
-        size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) {
-            data.append(chunk, n);
-            if (long(data.size()) > MAX_FILE_SIZE)
-                break;
-        }
-        ok = !ferror(file);
-        fclose(file);
-    }
-    if (!ok) {
-        fprintf(stderr, "ERROR !! \n");
-        fprintf(stderr, "An error has occurred while trying to read : %s\n", path ? path : "");
-        fprintf(stderr, "Can't open [ %s ] for reading.\n", path ? path : "");
-        return nullptr;
-    }
-    if (long(data.size()) > MAX_FILE_SIZE) {
-        fprintf(stderr, "ERROR !! \n");
-        fprintf(stderr, "An error has occurred while trying to read : %s\n", path);
+    SystemFile r = path ? ReadSystemFile(path, MAX_FILE_SIZE, data) : SYSTEM_FILE_MISSING;
+    if (r == SYSTEM_FILE_OK)
+        return loadBuffer(reinterpret_cast<const unsigned char*>(data.data()), data.size(), path);
+    fprintf(stderr, "ERROR !! \n");
+    fprintf(stderr, "An error has occurred while trying to read : %s\n", path ? path : "");
+    if (r == SYSTEM_FILE_REFUSED && LastPathRefusal().fault == PathFault::TooLarge) {
         fprintf(stderr, "[ %s ] is larger than %ld bytes.\n", path, MAX_FILE_SIZE);
         return nullptr;
     }
-    return loadBuffer(reinterpret_cast<const unsigned char*>(data.data()), data.size(), path);
+    if (r == SYSTEM_FILE_REFUSED)
+        ShowPathRefused(MESSAGE_ERROR, "RNF");
+    fprintf(stderr, "Can't open [ %s ] for reading.\n", path ? path : "");
+    return nullptr;
 }
 
 int read_int(FILE* file, int* value)

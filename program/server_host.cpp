@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 #include "model/nodes.h"
@@ -16,6 +16,7 @@
 #include "runtime/options.h"
 #include "runtime/program_exit.h"
 #include "runtime/settings.h"
+#include "runtime/whole_file.h"
 
 int ServerlessMode = 0;
 
@@ -33,9 +34,10 @@ std::string server_host_file()
 
 int ReadKeyFile(const char* path, const char* key, std::string* value)
 {
-    std::ifstream in(path);
-    if (!in)
+    std::string text;
+    if (!ReadWholeFile(path, text))
         return -1;
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         size_t eq = line.find('=');

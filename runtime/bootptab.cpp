@@ -12,7 +12,7 @@
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
 #include "runtime/settings.h"
-#include "runtime/whole_file.h"
+#include "runtime/system_files.h"
 
 namespace {
 
@@ -127,9 +127,9 @@ bool AddBootptabEntry(const char* host, const char* nettype, const char* hwaddr,
     std::string add = entry;
     std::free(entry);
 
-    enum { NONE, NO_TEMPLATE, DUPLICATE } refused = NONE;
-    bool changed = false, opened = false;
-    int rc = ReplaceFileLocked(
+    enum { NONE, NO_TEMPLATE, TEMPLATE_REFUSED, DUPLICATE } refused = NONE;
+    bool opened = false;
+    ReplaceResult r = ReplaceFile(
         tablePath,
         [&](const std::string& old, bool existed, std::string& out) {
             opened = true;
@@ -141,8 +141,12 @@ bool AddBootptabEntry(const char* host, const char* nettype, const char* hwaddr,
             // takes the template as a missing one does, when there is one.
             if (!existed || old.empty()) {
                 std::string from;
-                if (ReadWholeFile(source, from)) {
+                SystemFile read = ReadSystemFile(source, kSystemFileLimit, from);
+                if (read == SYSTEM_FILE_OK) {
                     out = from;
+                } else if (read == SYSTEM_FILE_REFUSED) {
+                    refused = TEMPLATE_REFUSED;
+                    return false;
                 } else if (!existed) {
                     refused = NO_TEMPLATE;
                     return false;
@@ -155,22 +159,29 @@ bool AddBootptabEntry(const char* host, const char* nettype, const char* hwaddr,
             out += add;
             return true;
         },
-        &changed);
+        ReplaceOptions{});
     int err = errno;
     if (refused == DUPLICATE) {
         NLSShow(msg::QVDupBootpEntry, MESSAGE_INFO, "duplicateBootpEntry", nullptr, host);
         return true;
     }
-    if (refused == NO_TEMPLATE) {
+    if (refused == NO_TEMPLATE || refused == TEMPLATE_REFUSED || r == REPLACE_REFUSED) {
+        if (refused != NO_TEMPLATE)
+            ShowPathRefused(MESSAGE_INFO, "cantOpenBootp");
         NLSShow(msg::QVOpenBootpError, MESSAGE_INFO, "cantOpenBootp", nullptr, tablePath.c_str());
         return true;
     }
-    if (rc != 0 && !opened) {
+    if (r == REPLACE_CHANGED) {
+        NLSShow(msg::GENFileChangedMeanwhile, MESSAGE_INFO, "BootpNoWrite", nullptr,
+                tablePath.c_str());
+        return true;
+    }
+    if (r != REPLACE_DONE && !opened) {
         NLSShow(msg::QVOpenBootpError, MESSAGE_INFO, "cantOpenBootp", nullptr, tablePath.c_str());
         show_write_reason(err);
         return true;
     }
-    if (rc != 0) {
+    if (r != REPLACE_DONE) {
         show_write_reason(err);
         return true;
     }

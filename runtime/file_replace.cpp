@@ -1,11 +1,10 @@
-// ReplaceFile: the rewrite lock, temporary file, rename, all relative to the
-// file's directory; removal of the temporary files that killed writers left
-// behind.
+// ReplaceFile: the file's folder reached by the rule for system files, the
+// rewrite lock, temporary file, rename, all relative to that folder, again
+// while the file changes under the rewrite; removal of the temporary files
+// that killed writers left behind.
 #include "runtime/file_replace.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/random.h>
@@ -16,6 +15,7 @@
 
 #include "runtime/outside_files.h"
 #include "runtime/root_lock.h"
+#include "runtime/system_files.h"
 #include "runtime/unique_fd.h"
 #include "runtime/whole_file.h"
 
@@ -23,50 +23,186 @@ namespace {
 
 // The six letters or digits that end a temporary name (as mkstemp's "XXXXXX").
 constexpr size_t kTempSuffix = 6;
+// How often a rewrite starts again when the file changed under it.
+constexpr int kRewriteRounds = 5;
 
-// The file a symbolic link names; the path itself otherwise.
-std::string follow_link(const std::string& path)
+// What a rewrite works on: the file's folder and name, the path that names
+// it in a refusal.
+struct Target {
+    int dirfd;
+    const std::string& name;
+    const std::string& path;
+    const SystemPlace* place;  // null: a folder reached by the caller
+};
+
+// The old file as the rewrite read it.
+struct OldFile {
+    std::string text;
+    struct stat st = {};
+    bool existed = false;
+};
+
+// Reads the old file of a rewrite: a regular file, not through a link,
+// looked at before it is opened (a device is never opened, a FIFO never
+// waited on) and read within its bound; with options.limit, only one as
+// ReadCheckedFd takes it, checked and read through one descriptor.
+ReplaceResult read_old(const Target& t, const ReplaceOptions& options, OldFile& old)
 {
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char resolved[PATH_MAX];
-        if (realpath(path.c_str(), resolved) != nullptr)
-            return resolved;
+    old = OldFile();
+    struct stat seen;
+    if (fstatat(t.dirfd, t.name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT && options.create ? REPLACE_DONE : REPLACE_NO_FILE;
+    SystemPlace here;
+    const SystemPlace& place = t.place != nullptr ? *t.place : here;
+    if (t.place == nullptr)
+        here.name = t.name;
+    if (!S_ISLNK(seen.st_mode) && !S_ISREG(seen.st_mode) && options.limit == 0) {
+        RefusePath(PathFault::NotRegular, t.path, place.path(), seen);
+        return REPLACE_REFUSED;
     }
-    return path;
-}
-
-// Reads the old file of a rewrite: a regular file, not through a link and
-// without waiting on a FIFO or device; with a limit, only one as
-// ReadCheckedFd takes it, checked and read through one descriptor. existed
-// tells whether there was one.
-ReplaceResult read_old(int dirfd, const std::string& name, const ReplaceOptions& options,
-                       std::string& old, struct stat& st, bool& existed)
-{
-    existed = false;
-    old.clear();
-    UniqueFd fd(openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(openat(t.dirfd, t.name.c_str(),
+                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid()) {
         if (errno == ENOENT && options.create)
             return REPLACE_DONE;
-        return errno == ELOOP && options.limit > 0 ? REPLACE_REFUSED : REPLACE_NO_FILE;
+        if (errno != ELOOP)
+            return REPLACE_NO_FILE;
+        RefusePath(PathFault::Link, t.path, place.path(), seen);
+        return REPLACE_REFUSED;
     }
     if (options.limit > 0) {
-        CheckedRead r = ReadCheckedFd(fd.get(), options.limit, old, &st);
-        existed = r == CHECKED_READ;
+        CheckedRead r = ReadCheckedFd(fd.get(), options.limit, old.text, &old.st);
+        old.existed = r == CHECKED_READ;
         if (r == CHECKED_REFUSED)
             errno = EINVAL;
         return r == CHECKED_READ ? REPLACE_DONE : r == CHECKED_REFUSED ? REPLACE_REFUSED
                                                                        : REPLACE_NO_FILE;
     }
-    if (fstat(fd.get(), &st) != 0)
-        return REPLACE_NO_FILE;
-    if (!S_ISREG(st.st_mode)) {
-        errno = EINVAL;
-        return REPLACE_NO_FILE;
+    SystemFile r = CheckSystemFd(fd.get(), place, kSystemFileLimit, t.path, old.st);
+    if (r == SYSTEM_FILE_OK)
+        r = ReadBoundedFd(fd.get(), kSystemFileLimit, t.path, place.path(), old.text);
+    old.existed = r == SYSTEM_FILE_OK;
+    return r == SYSTEM_FILE_OK ? REPLACE_DONE : r == SYSTEM_FILE_REFUSED ? REPLACE_REFUSED
+                                                                         : REPLACE_NO_FILE;
+}
+
+// The file's name still holds the file the rewrite read (none where there
+// was none): nobody replaced or changed it meanwhile.
+bool unchanged(const Target& t, const OldFile& old)
+{
+    struct stat now;
+    if (fstatat(t.dirfd, t.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT && !old.existed;
+    return old.existed && now.st_dev == old.st.st_dev && now.st_ino == old.st.st_ino &&
+           now.st_size == old.st.st_size && now.st_mtim.tv_sec == old.st.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == old.st.st_mtim.tv_nsec &&
+           now.st_ctim.tv_sec == old.st.st_ctim.tv_sec &&
+           now.st_ctim.tv_nsec == old.st.st_ctim.tv_nsec;
+}
+
+// The file's name holds the file the rewrite renamed there.
+bool holds(const Target& t, const struct stat& written)
+{
+    struct stat now;
+    return fstatat(t.dirfd, t.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           now.st_dev == written.st_dev && now.st_ino == written.st_ino;
+}
+
+// Writes out to a new temporary file of the folder with the old file's
+// owner and mode (or those of the options); name receives its name and
+// written what fstat says of it.
+ReplaceResult write_temporary(const Target& t, const std::string& prefix, const std::string& out,
+                              const OldFile& old, const ReplaceOptions& options, std::string& name,
+                              struct stat& written)
+{
+    UniqueFd tmp(MakeTemporaryAt(t.dirfd, prefix, name));
+    if (!tmp.valid())
+        return REPLACE_NO_WRITE;
+    ReplaceResult result = REPLACE_DONE;
+    // A new file is the writer's, mode 0644, unless the options say otherwise.
+    mode_t mode = options.mode >= 0 ? (mode_t)options.mode
+                                    : old.existed ? (old.st.st_mode & 07777) : 0644;
+    uid_t owner = options.owner >= 0 ? (uid_t)options.owner
+                  : old.existed      ? old.st.st_uid
+                                     : (uid_t)-1;
+    gid_t group = options.group >= 0 ? (gid_t)options.group
+                  : old.existed      ? old.st.st_gid
+                                     : (gid_t)-1;
+    if (!WriteAllToFd(tmp.get(), out) || fsync(tmp.get()) != 0)
+        result = REPLACE_NO_WRITE;
+    else if (fchown(tmp.get(), owner, group) != 0 && geteuid() == 0)
+        result = REPLACE_NO_MODE;  // without root the new file is the writer's
+    else if (fchmod(tmp.get(), mode) != 0)
+        result = REPLACE_NO_MODE;
+    else if (fstat(tmp.get(), &written) != 0)
+        result = REPLACE_NO_WRITE;
+    int e = errno;
+    if (close(tmp.release()) != 0 && result == REPLACE_DONE) {
+        result = REPLACE_NO_WRITE;
+        e = errno;
     }
-    existed = true;
-    return ReadAllFromFd(fd.get(), old) ? REPLACE_DONE : REPLACE_NO_FILE;
+    errno = e;
+    return result;
+}
+
+// One round of a rewrite: read, change, write, rename. REPLACE_CHANGED
+// when the file changed under it before its rename (nothing was renamed)
+// or right after (another writer's file is there now): the next round
+// makes the change again on what is there.
+ReplaceResult rewrite_round(const Target& t, const std::string& prefix, const ReplaceChange& change,
+                            const ReplaceOptions& options)
+{
+    OldFile old;
+    ReplaceResult read = read_old(t, options, old);
+    if (read != REPLACE_DONE)
+        return read;
+    std::string out;
+    if (!change(old.text, old.existed, out)) {
+        errno = 0;
+        return REPLACE_DECLINED;
+    }
+    std::string name;
+    struct stat written = {};
+    ReplaceResult result = write_temporary(t, prefix, out, old, options, name, written);
+    int e = errno;
+    if (result == REPLACE_DONE && !unchanged(t, old)) {
+        result = REPLACE_CHANGED;
+        e = EAGAIN;
+    } else if (result == REPLACE_DONE &&
+               renameat(t.dirfd, name.c_str(), t.dirfd, t.name.c_str()) != 0) {
+        result = REPLACE_NO_WRITE;
+        e = errno;
+    }
+    if (result != REPLACE_DONE) {
+        if (!name.empty())
+            unlinkat(t.dirfd, name.c_str(), 0);
+        errno = e;
+        return result;
+    }
+    fsync(t.dirfd);
+    if (!holds(t, written)) {
+        errno = EAGAIN;
+        return REPLACE_CHANGED;
+    }
+    return REPLACE_DONE;
+}
+
+// The rewrite under the lock, started again while the file changes under it.
+ReplaceResult rewrite(const Target& t, const ReplaceChange& change, const ReplaceOptions& options)
+{
+    RootLock lock(REWRITE_LOCK);
+    if (!lock.ok())
+        return REPLACE_NO_FILE;
+    // Every writer makes its temporary file only while it holds the lock
+    // and renames it away before letting go: under the lock, any temporary
+    // file of this file is the remains of a killed one.
+    std::string prefix = "." + t.name + ".";
+    RemoveStaleTemporariesAt(t.dirfd,
+                             [&](const char* name) { return IsTemporaryName(name, prefix); });
+    ReplaceResult r = REPLACE_CHANGED;
+    for (int round = 0; round < kRewriteRounds && r == REPLACE_CHANGED; round++)
+        r = rewrite_round(t, prefix, change, options);
+    return r;
 }
 
 }  // namespace
@@ -128,77 +264,31 @@ void RemoveStaleTemporariesAt(int dirfd, const std::function<bool(const char*)>&
 
 void RemoveStaleTemporaries(const std::string& dir, const std::function<bool(const char*)>& stale)
 {
-    UniqueFd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid())
+    UniqueFd fd;
+    if (OpenSystemFolder(dir, fd) == SYSTEM_FILE_OK)
         RemoveStaleTemporariesAt(fd.get(), stale);
 }
 
 ReplaceResult ReplaceFileAt(int dirfd, const std::string& base, const ReplaceChange& change,
                             const ReplaceOptions& options)
 {
-    RootLock lock(REWRITE_LOCK);
-    if (!lock.ok())
-        return REPLACE_NO_FILE;
-    // Every writer makes its temporary file only while it holds the lock
-    // and renames it away before letting go: under the lock, any temporary
-    // file of this file is the remains of a killed one.
-    std::string prefix = "." + base + ".";
-    RemoveStaleTemporariesAt(dirfd, [&](const char* name) { return IsTemporaryName(name, prefix); });
-    std::string old, out;
-    struct stat st = {};
-    bool existed = false;
-    ReplaceResult read = read_old(dirfd, base, options, old, st, existed);
-    if (read != REPLACE_DONE)
-        return read;
-    if (!change(old, existed, out)) {
-        errno = 0;
-        return REPLACE_DECLINED;
-    }
-
-    std::string name;
-    UniqueFd tmp(MakeTemporaryAt(dirfd, prefix, name));
-    if (!tmp.valid())
-        return REPLACE_NO_WRITE;
-    ReplaceResult result = REPLACE_DONE;
-    // A new file is the writer's, mode 0644, unless the options say otherwise.
-    mode_t mode = options.mode >= 0 ? (mode_t)options.mode : existed ? (st.st_mode & 07777) : 0644;
-    uid_t owner = options.owner >= 0 ? (uid_t)options.owner : existed ? st.st_uid : (uid_t)-1;
-    gid_t group = options.group >= 0 ? (gid_t)options.group : existed ? st.st_gid : (gid_t)-1;
-    if (!WriteAllToFd(tmp.get(), out) || fsync(tmp.get()) != 0)
-        result = REPLACE_NO_WRITE;
-    else if (fchown(tmp.get(), owner, group) != 0 && geteuid() == 0)
-        result = REPLACE_NO_MODE;  // without root the new file is the writer's
-    else if (fchmod(tmp.get(), mode) != 0)
-        result = REPLACE_NO_MODE;
-    int e = errno;
-    if (close(tmp.release()) != 0 && result == REPLACE_DONE) {
-        result = REPLACE_NO_WRITE;
-        e = errno;
-    }
-    if (result == REPLACE_DONE && renameat(dirfd, name.c_str(), dirfd, base.c_str()) != 0) {
-        result = REPLACE_NO_WRITE;
-        e = errno;
-    }
-    if (result != REPLACE_DONE) {
-        unlinkat(dirfd, name.c_str(), 0);
-        errno = e;
-        return result;
-    }
-    fsync(dirfd);
-    return REPLACE_DONE;
+    return rewrite(Target{dirfd, base, base, nullptr}, change, options);
 }
 
-ReplaceResult ReplaceFile(const std::string& given, const ReplaceChange& change,
+ReplaceResult ReplaceFile(const std::string& path, const ReplaceChange& change,
                           const ReplaceOptions& options)
 {
-    std::string path = options.followLink ? follow_link(given) : given;
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    UniqueFd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.valid())
+    SystemPlace place;
+    switch (FindSystemPlace(path, options.followLink, place)) {
+    case SYSTEM_FILE_OK:
+        break;
+    case SYSTEM_FILE_REFUSED:
+        return REPLACE_REFUSED;
+    case SYSTEM_FILE_MISSING:
+    case SYSTEM_FILE_FAILED:
         return REPLACE_NO_FILE;
-    return ReplaceFileAt(fd.get(), base, change, options);
+    }
+    return rewrite(Target{place.folder.get(), place.name, path, &place}, change, options);
 }
 
 int ReplaceFileLocked(const std::string& path, const ReplaceChange& change, bool* changed)

@@ -1,11 +1,15 @@
-// Rewriting a system file safely: under the rewrite lock (a file only root
-// can open, runtime/root_lock.h), the new contents go to a temporary file
-// "<dir>/.<name>.XXXXXX" in the same directory, which takes the old file's
-// owner and mode (or those given) and is then renamed over it. A failure or
-// a crash leaves the old file whole; the temporary file a killed writer
-// leaves goes at the next rewrite. The old file is read without following a
-// link or waiting on a FIFO or device: anything but a regular file is
-// refused.
+// Rewriting a system file safely: its folder is reached by the rule for
+// system files (runtime/system_files.h); under the rewrite lock (a file
+// only root can open, runtime/root_lock.h), the new contents go to a
+// temporary file "<dir>/.<name>.XXXXXX" in the same directory, which takes
+// the old file's owner and mode (or those given) and is then renamed over
+// it. A failure or a crash leaves the old file whole; the temporary file a
+// killed writer leaves goes at the next rewrite. The old file is looked at
+// before it is opened and read without following a link, never waiting on
+// a FIFO or device, within its bound: anything but a regular file is
+// refused. A file that another program replaces or changes while the
+// rewrite runs makes the rewrite start again on what is there, a few
+// times at most; a change is never reported that the file does not hold.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +25,9 @@ using ReplaceChange =
 struct ReplaceOptions {
     bool create = true;       // a missing file counts as empty (and is made 0644)
     int mode = -1;            // the new file's mode; -1 keeps the old file's
-    bool followLink = false;  // a symbolic link: replace the file it names, keep the link
+    // A symbolic link: replace the file it names (reached by the rule for
+    // system files), keep the link; else a link there is refused.
+    bool followLink = false;
     int owner = -1;           // the new file's owner and group (when the writer is root);
     int group = -1;           // -1 keeps the old file's
     // Set (a file in a directory another account controls): the old file
@@ -38,7 +44,9 @@ enum ReplaceResult : int {
     REPLACE_NO_FILE = -1,   // the file could not be opened, locked or read
     REPLACE_NO_WRITE = -2,  // the temporary file could not be written or renamed
     REPLACE_NO_MODE = -3,   // owner or mode of the new file could not be set
-    REPLACE_REFUSED = -4,   // the old file is not as the limit asks: left alone, not read
+    REPLACE_REFUSED = -4,   // the file or its way is not as the rule or the limit asks:
+                            // left alone, not read (LastPathRefusal says why, without limit)
+    REPLACE_CHANGED = -5,   // another program changed the file under each try: left as it left it
 };
 
 // Takes the rewrite lock, removes stale temporary files of earlier

@@ -11,6 +11,7 @@
 
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
+#include "runtime/system_files.h"
 
 char* BaseName(const char* path)
 {
@@ -23,7 +24,7 @@ char* BaseName(const char* path)
 int ReadLines(const char* path, StringVector** lines)
 {
     StringVectorCreate(lines);
-    FILE* f = path ? std::fopen(path, "re") : nullptr;
+    FILE* f = path ? OpenSystemStream(path, kSystemFileLimit) : nullptr;
     if (f == nullptr)
         return -1;
     char piece[1024];

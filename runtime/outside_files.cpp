@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runtime/system_files.h"
 #include "runtime/unique_fd.h"
 
 CheckedRead ReadCheckedFileAt(int dirfd, const char* name, size_t limit, std::string& out)
@@ -30,24 +31,10 @@ CheckedRead ReadCheckedFd(int fd, size_t limit, std::string& out, struct stat* s
     if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || (st.st_uid != 0 && st.st_uid != geteuid()) ||
         (unsigned long long)st.st_size > limit)
         return CHECKED_REFUSED;
-    // One byte past the limit tells a file that grew meanwhile.
-    std::string text(limit + 1, '\0');
-    size_t got = 0;
-    while (got < text.size()) {
-        ssize_t n = read(fd, &text[got], text.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return CHECKED_FAILED;
-        if (n == 0)
-            break;
-        got += (size_t)n;
-    }
-    if (got > limit)
-        return CHECKED_REFUSED;
-    text.resize(got);
-    out = std::move(text);
-    return CHECKED_READ;
+    // A file that grew past the limit meanwhile is refused.
+    SystemFile r = ReadBoundedFd(fd, limit, "", "", out);
+    return r == SYSTEM_FILE_OK ? CHECKED_READ : r == SYSTEM_FILE_REFUSED ? CHECKED_REFUSED
+                                                                         : CHECKED_FAILED;
 }
 
 bool ListDirectoryAt(int dirfd, std::vector<std::string>& names)

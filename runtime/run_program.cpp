@@ -299,11 +299,25 @@ RunResult start_detached(const char* const* argv, const RunOptions& options)
     return result;
 }
 
+// A user to run as has ids of its own: -1, which the id calls take for
+// "unchanged", would leave the child root.
+bool run_as_valid(const RunAs* as)
+{
+    if (as == nullptr)
+        return true;
+    if (as->uid == (uid_t)-1 || as->gid == (gid_t)-1)
+        return false;
+    for (gid_t g : as->groups)
+        if (g == (gid_t)-1)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 RunResult RunProgram(const char* const* argv, const RunOptions& options)
 {
-    if (argv == nullptr || argv[0] == nullptr) {
+    if (argv == nullptr || argv[0] == nullptr || !run_as_valid(options.run_as)) {
         RunResult result;
         result.error = EINVAL;
         return result;

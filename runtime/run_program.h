@@ -36,7 +36,8 @@ struct RunOptions {
     // at once): nobody waits for it or has to reap it. Not with output.
     bool detach = false;
     // Set: the program runs as that user; a child that cannot take its ids
-    // executes nothing (NotExecuted).
+    // executes nothing (NotExecuted), and ids of -1 (which would leave the
+    // child ours) start none (NotStarted, EINVAL).
     const RunAs* run_as = nullptr;
 };
 

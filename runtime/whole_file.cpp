@@ -2,8 +2,9 @@
 #include "runtime/whole_file.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
+
+#include "runtime/system_files.h"
 
 bool ReadAllFromFd(int fd, std::string& out)
 {
@@ -37,10 +38,5 @@ bool WriteAllToFd(int fd, const std::string& data)
 
 bool ReadWholeFile(const std::string& path, std::string& out)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = ReadAllFromFd(fd, out);
-    close(fd);
-    return ok;
+    return ReadSystemFile(path, kSystemFileLimit, out) == SYSTEM_FILE_OK;
 }

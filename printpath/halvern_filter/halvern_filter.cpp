@@ -1,19 +1,27 @@
 // halvern_filter: the input filter that the print queues name. Run by the
 // print spooler, it becomes root and replaces itself by the filter script
-// with the spooler's argument vector, a clean environment and a fixed
-// search path. Anyone but root and the spooler's accounts is refused, and
-// so is a script that someone other than root could have changed.
+// with the spooler's argument vector, a clean environment, a fixed search
+// path, umask 022 and root's own resource limits (as a login gives them,
+// whatever the caller set). Anyone but root and the spooler's accounts is
+// refused, and so is a script that someone other than root could have
+// changed: one reached through a folder the rule for system files refuses
+// (runtime/system_files.h), or not a regular file of root's that only root
+// can write.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "printpath/common/settings.h"
+#include "runtime/system_files.h"
 
 using namespace printpath;
 
@@ -33,33 +41,60 @@ bool caller_allowed(uid_t uid)
     return false;
 }
 
-// Owned by root, and writable by nobody else (a group may write only when
-// it is root's group).
-bool root_only(const struct stat& st)
-{
-    if (st.st_uid != 0 || (st.st_mode & S_IWOTH))
-        return false;
-    return !(st.st_mode & S_IWGRP) || st.st_gid == 0;
-}
-
-// False when the script, or a directory above it, could have been changed by
+// False when the script, or a folder on its way, could have been changed by
 // someone other than root. A script that is not there is left to the
 // execution to report.
 bool script_trusted(const char* path)
 {
+    SystemPlace place;
+    SystemFile found = FindSystemPlace(path, true, place);
+    if (found == SYSTEM_FILE_MISSING)
+        return true;
     struct stat st;
-    if (lstat(path, &st) != 0) {
-        if (errno != ENOENT)
+    if (found != SYSTEM_FILE_OK ||
+        fstatat(place.folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return found == SYSTEM_FILE_OK && errno == ENOENT;
+    return S_ISREG(st.st_mode) && st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The resource limits root's script runs with: those a login gives root,
+// not the caller's (a spooler account that lowered them could cut the
+// script short, or have it dump its users' jobs). Where the system does
+// not let a hard limit be raised (a container without the right), a
+// limit goes as far as the one there allows; a needed one that stays
+// short of root's refuses the run.
+struct RootLimit {
+    int resource;
+    rlim_t soft, hard;
+    bool needed;
+};
+constexpr rlim_t kUnlimited = RLIM_INFINITY;
+const RootLimit kRootLimits[] = {
+    {RLIMIT_CPU, kUnlimited, kUnlimited, true},    {RLIMIT_FSIZE, kUnlimited, kUnlimited, true},
+    {RLIMIT_DATA, kUnlimited, kUnlimited, true},   {RLIMIT_STACK, 8u << 20, kUnlimited, true},
+    {RLIMIT_CORE, 0, kUnlimited, true},            {RLIMIT_RSS, kUnlimited, kUnlimited, true},
+    {RLIMIT_AS, kUnlimited, kUnlimited, true},     {RLIMIT_NOFILE, 1024, 524288, true},
+    {RLIMIT_NPROC, kUnlimited, kUnlimited, false}, {RLIMIT_MEMLOCK, 8u << 20, 8u << 20, false},
+    {RLIMIT_LOCKS, kUnlimited, kUnlimited, false},
+};
+
+// Sets root's limits; false (errno) when a needed one cannot be had.
+bool set_root_limits()
+{
+    for (const RootLimit& l : kRootLimits) {
+        struct rlimit wanted = {l.soft, l.hard};
+        if (setrlimit(l.resource, &wanted) == 0)
+            continue;
+        struct rlimit now;
+        if (getrlimit(l.resource, &now) != 0)
             return false;
-    } else if (!S_ISREG(st.st_mode) || !root_only(st)) {
-        return false;
-    }
-    std::string dir(path);
-    dir.resize(dir.rfind('/'));
-    while (!dir.empty()) {
-        if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !root_only(st))
+        wanted = {std::min(l.soft, now.rlim_max), now.rlim_max};
+        if (setrlimit(l.resource, &wanted) != 0)
             return false;
-        dir.resize(dir.rfind('/'));
+        if (l.needed && wanted.rlim_cur < l.soft) {
+            errno = EPERM;
+            return false;
+        }
     }
     return true;
 }
@@ -99,6 +134,12 @@ int main(int argc, char** argv)
     }
     if (setuid(0) != 0) {
         std::fprintf(stderr, "halvern_filter: setuid(0): %s\n", std::strerror(errno));
+        return kCannotExecute;
+    }
+    umask(022);
+    if (!set_root_limits()) {
+        std::fprintf(stderr, "halvern_filter: cannot set root's resource limits: %s\n",
+                     std::strerror(errno));
         return kCannotExecute;
     }
     if (!script_trusted(kFilterScript)) {

@@ -19,11 +19,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "runtime/file_replace.h"
-#include "runtime/whole_file.h"
+#include "runtime/system_files.h"
 
 namespace {
 
@@ -88,43 +84,41 @@ bool endsBeforeHook(const std::string& rcLocal)
 
 int readScript(const char* path, std::string& text)
 {
-    text.clear();
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? 0 : -1;
-    bool ok = ReadAllFromFd(fd, text);
-    int e = errno;
-    close(fd);
-    errno = e;
-    return ok ? 1 : -1;
+    switch (ReadSystemFile(path, kSystemFileLimit, text)) {
+    case SYSTEM_FILE_OK:
+        return 1;
+    case SYSTEM_FILE_MISSING:
+        return 0;
+    case SYSTEM_FILE_REFUSED:
+        return -2;
+    case SYSTEM_FILE_FAILED:
+        break;
+    }
+    return -1;
 }
 
-int appendBootHook()
+ReplaceResult appendBootHook()
 {
     ReplaceOptions options;
     options.followLink = true;  // keep a link to the system's real script
-    ReplaceResult r = ReplaceFile(
+    return ReplaceFile(
         RC_LOCAL,
         [](const std::string& old, bool, std::string& out) {
             out = old + HOOK_BLOCK;
             return true;
         },
         options);
-    return r == REPLACE_DONE ? 0 : -1;
 }
 
-DeviceLine addDeviceLine(const std::string& device, const std::string& line)
+ReplaceResult addDeviceLine(const std::string& device, const std::string& line)
 {
-    bool setUp = false;
     ReplaceOptions options;
     options.mode = 0744;
-    ReplaceResult r = ReplaceFile(
+    return ReplaceFile(
         RC_CORVANE,
         [&](const std::string& old, bool existed, std::string& out) {
-            if (containsWord(old, device)) {
-                setUp = true;
+            if (containsWord(old, device))
                 return false;
-            }
             out = existed ? old : RC_CORVANE_HEADER;
             if (!out.empty() && out.back() != '\n')
                 out += '\n';
@@ -132,11 +126,4 @@ DeviceLine addDeviceLine(const std::string& device, const std::string& line)
             return true;
         },
         options);
-    if (r == REPLACE_DONE)
-        return DeviceLine::Added;
-    if (r == REPLACE_DECLINED && setUp)
-        return DeviceLine::AlreadySetUp;
-    if (r == REPLACE_DECLINED)
-        errno = EINVAL;
-    return DeviceLine::Failed;
 }

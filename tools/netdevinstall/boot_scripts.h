@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "runtime/file_replace.h"
+
 constexpr const char* RC_LOCAL = "/etc/rc.local";
 constexpr const char* RC_CORVANE = "/etc/rc.corvane";
 
@@ -21,14 +23,15 @@ bool hasBootHook(const std::string& rcLocal);
 // end never run.
 bool endsBeforeHook(const std::string& rcLocal);
 
-// Reads a whole file: 1 read, 0 missing, -1 any other failure (errno set).
+// Reads a whole file by the rule for system files: 1 read, 0 missing, -1
+// any other failure (errno set), -2 refused (LastPathRefusal says why).
 int readScript(const char* path, std::string& text);
 
-// Appends the hook block to rc.local under its lock; 0, or -1 with errno.
-int appendBootHook();
+// Appends the hook block to rc.local under its lock, through a link the
+// rule follows.
+ReplaceResult appendBootHook();
 
-enum class DeviceLine { Added, AlreadySetUp, Failed };
-// Adds the device's line to rc.corvane in one locked rewrite (a new file
-// starts with its echo line); the file gets mode 0744. A device already
-// named in the file is left alone. Failed leaves errno set.
-DeviceLine addDeviceLine(const std::string& device, const std::string& line);
+// Appends the device's line to rc.corvane (made 0744 with its first line
+// when missing) under its lock; REPLACE_DECLINED when the script already
+// names the device.
+ReplaceResult addDeviceLine(const std::string& device, const std::string& line);

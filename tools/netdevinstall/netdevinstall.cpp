@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runtime/nls.h"
+#include "runtime/system_files.h"
 #include "tools/netdevinstall/boot_scripts.h"
 #include "tools/netdevinstall/device_entry.h"
 #include "tools/netdevinstall/terminal.h"
@@ -57,6 +59,41 @@ void reportError(const char* path)
 {
     reportError(path);
     abortInstall();
+}
+
+// What the rule for system files refused on standard error, then the
+// abort text.
+[[noreturn]] void failOnRefusal()
+{
+    std::fflush(stdout);
+    ShowPathRefused(MESSAGE_ERROR, "NDI");
+    abortInstall();
+}
+
+// Reads a boot script; stops the install where it cannot be read. 1 read,
+// 0 missing.
+int readBootScript(const char* path, std::string& text)
+{
+    int got = readScript(path, text);
+    if (got == -2)
+        failOnRefusal();
+    if (got < 0)
+        failOn(path);
+    return got;
+}
+
+// Stops the install after a rewrite of a boot script that failed.
+void checkRewrite(ReplaceResult r, const char* path)
+{
+    if (r == REPLACE_REFUSED)
+        failOnRefusal();
+    if (r == REPLACE_CHANGED) {
+        std::fflush(stdout);
+        NLSShow(msg::GENFileChangedMeanwhile, MESSAGE_ERROR, "NDI", nullptr, path);
+        abortInstall();
+    }
+    if (r != REPLACE_DONE && r != REPLACE_DECLINED)
+        failOn(path);
 }
 
 // Interrupt, hang-up and termination: the user's terminal settings back,
@@ -211,9 +248,7 @@ void askMissing(Answers& a)
 void refuseDeviceSetUp(const std::string& device)
 {
     std::string script;
-    int got = readScript(RC_CORVANE, script);
-    if (got < 0)
-        failOn(RC_CORVANE);
+    int got = readBootScript(RC_CORVANE, script);
     if (got == 1 && containsWord(script, device)) {
         wprintf("This device is currently setup to be a network printer device.\n"
                 "Please check /etc/rc.corvane.\n");
@@ -288,9 +323,7 @@ void clearDevicePath(const Answers& a)
 void hookIntoRcLocal()
 {
     std::string rcLocal;
-    int got = readScript(RC_LOCAL, rcLocal);
-    if (got < 0)
-        failOn(RC_LOCAL);
+    int got = readBootScript(RC_LOCAL, rcLocal);
     if (hasBootHook(rcLocal))
         return;
     if (got == 1 && endsBeforeHook(rcLocal))
@@ -305,21 +338,23 @@ void hookIntoRcLocal()
     if (!askYes("\n/etc/rc.local must be modified to support the network devices.\n"
                 "Do you want to make this modification ? [No] "))
         abortInstall();
-    SignalsHeld held;
-    if (appendBootHook() != 0)
-        failOn(RC_LOCAL);
+    ReplaceResult r;
+    {
+        SignalsHeld held;
+        r = appendBootHook();
+    }
+    checkRewrite(r, RC_LOCAL);
 }
 
 void addToRcCorvane(const Answers& a)
 {
-    DeviceLine result;
+    ReplaceResult result;
     {
         SignalsHeld held;
         result = addDeviceLine(a.device, netptyLine(a.device, a.printer, a.port, a.host));
     }
-    if (result == DeviceLine::Failed)
-        failOn(RC_CORVANE);
-    if (result == DeviceLine::AlreadySetUp) {
+    checkRewrite(result, RC_CORVANE);
+    if (result == REPLACE_DECLINED) {
         wprintf("This device is currently setup to be a network printer device.\n"
                 "Please check /etc/rc.corvane.\n");
         finish(-1);
@@ -334,6 +369,8 @@ int main(int argc, char** argv)
         std::printf("\nERROR\n\n   You need to be root to add a network printer device.\n\n");
         return -1;
     }
+    // Its refusals are the suite's messages, in their built-in texts.
+    NLSFillTable();
     catchSignals();
     init_terminal();
     Answers a;

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "runtime/system_files.h"
+
 namespace {
 constexpr size_t MAX_LINE = 511;
 const char WORD[] = "DESCRIPTION";  // no prefix of it recurs inside it
@@ -12,7 +14,7 @@ constexpr size_t WORD_LENGTH = sizeof WORD - 1;
 
 int findDescriptionLine(const char* path, std::string& line)
 {
-    FILE* f = std::fopen(path, "re");
+    FILE* f = OpenSystemStream(path, kSystemFileLimit);
     if (f == nullptr)
         return -1;
     line.clear();

@@ -11,7 +11,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.environ.get("CORVANE_SRC", ""), "tests", "lib"))
-from e2e import BIN, read_text, run, wait_until  # noqa: E402
+from e2e import BIN, Result, read_text, run, wait_until  # noqa: E402
 
 KIND = sys.argv[1] if len(sys.argv) > 1 else "lprng"
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -50,6 +50,16 @@ def cmd(name, *args, user=None):
     """Runs an installed command without a server, in the commands'
     environment."""
     return run(command(name, *args), env=ENV, user=user)
+
+
+def bounded(argv, limit, user=None):
+    """Runs argv in the commands' environment; a Result with status None
+    when it did not end within limit seconds (it was waiting for something
+    it must not wait for)."""
+    try:
+        return run(argv, env=ENV, timeout=limit, user=user)
+    except subprocess.TimeoutExpired:
+        return Result(None, "", f"did not end within {limit} s")
 
 
 def make_queue(q, d="lp1", aliases=None):

@@ -35,11 +35,12 @@ import shutil
 import stat
 import subprocess
 
-from spooler_common import (ENV, FORMS, KIND, PRINTCAP, QUEUES, RECORDS, ROOT_KILL, SPOOL,
+from spooler_common import (FORMS, KIND, PRINTCAP, QUEUES, RECORDS, ROOT_KILL, SPOOL,
                             STANDIN_PLANS, call_at, change_queue, command, install_lpc_standin,
                             killed_at_call, known, lpc, make_queue, prints, renamed_to,
                             standin_tools, start_spooler, switches, trace)
-from e2e import Checker, Result, read_text, run, wait_until  # noqa: E402 (on the path now)
+from spooler_common import bounded as spooler_bounded
+from e2e import Checker, read_text, run, wait_until  # noqa: E402 (on the path now)
 
 ACCOUNT = "lp" if KIND == "bsd" else "daemon"
 STATE = "/var/lib/corvane"
@@ -57,11 +58,7 @@ c = Checker()
 
 
 def bounded(argv, user=None):
-    """Runs argv; a Result with status None when it did not end within BOUND."""
-    try:
-        return run(argv, env=ENV, timeout=BOUND, user=user)
-    except subprocess.TimeoutExpired:
-        return Result(None, "", f"did not end within {BOUND} s")
+    return spooler_bounded(argv, BOUND, user)
 
 
 def cmd(name, *args):

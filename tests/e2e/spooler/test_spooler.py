@@ -145,13 +145,19 @@ def main():
     c.check("device in use message", "The lp1 device is using the queue q1" in r.err, r.err)
     c.check("device file still there", os.path.exists(f"{SPOOL}/vir_devices/lp1"))
 
-    # An invalid definition file is not offered.
+    # A file that is no device is not listed, and mkvntdev names it, but
+    # rmvntdev takes it away: nothing else would free its name.
     with open(f"{SPOOL}/vir_devices/bad", "w") as f:
         f.write("device_name=other\n")
+    r = cmd("lsvntdev", "-c")
+    c.check("invalid device file not listed", r.rc == 0 and "bad" not in r.out, r)
+    r = cmd("mkvntdev", "-c", "-d", "bad", "-par", "-p", "/dev/lp0")
+    c.result("invalid device file: mkvntdev", r, rc=255)
+    c.check("invalid device file: named", "vir_devices/bad is not a file as the commands write "
+            "it" in r.err and not os.path.exists("/dev/.bad"), r)
     r = cmd("rmvntdev", "-d", "bad")
-    c.result("invalid device file", r, rc=255)
-    c.check("invalid device file kept", os.path.exists(f"{SPOOL}/vir_devices/bad"))
-    os.unlink(f"{SPOOL}/vir_devices/bad")
+    c.result("invalid device file removed", r, rc=0)
+    c.check("invalid device file gone", not os.path.exists(f"{SPOOL}/vir_devices/bad"))
 
     # ---- listing and changing ------------------------------------------------------
     rows = forms("list", "queue", "q1")

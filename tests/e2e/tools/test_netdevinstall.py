@@ -333,15 +333,46 @@ c.equal("line of its own", read_text(RC_CORVANE), "echo start\n" + line("lp7", "
 c.equal("existing rc.corvane made 0744", stat.S_IMODE(os.stat(RC_CORVANE).st_mode), 0o744)
 
 # A boot script that cannot be rewritten (a link, which is not followed) is
-# reported with the system's error and the abort; the file it names stays.
+# refused, named, with the abort; the file it names stays.
+REFUSED = "ERROR: {0} was refused: "
+NOTHING = " Nothing was read or changed.\n"
 os.remove(RC_CORVANE)
 write("/tmp/elsewhere", "kept\n", 0o644)
 os.symlink("/tmp/elsewhere", RC_CORVANE)
 r = nd(["-n", "p", "-h", "h", "-d", "lp8"], "1\n")
 c.result("rc.corvane a link", r, rc=255, out=BANNER + PORT_Q + "1\nport = 1\n" + ABORT,
-         err="/etc/rc.corvane: Too many levels of symbolic links\n")
+         err=REFUSED.format(RC_CORVANE) + RC_CORVANE + ", of root, is a symbolic link where none "
+         "is followed, or one link too many." + NOTHING)
 c.equal("rc.corvane a link: target kept", read_text("/tmp/elsewhere"), "kept\n")
 os.remove(RC_CORVANE)
+
+# rc.local kept as a link into a folder another user owns (a user without
+# a name here: the number names it) is refused before anything changes,
+# naming the folder and its owner; so is a FIFO in its place.
+before = read_text(RC_LOCAL)
+os.makedirs("/tmp/userdir")
+os.chown("/tmp/userdir", 4000000, 4000000)
+write("/tmp/userdir/rc.local", RC_LOCAL_START)
+os.rename(RC_LOCAL, "/tmp/rc.local.kept")
+os.symlink("/tmp/userdir/rc.local", RC_LOCAL)
+r = nd(["-n", "p", "-h", "h", "-d", "lp8"], "1\n")
+c.result("rc.local linked into a user's folder", r, rc=255,
+         out=BANNER + PORT_Q + "1\nport = 1\n" + ABORT,
+         err=REFUSED.format(RC_LOCAL) + "/tmp/userdir, on its way, belongs to 4000000 "
+         "and has mode 0755; files are reached only through folders of root's that no one else "
+         "can write." + NOTHING)
+c.equal("rc.local linked: the user's file kept", read_text("/tmp/userdir/rc.local"),
+        RC_LOCAL_START)
+c.check("rc.local linked: no rc.corvane", not os.path.exists(RC_CORVANE))
+os.remove(RC_LOCAL)
+os.mkfifo(RC_LOCAL)
+r = nd(["-n", "p", "-h", "h", "-d", "lp8"], "1\n")
+c.result("rc.local a FIFO", r, rc=255, out=BANNER + PORT_Q + "1\nport = 1\n" + ABORT,
+         err=REFUSED.format(RC_LOCAL) + RC_LOCAL + ", of root, is not a regular file (it is a "
+         "FIFO, device, socket or folder)." + NOTHING)
+os.remove(RC_LOCAL)
+os.rename("/tmp/rc.local.kept", RC_LOCAL)
+c.equal("rc.local as it was", read_text(RC_LOCAL), before)
 
 # ---- who may run it, and the command line ---------------------------------------------
 before = (read_text(RC_LOCAL), read_text(RC_CORVANE))

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/navigation.h"
 #include "engine/next_functions.h"
@@ -97,17 +98,24 @@ TEST_F(PageBuilders, DeviceListsLeadWhereTheOperationGoes)
     addDevice("dev2");
     addDevice("dev1");
     writeFile(root + "/var/spool/corvane/vir_devices/broken", "device_name=other\n");
+    // Removal also offers a file that is no device, which nothing else
+    // would take away.
+    const std::vector<std::string> devices{"dev1", "dev2"};
+    const std::vector<std::string> removable{"broken", "dev1", "dev2"};
     struct Case {
         int op;
         int prompt;
         const char* help;
         const char* next;
+        const std::vector<std::string>& names;
     } cases[] = {
-        {MODE_CHVNTDEV, msg::VNTListDevicesChangePrompt, "Change_Device_Help", "show_que_dev()"},
+        {MODE_CHVNTDEV, msg::VNTListDevicesChangePrompt, "Change_Device_Help", "show_que_dev()",
+         devices},
         {MODE_RMVNTDEV, msg::VNTListDevicesRemovePrompt, "Remove_Device_Help",
-         "remove_que_dev_quest()"},
-        {MODE_MKVNTQUE, msg::VNTListDevicesPrompt, "Choose_Device_Help", "get_print_list()"},
-        {15, msg::VNTListDevicesPrompt, "Format_Flash_Help", ""},
+         "remove_que_dev_quest()", removable},
+        {MODE_MKVNTQUE, msg::VNTListDevicesPrompt, "Choose_Device_Help", "get_print_list()",
+         devices},
+        {15, msg::VNTListDevicesPrompt, "Format_Flash_Help", "", devices},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.op);
@@ -116,9 +124,11 @@ TEST_F(PageBuilders, DeviceListsLeadWhereTheOperationGoes)
         EXPECT_EQ(currentName(), "device_name");
         ListNode* list = shownList(DYNLIST);
         ASSERT_NE(list, nullptr);
-        ASSERT_EQ(list->no_of_items, 2);
-        EXPECT_STREQ(list->items[0].value, "dev1");
-        EXPECT_STREQ(list->items[0].label, "dev1");
+        ASSERT_EQ(list->no_of_items, (int)c.names.size());
+        for (size_t i = 0; i < c.names.size(); i++) {
+            EXPECT_EQ(list->items[i].value, c.names[i]);
+            EXPECT_EQ(list->items[i].label, c.names[i]);
+        }
         EXPECT_STREQ(list->items[1].next_ptr, c.next);
         EXPECT_STREQ(list->help, c.help);
         EXPECT_STREQ(list->description, formatted(c.prompt).c_str());

@@ -106,6 +106,35 @@ TEST_F(Bootptab, EmptyTableTakesTheTemplate)
     EXPECT_EQ(read(table), entry);
 }
 
+// The table and the template as the rule for system files takes them: a
+// FIFO, or a template out of reach, is refused and named; nothing is
+// written and nothing waits.
+TEST_F(Bootptab, WhatIsNoFileIsRefused)
+{
+    struct Case {
+        const char* what;
+        const std::string& path;
+        std::string said;
+    } cases[] = {
+        {"a FIFO as the table", table, "ERROR: " + table + " was refused: " + table},
+        {"a FIFO as the template", tmpl, "ERROR: " + tmpl + " was refused: " + tmpl},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shown().clear();
+        ASSERT_EQ(mkfifo(c.path.c_str(), 0644), 0);
+        EXPECT_TRUE(add("localhost"));
+        ASSERT_EQ(Shown().size(), 2u);
+        EXPECT_EQ(Shown()[0].text.compare(0, c.said.size(), c.said), 0) << Shown()[0].text;
+        EXPECT_EQ(Shown()[1].text, "ERROR: Cannot open " + table + "\n");
+        struct stat st;
+        ASSERT_EQ(lstat(c.path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        EXPECT_EQ(access(c.path == table ? tmpl.c_str() : table.c_str(), F_OK), -1);
+        unlink(c.path.c_str());
+    }
+}
+
 TEST_F(Bootptab, FailedWriteNamesTheReasonAndKeepsTheTable)
 {
     std::string old = "# big table\n" + std::string(3000, '#') + "\n";

@@ -26,6 +26,7 @@
 
 #include "runtime/file_replace.h"
 #include "runtime/nls.h"
+#include "runtime/system_files.h"
 #include "spine_support.h"
 
 namespace {
@@ -190,7 +191,8 @@ TEST_F(Replace, OnlyARegularFileIsRewritten)
         SCOPED_TRACE(c.what);
         c.make();
         EXPECT_EQ(ReplaceFile(path, append("new\n"), ReplaceOptions{true, -1, false}),
-                  REPLACE_NO_FILE);
+                  REPLACE_REFUSED);
+        EXPECT_EQ(LastPathRefusal().path, path);
         struct stat st;
         EXPECT_EQ(lstat(path.c_str(), &st), 0);
         EXPECT_FALSE(S_ISREG(st.st_mode));

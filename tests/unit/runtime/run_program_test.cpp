@@ -82,6 +82,40 @@ TEST(RunProgram, AsAnotherUser)
     EXPECT_EQ(r.output, "65534\n65534\n65534\n65534 4242\n");
 }
 
+// Ids of -1 ("leave unchanged" to the id calls) would run the program as
+// the caller (root): no child is made, nothing runs.
+TEST(RunProgram, NoIdsOfMinusOne)
+{
+    char mark[] = "/tmp/run-as-XXXXXX";
+    ASSERT_NE(mkdtemp(mark), nullptr);
+    std::string ran = std::string(mark) + "/ran";
+    struct Case {
+        const char* what;
+        uid_t uid;
+        gid_t gid;
+        std::vector<gid_t> groups;
+    } cases[] = {
+        {"user -1", (uid_t)-1, 65534, {}},
+        {"group -1", 65534, (gid_t)-1, {}},
+        {"both -1", (uid_t)-1, (gid_t)-1, {}},
+        {"a supplementary group -1", 65534, 65534, {4242, (gid_t)-1}},
+    };
+    for (const Case& c : cases) {
+        RunAs as;
+        as.uid = c.uid;
+        as.gid = c.gid;
+        as.groups = c.groups;
+        RunOptions options;
+        options.run_as = &as;
+        Ran r = run({"/bin/sh", "-c", ("touch " + ran).c_str()}, options);
+        EXPECT_EQ(r.result.end, RunEnd::NotStarted) << c.what;
+        EXPECT_EQ(r.result.error, EINVAL) << c.what;
+        EXPECT_NE(access(ran.c_str(), F_OK), 0) << c.what << ": the program ran";
+        unlink(ran.c_str());
+    }
+    rmdir(mark);
+}
+
 // A program past its time limit is stopped, whether it writes or not, and
 // also when it ignores SIGTERM; what it wrote before comes through.
 TEST(RunProgram, StoppedPastTheTimeLimit)

@@ -1,13 +1,15 @@
 // Devices whose files another hand moved, replaced or left half made: a
 // boot entry goes only with the removal of its own device, a device cut
-// short is put in order by the next device command, and a queue that cannot
-// be read keeps every device.
+// short is put in order by the next device command, a queue that cannot
+// be read keeps every device, and a device's node, entry and name are its
+// own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "engine/device_boot.h"
@@ -253,6 +255,83 @@ TEST_F(DeviceMoves, UnreadableQueuesKeepTheDevice)
     std::system(("rm -rf '" + queues + "'").c_str());
     writeFile(at("/etc/printcap"), "# host\n");
     EXPECT_EQ(removeVirtualDevice("lp2"), 0);
+}
+
+// A device's node and boot entry are its own: a node of another device
+// number is named by every command that looks at it and refused where it
+// would be used, an entry an administrator edited stays through chvntdev,
+// and a file that is no device (another owner's) strands no name: rmvntdev
+// takes it, mkvntdev names it and makes no node for it.
+TEST_F(DeviceMoves, NodesEntriesAndNamesAreTheDevicesOwn)
+{
+    struct stat null;
+    ASSERT_EQ(stat("/dev/null", &null), 0);
+    const std::string node = at("/dev/.lp1");
+    const std::string foreign = "The device node /dev/.lp1 of device lp1 has the device number "
+                                "1:5, not " + std::to_string(major(null.st_rdev)) + ":" +
+                                std::to_string(minor(null.st_rdev)) + " as";
+    ASSERT_EQ(unlink(node.c_str()), 0);
+    ASSERT_EQ(makeNodeAt(node, 0666, makedev(1, 5), 0, 0), 0);
+    spooler("");
+    NodePtr* lp1 = makeTree({{"device_name", "lp1"}, {"transport_type", "parallel"}});
+    NodePtr* queue = makeTree({{"queue_name", "q1"}, {"device_name", "lp1"}});
+    struct Command {
+        const char* name;
+        std::function<int()> run;
+        int result;  // lsvntdev shows the device all the same
+    } commands[] = {
+        {"chvntdev", [&] { return changeVirtualDevice(lp1); }, -1},
+        {"mkvntque", [&] { return createVirtualQueue(queue); }, -1},
+        {"lsvntdev", [&] { return showVirtualDevice("lp1"); }, 0},
+    };
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.name);
+        shownMessages().clear();
+        EXPECT_EQ(c.run(), c.result);
+        EXPECT_TRUE(messageShown(foreign));
+        struct stat st;
+        ASSERT_EQ(lstat(node.c_str(), &st), 0);
+        EXPECT_EQ(st.st_rdev, makedev(1, 5));
+    }
+    EXPECT_NE(access(at("/var/spool/corvane/vir_queues/q1").c_str(), F_OK), 0);
+    // Once it is gone the device's own node comes back.
+    ASSERT_EQ(unlink(node.c_str()), 0);
+    EXPECT_EQ(changeVirtualDevice(lp1), 0);
+    struct stat st;
+    ASSERT_EQ(lstat(node.c_str(), &st), 0);
+    EXPECT_EQ(st.st_rdev, null.st_rdev);
+
+    // The entry says how the node is made: chvntdev keeps an edited one.
+    std::string edited = "# Edited by the administrator.\nc /dev/.lp1 0660 root lp - " +
+                         std::to_string(major(null.st_rdev)) + ":" +
+                         std::to_string(minor(null.st_rdev)) + "\n";
+    writeFile(entry("lp1"), edited);
+    EXPECT_EQ(changeVirtualDevice(lp1), 0);
+    EXPECT_EQ(readFile(entry("lp1")), edited);
+    freeTree(lp1);
+    freeTree(queue);
+
+    // Another owner's file under a device's name.
+    writeFile(device("lp9"), "device_name=lp9\n");
+    ASSERT_EQ(chown(device("lp9").c_str(), getpwnam("daemon")->pw_uid, 0), 0);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"lp1", "lp2"}));
+    StringVector* removable = listRemovableDevices();
+    ASSERT_NE(removable, nullptr);
+    EXPECT_EQ(std::vector<std::string>(removable->items, removable->items + removable->count),
+              (std::vector<std::string>{"lp1", "lp2", "lp9"}));
+    StringVectorFree(&removable);
+    NodePtr* lp9 = makeTree({{"device_name", "lp9"}, {"transport_type", "parallel"}});
+    shownMessages().clear();
+    EXPECT_EQ(createVirtualDevice(lp9), -1);
+    EXPECT_TRUE(messageShown("/var/spool/corvane/vir_devices/lp9 is not a file as the commands "
+                             "write it"));
+    EXPECT_TRUE(messageShown("Path exists: /var/spool/corvane/vir_devices/lp9"));
+    EXPECT_NE(access(at("/dev/.lp9").c_str(), F_OK), 0);
+    EXPECT_EQ(removeVirtualDevice("lp9"), 0);
+    EXPECT_NE(access(device("lp9").c_str(), F_OK), 0);
+    EXPECT_EQ(createVirtualDevice(lp9), 0);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"lp1", "lp2", "lp9"}));
+    freeTree(lp9);
 }
 
 }  // namespace

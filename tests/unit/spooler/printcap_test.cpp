@@ -734,9 +734,29 @@ TEST_F(PrintcapFile, BootEntry)
     ASSERT_EQ(makeNodeAt(at("/dev/.lp1"), 0666, makedev(1, 5), 0, 0), 0);
     shownMessages().clear();
     EXPECT_EQ(writeBootEntry("lp1"), -1);
-    EXPECT_TRUE(messageShown("Path exists: /dev/.lp1"));
+    EXPECT_TRUE(messageShown("The device node /dev/.lp1 of device lp1 has the device number 1:5, "
+                             "not " + std::to_string(major(null.st_rdev)) + ":" +
+                             std::to_string(minor(null.st_rdev)) + " as"));
     EXPECT_NE(readFile(at("/etc/tmpfiles.d/corvane-lp1.conf")).find("\n" + line),
               std::string::npos);
+
+    // The entries' folder a link into a folder of another owner: nothing
+    // is written or removed there, and the refusal names it.
+    unlink(at("/dev/.lp1").c_str());
+    ASSERT_EQ(makeNodeAt(at("/dev/.lp1"), 0666, null.st_rdev, 0, 0), 0);
+    mkdir(at("/var/spool/other").c_str(), 0755);
+    ASSERT_EQ(chown(at("/var/spool/other").c_str(), 4000000, 4000000), 0);
+    writeFile(at("/var/spool/other/corvane-lp1.conf"), "kept\n");
+    ASSERT_EQ(rename(at("/etc/tmpfiles.d").c_str(), at("/etc/tmpfiles.kept").c_str()), 0);
+    ASSERT_EQ(symlink(at("/var/spool/other").c_str(), at("/etc/tmpfiles.d").c_str()), 0);
+    for (int removal = 0; removal < 2; removal++) {
+        shownMessages().clear();
+        EXPECT_EQ(removal ? removeBootEntry("lp1") : writeBootEntry("lp1"), -1);
+        EXPECT_TRUE(messageShown(at("/var/spool/other") + ", on its way, belongs to 4000000"));
+        EXPECT_EQ(readFile(at("/var/spool/other/corvane-lp1.conf")), "kept\n");
+    }
+    unlink(at("/etc/tmpfiles.d").c_str());
+    rename(at("/etc/tmpfiles.kept").c_str(), at("/etc/tmpfiles.d").c_str());
 }
 
 // What killed writes of the entries left goes; the entries stay, with or

@@ -4,6 +4,7 @@
 
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine/printcap.h"
@@ -632,6 +633,57 @@ TEST_F(Store, CutShortCommandsAreFinishedOrUndone)
     EXPECT_NE(calls().find("lpc up q1\n"), std::string::npos);
     EXPECT_NE(access(record.c_str(), F_OK), 0);
     freeTree(queue);
+}
+
+// A user other than root cannot read the records of commands cut short:
+// what such a user can see tells a queue left half made or half removed
+// (its directory without a block) or half changed (a block that says
+// another device than the definition); a queue in order says nothing.
+TEST_F(Store, OtherUsersAreToldWhatTheyCanSee)
+{
+    ASSERT_EQ(geteuid(), 0u) << "run the unit tests as root";
+    ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+    const std::string dir = at("/var/spool/corvane/vir_queues/q1");
+    const char* said = "ERROR: Queue q1 was left half made, half changed or half removed by a "
+                       "command that was cut short; a queue command run by root puts it in "
+                       "order.\n";
+    struct Case {
+        const char* what;
+        const char* block;  // the device of /etc/printcap's block; null: none
+        bool record;        // a record of root's that the user cannot see
+        bool left;
+    } cases[] = {
+        {"a queue in order", "lp1", false, false},
+        {"a queue in order with a record", "lp1", true, false},
+        {"a directory without a block", nullptr, false, true},
+        {"a block of another device than the definition", "lp2", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(at("/etc/printcap"), "# host\n");
+        mkdir(dir.c_str(), 0755);
+        writeFile(dir + "/.q1", "queue_name=q1\ndevice_name=lp1\n");
+        if (c.block != nullptr)
+            ASSERT_EQ(writePrintcapEntry("q1", c.block, "", "", "/etc/printcap"), 0);
+        if (c.record)
+            writeFile(recordPath("q1"), "command=change\nprinting=1\nspooling=1\nlocal=0\n");
+        pid_t child = fork();
+        if (child == 0) {
+            shownMessages().clear();
+            if (seteuid(65534) != 0)
+                _exit(9);
+            QueueRecovery r = recoverQueue("q1");
+            bool shown = shownMessages().size() == 1 && shownMessages()[0].text == said;
+            bool quiet = shownMessages().empty();
+            _exit(r == QUEUE_LEFT && shown ? 1 : r == QUEUE_IN_ORDER && quiet ? 0 : 8);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.left ? 1 : 0);
+        unlink(recordPath("q1").c_str());
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
 }
 
 // A queue directory that cannot go is found before anything changes: the
