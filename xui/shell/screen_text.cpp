@@ -15,9 +15,9 @@ std::string screen_text(const char* text)
                            : std::string();
 }
 
-std::string screen_title(const std::string& text)
+std::string screen_line(const OutsideText& text)
 {
-    return screen_joined(text.data(), text.size(), screen_coding());
+    return screen_joined(text.bytes().data(), text.bytes().size(), screen_coding());
 }
 
 void add_screen_title(ResourceArgs& args, const std::string& title)

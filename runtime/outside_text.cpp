@@ -1,0 +1,71 @@
+// The shown forms of outside text.
+#include "runtime/outside_text.h"
+
+#include <climits>
+#include <cwchar>
+#include <cwctype>
+
+#include "runtime/visible.h"
+
+OutsideText::OutsideText(const char* text)
+    : bytes_(text != nullptr ? text : "")
+{
+}
+
+OutsideText::OutsideText(const char* data, size_t length)
+    : bytes_(data != nullptr ? std::string(data, length) : std::string())
+{
+}
+
+ShownForm OutsideText::terminal() const
+{
+    return ShownForm(MakeVisible(bytes_, VisibleForm::Escaped));
+}
+
+ShownForm OutsideText::title() const
+{
+    return terminal();
+}
+
+ShownForm OutsideText::fileField() const
+{
+    return terminal();
+}
+
+ShownForm OutsideText::logLine() const
+{
+    return ShownForm(MakeVisible(bytes_, VisibleForm::Caret));
+}
+
+ShownForm OutsideText::logText() const
+{
+    return ShownForm(MakeVisible(bytes_, VisibleForm::Caret, "\n"));
+}
+
+namespace {
+
+// The character of code point c in the locale's character set when it
+// takes one cell there; empty when it has none.
+std::string oneCell(wchar_t c)
+{
+    if (!std::iswprint(wint_t(c)) || wcwidth(c) != 1)
+        return std::string();
+    char buffer[MB_LEN_MAX];
+    std::mbstate_t state{};
+    size_t n = std::wcrtomb(buffer, c, &state);
+    return n == size_t(-1) ? std::string() : std::string(buffer, n);
+}
+
+}  // namespace
+
+std::string Latin1TerminalCell(unsigned char byte)
+{
+    // ISO 8859-1 bytes are the first 256 code points, and the C library's
+    // wide characters are code points whatever the locale's set.
+    bool control = byte < 0x20 || (byte >= 0x7F && byte < 0xA0);
+    std::string cell = control ? std::string() : oneCell(wchar_t(byte));
+    if (!cell.empty())
+        return cell;
+    std::string replacement = oneCell(wchar_t(0xFFFD));
+    return replacement.empty() ? "?" : replacement;
+}
