@@ -3,7 +3,6 @@
 
 #include <climits>
 #include <cwchar>
-#include <cwctype>
 
 #include "runtime/visible.h"
 
@@ -45,15 +44,19 @@ ShownForm OutsideText::logText() const
 namespace {
 
 // The character of code point c in the locale's character set when it
-// takes one cell there; empty when it has none.
+// stands there in one cell by the terminals' rule; empty when it does not.
 std::string oneCell(wchar_t c)
 {
-    if (!std::iswprint(wint_t(c)) || wcwidth(c) != 1)
-        return std::string();
     char buffer[MB_LEN_MAX];
     std::mbstate_t state{};
     size_t n = std::wcrtomb(buffer, c, &state);
-    return n == size_t(-1) ? std::string() : std::string(buffer, n);
+    if (n == size_t(-1) || n == 0)
+        return std::string();
+    TerminalCharacters walk;
+    TerminalCharacters::Character shown =
+        walk.next(reinterpret_cast<const unsigned char*>(buffer), n);
+    return shown.stands && shown.cells == 1 && shown.length == n ? std::string(buffer, n)
+                                                                 : std::string();
 }
 
 }  // namespace
@@ -62,8 +65,7 @@ std::string Latin1TerminalCell(unsigned char byte)
 {
     // ISO 8859-1 bytes are the first 256 code points, and the C library's
     // wide characters are code points whatever the locale's set.
-    bool control = byte < 0x20 || (byte >= 0x7F && byte < 0xA0);
-    std::string cell = control ? std::string() : oneCell(wchar_t(byte));
+    std::string cell = oneCell(wchar_t(byte));
     if (!cell.empty())
         return cell;
     std::string replacement = oneCell(wchar_t(0xFFFD));
