@@ -21,11 +21,6 @@ ShownForm OutsideText::terminal() const
     return ShownForm(MakeVisible(bytes_, VisibleForm::Escaped));
 }
 
-ShownForm OutsideText::title() const
-{
-    return terminal();
-}
-
 ShownForm OutsideText::fileField() const
 {
     return terminal();

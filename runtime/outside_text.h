@@ -1,7 +1,8 @@
 // Text from outside the program (the management server, print servers, the
 // name server, files, users) as a type of its own, made where it enters,
-// and the forms in which it is shown: a message, a log line, a title or a
-// file field takes it only as ShownForm, made by the form for that output.
+// and the forms in which it is shown: a message, a log line or a file
+// field takes it only as ShownForm, made by the form for that output (the X
+// windows show its bytes by a rule of their own).
 #pragma once
 
 #include <cstddef>
@@ -54,11 +55,6 @@ public:
     // are none, trailing blanks and a last ">" written out
     // (VisibleForm::Escaped): one line that never passes for another text.
     ShownForm terminal() const;
-    // An X window's title, which has no look of its own to set what is
-    // written out apart from what was typed: the terminal's form, so that
-    // a name typed "<U+200B>" or "^[" differs from one holding the
-    // character.
-    ShownForm title() const;
     // A field of a text file a person reads (lanscout's printer database):
     // the terminal's form, its lines the file's own.
     ShownForm fileField() const;

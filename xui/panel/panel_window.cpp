@@ -44,7 +44,8 @@ void panel_window_destroyed(Widget shell, XtPointer printer, XtPointer)
 std::string window_title(const PrinterNode* printer)
 {
     char port = printer->info ? get_port_char(&printer->info->address) : 0;
-    return get_printer_label(printer).title().str() + '-' + (port ? ShownChar(port).value() : ' ');
+    return screen_title(get_printer_label(printer)) + '-' +
+           (port ? ShownChar(port).value() : ' ');
 }
 
 // The printer's SCREEN%d and LED%d children, which hold the definitions of

@@ -136,7 +136,7 @@ void open_window(NodePtr* printer, PrinterNode* p, StatusNode* status)
         define_cursor(sw, CURSOR_WATCH);
     int model = p->info->model_class;
     bool two = has_information_list(model);
-    std::string title = get_printer_label(p).title().str() + ':';
+    std::string title = screen_title(get_printer_label(p)) + ':';
     if (char port = get_port_char(&p->info->address))
         title += ShownChar(port).value();
     ResourceArgs sa;

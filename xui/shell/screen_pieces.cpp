@@ -63,10 +63,10 @@ class Pieces {
 public:
     explicit Pieces(size_t reserve) { typed_.reserve(reserve); }
     void stand(const char* p, size_t n) { typed_.append(p, n); }
-    void write(const char* form)
+    void write(const char* form, const char* bytes, size_t n)
     {
         flush();
-        pieces_.push_back(ScreenPiece{form, true});
+        pieces_.push_back(ScreenPiece{form, true, std::string(bytes, n)});
     }
     std::vector<ScreenPiece> done()
     {
@@ -148,7 +148,7 @@ std::vector<ScreenPiece> screen_pieces(const char* data, size_t len, ScreenCodin
         if (stands)
             out.stand(data + i, r.length);
         else
-            out.write(form);
+            out.write(form, data + i, r.length);
         i += r.length;
     }
     return out.done();

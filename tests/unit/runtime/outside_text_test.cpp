@@ -1,6 +1,6 @@
 // Outside text and its shown forms: one row per output (a message on a
-// terminal, a window title, a file field, a log line, a printer's
-// responses), the port character, and the panel's cells.
+// terminal, a file field, a log line, a printer's responses), the port
+// character, and the panel's cells.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,8 +18,7 @@ struct Form {
     ShownForm (OutsideText::*form)() const;
 };
 const Form kForms[] = {
-    {"terminal", &OutsideText::terminal}, {"title", &OutsideText::title},
-    {"file field", &OutsideText::fileField}, {"log line", &OutsideText::logLine},
+    {"terminal", &OutsideText::terminal}, {"file field", &OutsideText::fileField}, {"log line", &OutsideText::logLine},
     {"log text", &OutsideText::logText},
 };
 
@@ -30,7 +29,7 @@ TEST(OutsideText, EachOutputsForm)
     struct Case {
         const char* name;
         std::string raw;
-        // terminal, title and file field are one form; log line; log text
+        // terminal and file field are one form; log line; log text
         std::string terminal, logLine, logText;
     } cases[] = {
         {"plain", "lp1 office", "lp1 office", "lp1 office", "lp1 office"},
