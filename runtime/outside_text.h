@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 // Text in the form made for one output. Only the forms below make one, so
 // that whatever takes a ShownForm never takes outside text as it came.
