@@ -14,7 +14,8 @@
 class ShownForm {
 public:
     const char* c_str() const { return text_.c_str(); }
-    const std::string& str() const { return text_; }
+    const std::string& str() const& { return text_; }
+    std::string str() && { return std::move(text_); }
     operator const std::string&() const { return text_; }
     bool empty() const { return text_.empty(); }
 

@@ -510,7 +510,7 @@ void printer_response(const char* data, size_t len)
     }
     Notice n;
     n.type = NOTICE_RESPONSE;
-    n.lines.push_back(OutsideText(data, len).logText());
+    n.lines.push_back(OutsideText(data, len).logText().str());
     dispatch_message(n);
 }
 
