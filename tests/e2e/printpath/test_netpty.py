@@ -15,7 +15,7 @@ import termios
 import threading
 
 from pplib import BIN, PrintServer, Tmux, add_user, job_file, port_header, start_spooler, wait_queue
-from e2e import Checker, run
+from e2e import Checker, read_text, run
 
 NP = f"{BIN}/netpty"
 ENV = {"LANG": "C", "LC_MESSAGES": None}
@@ -77,8 +77,8 @@ p = subprocess.Popen([NP, "-p", "1", "-j", "rep\nroot:x:9:Mon", "-u", "ann", "-z
                      env=dict(os.environ, LANG="C"))
 p.stdin.write(b"abc")
 p.stdin.flush()
-# The answer comes to the job's first bytes, before the print server closes.
-ps.wait_for(lambda: ps.conn_bytes(1).endswith(b"abc"))
+# The job ends once the answer to its first bytes is in the log.
+ps.wait_for(lambda: "user       :root" in (read_text("/tmp/np.log") or ""))
 p.stdin.close()
 c.equal("outside text in the files: job", p.wait(timeout=60), 0)
 acct = open("/tmp/acct2").read().splitlines()

@@ -332,9 +332,9 @@ def own_lines(log):
 qv = ManagementServer([printer_entry("1:127.0.0.1:1")])
 ps = PrintServer("--respond-on-start",
                  f"done\\n{FORGED}\\nprinter    :payroll\\nuser       :root\\n")
-res = run([NS, "-u", "ann", "-S", "127.0.0.1", "-l", "/tmp/forged.log", "127.0.0.1"], env=ENV,
-          stdin=b"job\n")
-c.result("forged entry: job", res, rc=0)
+res = slow_job([NS, "-u", "ann", "-S", "127.0.0.1", "-l", "/tmp/forged.log", "127.0.0.1"], ps,
+               lambda: "user       :root" in (read_text("/tmp/forged.log") or ""))
+c.equal("forged entry: job", res, 0)
 log = open("/tmp/forged.log", encoding="latin-1").read().split("\n")
 c.equal("forged entry: the log's own lines only unmarked", own_lines(log),
         ["time", "Printer responses:", "time"])
