@@ -19,7 +19,7 @@
 #include "model/oppanel.h"
 #include "model/printer_records.h"
 #include "runtime/nls.h"
-#include "runtime/terminal_text.h"
+#include "runtime/outside_text.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ void showPanelPage()
     const OpPanelDef* definition = panelDefinition();
     int rows = definition ? definition->grid_rows : 1;
     int free = screenHeight() - rows - 6;
-    std::string host = TerminalName(get_printer_host(printer));
+    ShownForm host = get_printer_host(printer).terminal();
     // The line under the title says when the server no longer answers.
     const char* notice = serverNotice();
     if (free > 5) {

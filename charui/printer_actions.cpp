@@ -22,8 +22,8 @@
 #include "runtime/display.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
+#include "runtime/outside_text.h"
 #include "runtime/privilege.h"
-#include "runtime/terminal_text.h"
 
 namespace {
 
@@ -53,11 +53,11 @@ bool confirmed(const char* text)
 
 void resetAfterQuestion(int action, PrinterNode* printer)
 {
-    char port = TerminalPort(get_port_char(&printer->info->address));
-    std::string label = TerminalName(get_printer_label(printer));
+    ShownChar port(get_port_char(&printer->info->address));
+    ShownForm label = get_printer_label(printer).terminal();
     char* text = action == ACTION_RESET_PRINT_SERVER
-                     ? NLSFormat(msg::QVResetTheAdapter, label.c_str())
-                     : NLSFormat(msg::QVResetThePrinter, label.c_str(), port);
+                     ? NLSFormat(msg::QVResetTheAdapter, label)
+                     : NLSFormat(msg::QVResetThePrinter, label, port);
     bool yes = confirmed(text ? text : "");
     NLSFree(text);
     // The printer is looked up again: it may have gone while the question
@@ -102,10 +102,10 @@ NodePtr* showPrinterSelectList(int action)
         PrinterNode* printer = printers[i];
         // Names as the printer list writes them.
         char* label = NLSFormat(msg::GENPortAndPrinter,
-                                TerminalPort(get_port_char(&printer->info->address)),
-                                TerminalName(get_printer_label(printer)).c_str());
+                                ShownChar(get_port_char(&printer->info->address)),
+                                get_printer_label(printer).terminal());
         set_list_item(list, int(i), label ? label : "",
-                      TerminalName(get_printer_model(printer)).c_str(),
+                      get_printer_model(printer).terminal().c_str(),
                       std::to_string(printer->number).c_str(), "", "remove_or_refresh()");
         NLSFree(label);
     }

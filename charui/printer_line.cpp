@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "charui/visible.h"
+#include "runtime/outside_text.h"
 #include "runtime/terminal_text.h"
-#include "runtime/visible.h"
 
 std::string printerLineText(char marker, bool selectable, unsigned number,
                             const std::string& text, int width)
@@ -23,13 +23,7 @@ std::string printerLineText(char marker, bool selectable, unsigned number,
 
 std::string panelCellText(char character)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(&character);
-    TerminalCharacters walk;
-    TerminalCharacters::Character c = walk.next(p, 1);
-    if (c.stands && c.cells == 1)
-        return std::string(1, character);
-    // U+FFFD where the locale has it in one cell, else a question mark.
-    return LocaleIsUtf8() ? "\xef\xbf\xbd" : "?";
+    return Latin1TerminalCell((unsigned char)character);
 }
 
 PanelGrid::PanelGrid(int rows, int columns)
@@ -45,7 +39,7 @@ void PanelGrid::put(int x, int y, char character, int attribute)
     PanelCell& cell = cells_[size_t(y) * size_t(columns_) + size_t(x)];
     if (cell.character != ' ')
         return;
-    cell.character = (unsigned char)character < 0x20 ? ' ' : character;
+    cell.character = character;
     cell.attribute = attribute;
 }
 

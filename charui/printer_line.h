@@ -14,14 +14,15 @@ std::string printerLineText(char marker, bool selectable, unsigned number,
                             const std::string& text, int width);
 
 // A character cell of the panel grid: its character (a byte of the panel's
-// display) and video attribute (1 plain; 2 blink, 4 underline, 8 standout).
+// display, in ISO 8859-1 as the print servers' panels write it) and video
+// attribute (1 plain; 2 blink, 4 underline, 8 standout).
 struct PanelCell {
     char character = ' ';
     int attribute = 0;
 };
 
-// The panel drawn as R rows of Q cells. A cell takes the first visible
-// character put into it; positions outside the grid are ignored.
+// The panel drawn as R rows of Q cells. A cell takes the first character
+// other than a blank put into it; positions outside the grid are ignored.
 class PanelGrid {
 public:
     PanelGrid(int rows, int columns);
@@ -38,9 +39,10 @@ private:
     std::vector<PanelCell> cells_;
 };
 
-// What a cell shows in one terminal cell: its byte when the locale prints it
-// there, else the replacement character (a question mark where the locale
-// has none), so that the grid keeps its columns.
+// What a cell shows in one terminal cell: its character in the locale's
+// character set when the locale prints it there; else, and for a control
+// byte, the replacement character (a question mark where the locale has
+// none), so that the grid keeps its columns.
 std::string panelCellText(char character);
 
 // How the grid goes on a screen of width W: the indentation, the columns

@@ -21,6 +21,7 @@
 #include "discovery/trace.h"
 #include "discovery/type_table.h"
 #include "runtime/nls.h"
+#include "runtime/outside_text.h"
 #include "runtime/privilege.h"
 #include "runtime/trace_file.h"
 
@@ -80,11 +81,11 @@ void add_host(const char* arg)
 {
     Ipv4 a;
     if (host_address(arg, &a) != 0) {
-        NLSPrint(msg::NPSInvalid_Host_or_IP, arg);
+        NLSPrint(msg::NPSInvalid_Host_or_IP, OutsideText(arg).terminal());
         std::exit(-1);
     }
     if (search_add_host(a) != 0) {
-        NLSPrint(msg::NPSHost_Conflicts, arg);
+        NLSPrint(msg::NPSHost_Conflicts, OutsideText(arg).terminal());
         std::exit(-1);
     }
 }
@@ -93,11 +94,11 @@ void add_network(const char* arg)
 {
     Ipv4 a;
     if (parse_dotted(arg, &a) != 0) {
-        NLSPrint(msg::NPSInvalid_IP, arg);
+        NLSPrint(msg::NPSInvalid_IP, OutsideText(arg).terminal());
         std::exit(-1);
     }
     if (search_add_network(a) != 0) {
-        NLSPrint(msg::NPSNetwork_Conflicts, arg);
+        NLSPrint(msg::NPSNetwork_Conflicts, OutsideText(arg).terminal());
         std::exit(-1);
     }
 }
@@ -106,15 +107,15 @@ void add_range(const char* arg)
 {
     Ipv4 first, last;
     if (parse_range(arg, &first, &last) != 0) {
-        NLSPrint(msg::NPSInvalid_IP_in_Range, arg);
+        NLSPrint(msg::NPSInvalid_IP_in_Range, OutsideText(arg).terminal());
         std::exit(-1);
     }
     if (first > last) {
-        NLSPrint(msg::NPSInvalid_Range, arg);
+        NLSPrint(msg::NPSInvalid_Range, OutsideText(arg).terminal());
         std::exit(-1);
     }
     if (search_add_range(first, last) != 0) {
-        NLSPrint(msg::NPSRange_Conflicts, arg);
+        NLSPrint(msg::NPSRange_Conflicts, OutsideText(arg).terminal());
         std::exit(-1);
     }
 }
@@ -129,7 +130,9 @@ const char* shown_write_community()
 // on standard output, and the printer table.
 void record_port(const char* address, int port, int type, const char* model_raw)
 {
-    std::string model = visible_text(model_raw, std::strlen(model_raw));
+    // The model as the print server reports it, in the form of the file's
+    // fields (and of the terminal: the two are one form).
+    std::string model = OutsideText(model_raw).fileField();
     std::string host = host_name_of(address);
     const char* read = g_lanscout.read_community.c_str();
     const char* write = g_lanscout.write_community.c_str();
@@ -203,7 +206,7 @@ std::string host_name_of(const char* address)
     if (getnameinfo(reinterpret_cast<sockaddr*>(&sin), sizeof sin, host, sizeof host, nullptr, 0,
                     NI_NAMEREQD) != 0)
         return address;
-    return visible_text(host, std::strlen(host));
+    return OutsideText(host).fileField();
 }
 
 int main(int argc, char** argv)

@@ -20,8 +20,9 @@ struct LanscoutSettings {
 
 extern LanscoutSettings g_lanscout;
 
-// The host name of a dotted address, or the address itself with "-I" or
-// when the reverse lookup fails; control characters made visible.
+// The host name of a dotted address in the form of the file's fields
+// (OutsideText::fileField), or the address itself with "-I" or when the
+// reverse lookup fails.
 std::string host_name_of(const char* address);
 
 // Update mode: adds the printers of the database file to the server's list.

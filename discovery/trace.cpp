@@ -42,8 +42,3 @@ std::string visible_text(const char* text, size_t length)
 {
     return MakeVisible(text, length, VisibleForm::Hex);
 }
-
-std::string visible_text(const std::string& text)
-{
-    return visible_text(text.data(), text.size());
-}

@@ -25,4 +25,3 @@ void trace_hex(const unsigned char* data, size_t length);
 
 // The text made visible by the rule of runtime/visible.h as "\xNN".
 std::string visible_text(const char* text, size_t length);
-std::string visible_text(const std::string& text);

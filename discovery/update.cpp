@@ -134,9 +134,8 @@ void add_reply(void* reply, intptr_t index)
             NLSPrint(msg::NPSPrinter_Exists, name);
         else if (code == 14)
             NLSPrint(msg::NPSUnknown_Adapter, name);
-        else   // the server's text, its control characters made visible
-            NLSPrint(msg::NPSGeneric_QVP_Error, name,
-                     visible_text(ri->error.text != nullptr ? ri->error.text : "").c_str());
+        else
+            NLSPrint(msg::NPSGeneric_QVP_Error, name, OutsideText(ri->error.text).terminal());
     } else {
         NLSPrint(msg::NPSPrinter_Added_to_Server, name);
     }
@@ -183,8 +182,7 @@ int run_update(const char* file, const char* server_arg)
     size_t nl = v.find('\n');
     if (nl != std::string::npos)
         v.resize(nl);
-    v = visible_text(v);
-    NLSPrint(msg::NPSConnected, server.c_str(), v.c_str());
+    NLSPrint(msg::NPSConnected, OutsideText(server).terminal(), OutsideText(v).terminal());
     NLSPrint(msg::NPSAdding_Printers, static_cast<int>(printer_table.count));
     std::fflush(stdout);
 

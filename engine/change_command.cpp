@@ -24,8 +24,8 @@
 #include "model/tag_values.h"
 #include "model/validated_host.h"
 #include "runtime/nls.h"
+#include "runtime/outside_text.h"
 #include "runtime/param_list.h"
-#include "runtime/terminal_text.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ std::string tagName(const TagDef* def)
 {
     const char* name = def->name ? def->name : "";
     if (NLSReferenceNumber(name) == 0)
-        return TerminalName(name);
+        return OutsideText(name).terminal();
     char* copy = NLSResolve(strdup(name), 1);
     std::string out = copy ? copy : "";
     std::free(copy);
@@ -104,13 +104,13 @@ int clampForMessage(long long v)
     return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : int(v);
 }
 
-bool storeNumber(TagValue* v, const TagDef* def, const char* text, const char* host,
+bool storeNumber(TagValue* v, const TagDef* def, const char* text, const ShownForm& host,
                  long long minimum, long long maximum)
 {
     long long n = 0;
     std::string name = tagName(def);
     if (!wholeNumber(text, &n)) {
-        NLSPrint(msg::QVValidChoice, text ? text : "", name.c_str(), host);
+        NLSPrint(msg::QVValidChoice, OutsideText(text).terminal(), name.c_str(), host);
         return false;
     }
     if (n < minimum) {
@@ -130,16 +130,16 @@ bool storeNumber(TagValue* v, const TagDef* def, const char* text, const char* h
     return true;
 }
 
-bool storeStringTag(TagValue* v, const TagDef* def, const char* text, const char* host)
+bool storeStringTag(TagValue* v, const TagDef* def, const char* text, const ShownForm& host)
 {
     size_t length = std::strlen(text);
     std::string name = tagName(def);
     if (length < def->range.string.min) {
-        NLSPrint(msg::QVStringTooSmall, text, name.c_str(), host);
+        NLSPrint(msg::QVStringTooSmall, OutsideText(text).terminal(), name.c_str(), host);
         return false;
     }
     if (length > def->range.string.max) {
-        NLSPrint(msg::QVStringTooLarge, text, name.c_str(), host);
+        NLSPrint(msg::QVStringTooLarge, OutsideText(text).terminal(), name.c_str(), host);
         return false;
     }
     std::free(v->value.text);
@@ -156,7 +156,7 @@ bool storeIpTag(TagValue* v, const char* text)
     return true;
 }
 
-bool storeEnumTag(TagValue* v, const TagDef* def, const char* text, const char* host)
+bool storeEnumTag(TagValue* v, const TagDef* def, const char* text, const ShownForm& host)
 {
     for (TagListItem* e = tag_item_list(def); e; e = e->next) {
         e->text = NLSResolve(e->text, 1);
@@ -170,13 +170,13 @@ bool storeEnumTag(TagValue* v, const TagDef* def, const char* text, const char* 
             return true;
         }
     }
-    NLSPrint(msg::QVValidChoice, text, tagName(def).c_str(), host);
+    NLSPrint(msg::QVValidChoice, OutsideText(text).terminal(), tagName(def).c_str(), host);
     return false;
 }
 
 }  // namespace
 
-bool checkAndStoreTagValue(TagValue* list, const char* text, const char* host)
+bool checkAndStoreTagValue(TagValue* list, const char* text, const ShownForm& host)
 {
     const TagDef* def = tag_definition(unsigned(wanted));
     if (!def)
@@ -286,8 +286,7 @@ int setPrinterTags(PrinterNode* p)
 {
     int count = 0;
     bool failed = false;
-    std::string shownHost = TerminalName(get_printer_host(p));
-    const char* host = shownHost.c_str();
+    ShownForm host = get_printer_host(p).terminal();
     for (ParamEntry* e = ParamListHead(); e; e = e->next) {
         ++count;
         int index = find_tag_by_name(e->name);

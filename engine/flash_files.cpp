@@ -44,9 +44,10 @@ const FlashKind kinds[] = {
     {7, "~|Vantrel~| Halvern sh3 ZEMT Flash ROM Preprocessor File"},
 };
 
+// The message about a flash file, whose name the user typed.
 void show(int message, const char* tag, const char* name)
 {
-    NLSShow(message, MESSAGE_INFO, tag, nullptr, name);
+    NLSShow(message, MESSAGE_INFO, tag, nullptr, OutsideText(name).terminal());
 }
 
 bool readAt(int fd, long offset, unsigned char* buffer, long n)

@@ -27,6 +27,7 @@
 #include "model/settings_menu.h"
 #include "model/status.h"
 #include "runtime/nls.h"
+#include "runtime/outside_text.h"
 #include "runtime/param_list.h"
 #include "runtime/privilege.h"
 #include "runtime/terminal_text.h"
@@ -65,11 +66,11 @@ PrinterNode* shownAt(int i)
     return printer_of(shownPrinters()->items[i]);
 }
 
-// The port character; a blank for an address without one.
+// The port character as shown; a blank for an address without one.
 char portOf(const PrinterNode* p)
 {
     char port = p->info ? get_port_char(&p->info->address) : 0;
-    return port ? port : ' ';
+    return ShownChar(port ? port : ' ').value();
 }
 
 // The first address of the printer's host record, dotted.
@@ -87,20 +88,12 @@ bool hasStatusFeature(const PrinterNode* p)
     return p->info && (p->info->features & REG_STATUS);
 }
 
-// Texts from the server, the printers and the name service reach the
-// terminal made visible: what the locale prints as typed, other bytes
-// "\xNN", a backslash "\\" (so that no name imitates a written-out byte).
-std::string visible(const char* t)
-{
-    return TerminalName(t);
-}
-
 // Fixed-width columns are counted in the terminal's cells ("%-N.Ns" of
 // printf counts bytes). A name cut to its column ends in ">"; the texts
 // of the suite and the statuses are cut as they are.
-std::string nameColumn(const char* name, size_t cells)
+std::string nameColumn(const OutsideText& name, size_t cells)
 {
-    return TerminalField(visible(name), cells, true);
+    return TerminalField(name.terminal(), cells, true);
 }
 
 std::string textColumn(const std::string& text, size_t cells)
@@ -114,15 +107,15 @@ std::string outsideColumn(const std::string& shown, size_t cells)
 }
 
 // The printer's host name as the lists show it.
-std::string hostOf(const PrinterNode* p)
+ShownForm hostOf(const PrinterNode* p)
 {
-    return visible(get_printer_host(p));
+    return get_printer_host(p).terminal();
 }
 
 // The status text of a line: "offline" while the status is still retrieved.
 std::string lineStatus(const StatusNode* s, const char* offline)
 {
-    return s && s->pending ? offline : visible(status_text(s));
+    return s && s->pending ? offline : OutsideText(status_text(s)).terminal().str();
 }
 
 // The printer's report has come: to this exchange, or before it. A printer
@@ -276,7 +269,7 @@ std::vector<PrinterNode*> shownWithStatus(bool featureOnly)
 std::string resolved(const char* description)
 {
     char* copy = NLSResolve(strdup(description ? description : ""), 1);
-    std::string out = outsideColumn(visible(copy), 45);
+    std::string out = outsideColumn(OutsideText(copy).terminal(), 45);
     std::free(copy);
     return out;
 }
@@ -301,7 +294,7 @@ void printValue(const TagValue* v)
     std::string d = resolved(def->description);
     switch (def->type) {
     case TAG_STRING:
-        std::printf("%s%s\n", d.c_str(), visible(v->value.text).c_str());
+        std::printf("%s%s\n", d.c_str(), OutsideText(v->value.text).terminal().c_str());
         break;
     case TAG_BYTE: std::printf("%s%u\n", d.c_str(), unsigned(v->value.byte)); break;
     case TAG_POSITIVE_INTEGER: std::printf("%s%u\n", d.c_str(), unsigned(v->value.word)); break;
@@ -312,7 +305,8 @@ void printValue(const TagValue* v)
         char dotted[INET_ADDRSTRLEN];
         inet_ntop(AF_INET, v->value.ip, dotted, sizeof dotted);
         HostRecord* host = create_host_record(dotted);
-        std::string name = host && host->h_name ? visible(host->h_name) : dotted;
+        std::string name =
+            host && host->h_name ? OutsideText(host->h_name).terminal().str() : dotted;
         std::printf("%s%s\n", d.c_str(), name.c_str());
         free_host_record(host);
         break;
@@ -324,7 +318,7 @@ void printValue(const TagValue* v)
                          : def->type == TAG_ENUM_WORD ? v->value.word
                                                       : v->value.dword;
         if (const char* t = enumText(def, value))
-            std::printf("%s%s\n", d.c_str(), visible(t).c_str());
+            std::printf("%s%s\n", d.c_str(), OutsideText(t).terminal().c_str());
         break;
     }
     case TAG_MASK_BYTE:
@@ -334,7 +328,7 @@ void printValue(const TagValue* v)
                          : def->type == TAG_MASK_WORD ? v->value.word
                                                       : v->value.dword;
         char* t = mask_text(v->index, value);
-        std::printf("%s%s\n", d.c_str(), visible(t).c_str());
+        std::printf("%s%s\n", d.c_str(), OutsideText(t).terminal().c_str());
         std::free(t);
         break;
     }
@@ -508,7 +502,7 @@ int listFile()
         std::string type = fileListTypeName(p->info->server_type);
         if (type.empty()) {
             std::fflush(stdout);
-            NLSShow(msg::VNTInvalidAdapter, MESSAGE_INFO, "IA", nullptr, hostOf(p).c_str(),
+            NLSShow(msg::VNTInvalidAdapter, MESSAGE_INFO, "IA", nullptr, hostOf(p),
                     NLSString(msg::GENUnknownAdapterType).c_str());
             continue;
         }
@@ -530,9 +524,9 @@ int listPrinters()
         char dotted[INET_ADDRSTRLEN];
         inet_ntop(AF_INET, get_printer_address(&p->info->address), dotted, sizeof dotted);
         std::printf("%s:%c:%s:%s:%s\n", dotted, portOf(p),
-                    visible(privileged ? get_read_community(p) : kMasked).c_str(),
-                    visible(privileged ? get_write_community(p) : kMasked).c_str(),
-                    visible(get_printer_name(p)).c_str());
+                    OutsideText(privileged ? get_read_community(p) : kMasked).terminal().c_str(),
+                    OutsideText(privileged ? get_write_community(p) : kMasked).terminal().c_str(),
+                    OutsideText(get_printer_name(p)).terminal().c_str());
     }
     return checkHostsGiven(n);
 }

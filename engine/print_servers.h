@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "runtime/outside_text.h"
+
 struct PrinterNode;
 struct TagValue;
 
@@ -35,8 +37,9 @@ int applyToShownPrinters();
 // and no reset asked for (message 678).
 int setPrinterTags(PrinterNode* printer);
 // Checks the text against the wanted tag's type, access and range and
-// stores it in its value of the list; false after the refusal's message.
-bool checkAndStoreTagValue(TagValue* values, const char* text, const char* host);
+// stores it in its value of the list; false after the refusal's message,
+// which names the print server by its host name as shown.
+bool checkAndStoreTagValue(TagValue* values, const char* text, const ShownForm& host);
 void tagValuesReplyCallback(void* reply, intptr_t number);
 void setTagReplyCallback(void* reply, intptr_t number);
 // Resets the print server and waits (bounded) for the answer to that

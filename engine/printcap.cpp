@@ -50,7 +50,7 @@ std::string nonNull(const char* text)
 
 void showRefusedChar(char c)
 {
-    NLSShow(msg::VNTInvalidChar, MESSAGE_ERROR, "BadName", nullptr, c);
+    NLSShow(msg::VNTInvalidChar, MESSAGE_ERROR, "BadName", nullptr, ShownChar(c));
 }
 
 }  // namespace

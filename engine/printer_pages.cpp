@@ -23,7 +23,7 @@
 #include "model/settings_menu.h"
 #include "model/tag_values.h"
 #include "runtime/nls.h"
-#include "runtime/terminal_text.h"
+#include "runtime/outside_text.h"
 
 namespace {
 
@@ -164,11 +164,9 @@ void make_printer_list()
     reloadPrinters(false);
     std::vector<ListRow> rows = listRows([](PrinterNode* p) {
         // Names as the lists write them, on terminals and in windows alike.
-        char* text = NLSFormat(msg::GENPortAndPrinter,
-                               TerminalPort(get_port_char(&p->info->address)),
-                               TerminalName(get_printer_label(p)).c_str());
-        ListRow row{text ? text : "", TerminalName(get_printer_model(p)),
-                    std::to_string(p->number)};
+        char* text = NLSFormat(msg::GENPortAndPrinter, ShownChar(get_port_char(&p->info->address)),
+                               get_printer_label(p).terminal());
+        ListRow row{text ? text : "", get_printer_model(p).terminal(), std::to_string(p->number)};
         NLSFree(text);
         return row;
     });
@@ -183,7 +181,7 @@ void make_adapter_list()
 {
     reloadPrinters(true);
     std::vector<ListRow> rows = listRows([](PrinterNode* p) {
-        char* text = NLSFormat(msg::GENAdapters, TerminalName(get_printer_host(p)).c_str());
+        char* text = NLSFormat(msg::GENAdapters, get_printer_host(p).terminal());
         ListRow row{text ? text : "", printServerTypeName(p->info->server_type),
                     std::to_string(p->number)};
         NLSFree(text);
@@ -273,7 +271,7 @@ void add_network_printer()
     std::string spec = h + ":" + p;
     if (addPrinter(spec.c_str(), read, write, nullptr) != nullptr)
         NLSShow(msg::GENCantAddSecondTime, MESSAGE_INFO, "CAST", nullptr,
-                TerminalName(h).c_str(), p.empty() ? ' ' : TerminalPort(p[0]));
+                OutsideText(h).terminal(), ShownChar(p.empty() ? ' ' : p[0]));
     endPrinterAction();
 }
 

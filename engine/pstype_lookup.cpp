@@ -333,10 +333,11 @@ void process_ip()
         // a print server that is off does not hide the device.
         if (GetDisplayMode() == DISPLAY_STDERR && !replayingSavedDevice()) {
             // A command cannot answer the question: it says why and fails.
-            NLSFPrint(stderr, msg::VNTUnknownAdapter, name.c_str());
+            NLSFPrint(stderr, msg::VNTUnknownAdapter, OutsideText(name).terminal());
             ProgramExit(-1);
         }
-        NLSShow(msg::VNTUnknownAdapter, MESSAGE_QUESTION, "UA", optionsPage, name.c_str());
+        NLSShow(msg::VNTUnknownAdapter, MESSAGE_QUESTION, "UA", optionsPage,
+                OutsideText(name).terminal());
         break;
     case ServerKind::MultiPort: pushPortChoice(type); break;
     case ServerKind::SinglePort: pushDevicePage(optionsPage); break;

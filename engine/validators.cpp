@@ -41,9 +41,11 @@ bool empty(const char* text)
     return text == nullptr || text[0] == '\0';
 }
 
+// The message of a refused value, which the user typed: as every message
+// shows outside text.
 void show(int message, const char* tag, const char* text)
 {
-    NLSShow(message, MESSAGE_INFO, tag, nullptr, text ? text : "");
+    NLSShow(message, MESSAGE_INFO, tag, nullptr, OutsideText(text).terminal());
 }
 
 }  // namespace

@@ -95,7 +95,8 @@ char* listValue(NodePtr* node, const char* tag, const char* text)
             list->current = list->previous = i;
             return list->items[i].value;
         }
-    NLSShow(msg::GENNotValidChoice, MESSAGE_INFO, "NVC", nullptr, text, tag);
+    NLSShow(msg::GENNotValidChoice, MESSAGE_INFO, "NVC", nullptr, OutsideText(text).terminal(),
+            tag);
     return nullptr;
 }
 
@@ -107,13 +108,15 @@ char* stringValue(NodePtr* node, const char* tag, const char* text)
     if (text == nullptr)
         return field->previous;
     if (std::strlen(text) > size_t(field->max_length < 0 ? 0 : field->max_length)) {
-        NLSShow(msg::GENStringTooLong, MESSAGE_INFO, "BC", nullptr, text, tag);
+        NLSShow(msg::GENStringTooLong, MESSAGE_INFO, "BC", nullptr, OutsideText(text).terminal(),
+                tag);
         return nullptr;
     }
     for (const char* c = text; *c != '\0'; ++c)
         if (!charAllowed((unsigned char)*c, field->valid_type, field->includeCharSet,
                          field->excludeCharSet)) {
-            NLSShow(msg::GENBadChar, MESSAGE_INFO, "BC", nullptr, *c, text, tag);
+            NLSShow(msg::GENBadChar, MESSAGE_INFO, "BC", nullptr, ShownChar(*c),
+                    OutsideText(text).terminal(), tag);
             return nullptr;
         }
     copyBounded(field->current, field->max_length, text);
@@ -134,7 +137,8 @@ char* numberValue(NodePtr* node, const char* tag, const char* text)
     char point = decimalChar();
     for (const char* c = text; *c != '\0'; ++c)
         if (!std::isdigit((unsigned char)*c) && !(*c == point && number->decimal_places > 0)) {
-            NLSShow(msg::GENBadNumber, MESSAGE_INFO, "BC", nullptr, *c, text, tag);
+            NLSShow(msg::GENBadNumber, MESSAGE_INFO, "BC", nullptr, ShownChar(*c),
+                    OutsideText(text).terminal(), tag);
             return nullptr;
         }
     int value = 0;
@@ -142,14 +146,15 @@ char* numberValue(NodePtr* node, const char* tag, const char* text)
     if (!parseNumberText(text, number->decimal_places, &value, &bad)) {
         // Empty, a second decimal character, or more decimals than the field has.
         char c = (bad != nullptr && *bad != '\0') ? *bad : point;
-        NLSShow(msg::GENBadNumber, MESSAGE_INFO, "BC", nullptr, c, text, tag);
+        NLSShow(msg::GENBadNumber, MESSAGE_INFO, "BC", nullptr, ShownChar(c),
+                OutsideText(text).terminal(), tag);
         return nullptr;
     }
     if (value < number->minimum || value > number->maximum) {
         char* low = formatNumberValue(number->minimum, number->decimal_places);
         char* high = formatNumberValue(number->maximum, number->decimal_places);
-        NLSShow(msg::GENNumberOutOfRange, MESSAGE_INFO, "NTB", nullptr, text, low ? low : "",
-                high ? high : "", tag);
+        NLSShow(msg::GENNumberOutOfRange, MESSAGE_INFO, "NTB", nullptr,
+                OutsideText(text).terminal(), low ? low : "", high ? high : "", tag);
         std::free(low);
         std::free(high);
         return nullptr;
@@ -452,8 +457,8 @@ bool checkEnteredValue(NodePtr* node, int kind, const char* text)
     const char* bad = nullptr;
     if (!parseNumberText(text, number->decimal_places, &value, &bad)) {
         char c = (bad != nullptr && *bad != '\0') ? *bad : decimalChar();
-        NLSShow(msg::GENBadNumber, MESSAGE_INFO, "BC", nullptr, c, text ? text : "",
-                number->tag ? number->tag : "");
+        NLSShow(msg::GENBadNumber, MESSAGE_INFO, "BC", nullptr, ShownChar(c),
+                OutsideText(text).terminal(), number->tag ? number->tag : "");
         return false;
     }
     if (value < number->minimum || value > number->maximum) {

@@ -633,12 +633,14 @@ void normalize_panel_text(PanelNode* panel)
     bool japanese = std::strcmp(NLSLanguage(), "ja") == 0;
     const unsigned char* map = get_panel_charmap();
     // The whole text, so that a zero byte from the printer neither hides
-    // what follows it nor cuts the text short.
+    // what follows it nor cuts the text short: it becomes a blank. The other
+    // control bytes stay, for the boards to show as the panel has them (the
+    // character page as the replacement mark, the X boards as blanks).
     for (int i = 0; i < panel->text_length; ++i) {
         unsigned char c = static_cast<unsigned char>(panel->text[i]);
         if (c >= 0x80 && !japanese)
             panel->text[i] = char(map[c - 0x80]);
-        else if (c < 32)
+        else if (c == 0)
             panel->text[i] = ' ';
     }
 }

@@ -120,8 +120,11 @@ char* get_screen_text(const char* panel_text, const PanelSpan* span);
 // A new array of n states (1 by default), the first mapped from the bytes.
 int* get_span_states(const unsigned char* bytes, const PanelSpan* span, int n);
 int map_state_value(const PanelSpan* span, int value);
-// The panel character table for bytes 0x80 to 0xFF (128 entries).
+// The panel character table for bytes 0x80 to 0xFF (128 entries): the
+// print servers' code page in ISO 8859-1, the set the panel is shown in.
 const unsigned char* get_panel_charmap();
+// The panel's text through the table (but under the "ja" catalog), a zero
+// byte a blank; other control bytes stay.
 void normalize_panel_text(PanelNode* panel);
 
 // Tests: forgets the definitions read with "-nocache".

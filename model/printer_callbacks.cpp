@@ -18,7 +18,7 @@
 #include "runtime/nls.h"
 #include "runtime/program_exit.h"
 #include "runtime/startup_state.h"
-#include "runtime/terminal_text.h"
+#include "runtime/outside_text.h"
 
 namespace {
 
@@ -32,29 +32,18 @@ const ReturnInfo* infoOf(void* reply)
     return static_cast<const ReturnInfo*>(reply);
 }
 
-// Texts of the server and the printers go into messages as a terminal
-// shows them (runtime/terminal_text.h), so that none breaks a message's
-// lines or passes for another text, whichever front end shows it.
-std::string errorText(const ReturnInfo* info)
-{
-    return TerminalName(info->error.text);
-}
-
-std::string labelOf(const PrinterNode* printer)
-{
-    return TerminalName(get_printer_label(printer));
-}
-
-std::string hostOf(const PrinterNode* printer)
-{
-    return TerminalName(get_printer_host(printer));
-}
-
-// The port character for messages; a blank for an address without one.
-char portOf(const PrinterNode* printer)
+// The printer's port character for messages; a blank for an address
+// without one.
+ShownChar portOf(const PrinterNode* printer)
 {
     char port = printer && printer->info ? get_port_char(&printer->info->address) : 0;
-    return port ? TerminalPort(port) : ' ';
+    return ShownChar(port ? port : ' ');
+}
+
+// The server's error text, as it came.
+OutsideText errorText(const ReturnInfo* info)
+{
+    return OutsideText(info->error.text);
 }
 
 // The printer's request is answered (or given up): no longer outstanding.
@@ -145,11 +134,10 @@ void entryArrived(PrinterNode* printer, uint32_t number, const PrinterEntry& ent
         append_node_list(allPrinters(), row);
         append_node_list(shownPrinters(), row);
         if (printer->request_state == 2) {
-            std::string name = TerminalName(entry.name && *entry.name ? entry.name
-                                                                       : get_printer_host(printer));
+            OutsideText name(entry.name && *entry.name ? entry.name : printer_host_bytes(printer));
             char port = get_port_char(&entry.address);
-            NLSShow(msg::QVSuccessPrinterAdded, MESSAGE_INFO, "ADD", nullptr, name.c_str(),
-                    port ? TerminalPort(port) : ' ');
+            NLSShow(msg::QVSuccessPrinterAdded, MESSAGE_INFO, "ADD", nullptr, name.terminal(),
+                    ShownChar(port ? port : ' '));
         }
     }
     settleRequest(printer);
@@ -169,7 +157,7 @@ void entryArrived(PrinterNode* printer, uint32_t number, const PrinterEntry& ent
         refineModelClass(printer);
     if (printer->info->features & ADAPTER_NEEDS_FLASHING)
         NLSShow(msg::GENAdapterNeedsFlashing, MESSAGE_INFO, "ANF", nullptr,
-                labelOf(printer).c_str());
+                get_printer_label(printer).terminal());
     NodePtr* row = printer_row(printer);
     if (!directPortsAdded() && addDirectHostPorts(printer))
         setDirectPortsAdded();
@@ -352,11 +340,11 @@ void qvErrors(void* reply, intptr_t user)
     }
     if (code <= 24 && code != 20)
         NLSShow(msg::GENServerHostPortInternalError, MESSAGE_INFO, "SHIE", nullptr,
-                int(info->error.code), labelOf(printer).c_str(), portOf(printer),
-                errorText(info).c_str());
+                int(info->error.code), get_printer_label(printer).terminal(), portOf(printer),
+                errorText(info).terminal());
     else
         NLSShow(msg::GENServerInternalError, MESSAGE_INFO, "SIE", nullptr, int(info->error.code),
-                errorText(info).c_str());
+                errorText(info).terminal());
     dropPending(printer);
 }
 
@@ -378,7 +366,7 @@ void checkSuccessCallback(void* reply, intptr_t user)
     switch (info->success_code) {
     case 1: {
         NLSShow(msg::QVSuccessPrinterRemoved, MESSAGE_INFO, "RM", nullptr,
-                labelOf(printer).c_str(), portOf(printer));
+                get_printer_label(printer).terminal(), portOf(printer));
         if (NodePtr* row = remove_printer_by_id(removedPrinters(), number))
             free_node_ptr(row, 0);
         break;
@@ -426,9 +414,10 @@ void reportOutcome(void* reply, intptr_t user, uint16_t code, int success, const
         tag = failureTag;
     }
     if (message && port)
-        NLSShow(message, MESSAGE_INFO, tag, nullptr, hostOf(printer).c_str(), portOf(printer));
+        NLSShow(message, MESSAGE_INFO, tag, nullptr, get_printer_host(printer).terminal(),
+                portOf(printer));
     else if (message)
-        NLSShow(message, MESSAGE_INFO, tag, nullptr, hostOf(printer).c_str());
+        NLSShow(message, MESSAGE_INFO, tag, nullptr, get_printer_host(printer).terminal());
 }
 
 }  // namespace
@@ -465,7 +454,7 @@ void adapterTypeCallback(void* reply, intptr_t user)
     if (info->type == QV_ERROR && info->error.code == 4 && queried && queried->info) {
         // The server does not know the print server yet: it is added, and the
         // answer to the add comes back here.
-        std::string name(get_printer_host(queried), 0, 80);
+        std::string name(printer_host_bytes(queried), 0, 80);
         qv_add_printer(&queried->info->address, name.c_str(), get_read_community(queried),
                        get_write_community(queried), adapterTypeCallback,
                        intptr_t(nextPrinterNumber()));
@@ -538,7 +527,7 @@ void updatePrinterStatus(PrinterNode* printer, const StatusReport* report)
         if (status->refresh_requested) {
             status->refresh_requested = 0;
             NLSShow(msg::QVSuccessPrinterRefreshed, MESSAGE_INFO, "RefreshSuccssful", nullptr,
-                    labelOf(printer).c_str(), portOf(printer));
+                    get_printer_label(printer).terminal(), portOf(printer));
         }
     }
 }

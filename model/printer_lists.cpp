@@ -18,6 +18,7 @@
 #include "model/status.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
+#include "runtime/outside_text.h"
 #include "runtime/privilege.h"
 #include "runtime/terminal_text.h"
 
@@ -54,8 +55,8 @@ int compareRows(const NodePtr* a, const NodePtr* b, bool by_host_name)
     const PrinterNode* pb = printer_of(b);
     int c = by_host_name ? compare_strings(pa ? pa->host ? pa->host->h_name : nullptr : nullptr,
                                            pb ? pb->host ? pb->host->h_name : nullptr : nullptr)
-                         : compare_strings(pa ? get_printer_label(pa) : nullptr,
-                                           pb ? get_printer_label(pb) : nullptr);
+                         : compare_strings(pa ? printer_label_bytes(pa) : nullptr,
+                                           pb ? printer_label_bytes(pb) : nullptr);
     if (c != 0)
         return c;
     char porta = pa && pa->info ? get_port_char(&pa->info->address) : 0;
@@ -89,7 +90,7 @@ void setSparePrinters(NodeList* list) { lists[SPARE] = list; }
 
 NodePtr* make_printer_row(PrinterNode* printer)
 {
-    return printer ? create_node_ptr(PRINTER, printer, get_printer_host(printer)) : nullptr;
+    return printer ? create_node_ptr(PRINTER, printer, printer_host_bytes(printer)) : nullptr;
 }
 
 bool list_holds(const NodeList* list, const PrinterNode* printer)
@@ -157,7 +158,7 @@ NodePtr* addPrinter(const char* host_spec, const char* read_community,
     HostRecord* resolved = nullptr;
     if (findPrinterByHost(host.c_str(), port, &resolved, pendingPrinters(), true) != nullptr) {
         NLSShow(msg::GENCantAddSecondTime, MESSAGE_INFO, "CAST", nullptr,
-                TerminalName(host).c_str(), TerminalPort(port));
+                OutsideText(host).terminal(), ShownChar(port));
         free_host_record(resolved);
         return nullptr;
     }
@@ -173,7 +174,7 @@ NodePtr* addPrinter(const char* host_spec, const char* read_community,
         free_host_record(resolved);
         return nullptr;
     }
-    const char* label = name && *name ? name : get_printer_host(printer);
+    const char* label = name && *name ? name : printer_host_bytes(printer);
     printer->info->name = strndup(label, kNameMax);
     printer->info->read_community = dup_string(read_community);
     printer->info->write_community = dup_string(write_community);
@@ -279,8 +280,8 @@ NodePtr* findPrinterByHost(const char* host_spec, char port, HostRecord** host_o
     HostRecord* host = create_host_record(host_spec);
     NodePtr* found = nullptr;
     if (host == nullptr) {
-        NLSShow(msg::GENInvalidAdapter, MESSAGE_INFO, "", "", TerminalName(host_spec).c_str(),
-                TerminalPort(port));
+        NLSShow(msg::GENInvalidAdapter, MESSAGE_INFO, "", "", OutsideText(host_spec).terminal(),
+                ShownChar(port));
     } else {
         for (int i = 0; list && i <= list->last && !found; ++i) {
             PrinterNode* printer = printer_of(list->items[i]);
@@ -288,7 +289,7 @@ NodePtr* findPrinterByHost(const char* host_spec, char port, HostRecord** host_o
                 continue;
             if (match_port && (!printer->info || get_port_char(&printer->info->address) != port))
                 continue;
-            if (same_host_name(host->h_name, get_printer_host(printer)))
+            if (same_host_name(host->h_name, printer_host_bytes(printer)))
                 found = list->items[i];
         }
     }
@@ -399,10 +400,8 @@ PrinterLineParts printerLineParts(PrinterNode* printer)
             *end = '\0';
         state = printer->error_text;
     }
-    const char* label = get_printer_label(printer);
-    const char* model = get_printer_model(printer);
-    parts.label = label ? label : "";
-    parts.model = model ? model : "";
+    parts.label = get_printer_label(printer).bytes();
+    parts.model = get_printer_model(printer).bytes();
     parts.state = state ? state : "";
     if (status)
         status->changed = 0;
@@ -417,9 +416,10 @@ char* printerLineText(PrinterNode* printer)
     // "%-21.21s      %c   %-22.22s %s", its columns counted in the
     // terminal's cells with the texts as they will be shown; a label cut to
     // its column says so.
-    std::string line = TerminalField(TerminalName(parts.label), 21, true);
-    line += "      " + TerminalName(std::string(1, parts.port)) + "   ";
-    line += TerminalField(TerminalName(parts.model), 22) + " " + TerminalName(parts.state);
+    std::string line = TerminalField(OutsideText(parts.label).terminal(), 21, true);
+    line += "      " + OutsideText(std::string(1, parts.port)).terminal().str() + "   ";
+    line += TerminalField(OutsideText(parts.model).terminal(), 22) + " " +
+            OutsideText(parts.state).terminal().str();
     return strdup(line.c_str());
 }
 

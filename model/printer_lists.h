@@ -85,8 +85,8 @@ struct PrinterLineParts {
 };
 PrinterLineParts printerLineParts(PrinterNode* printer);
 // A new text for a terminal: label, port, model and status (or the first
-// line of the error text of a printer that is down), each made visible
-// (TerminalName) before the columns are laid out in cells; a label longer
+// line of the error text of a printer that is down), each in its terminal
+// form (OutsideText::terminal) before the columns are laid out in cells; a label longer
 // than its 21 cells ends in ">". Clears the status node's changed byte.
 char* printerLineText(PrinterNode* printer);
 bool printerListChanged(NodeList* list);

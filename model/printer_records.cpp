@@ -156,9 +156,14 @@ PanelNode* get_panel_node(const PrinterNode* printer)
                    : nullptr;
 }
 
-const char* get_printer_host(const PrinterNode* printer)
+const char* printer_host_bytes(const PrinterNode* printer)
 {
     return printer && printer->host && printer->host->h_name ? printer->host->h_name : "";
+}
+
+OutsideText get_printer_host(const PrinterNode* printer)
+{
+    return OutsideText(printer_host_bytes(printer));
 }
 
 const char* get_printer_name(const PrinterNode* printer)
@@ -180,20 +185,25 @@ const char* get_write_community(const PrinterNode* printer)
                : "";
 }
 
-const char* get_printer_label(const PrinterNode* printer)
+const char* printer_label_bytes(const PrinterNode* printer)
 {
     const char* name = get_printer_name(printer);
-    return *name ? name : get_printer_host(printer);
+    return *name ? name : printer_host_bytes(printer);
 }
 
-const char* get_printer_model(const PrinterNode* printer)
+OutsideText get_printer_label(const PrinterNode* printer)
+{
+    return OutsideText(printer_label_bytes(printer));
+}
+
+OutsideText get_printer_model(const PrinterNode* printer)
 {
     static char* unknown = nullptr;
     if (printer && printer->info && printer->info->model_name && *printer->info->model_name)
-        return printer->info->model_name;
+        return OutsideText(printer->info->model_name);
     if (unknown == nullptr)
         unknown = NLSFormat(msg::GENUnknownPrinterType);
-    return unknown ? unknown : "";
+    return OutsideText(unknown ? unknown : "");
 }
 
 int get_port_mode(const PrinterNode* printer)

@@ -8,6 +8,7 @@
 
 #include "client/qvapi.h"
 #include "model/nodes.h"
+#include "runtime/outside_text.h"
 
 // ---- addresses and texts ---------------------------------------------------------
 // The four address bytes (network order) and a zero byte, in a buffer that
@@ -40,11 +41,17 @@ NodePtr* find_row_of(NodeList* printers, const PrinterNode* printer);
 // The printer record of a kind-14 row, or null.
 PrinterNode* printer_of(const NodePtr* row);
 PanelNode* get_panel_node(const PrinterNode* printer);
-// The name, or the host name when the name is empty.
-const char* get_printer_label(const PrinterNode* printer);
-// The model name, or the text of message 424 when it is empty.
-const char* get_printer_model(const PrinterNode* printer);
-const char* get_printer_host(const PrinterNode* printer);
+// The texts a person reads of a printer, as outside text (they come from
+// the server and the name service): the name, or the host name when the
+// name is empty; the model name, or the text of message 424 when it is
+// empty; the host name.
+OutsideText get_printer_label(const PrinterNode* printer);
+OutsideText get_printer_model(const PrinterNode* printer);
+OutsideText get_printer_host(const PrinterNode* printer);
+// The same texts as they came, for sorting, matching and requests; ""
+// for none. Shown only through the accessors above.
+const char* printer_label_bytes(const PrinterNode* printer);
+const char* printer_host_bytes(const PrinterNode* printer);
 const char* get_printer_name(const PrinterNode* printer);
 const char* get_read_community(const PrinterNode* printer);
 const char* get_write_community(const PrinterNode* printer);

@@ -200,7 +200,7 @@ void select_printers(int mode, const char* pattern)
         PrinterNode* printer = printer_of(all->items[i]);
         if (!printer || !printer->info)
             continue;
-        bool match = mode == 1   ? match_pattern(pieces, get_printer_host(printer))
+        bool match = mode == 1   ? match_pattern(pieces, printer_host_bytes(printer))
                      : mode == 2 ? match_pattern(pieces, get_printer_name(printer))
                                  : match_address_pattern(
                                        pieces, get_printer_address(&printer->info->address));

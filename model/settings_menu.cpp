@@ -29,7 +29,7 @@
 #include "runtime/command_table.h"
 #include "runtime/nls.h"
 #include "runtime/program_mode.h"
-#include "runtime/terminal_text.h"
+#include "runtime/outside_text.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ bool addStringTagItem(const ItemContext& c)
     const char* text = c.value->value.text ? c.value->value.text : "";
     if (c.def->name && std::strcmp(c.def->name, "tag_error") == 0) {
         // The print server's text, as a terminal shows it.
-        NLSShow(msg::GENPercentS, MESSAGE_INFO, "HSPS", nullptr, TerminalName(text).c_str());
+        NLSShow(msg::GENPercentS, MESSAGE_INFO, "HSPS", nullptr, OutsideText(text).terminal());
         return false;
     }
     if (editable(c.def))
@@ -261,8 +261,10 @@ NodePtr* settingsPage(const TagValue* values, int count, PrinterNode* printer)
     char help[64];
     std::snprintf(help, sizeof help, "Help_Menu_%d.%d", first ? first->command : 0,
                   first ? first->sub_command : 0);
-    MenuNode* menu = create_menu_node(get_printer_host(printer), settingsGroupText(),
-                                      settingsIndexText(), help, "set_menu()", count, nullptr);
+    // The page's title: the host name as the pages show outside text.
+    ShownForm host = get_printer_host(printer).terminal();
+    MenuNode* menu = create_menu_node(host.c_str(), settingsGroupText(), settingsIndexText(), help,
+                                      "set_menu()", count, nullptr);
     if (!menu)
         return nullptr;
     int position = 0, currentIndex = 0;

@@ -22,11 +22,11 @@
 #include "model/view_files.h"
 #include "runtime/command_table.h"
 #include "runtime/nls.h"
+#include "runtime/outside_text.h"
 #include "runtime/options.h"
 #include "runtime/privilege.h"
 #include "runtime/program_exit.h"
 #include "runtime/startup_state.h"
-#include "runtime/terminal_text.h"
 
 namespace {
 
@@ -66,8 +66,8 @@ char hostAndPort(const std::string& host, std::string* bare)
 // printers.
 void unknownHost(const std::string& host, char port)
 {
-    NLSShow(msg::GENInvalidAdapter, MESSAGE_INFO, "", "", TerminalName(host).c_str(),
-            TerminalPort(port));
+    NLSShow(msg::GENInvalidAdapter, MESSAGE_INFO, "", "", OutsideText(host).terminal(),
+            ShownChar(port));
 }
 
 // The row of the printer of a host specification: one known already, or
@@ -108,7 +108,7 @@ void takeHost(const std::string& text)
     char port = hostAndPort(spec.host, &bare);
     if (findPrinterByHost(bare.c_str(), port, nullptr, shownPrinters(), true) != nullptr)
         NLSShow(msg::GENCantAddSecondTime, MESSAGE_INFO, "CAST", nullptr,
-                TerminalName(bare).c_str(), TerminalPort(port));
+                OutsideText(bare).terminal(), ShownChar(port));
     else
         append_node_list(shownPrinters(), row);
 }
@@ -138,8 +138,8 @@ char requestPrinter(const HostSpec& spec, const std::string& bare, const std::st
 {
     HostRecord* host = create_host_record(bare.c_str());
     if (host == nullptr) {
-        NLSShow(msg::GENInvalidAdapter, MESSAGE_INFO, "", "", TerminalName(bare).c_str(),
-                TerminalPort(ports[0]));
+        NLSShow(msg::GENInvalidAdapter, MESSAGE_INFO, "", "", OutsideText(bare).terminal(),
+                ShownChar(ports[0]));
         return 0;
     }
     char found = 0;
@@ -227,7 +227,7 @@ void TakeDirectHost(int* argc, char** argv)
         } else if ((row = addPrinter(spec.host.c_str(), spec.read, spec.write, spec.name))) {
             if (findPrinterByHost(bare.c_str(), port, nullptr, shownPrinters(), true)) {
                 NLSShow(msg::GENCantAddSecondTime, MESSAGE_INFO, "CAST", nullptr,
-                        TerminalName(bare).c_str(), TerminalPort(port));
+                        OutsideText(bare).terminal(), ShownChar(port));
                 free_host_record(resolved);
                 ProgramExit(-1);
             }

@@ -8,10 +8,10 @@
 #include "program/server_host.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
+#include "runtime/outside_text.h"
 #include "runtime/program_exit.h"
 #include "runtime/program_mode.h"
 #include "runtime/startup_state.h"
-#include "runtime/terminal_text.h"
 
 namespace {
 bool registered = false;
@@ -25,9 +25,8 @@ void ConnectToServer(int* argc, char** argv)
     char dotted[INET_ADDRSTRLEN] = "";
     if (host->h_addr_list != nullptr && host->h_addr_list[0] != nullptr)
         inet_ntop(AF_INET, host->h_addr_list[0], dotted, sizeof dotted);
-    // The name service's name as a terminal shows it.
-    std::string shown = TerminalName(host->h_name ? host->h_name : dotted);
-    const char* name = shown.c_str();
+    // The name service's name, as every message shows outside text.
+    ShownForm name = OutsideText(host->h_name ? host->h_name : dotted).terminal();
     NLSShow(msg::GENConnecting, MESSAGE_INFO, "C", nullptr, ProgramName(), name);
     bool splash = NoGui == 0 && NoSplash == 0;
     if (splash)

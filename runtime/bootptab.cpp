@@ -34,7 +34,8 @@ bool field_ok(const char* value, const char* tag, bool is_name)
     for (const char* p = v; *p; p++) {
         bool bad = bad_char((unsigned char)*p) || (is_name && (*p == '/' || (p == v && *p == '.')));
         if (bad) {
-            NLSShow(msg::GENBadChar, MESSAGE_INFO, "invalidChar", nullptr, *p, v, tag);
+            NLSShow(msg::GENBadChar, MESSAGE_INFO, "invalidChar", nullptr, ShownChar(*p),
+                    OutsideText(v).terminal(), tag);
             return false;
         }
     }

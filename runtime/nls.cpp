@@ -209,7 +209,9 @@ char* NLSvFormat(int n, va_list ap)
     return SafeStrdup(buffer);
 }
 
-char* NLSFormat(int n, ...)
+namespace nls_arguments {
+
+char* Format(int n, ...)
 {
     va_list ap;
     va_start(ap, n);
@@ -218,7 +220,7 @@ char* NLSFormat(int n, ...)
     return text;
 }
 
-void NLSShow(int n, int kind, const char* tag, const char* extra, ...)
+void Show(int n, int kind, const char* tag, const char* extra, ...)
 {
     va_list ap;
     va_start(ap, extra);
@@ -236,15 +238,7 @@ void NLSShow(int n, int kind, const char* tag, const char* extra, ...)
     });
 }
 
-void NLSPrint(int n, ...)
-{
-    va_list ap;
-    va_start(ap, n);
-    put_formatted(stdout, NLSvFormat(n, ap));
-    va_end(ap);
-}
-
-void NLSFPrint(FILE* stream, int n, ...)
+void FPrint(FILE* stream, int n, ...)
 {
     va_list ap;
     va_start(ap, n);
@@ -252,7 +246,7 @@ void NLSFPrint(FILE* stream, int n, ...)
     va_end(ap);
 }
 
-void NLSSPrint(char* buffer, int n, ...)
+void SPrint(char* buffer, int n, ...)
 {
     va_list ap;
     va_start(ap, n);
@@ -261,6 +255,8 @@ void NLSSPrint(char* buffer, int n, ...)
     std::snprintf(buffer, NLS_SPRINT_BUFFER, "%s", text ? text : "");
     NLSFree(text);
 }
+
+}  // namespace nls_arguments
 
 std::string NLSString(int n)
 {

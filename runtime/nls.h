@@ -7,8 +7,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
 #include "runtime/nls_names.h"
+#include "runtime/outside_text.h"
 
 // Kinds of message handed to ShowMessage.
 enum MessageKind : int {
@@ -52,14 +54,89 @@ int NLSNumberOfText(const char* text);
 const char* NLSText(int n);
 
 char* NLSvFormat(int n, va_list ap);
-char* NLSFormat(int n, ...);
 // Message n formatted without arguments, as a string ("" when it has no text).
 std::string NLSString(int n);
-void NLSShow(int n, int kind, const char* tag, const char* extra, ...);
-void NLSPrint(int n, ...);
-void NLSFPrint(FILE* stream, int n, ...);
-void NLSSPrint(char* buffer, int n, ...);
 void NLSFree(char* text);
+
+// The arguments a message takes: numbers, the program's own texts
+// (const char*) and outside text only in a shown form (ShownForm for "%s",
+// ShownChar for "%c"; runtime/outside_text.h). Outside text as it came,
+// a std::string and a bare char do not compile: an internal text goes in
+// with .c_str(), a character of the program's own as an int.
+namespace nls_arguments {
+
+template <typename T>
+constexpr bool kNumber = (std::is_arithmetic_v<T> && !std::is_same_v<T, char>) ||
+                         std::is_enum_v<T>;
+template <typename T>
+constexpr bool kOwnText = std::is_same_v<T, const char*> || std::is_same_v<T, char*>;
+
+template <typename T>
+void check()
+{
+    static_assert(!std::is_same_v<T, OutsideText>,
+                  "outside text goes into a message only through its shown form, "
+                  "such as .terminal()");
+    static_assert(!std::is_same_v<T, std::string>,
+                  "a std::string goes into a message as .c_str() when it is the "
+                  "program's own text, else through OutsideText");
+    static_assert(!std::is_same_v<T, char>,
+                  "a character goes into a message as ShownChar (outside) or int (own)");
+    static_assert(kNumber<T> || kOwnText<T> || std::is_same_v<T, ShownForm> ||
+                      std::is_same_v<T, ShownChar> || std::is_same_v<T, std::nullptr_t>,
+                  "not an argument a message takes");
+}
+
+inline const char* pass(const ShownForm& s) { return s.c_str(); }
+inline int pass(const ShownChar& c) { return (unsigned char)c.value(); }
+inline const char* pass(std::nullptr_t) { return nullptr; }
+template <typename T, typename = std::enable_if_t<kNumber<T> || kOwnText<T>>>
+T pass(T value)
+{
+    return value;
+}
+
+char* Format(int n, ...);
+void Show(int n, int kind, const char* tag, const char* extra, ...);
+void FPrint(FILE* stream, int n, ...);
+void SPrint(char* buffer, int n, ...);
+
+}  // namespace nls_arguments
+
+// Message n formatted with the arguments, a new text.
+template <typename... Args>
+char* NLSFormat(int n, const Args&... args)
+{
+    (nls_arguments::check<std::decay_t<Args>>(), ...);
+    return nls_arguments::Format(n, nls_arguments::pass(args)...);
+}
+// Formats message n and hands it to ShowMessage (with kind, tag and extra).
+template <typename... Args>
+void NLSShow(int n, int kind, const char* tag, const char* extra, const Args&... args)
+{
+    (nls_arguments::check<std::decay_t<Args>>(), ...);
+    nls_arguments::Show(n, kind, tag, extra, nls_arguments::pass(args)...);
+}
+// Formats message n onto standard output, a stream, or a caller's buffer of
+// NLS_SPRINT_BUFFER bytes.
+template <typename... Args>
+void NLSPrint(int n, const Args&... args)
+{
+    (nls_arguments::check<std::decay_t<Args>>(), ...);
+    nls_arguments::FPrint(stdout, n, nls_arguments::pass(args)...);
+}
+template <typename... Args>
+void NLSFPrint(FILE* stream, int n, const Args&... args)
+{
+    (nls_arguments::check<std::decay_t<Args>>(), ...);
+    nls_arguments::FPrint(stream, n, nls_arguments::pass(args)...);
+}
+template <typename... Args>
+void NLSSPrint(char* buffer, int n, const Args&... args)
+{
+    (nls_arguments::check<std::decay_t<Args>>(), ...);
+    nls_arguments::SPrint(buffer, n, nls_arguments::pass(args)...);
+}
 
 const char* NLSReferencePrefix();
 int NLSReferenceNumber(const char* text);

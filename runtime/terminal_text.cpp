@@ -110,23 +110,6 @@ Unit fitting(const std::string& s, size_t cells)
 
 }  // namespace
 
-std::string TerminalName(const char* text)
-{
-    return text != nullptr ? MakeVisible(text, std::char_traits<char>::length(text),
-                                         VisibleForm::Escaped)
-                           : std::string();
-}
-
-std::string TerminalName(const std::string& text)
-{
-    return MakeVisible(text, VisibleForm::Escaped);
-}
-
-char TerminalPort(char port)
-{
-    return port >= 0x20 && port < 0x7F ? port : '?';
-}
-
 size_t TerminalCells(const std::string& shown)
 {
     size_t cells = 0;

@@ -7,20 +7,10 @@
 #include <cstddef>
 #include <string>
 
-// Outside text (a printer's name, a model, a status, a host name) as a
-// terminal shows it: what may stand as typed, every other byte "\xNN" and a
-// backslash of the text "\\" (runtime/visible.h, VisibleForm::Escaped).
-// The same form goes into every message that carries outside text, so
-// that a name never breaks a message's lines nor passes for another one.
-std::string TerminalName(const char* text);
-std::string TerminalName(const std::string& text);
-// An outside character for the "%c" of a message (a printer's port): as it
-// is when it is a printable ASCII character, else "?".
-char TerminalPort(char port);
-
 // The texts below are shown text: made visible by a form of
-// runtime/visible.h, so that they hold only characters that stand, written-
-// out bytes ("\xNN") and written-out backslashes ("\\").
+// runtime/visible.h (outside text by OutsideText::terminal,
+// runtime/outside_text.h), so that they hold only characters that stand,
+// written-out bytes ("\xNN") and written-out backslashes ("\\").
 
 // The cells the text takes.
 size_t TerminalCells(const std::string& shown);

@@ -9,84 +9,31 @@
 #include <cwctype>
 #include <langinfo.h>
 
+#include <unictype.h>
+#include <unistr.h>
+
 namespace {
 
-bool continuation(unsigned char c)
+// The length of the valid UTF-8 sequence at p (shortest forms only, no
+// surrogates, nothing above U+10FFFF) and its code point; 0 for none.
+size_t utf8Character(const unsigned char* p, size_t left, unsigned* cp)
 {
-    return (c & 0xC0) == 0x80;
+    ucs4_t c = 0;
+    int n = u8_mbtoucr(&c, p, left);
+    *cp = c;
+    return n > 0 ? size_t(n) : 0;
 }
 
-// The length of the valid UTF-8 sequence at p (2 to 4; shortest forms only,
-// no surrogates, nothing above U+10FFFF), or 0.
-size_t utf8Length(const unsigned char* p, size_t left)
-{
-    unsigned char c = p[0];
-    size_t n = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0)
-            low = 0xA0;
-        else if (c == 0xED)
-            high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0)
-            low = 0x90;
-        else if (c == 0xF4)
-            high = 0x8F;
-    }
-    if (n == 0 || left < n || p[1] < low || p[1] > high)
-        return 0;
-    for (size_t i = 2; i < n; ++i)
-        if (!continuation(p[i]))
-            return 0;
-    return n;
-}
-
-// The code point of a valid sequence of n bytes.
-unsigned codePoint(const unsigned char* p, size_t n)
-{
-    unsigned cp = p[0] & (0x7F >> n);
-    for (size_t i = 1; i < n; ++i)
-        cp = (cp << 6) | (p[i] & 0x3F);
-    return cp;
-}
-
-// Code points that never stand: the C1 controls; the default-ignorable
-// code points (drawn as nothing, so "lp<U+200B>x" would pass for "lpx"):
-// soft hyphen, combining grapheme joiner, the Arabic letter mark, the
-// Hangul fillers, Khmer inherent vowels, Mongolian variation selectors and
-// vowel separator, zero-width space, non-joiner and joiner, the left-to-
-// right and right-to-left marks, the bidirectional embeddings, overrides
-// and isolates, word joiner and the invisible operators, variation
-// selectors, the byte-order mark, shorthand format controls, musical
-// beams and phrases, tag characters and the planes' reserved ignorables;
-// and the line and paragraph separators, which break a line.
-struct HiddenRange {
+struct CodeRange {
     unsigned first, last;
 };
-constexpr HiddenRange kHidden[] = {
-    {0x0080, 0x009F}, {0x00AD, 0x00AD}, {0x034F, 0x034F},   {0x061C, 0x061C},
-    {0x115F, 0x1160}, {0x17B4, 0x17B5}, {0x180B, 0x180F},   {0x200B, 0x200F},
-    {0x2028, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164},   {0xFE00, 0xFE0F},
-    {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8},   {0x1BCA0, 0x1BCA3},
-    {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
-};
 
-bool inRanges(unsigned cp, const HiddenRange* first, const HiddenRange* last)
+bool inRanges(unsigned cp, const CodeRange* first, const CodeRange* last)
 {
-    for (const HiddenRange* r = first; r != last; ++r)
+    for (const CodeRange* r = first; r != last; ++r)
         if (cp >= r->first && cp <= r->last)
             return true;
     return false;
-}
-
-bool hiddenCodePoint(unsigned cp)
-{
-    return inRanges(cp, std::begin(kHidden), std::end(kHidden));
 }
 
 // Code points that a terminal draws as a blank but that are none, so that
@@ -94,7 +41,7 @@ bool hiddenCodePoint(unsigned cp)
 // spaces, the typographic spaces from the en quad to the hair space, the
 // medium mathematical space, the Braille pattern blank and the ideographic
 // space (the Hangul fillers never stand at all).
-constexpr HiddenRange kBlankLookAlikes[] = {
+constexpr CodeRange kBlankLookAlikes[] = {
     {0x00A0, 0x00A0}, {0x2000, 0x200A}, {0x202F, 0x202F},
     {0x205F, 0x205F}, {0x2800, 0x2800}, {0x3000, 0x3000},
 };
@@ -109,12 +56,13 @@ TerminalCharacters::Character classify(const unsigned char* p, size_t left, bool
     size_t n = 0;
     wchar_t wc = 0;
     if (utf8) {
-        n = utf8Length(p, left);
-        if (n != 0)
-            wc = wchar_t(codePoint(p, n));
+        unsigned cp = 0;
+        n = utf8Character(p, left, &cp);
+        wc = wchar_t(cp);
     } else {
         // The locale's own character set; wide characters are ISO 10646 code
-        // points whatever it is (glibc), so the table below holds for all.
+        // points whatever it is (glibc), so the code points' rules hold for
+        // all.
         std::mbstate_t state{};
         n = std::mbrtowc(&wc, reinterpret_cast<const char*>(p), left, &state);
         if (n == size_t(-1) || n == size_t(-2) || n == 0)
@@ -123,11 +71,17 @@ TerminalCharacters::Character classify(const unsigned char* p, size_t left, bool
     if (n == 0)
         return {1, false, 1};
     int cells = wcwidth(wc);
-    bool stands = !hiddenCodePoint(unsigned(wc)) && std::iswprint(wint_t(wc)) && cells >= 0;
+    bool stands = !HiddenCodePoint(unsigned(wc)) && std::iswprint(wint_t(wc)) && cells >= 0;
     return {n, stands, stands ? cells : 0, stands && BlankLookAlike(unsigned(wc))};
 }
 
 }  // namespace
+
+bool HiddenCodePoint(unsigned cp)
+{
+    return (cp >= 0x80 && cp <= 0x9F) || uc_is_property_default_ignorable_code_point(cp) ||
+           cp == 0x2028 || cp == 0x2029;
+}
 
 bool BlankLookAlike(unsigned cp)
 {
@@ -253,13 +207,13 @@ size_t classifyScreen(const unsigned char* p, size_t left, bool utf8, bool* stan
         *stands = c >= 0xA0;
         return 1;
     }
-    size_t n = utf8Length(p, left);
+    size_t n = utf8Character(p, left, cp);
     if (n == 0) {
+        *cp = c;
         *stands = false;
         return 1;
     }
-    *cp = codePoint(p, n);
-    *stands = !hiddenCodePoint(*cp);
+    *stands = !HiddenCodePoint(*cp);
     return n;
 }
 

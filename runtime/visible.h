@@ -12,6 +12,18 @@
 // Whether the character set of the locale (LC_CTYPE) is UTF-8.
 bool LocaleIsUtf8();
 
+// Whether code point cp never stands: the C1 controls; the default-ignorable
+// code points (GNU libunistring's property: what draws as nothing, so that
+// "lp<U+200B>x" would pass for "lpx": soft hyphen, combining grapheme
+// joiner, the Arabic letter mark, the Hangul fillers, Khmer inherent
+// vowels, Mongolian variation selectors and vowel separator, zero-width
+// space, non-joiner and joiner, the directional marks, embeddings,
+// overrides and isolates, word joiner and the invisible operators,
+// variation selectors, the byte-order mark, shorthand format controls,
+// musical beams and phrases, tag characters, the planes' reserved
+// ignorables); and the line and paragraph separators, which break a line.
+bool HiddenCodePoint(unsigned cp);
+
 // Whether code point cp draws as a blank but is none, so that a name holding
 // it passes for one with a plain blank (no-break and typographic spaces, the
 // Braille pattern blank, the ideographic space, ...).

@@ -22,6 +22,7 @@
 #include "printpath/common/settings.h"
 #include "printpath/common/wire.h"
 #include "runtime/nls.h"
+#include "runtime/outside_text.h"
 
 namespace printpath {
 
@@ -94,11 +95,12 @@ int connect_printer(const std::string& host, int port, ConnectMode mode, Connect
         if (flavour == ConnectFlavour::JobSender)
             c.write_mask |= ROUTE_IR_ADMIN;
         Notice n;
+        ShownForm shown = OutsideText(host).logLine();
         n.lines = {title_line(),
                    NLSString(flavour == ConnectFlavour::JobSender ? msg::CATSprinterresp
                                                                   : msg::CATSprinterinter),
-                   host, "\n", NLSString(msg::CATSprintercond), NLSString(msg::CATSnotresolve),
-                   host, NLSString(msg::CATSdataflushed)};
+                   shown, "\n", NLSString(msg::CATSprintercond), NLSString(msg::CATSnotresolve),
+                   shown, NLSString(msg::CATSdataflushed)};
         dispatch_message(n);
         end_report();
         program_exit(-1);
@@ -127,7 +129,7 @@ int connect_printer(const std::string& host, int port, ConnectMode mode, Connect
         bool expired = time(nullptr) >= give_up;
         if (err == ENETUNREACH || (flavour == ConnectFlavour::Device && err == EHOSTUNREACH)) {
             Notice n;
-            n.lines = {title_line(), host, NLSString(msg::CATSunreachable)};
+            n.lines = {title_line(), OutsideText(host).logLine(), NLSString(msg::CATSunreachable)};
             dispatch_message(n);
             if (flavour == ConnectFlavour::Device) {
                 end_report();
@@ -192,7 +194,8 @@ int handle_ir_message(int fd, const std::string& printer_host)
     if (code == 0)
         return 0;
     Notice note;
-    note.lines = {title_line(), NLSString(msg::CATSprinterinter), printer_host, "\n",
+    note.lines = {title_line(), NLSString(msg::CATSprinterinter),
+                  OutsideText(printer_host).logLine(), "\n",
                   NLSString(msg::CATSprintercond), std::string(ir_code_text(code)), "\n"};
     dispatch_message(note);
     return 0;

@@ -15,16 +15,33 @@ namespace printpath {
 
 namespace {
 
+// The mark that begins each line of a notice or a response.
+constexpr char kOutsideMark[] = "| ";
+
 FILE* log_stream = nullptr;
 ResponseBound bound(kLogKeep);
 bool at_line_start = true;   // the last byte written ended a line
 bool in_responses = false;   // a run of responses is being written
 
-void write_raw(const std::string& text)
+// Writes the text made visible; marked, each line it begins starts with
+// the mark of the lines that came from outside.
+void write_raw(const std::string& text, bool marked = false)
 {
     if (log_stream == nullptr || text.empty())
         return;
     std::string v = visible(text);
+    if (marked) {
+        std::string lines;
+        lines.reserve(v.size() + 16);
+        bool start = at_line_start;
+        for (char c : v) {
+            if (start)
+                lines += kOutsideMark;
+            lines += c;
+            start = c == '\n';
+        }
+        v.swap(lines);
+    }
     std::fwrite(v.data(), 1, v.size(), log_stream);
     std::fflush(log_stream);
     at_line_start = v.back() == '\n';
@@ -73,8 +90,23 @@ void job_log_notice(const std::vector<std::string>& lines)
     end_run();
     write_raw(NLSString(msg::CATSprinterresp));
     for (const auto& l : lines)
-        write_raw(l);
+        write_raw(l, true);
     write_raw("\n");
+}
+
+size_t job_log_notice_size(const std::vector<std::string>& lines)
+{
+    size_t size = NLSString(msg::CATSprinterresp).size() + 1;
+    bool start = true;
+    for (const auto& l : lines) {
+        size += l.size();
+        for (char c : l) {
+            if (start)
+                size += sizeof kOutsideMark - 1;
+            start = c == '\n';
+        }
+    }
+    return size;
 }
 
 void job_log_response(const std::string& text)
@@ -89,7 +121,7 @@ void job_log_response(const std::string& text)
         write_raw(NLSString(msg::CATSprinterresp));
         in_responses = true;
     }
-    write_raw(text.substr(0, n));
+    write_raw(text.substr(0, n), true);
 }
 
 void job_log_job_end()

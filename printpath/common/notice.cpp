@@ -26,6 +26,7 @@
 #include "printpath/common/settings.h"
 #include "printpath/common/visible.h"
 #include "runtime/nls.h"
+#include "runtime/outside_text.h"
 
 namespace printpath {
 
@@ -36,14 +37,6 @@ std::unique_ptr<ResponseReport> report;
 // lines without one, standard error), and the notices sent on.
 NoticeBound text_bound(kLogNoticeKeep);
 NoticeBound send_bound(kNoticeSends);
-
-size_t text_size(const std::vector<std::string>& lines)
-{
-    size_t n = 0;
-    for (const auto& l : lines)
-        n += l.size();
-    return n;
-}
 
 // Writes all of data, waiting at most a few seconds for a terminal that
 // does not take it (a stopped terminal must not hold the job).
@@ -125,7 +118,7 @@ int parse_routing(const char* arg, int* mask)
     const char* p = arg;
     int kinds = take_pair(p, 'i', 'l');
     if (kinds == 0) {
-        NLSPrint(msg::CATSunknownmsg, *p);
+        NLSPrint(msg::CATSunknownmsg, ShownChar(*p));
         return -1;
     }
     if (*p == '\0') {
@@ -134,11 +127,11 @@ int parse_routing(const char* arg, int* mask)
     }
     int who = take_pair(p, 'u', 'a');
     if (who == 0) {
-        NLSPrint(msg::CATSunknownuser, *p);
+        NLSPrint(msg::CATSunknownuser, ShownChar(*p));
         return -1;
     }
     if (*p != '\0') {
-        NLSPrint(msg::CATSextrachar, arg, p);
+        NLSPrint(msg::CATSextrachar, OutsideText(arg).terminal(), OutsideText(p).terminal());
         return -1;
     }
     if ((kinds & 1) && (who & 1))
@@ -167,7 +160,8 @@ std::string title_line()
     const NoticeConfig& c = notice_config();
     char* t = c.printer_name.empty()
                   ? NLSFormat(msg::CATSmsgfromprinter, now_text().c_str())
-                  : NLSFormat(msg::CATSmsgfromqueue, c.printer_name.c_str(), now_text().c_str());
+                  : NLSFormat(msg::CATSmsgfromqueue, OutsideText(c.printer_name).logLine(),
+                              now_text().c_str());
     std::string s = t ? t : "";
     NLSFree(t);
     return s;
@@ -191,7 +185,7 @@ void open_log()
         char line[64];
         std::snprintf(line, sizeof line, "%-11s:", name);
         // The spooler's values come from the job's submitter: one line each.
-        job_log_text(std::string(line) + visible_line(v) + "\n");
+        job_log_text(std::string(line) + OutsideText(v).logLine().str() + "\n");
     }
 }
 
@@ -302,10 +296,8 @@ void dispatch_message(const Notice& notice)
                 report->add(l);
         return;
     }
-    // In the log a notice stands under a header line, with a line after it.
     if (job_log_is_open() &&
-        text_bound.take_notice(NLSString(msg::CATSprinterresp).size() + text_size(notice.lines) + 1,
-                               notice.lines))
+        text_bound.take_notice(job_log_notice_size(notice.lines), notice.lines))
         job_log_notice(notice.lines);
     if (sends_notices() && send_bound.take_notice(1, notice.lines))
         send_notice(notice);
@@ -410,7 +402,7 @@ void send_mail(const std::string& address, const Notice& notice, Reached& reache
         subject.pop_back();
     std::string text = "subject: " + visible(subject) + "\n";
     if (!c.printer_name.empty())
-        text += "from: " + visible(c.printer_name) + "\n";
+        text += "from: " + OutsideText(c.printer_name).logLine().str() + "\n";
     text += "\n";
     for (const auto& l : notice.lines)
         text += visible(l);
@@ -518,7 +510,7 @@ void printer_response(const char* data, size_t len)
     }
     Notice n;
     n.type = NOTICE_RESPONSE;
-    n.lines.push_back(visible(data, len));
+    n.lines.push_back(OutsideText(data, len).logText().str());
     dispatch_message(n);
 }
 
@@ -537,7 +529,8 @@ void connection_lost_notice(const std::vector<std::string>& more)
 {
     NoticeConfig& c = notice_config();
     Notice n;
-    n.lines = {title_line(), NLSString(msg::CATSprinterinter), c.printer_host, "\n",
+    n.lines = {title_line(), NLSString(msg::CATSprinterinter),
+               OutsideText(c.printer_host).logLine(), "\n",
                NLSString(msg::CATSprintercond), NLSString(msg::CATSconnectlost)};
     n.lines.insert(n.lines.end(), more.begin(), more.end());
     c.write_mask |= ROUTE_IR_ADMIN;

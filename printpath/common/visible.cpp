@@ -15,9 +15,4 @@ std::string visible(const std::string& text)
     return visible(text.data(), text.size());
 }
 
-std::string visible_line(const char* text)
-{
-    return MakeVisible(text, std::char_traits<char>::length(text), VisibleForm::Caret);
-}
-
 }  // namespace printpath

@@ -12,8 +12,5 @@ namespace printpath {
 // ("^M", "^?", "M-^[", "M-i"); newlines stand.
 std::string visible(const char* data, size_t len);
 std::string visible(const std::string& text);
-// The same for a text that must stay one line (a job's title in the log):
-// its line feeds written "^J" as well.
-std::string visible_line(const char* text);
 
 }  // namespace printpath

@@ -22,11 +22,11 @@
 #include "printpath/common/program.h"
 #include "printpath/common/sender.h"
 #include "printpath/common/settings.h"
-#include "printpath/common/visible.h"
 #include "printpath/common/wire.h"
 #include "printpath/netpty/device_reader.h"
 #include "printpath/netpty/pty_device.h"
 #include "runtime/nls.h"
+#include "runtime/outside_text.h"
 
 using namespace printpath;
 
@@ -121,8 +121,9 @@ void account(size_t n)
     if (!S.accounting_given)
         return;
     FILE* out = acct ? acct : stderr;
-    std::fprintf(out, "%s:%s:%lld:%s\n", visible(S.job).c_str(), visible(S.user).c_str(), bytes_read,
-                 start_time.c_str());
+    // One line per block: the job's name and user stay on it.
+    std::fprintf(out, "%s:%s:%lld:%s\n", OutsideText(S.job).logLine().c_str(),
+                 OutsideText(S.user).logLine().c_str(), bytes_read, start_time.c_str());
     std::fflush(out);
 }
 

@@ -26,6 +26,7 @@
 #include "printpath/common/wire.h"
 #include "printpath/netsend/tracking.h"
 #include "runtime/nls.h"
+#include "runtime/outside_text.h"
 
 using namespace printpath;
 
@@ -170,8 +171,8 @@ void choose_server()
 // end-of-job notification will come.
 void untracked_notice()
 {
-    notify_lines({NLSString(msg::CATScantconnect), NLSString(msg::CATScantconnect), S.server, "\n\n",
-                  NLSString(msg::CATSprintanyway)});
+    notify_lines({NLSString(msg::CATScantconnect), NLSString(msg::CATScantconnect),
+                  OutsideText(S.server).logLine(), "\n\n", NLSString(msg::CATSprintanyway)});
 }
 
 int signal_status(int)
@@ -369,7 +370,7 @@ int main(int argc, char** argv)
     struct in_addr a;
     if (resolve_host(S.host, &a) != 0)
         fail_notice({title_line(), NLSString(msg::CATSnofindadapter),
-                     NLSString(msg::CATSnotfindadapter), S.host, "\n"});
+                     NLSString(msg::CATSnotfindadapter), OutsideText(S.host).logLine(), "\n"});
     std::memcpy(printer.ip, &a.s_addr, 4);
     printer.port = S.port;
     printer.host = S.host;

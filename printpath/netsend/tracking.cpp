@@ -18,6 +18,7 @@
 #include "printpath/common/program.h"
 #include "printpath/common/settings.h"
 #include "runtime/nls.h"
+#include "runtime/outside_text.h"
 #include "runtime/settings.h"
 
 using namespace printpath;
@@ -43,9 +44,10 @@ AdapterAddress address_of(const TrackedPrinter& p)
     return a;
 }
 
-std::string error_text(const ReturnInfo* r)
+// The server's error text, as it came.
+OutsideText error_text(const ReturnInfo* r)
 {
-    return r->error.text ? r->error.text : "";
+    return OutsideText(r->error.text);
 }
 
 // The library's own failure report: the server did not answer in time, or
@@ -66,15 +68,15 @@ void entry_reply(void* reply, intptr_t)
         return;
     }
     if (r->type == QV_ERROR) {
-        std::string text = error_text(r);
-        if (text == "Printer not found") {
+        OutsideText text = error_text(r);
+        if (text.bytes() == "Printer not found") {
             notify_lines({NLSString(msg::CATSattemptaddprinter),
-                          NLSString(msg::CATSerrorfromserver), text, "\n",
+                          NLSString(msg::CATSerrorfromserver), text.logLine(), "\n",
                           NLSString(msg::CATSserverattemptadd)});
             printer_to_add = true;
         } else {
-            notify_lines(
-                {NLSString(msg::CATSprinterror), NLSString(msg::CATSerrorfromserver), text});
+            notify_lines({NLSString(msg::CATSprinterror), NLSString(msg::CATSerrorfromserver),
+                          text.logLine()});
             failed = true;
         }
     } else if (r->type == QV_PRINTER_ENTRY && r->printer_entry.general == nullptr) {
@@ -95,12 +97,12 @@ void add_reply(void* reply, intptr_t)
     }
     // Another job to the same printer added it first: it is there.
     if (r->type == QV_ERROR && r->error.code == kAlreadyListed) {
-        trace("Printer already listed: %s\n", error_text(r).c_str());
+        trace("Printer already listed: %s\n", error_text(r).logLine().c_str());
         return;
     }
     if (r->type == QV_ERROR) {
         notify_lines({NLSString(msg::CATSfailaddprinter), NLSString(msg::CATSerrorfromserver),
-                      error_text(r), "\n", NLSString(msg::CATSservernotadd)});
+                      error_text(r).logLine(), "\n", NLSString(msg::CATSservernotadd)});
         failed = true;
     }
 }

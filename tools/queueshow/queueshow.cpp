@@ -39,7 +39,7 @@ void refuseUnsafeName(const std::string& name, const char* tag)
     if (bad == '\0')
         return;
     NLSFPrint(stderr, msg::GENBigError, program);
-    NLSFPrint(stderr, msg::GENBadChar, bad, name.c_str(), tag);
+    NLSFPrint(stderr, msg::GENBadChar, ShownChar(bad), OutsideText(name).terminal(), tag);
     std::exit(-1);
 }
 

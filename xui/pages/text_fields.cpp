@@ -86,7 +86,7 @@ void set_mark(PageField& f, bool invalid)
 void report_refused(const std::string& refused)
 {
     for (char c : refused) {
-        char* text = NLSFormat(msg::VNTInvalidChar, c);
+        char* text = NLSFormat(msg::VNTInvalidChar, ShownChar(c));
         append_message(text);
         NLSFree(text);
     }

@@ -43,11 +43,9 @@ void panel_window_destroyed(Widget shell, XtPointer printer, XtPointer)
 // "<label>-<port character>": the window's name and title, as shown.
 std::string window_title(const PrinterNode* printer)
 {
-    std::string title = get_printer_label(printer);
     char port = printer->info ? get_port_char(&printer->info->address) : 0;
-    title += '-';
-    title += port ? port : ' ';
-    return screen_title(title);
+    return screen_title(get_printer_label(printer)) + '-' +
+           (port ? ShownChar(port).value() : ' ');
 }
 
 // The printer's SCREEN%d and LED%d children, which hold the definitions of

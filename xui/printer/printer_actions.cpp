@@ -18,7 +18,7 @@
 #include "model/status.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
-#include "runtime/terminal_text.h"
+#include "runtime/outside_text.h"
 #include "xui/printer/menu_actions.h"
 #include "xui/printer/printer_rows.h"
 #include "xui/printer/row_popup.h"
@@ -156,12 +156,10 @@ void act(int id, NodePtr* row, PrinterNode* p)
 
 }  // namespace
 
-char* printer_question_text(int id, const char* raw_label, char raw_port)
+char* printer_question_text(int id, const OutsideText& raw_label, char raw_port)
 {
-    // The name as every message writes it (runtime/terminal_text.h).
-    std::string shown = TerminalName(raw_label);
-    const char* label = shown.c_str();
-    char port = TerminalPort(raw_port);
+    ShownForm label = raw_label.terminal();
+    ShownChar port(raw_port);
     switch (id) {
     case 13: return NLSFormat(msg::QVRemoveThePrinter, label, port);
     case 32: return NLSFormat(msg::QVResetTheAdapter, label);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "runtime/outside_text.h"
+
 // Performs the action of MenuButtonId id (13, 21 to 23, 25, 27, 29, 32, 34,
 // 36, 38, 49, 51) on the printer with that number (0: the current printer),
 // then pumps the server's events.
@@ -14,6 +16,7 @@ void confirmPrinterAction(int id, uint32_t number);
 // drawn). Called outside event dispatch, where the printer's windows are
 // destroyed at once: its registrations are undone by the removal alone.
 void removePrinterConfirmed(uint32_t number);
-// The question text of id for the printer's label and port (a new text the
-// caller frees with NLSFree), or null for an id without question.
-char* printer_question_text(int id, const char* label, char port);
+// The question text of id for the printer's label and port, both from the
+// server (a new text the caller frees with NLSFree), or null for an id
+// without question.
+char* printer_question_text(int id, const OutsideText& label, char port);

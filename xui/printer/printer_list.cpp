@@ -106,7 +106,7 @@ RowRecord* create_printer_row(NodePtr* node, bool error)
     if (!printer_line(p, &parts, &line))
         return nullptr;
     error = error && !down_with_error_text(p);
-    const char* label = get_printer_label(p);
+    const char* label = printer_label_bytes(p);
     RowRecord& r = records[p->number];
     r = RowRecord{};
     r.node = node;
@@ -147,7 +147,7 @@ void update_printer_row(NodePtr* node, bool error)
         trace_row("updated", *r);
     }
     rows_redraw(*r);
-    const char* label = get_printer_label(p);
+    const char* label = printer_label_bytes(p);
     if (r->label != (label ? label : "")) {
         r->label = label ? label : "";
         relabelled.push_back(r->number);

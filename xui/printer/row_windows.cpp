@@ -14,7 +14,7 @@
 #include "model/printer_records.h"
 #include "model/status.h"
 #include "runtime/nls.h"
-#include "runtime/terminal_text.h"
+#include "runtime/outside_text.h"
 #include "runtime/trace_file.h"
 #include "xui/front_end.h"
 #include "xui/panel/panel_window.h"
@@ -42,9 +42,9 @@ void raise_shell(Widget w)
         XRaiseWindow(XtDisplay(shell), XtWindow(shell));
 }
 
-char port_of(const PrinterNode* p)
+ShownChar port_of(const PrinterNode* p)
 {
-    return p->info ? TerminalPort(get_port_char(&p->info->address)) : '1';
+    return ShownChar(p->info ? get_port_char(&p->info->address) : '1');
 }
 
 }  // namespace
@@ -61,15 +61,15 @@ void open_printer_graphic(NodePtr* node)
         raise_shell(static_cast<Widget>(gui->board));
     else if (is_known_printer_type(model) && (bits & ADAPTER_NEEDS_FLASHING))
         NLSShow(msg::GENAdapterNeedsFlashing, MESSAGE_INFO, "ANF", nullptr,
-                TerminalName(get_printer_label(p)).c_str());
+                get_printer_label(p).terminal());
     else if (get_port_mode(p) == 0)
         NLSShow(msg::QVNpaOffOrNotSupported, MESSAGE_INFO, "NOONS", nullptr,
-                TerminalName(get_printer_label(p)).c_str(), port_of(p));
+                get_printer_label(p).terminal(), port_of(p));
     else if (model <= 1000 || (bits & REG_OPPANEL))
         openPrinterWindow(node);
     else
         NLSShow(msg::QVNotSupportedClientUnReg, MESSAGE_INFO, "NOONS", nullptr,
-                TerminalName(get_printer_label(p)).c_str(), port_of(p));
+                get_printer_label(p).terminal(), port_of(p));
 }
 
 void show_panel_button(Widget button, const PrinterNode* p)

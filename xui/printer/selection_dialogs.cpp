@@ -27,9 +27,9 @@
 #include "model/printer_selection.h"
 #include "runtime/file_utils.h"
 #include "runtime/nls.h"
+#include "runtime/outside_text.h"
 #include "runtime/privilege.h"
 #include "runtime/settings.h"
-#include "runtime/terminal_text.h"
 #include "xui/printer/menu_actions.h"
 #include "xui/printer/menu_registry.h"
 #include "xui/printer/printer_actions.h"
@@ -114,7 +114,7 @@ void verify_entry(Widget w, XtPointer, XtPointer call)
     if (f.checked)
         for (char c : typed)
             if (!entry_char_allowed(static_cast<unsigned char>(c))) {
-                NLSShow(msg::VNTInvalidChar, MESSAGE_INFO, "", nullptr, c);
+                NLSShow(msg::VNTInvalidChar, MESSAGE_INFO, "", nullptr, ShownChar(c));
                 cb->doit = False;
                 return;
             }
@@ -204,8 +204,8 @@ void add_printer_ok()
         std::string host = slots.hostPort.substr(0, slots.hostPort.find(':'));
         if (const PrinterNode* p = printer_of(known))
             NLSShow(msg::GENCantAddSecondTime, MESSAGE_INFO, "CAST", nullptr,
-                    TerminalName(host).c_str(),
-                    p->info ? TerminalPort(get_port_char(&p->info->address)) : '1');
+                    OutsideText(host).terminal(),
+                    ShownChar(p->info ? get_port_char(&p->info->address) : '1'));
     }
     slots.hostPort.clear();
     slots.addRead.clear();
@@ -227,7 +227,7 @@ void change_printers(int id, const std::vector<unsigned>& chosen)
                               get_write_community(p), qvCallback, intptr_t(number));
             request_row_rename(number);
         } else {
-            qv_change_printer(&p->info->address, get_printer_label(p), slots.commRead.c_str(),
+            qv_change_printer(&p->info->address, printer_label_bytes(p), slots.commRead.c_str(),
                               slots.commWrite.c_str(), qvCallback, intptr_t(number));
         }
     }
@@ -302,7 +302,7 @@ void browser_ok(Widget, XtPointer, XtPointer)
     }
     t.selection = {0};
     // A host name that no longer resolves has no page to open.
-    const char* address = host_to_dotted_address(get_printer_host(p));
+    const char* address = host_to_dotted_address(printer_host_bytes(p));
     if (!address) {
         NLSShow(msg::QVWEBUnknownHost, MESSAGE_INFO, "CAST", nullptr);
         return;

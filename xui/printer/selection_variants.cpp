@@ -84,16 +84,16 @@ std::string selection_row_text(const SelectionVariant& v, const PrinterNode* p, 
     std::string s;
     size_t at = 0, size = std::string::npos;
     switch (v.row) {
-    case SelectionRowText::HostOnly: s = get_printer_host(p); break;
-    case SelectionRowText::LabelOnly: s = get_printer_label(p); break;
+    case SelectionRowText::HostOnly: s = printer_host_bytes(p); break;
+    case SelectionRowText::LabelOnly: s = printer_label_bytes(p); break;
     default: {
         // The label's place in the row: the format is filled with a marker
         // no label can hold in its place, then the marker with the label.
         char port = p->info ? get_port_char(&p->info->address) : '1';
-        char* text = NLSFormat(msg::QVPortHostSPrintfString, port ? port : '1', "\x01");
+        char* text = NLSFormat(msg::QVPortHostSPrintfString, ShownChar(port ? port : '1'), "\x01");
         s = text ? text : "";
         NLSFree(text);
-        const char* label = get_printer_label(p);
+        const char* label = printer_label_bytes(p);
         at = s.find('\x01');
         if (at == std::string::npos) {
             at = 0;

@@ -136,11 +136,9 @@ void open_window(NodePtr* printer, PrinterNode* p, StatusNode* status)
         define_cursor(sw, CURSOR_WATCH);
     int model = p->info->model_class;
     bool two = has_information_list(model);
-    std::string title = get_printer_label(p);
-    title += ':';
+    std::string title = screen_title(get_printer_label(p)) + ':';
     if (char port = get_port_char(&p->info->address))
-        title += port;
-    title = screen_title(title);
+        title += ShownChar(port).value();
     ResourceArgs sa;
     add_screen_title(sa, title);
     sa.add(XmNdeleteResponse, XmDESTROY).add(XmNborderWidth, 0).add(XmNuserData, 0);
@@ -174,8 +172,8 @@ void open_window(NodePtr* printer, PrinterNode* p, StatusNode* status)
     la.add(XmNleftAttachment, XmATTACH_FORM).add(XmNleftOffset, 10)
         .add(XmNbottomAttachment, XmATTACH_FORM).add(XmNbottomOffset, 12);
     set_word(status, EXT_STATUS_MODEL_LABEL,
-             createLabel(form, get_printer_model(p), 0, XmALIGNMENT_BEGINNING, la.data(),
-                         la.size()));
+             createLabel(form, screen_line(get_printer_model(p)).c_str(), 0,
+                         XmALIGNMENT_BEGINNING, la.data(), la.size()));
 
     ResourceArgs ha;
     ha.add(XmNtopAttachment, XmATTACH_FORM).add(XmNtopOffset, 10);
@@ -233,7 +231,7 @@ void refill(Widget list, const std::vector<std::string>& items)
         return;
     XmListDeleteAllItems(list);
     for (const std::string& text : items) {
-        CompoundString item(text.c_str());
+        CompoundString item(screen_line(OutsideText(text)).c_str());
         XmListAddItemUnselected(list, item, 0);
     }
 }
@@ -263,7 +261,7 @@ void fillExtendedStatusLists(NodePtr* printer)
     refill(word(status, EXT_STATUS_ERROR_LIST), texts.errors);
     refill(word(status, EXT_STATUS_INFO_LIST), texts.information);
     if (Widget label = word(status, EXT_STATUS_MODEL_LABEL)) {
-        XmString text = make_compound_string(get_printer_model(p));
+        XmString text = make_compound_string(screen_line(get_printer_model(p)).c_str());
         setLabelText(label, text);
         XmStringFree(text);
     }

@@ -1,6 +1,7 @@
 // The texts of the extended status lists, worked out without X: one item
-// per error entry and per information entry (their long descriptions), or
-// the one item that stands for a printer without error entries.
+// per error entry and per information entry (their long descriptions, as
+// the server sent them: each list shows an item on one line), or the one
+// item that stands for a printer without error entries.
 #pragma once
 
 #include <string>

@@ -123,8 +123,8 @@ void add_model_label(Widget window_board, Widget picture_board, const GuiItemDef
 {
     unsigned model = model_of(p);
     bool on_picture = model <= 7 || (model >= 22 && model <= 999);
-    // One line as shown: the label breaks it only where it must.
-    std::string text = screen_title(model_label_text(p));
+    // One line: the label breaks it only where it must.
+    std::string text = model_label_text(p);
     XmString string = make_compound_string(text.c_str());
     ResourceArgs args;
     args.add(XmNlabelString, string).add(XmNx, row->label_x).add(XmNy, row->label_y)
@@ -221,10 +221,15 @@ void add_piece(Widget tiled, const NodePtr* item, const NodeList* items, const c
 // print server without a printer model at most its first four words.
 std::string model_label_text(const PrinterNode* p)
 {
-    char* text = NLSFormat(msg::QVAddInfo, get_printer_model(p));
+    // The message's first line with a mark where the model goes, which
+    // takes the model as a window's line shows it.
+    char* text = NLSFormat(msg::QVAddInfo, "\x01");
     std::string label = text ? text : "";
     NLSFree(text);
     label = label.substr(0, label.find('\n'));
+    size_t mark = label.find('\x01');
+    if (mark != std::string::npos)
+        label.replace(mark, 1, screen_line(get_printer_model(p)));
     if (model_of(p) > 1000) {
         int blanks = 0;
         for (size_t at = 0; at < label.size(); ++at)

@@ -46,13 +46,10 @@ unsigned model_of(const PrinterNode* p)
 std::string window_title(const PrinterNode* p)
 {
     char port = p->info ? get_port_char(&p->info->address) : 0;
-    std::string title = get_printer_label(p);
-    title += ':';
+    std::string title = screen_title(get_printer_label(p)) + ':';
     if (port)
-        title += port;
-    title += " -- ";
-    title += get_printer_model(p);
-    return screen_title(title);
+        title += ShownChar(port).value();
+    return title + " -- " + screen_title(get_printer_model(p));
 }
 
 // The type's picture for the printer's status severity, or 0.

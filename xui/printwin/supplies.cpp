@@ -125,7 +125,7 @@ void startCartridgeUtility(Widget, XtPointer client_data, XtPointer)
     if (!p)
         return;
     const char* display = GetDisplayName() ? GetDisplayName() : "";
-    const char* host = get_printer_host(p) ? get_printer_host(p) : "";
+    const char* host = printer_host_bytes(p);
     char port[2] = {get_port_char(&p->info->address), '\0'};
     const char* type = p->info->model_class == 13 ? "TESRA_COLOR_40" : "TESRA_COLOR_45";
     std::vector<std::string> argv = {kCartridgeUtility, "-display", display, "-h", host,
@@ -133,7 +133,8 @@ void startCartridgeUtility(Widget, XtPointer client_data, XtPointer)
     // A failed fork has said so itself.
     if (start_program(argv) == StartResult::NotExecuted)
         std::fprintf(stderr, "%s -display %s -h %s -p %s was unable to execl.\n",
-                     kCartridgeUtility, display, host, port);
+                     kCartridgeUtility, display, get_printer_host(p).terminal().c_str(),
+                     port[0] ? std::string(1, ShownChar(port[0]).value()).c_str() : "");
 }
 
 }  // namespace

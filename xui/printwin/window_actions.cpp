@@ -76,7 +76,7 @@ void start_tool(const PrinterNode* p, const char* program)
 {
     std::string path = InstalledPath("/bin", program);
     std::string server = server_host(), display = display_name(), port = port_text(p);
-    std::string host = get_printer_host(p);
+    std::string host = printer_host_bytes(p);
     std::vector<std::string> argv = {path};
     if (!server.empty())
         argv.insert(argv.end(), {"-S", server});
@@ -159,7 +159,7 @@ void detailedSettings(Widget, XtPointer client_data, XtPointer call_data)
         return;
     std::string path = InstalledPath("/bin", IsPrivileged() ? "chvntprt" : "lsvntprt");
     const char* mode = click_count(call_data) == 100 ? "-a" : "-p";
-    std::string host = std::string(get_printer_host(p)) + ":" + port_text(p);
+    std::string host = std::string(printer_host_bytes(p)) + ":" + port_text(p);
     StartResult rc = StartResult::NoChild;
     errno = ENOEXEC;
     if (XRequested()) {

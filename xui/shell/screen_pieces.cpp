@@ -7,7 +7,6 @@
 #include <cwchar>
 #include <langinfo.h>
 
-#include <unictype.h>
 #include <unistr.h>
 
 #include "runtime/visible.h"
@@ -15,24 +14,10 @@
 
 size_t decode_utf8(const unsigned char* p, size_t left, char32_t* c)
 {
-    unsigned char b = p[0];
-    size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (n == 0 || n > left) {
-        *c = 0xFFFD;
-        return 1;
-    }
-    char32_t cp = n == 1 ? b : b & (0x7F >> n);
-    for (size_t i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80) {
-            *c = 0xFFFD;
-            return 1;
-        }
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    static const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    bool valid = cp >= least[n] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-    *c = valid ? cp : 0xFFFD;
-    return valid ? n : 1;
+    ucs4_t code = 0;
+    int n = u8_mbtoucr(&code, p, left);
+    *c = n > 0 ? char32_t(code) : char32_t(0xFFFD);
+    return n > 0 ? size_t(n) : 1;
 }
 
 ScreenCoding screen_coding()
@@ -74,22 +59,14 @@ Read read_character(const unsigned char* p, size_t left, ScreenCoding coding)
     return {n, char32_t(wc), true};
 }
 
-// A code point of a valid sequence that is written out: C1 controls, what
-// draws as nothing, and what breaks a line.
-bool hidden(char32_t c)
-{
-    return (c >= 0x80 && c <= 0x9F) || uc_is_property_default_ignorable_code_point(c) ||
-           c == 0x2028 || c == 0x2029;
-}
-
 class Pieces {
 public:
     explicit Pieces(size_t reserve) { typed_.reserve(reserve); }
     void stand(const char* p, size_t n) { typed_.append(p, n); }
-    void write(const char* form)
+    void write(const char* form, const char* bytes, size_t n)
     {
         flush();
-        pieces_.push_back(ScreenPiece{form, true});
+        pieces_.push_back(ScreenPiece{form, true, std::string(bytes, n)});
     }
     std::vector<ScreenPiece> done()
     {
@@ -134,7 +111,7 @@ bool written_out(const Read& r, unsigned char b, ScreenCoding coding, const Scre
         std::snprintf(form, sizeof form, "\\x%02x", b);
         return true;
     }
-    if ((coding != ScreenCoding::Latin1 && hidden(r.code)) ||
+    if ((coding != ScreenCoding::Latin1 && HiddenCodePoint(unsigned(r.code))) ||
         (rule.name && (trailing || BlankLookAlike(unsigned(r.code))))) {
         character_form(form, sizeof form, r.code, coding);
         return true;
@@ -171,7 +148,7 @@ std::vector<ScreenPiece> screen_pieces(const char* data, size_t len, ScreenCodin
         if (stands)
             out.stand(data + i, r.length);
         else
-            out.write(form);
+            out.write(form, data + i, r.length);
         i += r.length;
     }
     return out.done();

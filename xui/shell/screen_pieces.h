@@ -13,6 +13,7 @@
 struct ScreenPiece {
     std::string text;
     bool writtenOut = false;
+    std::string bytes = {};  // of a written-out piece: the text's own bytes
 };
 
 // How the windows read the locale's text (LC_CTYPE).

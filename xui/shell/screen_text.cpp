@@ -1,6 +1,7 @@
 // screen_text and the shells' titles in the locale's encoding.
 #include "xui/shell/screen_text.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include <Xm/Xm.h>
@@ -15,9 +16,33 @@ std::string screen_text(const char* text)
                            : std::string();
 }
 
-std::string screen_title(const std::string& text)
+std::string screen_line(const OutsideText& text)
 {
-    return screen_joined(text.data(), text.size(), screen_coding());
+    return screen_joined(text.bytes().data(), text.bytes().size(), screen_coding());
+}
+
+std::string screen_title(const OutsideText& name)
+{
+    ScreenRule rule;
+    rule.name = true;
+    std::string title;
+    for (const ScreenPiece& piece :
+         screen_pieces(name.bytes().data(), name.bytes().size(), screen_coding(), rule)) {
+        if (!piece.writtenOut) {
+            for (char c : piece.text) {
+                if (c == '\\')
+                    title += '\\';
+                title += c;
+            }
+            continue;
+        }
+        for (unsigned char b : piece.bytes) {
+            char form[8];
+            std::snprintf(form, sizeof form, "\\x%02x", b);
+            title += form;
+        }
+    }
+    return title;
 }
 
 void add_screen_title(ResourceArgs& args, const std::string& title)

@@ -6,15 +6,25 @@
 
 #include <string>
 
+#include "runtime/outside_text.h"
 #include "xui/shell/resource_args.h"
 
 // The text as a window shows it ("" for null).
 std::string screen_text(const char* text);
-// A window title as it is shown: one line, its line feeds and tabs
-// written out too.
-std::string screen_title(const std::string& text);
+// Outside text on one line of a window (a label, a list item): as
+// screen_text shows it, its line feeds and tabs written out too, so that
+// one text never shows as two.
+std::string screen_line(const OutsideText& text);
+// A name in a window's title, which has no look of its own to set what the
+// window writes out apart from what was typed: what stands in the rows
+// (their name rule) stands, every character the rows write out is written
+// as its bytes ("\x1b", "\xe2\x80\x8b", "\xc2\xa0", a trailing "\x20"), a
+// typed backslash "\\"; so a name typed "<U+200B>", "^[" or "\x1b" never
+// passes for one holding the character. One line.
+std::string screen_title(const OutsideText& name);
 
-// The title argument of a shell for a title made with screen_text, and the
-// encodings of title and icon name: the window manager gets them in the
-// locale's encoding. The text must outlive the arguments.
+// The title argument of a shell for a title made of shown texts
+// (screen_title), and the encodings of title and icon name: the window
+// manager gets them in the locale's encoding. The text must outlive the
+// arguments.
 void add_screen_title(ResourceArgs& args, const std::string& title);

@@ -132,6 +132,12 @@ npa_devices = [
     # command is resent and answered.
     ("127.0.11.24", 1, npa("127.0.11.24", 0x83, [1], {P1: [0, "Late printer"]}, bad_length=True),
      [(1, 17, "Late printer")]),
+    # Models from the network on the screen and in the file: a line feed
+    # written out, and a model typed as that written-out form shown apart,
+    # its backslash doubled.
+    ("127.0.11.25", 1, npa("127.0.11.25", 2, [2], {K2: [0, "lp\nZ"]}), [(1, 15, "lp\\x0aZ")]),
+    ("127.0.11.26", 1, npa("127.0.11.26", 2, [2], {K2: [0, "lp\\x0aZ"]}),
+     [(1, 15, "lp\\\\x0aZ")]),
 ]
 
 agents = [a for _, a, _ in snmp_devices]

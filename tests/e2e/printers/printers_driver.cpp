@@ -104,7 +104,7 @@ int modeOf(const char* name)
 std::string hostPort(const PrinterNode* p)
 {
     char port = p->info ? get_port_char(&p->info->address) : 0;
-    return std::string(get_printer_host(p)) + ":" + (port ? std::string(1, port) : "-");
+    return std::string(printer_host_bytes(p)) + ":" + (port ? std::string(1, port) : "-");
 }
 
 void connect()

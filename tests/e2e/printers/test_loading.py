@@ -14,7 +14,8 @@ TRAY_250 = {"inputs": [{"head": [1, 1, 2, 0], "capacity": 200, "name": "Tray"}]}
 TRAY_251 = {"inputs": [{"head": [1, 1, 3, 0], "capacity": 2000, "name": "Tray"}]}
 SUPPLY = {"kind": 3, "blocks": [{"area": 224, "location": 0, "id": 3, "alert": 0, "vkind": 4,
                                  "value": "TOTAL_LEVELS=5:CUR_LEVEL=2"}]}
-# "READY", a code page 850 e-acute (0x82) and a tab, on 2 x 16 cells.
+# "READY", a code page 850 e-acute (0x82) and a tab (a control byte, which
+# the panel keeps for its boards), on 2 x 16 cells.
 PANEL_TEXT = b"READY\x82\x09".ljust(32, b" ")
 
 FIXTURE = {"tag_definitions": [], "printers": [
@@ -80,7 +81,7 @@ with Standin(FIXTURE, "--update-interval", "0.3") as s:
     laser = got.get("10.3.0.8:1", {"head": {}})
     c.equal("laser: features", laser["head"].get("features"), "00a0")
     c.equal("panel text through the code-page table", laser.get("panel"),
-            ["lock=0 text=" + (b"READY\xe9 ".ljust(32, b" ")).hex()])
+            ["lock=0 text=" + (b"READY\xe9\x09".ljust(32, b" ")).hex()])
     c.equal("supply levels", got.get("10.3.1.3:1", {}).get("supply"),
             ["3 5/2/Not Available/Not Available"])
     c.equal("entry refused with error 4: no children", got.get("10.3.2.4:1", {}).get("children"),

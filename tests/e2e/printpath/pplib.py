@@ -23,14 +23,16 @@ CORVANED = os.path.join(SRC, "tests/standins/corvaned.py")
 
 class ManagementServer:
     """The Corvane server stand-in with a fixture of printers and the given
-    knobs; its log holds one JSON object per datagram received."""
+    knobs (replies: the fixture's fixed replies by request, "C/S"); its log
+    holds one JSON object per datagram received."""
 
-    def __init__(self, printers, print_servers=(), options=()):
+    def __init__(self, printers, print_servers=(), options=(), replies=None):
         self.log = "/tmp/corvaned.log"
         fixture = "/tmp/corvaned.json"
         with open(fixture, "w") as f:
             json.dump({"version": "stand-in", "printers": list(printers),
-                       "print_servers": list(print_servers), "tag_definitions": []}, f)
+                       "print_servers": list(print_servers), "tag_definitions": [],
+                       "replies": replies or {}}, f)
         if os.path.exists(self.log):
             os.unlink(self.log)
         self.proc = subprocess.Popen(["python3", CORVANED, "--fixture", fixture, "--log", self.log,

@@ -116,7 +116,11 @@ for name, _, _, _, _ in programs:
     c.equal(f"{name}: that line of the log counts the rest", int(m.group(1)) if m else None,
             sent - LOG_KEEP)
     start = log.find("Printer responses:\n") + len("Printer responses:\n")
-    kept = log[start:m.start() if m else 0]
+    # Each line of the responses begins with the log's mark.
+    marked = log[start:m.start() if m else 0]
+    c.check(f"{name}: every line of the responses marked",
+            all(line.startswith("| ") for line in marked.splitlines()), marked[:300])
+    kept = "".join(line[2:] for line in marked.splitlines(keepends=True))
     c.check(f"{name}: the log keeps the first {LOG_KEEP} bytes",
             kept.startswith('@PJL USTATUS DEVICE CODE=10001 DISPLAY="READY" ONLINE=TRUE  #00000000\n')
             and len(kept) == LOG_KEEP, len(kept))
@@ -159,7 +163,7 @@ if c.check("device: link made", ps.wait_for(lambda: os.path.islink("/dev/lp9"), 
     c.check("device: counted before the second job", m is not None and m.end() < log.find("second job"))
     c.check("device: log stays small", len(log) < LOG_LIMIT, len(log))
     c.check("device: the answer under a header of its own",
-            "\nPrinter responses:\nsecond job answer\n" in log, log[-300:])
+            "\nPrinter responses:\n| second job answer\n" in log, log[-300:])
 daemon.terminate()
 daemon.wait(timeout=60)
 ps.stop()

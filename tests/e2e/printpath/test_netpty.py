@@ -15,7 +15,7 @@ import termios
 import threading
 
 from pplib import BIN, PrintServer, Tmux, add_user, job_file, port_header, start_spooler, wait_queue
-from e2e import Checker, run
+from e2e import Checker, read_text, run
 
 NP = f"{BIN}/netpty"
 ENV = {"LANG": "C", "LC_MESSAGES": None}
@@ -66,6 +66,30 @@ c.result("accounting: job", res, rc=0)
 acct = open("/tmp/acct").read().splitlines()
 c.check("accounting file", len(acct) == 2 and acct[0].startswith("--- ") and
         acct[1].startswith("rep:ann:3:") and len(acct[1]) > len("rep:ann:3:"), acct)
+ps.stop()
+
+# A job name with a line feed keeps to its accounting line; a printer's
+# response that holds a job entry of the log is marked line by line in it.
+ps = PrintServer("--respond-on-start", "done\\n--- Mon Jan  1 00:00:00 2024 ---\\nuser       :root\\n")
+p = subprocess.Popen([NP, "-p", "1", "-j", "rep\nroot:x:9:Mon", "-u", "ann", "-z", "/tmp/acct2",
+                      "-l", "/tmp/np.log", "127.0.0.1"], stdin=subprocess.PIPE,
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                     env=dict(os.environ, LANG="C"))
+p.stdin.write(b"abc")
+p.stdin.flush()
+# The job ends once the answer to its first bytes is in the log.
+ps.wait_for(lambda: "user       :root" in (read_text("/tmp/np.log") or ""))
+p.stdin.close()
+c.equal("outside text in the files: job", p.wait(timeout=60), 0)
+acct = open("/tmp/acct2").read().splitlines()
+c.check("a job name's line feed writes no accounting line", len(acct) == 2 and
+        acct[1].startswith("rep^Jroot:x:9:Mon:ann:3:"), acct)
+log = open("/tmp/np.log", encoding="latin-1").read().split("\n")
+c.equal("the log's own lines only unmarked",
+        ["time" if x.startswith("--- ") else x for x in log if x and not x.startswith("| ")],
+        ["time", "Printer responses:", "time"])
+c.check("the response's lines marked", "| --- Mon Jan  1 00:00:00 2024 ---" in log and
+        "| user       :root" in log, log)
 ps.stop()
 
 # Printer responses with "-r": copied to standard output as they came.

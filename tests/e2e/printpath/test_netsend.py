@@ -4,6 +4,7 @@ usage errors, signals, and notices on a terminal, by mail and in the log."""
 import os
 import random
 import signal
+import struct
 import subprocess
 import threading
 import time
@@ -312,6 +313,49 @@ log = open("/tmp/addfail.log").read()
 c.check("add refused: notice", "Failure to add printer" in log and
         "The Corvane server could not add this printer to its list." in log, log)
 c.equal("add refused: data port never opened", ps.events("data-conn"), [])
+ps.stop()
+qv.stop()
+
+# --- What a printer or the server writes cannot pass for the log's own
+# lines: a response that holds a whole second job entry, and a server error
+# whose text has line feeds, are marked line by line in the log; on
+# standard error ("-r") the server's text stays on its line.
+FORGED = "--- Mon Jan  1 00:00:00 2024 ---"
+
+
+def own_lines(log):
+    """The lines of a log that are not marked: "time" for a time line."""
+    return ["time" if line.startswith("--- ") and line.endswith(" ---") else line
+            for line in log if line and not line.startswith("| ")]
+
+
+qv = ManagementServer([printer_entry("1:127.0.0.1:1")])
+ps = PrintServer("--respond-on-start",
+                 f"done\\n{FORGED}\\nprinter    :payroll\\nuser       :root\\n")
+res = slow_job([NS, "-u", "ann", "-S", "127.0.0.1", "-l", "/tmp/forged.log", "127.0.0.1"], ps,
+               lambda: "user       :root" in (read_text("/tmp/forged.log") or ""))
+c.equal("forged entry: job", res, 0)
+log = open("/tmp/forged.log", encoding="latin-1").read().split("\n")
+c.equal("forged entry: the log's own lines only unmarked", own_lines(log),
+        ["time", "Printer responses:", "time"])
+c.check("forged entry: the response's lines marked",
+        "| " + FORGED in log and "| printer    :payroll" in log and "| user       :root" in log, log)
+ps.stop()
+qv.stop()
+text = "Disk full\n" + FORGED + "\nuser       :root"
+error = (struct.pack(">H", 5) + bytes([len(text)]) + text.encode() + b"\0").hex()
+qv = ManagementServer([printer_entry("1:127.0.0.1:1")],
+                      replies={"1/2": {"error": True, "data": error}})
+ps = PrintServer()
+res = run([NS, "-u", "ann", "-S", "127.0.0.1", "-r", "-l", "/tmp/server_error.log", "127.0.0.1"],
+          env=ENV, stdin=b"x")
+c.result("server error text: the job fails", res, rc=255)
+c.check("server error text: one line on standard error",
+        "Received error from Corvane server: Disk full^J" + FORGED + "^Juser       :root" in res.err
+        and "\n" + FORGED not in res.err, res.err)
+log = open("/tmp/server_error.log", encoding="latin-1").read().split("\n")
+c.equal("server error text: the log's own lines only unmarked", own_lines(log),
+        ["time", "Printer responses:", "time"])
 ps.stop()
 qv.stop()
 

@@ -74,7 +74,7 @@ void say(const std::string& line)
 std::string host_port(const PrinterNode* p)
 {
     char port = p->info ? get_port_char(&p->info->address) : 0;
-    return std::string(get_printer_host(p)) + ":" + (port ? std::string(1, port) : "-");
+    return std::string(printer_host_bytes(p)) + ":" + (port ? std::string(1, port) : "-");
 }
 
 // The keys of the status entries: a change means the rows would update.

@@ -6,7 +6,9 @@ laid out from the laser type's fullgui.def; the picture following the status
 reports (a tray's paper-out piece, the open cover, back to the plain printer);
 the tabs switching; the button bar's actions (settings program, quick set-up,
 reset, lock, close); a print server's three tabs and lock indicator; a model
-without toner levels with three tabs."""
+without toner levels with three tabs; the titles of the printer window and
+the extended status window naming a printer whose name and model hold what
+a window writes out."""
 import os
 import signal
 import subprocess
@@ -232,6 +234,19 @@ with XServer() as x:
     c.equal("settings (unprivileged)", started("lsvntprt"),
             [f"{BIN}/lsvntprt", "-display", display, "-S", "localhost", "-D", "-a",
              "-h", "10.3.0.10:1"])
+    app.stop()
+
+    # ---- titles, which have no look of their own: a name holding an
+    # escape, the escape's caret form typed and a no-break space, and a
+    # model with an escape and a trailing blank; the driver runs under C,
+    # whose windows show ISO 8859-1 ----
+    app = x.start([DRIVER, "10.3.0.11:1", "wm-close", "ext-status"])
+    win = x.wait_window(name="^a.*:1$", app=app)
+    c.equal("extended status window title", x.wm_name(win), "a\\x1b^[b\\xa0:1")
+    app.stop()
+    app = x.start([DRIVER, "10.3.0.11:1"])
+    win = x.wait_window(name="^a.*:1 -- ", app=app)
+    c.equal("printer window title", x.wm_name(win), "a\\x1b^[b\\xa0:1 -- Dot\\x1bmatrix\\x20")
     app.stop()
 
 server.terminate()

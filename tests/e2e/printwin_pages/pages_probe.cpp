@@ -55,7 +55,7 @@ std::string lastDump;
 std::string hostPort(const PrinterNode* p)
 {
     char port = p->info ? get_port_char(&p->info->address) : 0;
-    return std::string(get_printer_host(p)) + ":" + (port ? std::string(1, port) : "-");
+    return std::string(printer_host_bytes(p)) + ":" + (port ? std::string(1, port) : "-");
 }
 
 int load(const char* wanted)

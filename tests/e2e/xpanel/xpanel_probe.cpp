@@ -77,7 +77,7 @@ NodePtr* find_row(const std::string& name)
     NodeList* all = allPrinters();
     for (int i = 0; all && i <= all->last; ++i) {
         PrinterNode* p = printer_of(all->items[i]);
-        if (p && name == get_printer_label(p))
+        if (p && name == printer_label_bytes(p))
             return all->items[i];
     }
     return nullptr;

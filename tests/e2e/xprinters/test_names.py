@@ -4,7 +4,8 @@ the full manager under LANG=C (names in Latin-1) and under C.UTF-8 (names in
 UTF-8), with the default resources: the rows, the printer window's title and
 model label, the operator-panel window's title and a selection dialog show
 "1 Büro-Drücker" the same in both; controls and bidirectional overrides are
-written out, and under UTF-8 so are bytes of no character ("\\xfc"), in the
+written out (in the panel windows' titles as their bytes, apart from the
+same forms typed), and under UTF-8 so are bytes of no character ("\\xfc"), in the
 rows and the dialog drawn apart from the same forms typed. Each run's
 stand-in sends names that look alike on the screen where their texts should
 (the two runs' rows and dialog items must then match pixel for pixel) and
@@ -35,6 +36,14 @@ ALIKE = {1, 2, 3, 6}
 # Within each run: the escape written out and the same form typed.
 APART = [(3, 6)]
 DESC = {"C": "Halle Süd".encode("latin-1"), UTF8: "Halle Süd".encode()}
+# The operator-panel windows' titles, which have no look of their own: a
+# written-out character as its bytes, a typed backslash doubled.
+TITLES = {
+    "C": [(3, "3 Bad\\x1bName-1"), (4, "4 B\\\\xfcro-1"), (5, "5 a<U+202E>b-1"),
+          (6, "6 Bad^[Name-1")],
+    UTF8: [(3, "3 Bad\\x1bName-1"), (4, "4 B\\xfcro-1"), (5, "5 a\\xe2\\x80\\xaeb-1"),
+           (6, "6 Bad^[Name-1")],
+}
 
 
 def text(raw):
@@ -111,6 +120,15 @@ def run(x, locale):
     c.equal(f"{locale}: panel window title", window_title(x, panel), "1 Büro-Drücker-1")
     x.wm_close(panel)
     x.wait_gone(panel)
+    # The titles of the names that hold what the rows write out and of those
+    # that type its written-out form: apart, the bytes written "\\xNN".
+    for number, want in TITLES[locale]:
+        at = shots["order"].index(number) if number in shots["order"] else 0
+        x.click(panel_buttons(x, win)[at].window, 5, 5)
+        panel = x.wait_window(name=f"^{number} ", app=app, timeout=60)
+        c.equal(f"{locale}: panel window title of {number}", window_title(x, panel), want)
+        x.wm_close(panel)
+        x.wait_gone(panel)
 
     x.screenshot(win, f"rows-{locale}")
     x.key(win, "ctrl+c")

@@ -70,9 +70,11 @@ TEST(PrinterLine, CellsUnderUtf8)
     }
 }
 
-// A panel cell takes one terminal cell whatever its byte: a byte the locale
-// does not print there shows the replacement character (a question mark
-// where the locale has none), so the box's right side stays in its column.
+// A panel cell takes one terminal cell whatever its byte: the panel's
+// ISO 8859-1 character in the locale's set where the locale prints it
+// there; a control byte, or a character the locale does not print there,
+// shows the replacement character (a question mark where the locale has
+// none), so the box's right side stays in its column.
 TEST(PanelGrid, OneTerminalCellPerCell)
 {
     struct Case {
@@ -83,12 +85,17 @@ TEST(PanelGrid, OneTerminalCellPerCell)
         {"C", 'A', "A"},
         {"C", '\xe9', "?"},
         {"C", '\x7f', "?"},
+        {"C", '\x1b', "?"},
         {"C.UTF-8", 'A', "A"},
-        {"C.UTF-8", '\xe9', "\xef\xbf\xbd"},
+        {"C.UTF-8", '\xfc', "\xc3\xbc"},
+        {"C.UTF-8", '\xf8', "\xc3\xb8"},
+        {"C.UTF-8", '\x1b', "\xef\xbf\xbd"},
         {"C.UTF-8", '\x9b', "\xef\xbf\xbd"},
+        {"C.UTF-8", '\xad', "\xef\xbf\xbd"},
         {"latin1", '\xe9', "\xe9"},
         {"latin1", '\x9b', "?"},
         {"latin1", '\xad', "?"},
+        {"latin1", '\x07', "?"},
     };
     const char* latin1 = Latin1Locale::name();
     ASSERT_NE(latin1, nullptr);
@@ -110,7 +117,7 @@ TEST(PanelGrid, FirstVisibleCharacterKeepsTheCell)
     grid.put(1, 0, 'b', 8);   // taken: ignored
     grid.put(2, 0, ' ', 8);   // a blank leaves the cell open
     grid.put(2, 0, 'c', 2);
-    grid.put(3, 0, '\x07', 8);  // a control character is a blank
+    grid.put(3, 0, '\x07', 8);  // a control character takes the cell too
     grid.put(3, 0, 'd', 1);
     grid.put(-1, 0, 'x', 1);  // outside: ignored
     grid.put(4, 1, 'x', 1);
@@ -120,7 +127,7 @@ TEST(PanelGrid, FirstVisibleCharacterKeepsTheCell)
     EXPECT_EQ(grid.at(1, 0).attribute, 4);
     EXPECT_EQ(grid.at(2, 0).character, 'c');
     EXPECT_EQ(grid.at(2, 0).attribute, 2);
-    EXPECT_EQ(grid.at(3, 0).character, 'd');
+    EXPECT_EQ(grid.at(3, 0).character, '\x07');
     EXPECT_EQ(grid.at(0, 0).character, ' ');
     EXPECT_EQ(grid.at(0, 0).attribute, 0);
     EXPECT_EQ(grid.at(2, 1).character, 'x');

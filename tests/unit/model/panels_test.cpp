@@ -148,7 +148,9 @@ TEST_F(PanelTest, PanelReplies)
     EXPECT_STREQ(wait, "Please Wait...                  ");
     free(wait);
 
-    std::string screen = "READY\x82\x09" + std::string(25, 'x');  // 32 bytes
+    // 32 bytes: a letter of the code page, a control byte (it stays, for
+    // the boards to show) and a zero byte (a blank).
+    std::string screen = "READY\x82\x09" + std::string(12, 'x') + '\0' + std::string(12, 'x');
     unsigned char attributes[] = {1, 2, 0};
     CurrentPanel reply{};
     reply.rows = 2;
@@ -160,7 +162,8 @@ TEST_F(PanelTest, PanelReplies)
     panel->dirty = 0;
     update_panel_node(panel, &reply, nullptr);
     ASSERT_NE(panel->text, nullptr);
-    EXPECT_EQ(std::string(panel->text), "READY\xE9 " + std::string(25, 'x') + std::string(8, ' '));
+    EXPECT_EQ(std::string(panel->text), "READY\xE9\x09" + std::string(12, 'x') + " " +
+                                            std::string(12, 'x') + std::string(8, ' '));
     EXPECT_EQ(panel->lock_state, 4);
     EXPECT_EQ(panel->dirty, 1);
     // Fewer attribute bytes than the layout: the rest are 0.

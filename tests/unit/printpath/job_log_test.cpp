@@ -1,5 +1,6 @@
 // The job's log: notices and trace lines on lines of their own, the
-// printer's responses as one run of text under a header, bounded per job.
+// printer's responses as one run of text under a header, bounded per job;
+// each line of a notice or a response marked.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -64,16 +65,25 @@ TEST(JobLog, HeadersStandOnLinesOfTheirOwn)
         std::string want;
     } cases[] = {
         {"responses in pieces make one run", {{'r', "READY ONL"}, {'r', "INE\n"}, {'r', "BUSY\n"}},
-         kHeader + "READY ONLINE\nBUSY\n"},
+         kHeader + "| READY ONLINE\n| BUSY\n"},
         {"a notice in the middle of a response line",
          {{'r', "READY ONL"}, {'n', "Toner Low\n"}, {'r', "INE\n"}},
-         kHeader + "READY ONL\n" + kHeader + "Toner Low\n\n" + kHeader + "INE\n"},
+         kHeader + "| READY ONL\n" + kHeader + "| Toner Low\n\n" + kHeader + "| INE\n"},
         {"a trace line ends the run", {{'r', "abc"}, {'t', "Job id 7\n"}, {'r', "def\n"}},
-         kHeader + "abc\nJob id 7\n" + kHeader + "def\n"},
+         kHeader + "| abc\nJob id 7\n" + kHeader + "| def\n"},
         {"notices alone", {{'n', "first\n"}, {'n', "second\n"}},
-         kHeader + "first\n\n" + kHeader + "second\n\n"},
-        {"control characters made visible", {{'r', "a\rb\x1b[2J\n"}}, kHeader + "a^Mb^[[2J\n"},
-        {"a last line without its end", {{'r', "no end"}}, kHeader + "no end\n"},
+         kHeader + "| first\n\n" + kHeader + "| second\n\n"},
+        {"control characters made visible", {{'r', "a\rb\x1b[2J\n"}}, kHeader + "| a^Mb^[[2J\n"},
+        {"a last line without its end", {{'r', "no end"}}, kHeader + "| no end\n"},
+        // A response that holds what the log writes itself cannot pass for
+        // a second job's entry: every line it begins is marked.
+        {"a response that writes a job entry",
+         {{'r', "done\n--- Mon Jan  1 00:00:00 2024 ---\nprinter    :payroll\nuser       :root\n"},
+          {'r', "Printer responses:\n"}},
+         kHeader + "| done\n| --- Mon Jan  1 00:00:00 2024 ---\n| printer    :payroll\n"
+                   "| user       :root\n| Printer responses:\n"},
+        {"a notice of several lines", {{'n', "Received error:\n--- x ---\n"}},
+         kHeader + "| Received error:\n| --- x ---\n\n"},
         {"nothing", {}, ""},
     };
     for (const auto& c : cases)
@@ -87,7 +97,7 @@ TEST(JobLog, ResponsesAreBoundedPerJob)
     std::vector<Step> job;
     for (int i = 0; i < 70; i++)
         job.push_back({'r', piece});
-    std::string first = kHeader + std::string(kLogKeep, 'x') + "\n" +
+    std::string first = kHeader + "| " + std::string(kLogKeep, 'x') + "\n" +
                         std::to_string(70000 - kLogKeep) + kMore;
     EXPECT_EQ(logged(job), first);
 
@@ -96,10 +106,11 @@ TEST(JobLog, ResponsesAreBoundedPerJob)
     two.push_back({'n', "Toner Low\n"});
     two.push_back({'e', ""});
     two.push_back({'r', "next job\n"});
-    EXPECT_EQ(logged(two), kHeader + std::string(kLogKeep, 'x') + "\n" + kHeader + "Toner Low\n\n" +
-                               std::to_string(70000 - kLogKeep) + kMore + kHeader + "next job\n");
+    EXPECT_EQ(logged(two), kHeader + "| " + std::string(kLogKeep, 'x') + "\n" + kHeader +
+                               "| Toner Low\n\n" + std::to_string(70000 - kLogKeep) + kMore +
+                               kHeader + "| next job\n");
 
     // A control character's visible form is not cut in two at the bound.
     std::vector<Step> cut = {{'r', std::string(kLogKeep - 1, 'x') + "^My"}};
-    EXPECT_EQ(logged(cut), kHeader + std::string(kLogKeep - 1, 'x') + "\n3" + kMore);
+    EXPECT_EQ(logged(cut), kHeader + "| " + std::string(kLogKeep - 1, 'x') + "\n3" + kMore);
 }

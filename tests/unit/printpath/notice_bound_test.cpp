@@ -68,8 +68,9 @@ TEST(NoticeBound, AFloodOfConditionsInTheLogAndOnStandardError)
     c.debug = true;
     open_log();
     const std::vector<std::string> notice = {"Printer condition:             ", "Toner Low", "\n"};
-    // In the log: a header line, the notice's lines and a line after them.
-    const size_t notice_size = std::string("Printer responses:\n").size() + notice[0].size() +
+    // In the log: a header line, the notice's lines (one, marked) and a line
+    // after them.
+    const size_t notice_size = std::string("Printer responses:\n| ").size() + notice[0].size() +
                                notice[1].size() + notice[2].size() + 1;
     const int floods[] = {5000, 3};  // a flood, then a quiet next job
     std::string err;
@@ -99,7 +100,7 @@ TEST(NoticeBound, AFloodOfConditionsInTheLogAndOnStandardError)
     EXPECT_EQ(count(first, "IR message code 44"), pairs + one_more_trace);
     size_t more = 2 * 5000 - 2 * pairs - one_more_trace - 1;  // the last notice is shown
     EXPECT_NE(log.find("\n" + std::to_string(more) + " more notices and trace lines arrived and are not shown.\n"
-                       "Printer responses:\nPrinter condition:             Toner Low\n"),
+                       "Printer responses:\n| Printer condition:             Toner Low\n"),
               std::string::npos);
     EXPECT_LE(log.size(), kLogNoticeKeep + 1024);
     // The quiet job: all of it.

@@ -167,7 +167,10 @@ TEST_F(Bootptab, FieldsAreChecked)
     } cases[] = {
         {"localhost", "08:00:20", "The character : in the string 08:00:20 is not valid for the tag bootp_hwaddr.\n"},
         {"localhost", "08#00", "The character # in the string 08#00 is not valid for the tag bootp_hwaddr.\n"},
-        {"local\nhost", "0800", "The character \n in the string local\nhost is not valid for the tag network_host.\n"},
+        // The refused line feed writes no line of its own: "?" for the
+        // character, the typed value as every message shows outside text.
+        {"local\nhost", "0800",
+         "The character ? in the string local\\x0ahost is not valid for the tag network_host.\n"},
         {"../etc", "0800", "The character . in the string ../etc is not valid for the tag network_host.\n"},
         {"no-such-host.invalid", "0800", "ERROR: Invalid hostname no-such-host.invalid.\n"},
     };

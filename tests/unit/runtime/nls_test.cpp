@@ -92,7 +92,7 @@ TEST_F(NlsTest, ClearTableEmptiesEverySlot)
 TEST_F(NlsTest, FormatWithArguments)
 {
     EXPECT_EQ(take(NLSFormat(384, "lsfoo")), "Unknown program: lsfoo\n");
-    EXPECT_EQ(take(NLSFormat(216, 'x', "abc", "tag")),
+    EXPECT_EQ(take(NLSFormat(216, ShownChar('x'), "abc", "tag")),
               "The character x in the string abc is not valid for the tag tag.\n");
     EXPECT_EQ(take(NLSFormat(633, 8192)), "Corvane packet size must be >= 64 and <= 8192\n");
 }

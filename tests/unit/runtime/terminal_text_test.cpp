@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "runtime/outside_text.h"
 #include "runtime/terminal_text.h"
 #include "tests/unit/character_set.h"
 #include "tests/unit/latin1_locale.h"
@@ -120,7 +121,7 @@ TEST(TerminalText, NamesInTheirColumns)
     for (const Case& c : cases) {
         CharacterSet set(std::string(c.locale) == "latin1" ? latin1 : c.locale);
         ASSERT_TRUE(set.ok()) << c.locale;
-        std::string field = TerminalField(TerminalName(c.raw), c.cells, c.mark);
+        std::string field = TerminalField(OutsideText(c.raw).terminal(), c.cells, c.mark);
         EXPECT_EQ(field, c.field) << c.name;
         EXPECT_EQ(TerminalCells(field), c.cells) << c.name;
     }
@@ -193,8 +194,8 @@ TEST(TerminalText, TwinsShowApart)
     for (const Case& c : cases) {
         CharacterSet set(std::string(c.locale) == "latin1" ? latin1 : c.locale);
         ASSERT_TRUE(set.ok()) << c.locale;
-        std::string one = TerminalField(TerminalName(c.one), 21, true);
-        std::string other = TerminalField(TerminalName(c.other), 21, true);
+        std::string one = TerminalField(OutsideText(c.one).terminal(), 21, true);
+        std::string other = TerminalField(OutsideText(c.other).terminal(), 21, true);
         EXPECT_NE(one, other) << c.name;
         EXPECT_EQ(TerminalCells(one), 21u) << c.name;
         EXPECT_EQ(TerminalCells(other), 21u) << c.name;
@@ -210,7 +211,7 @@ TEST(TerminalText, OnlyACutFieldEndsInTheMark)
     for (size_t length = 1; length <= 23; ++length)
         for (const char* end : {">", " >", "> ", "\xc2\xa0>"}) {
             std::string name = std::string(length, 'a') + end;
-            std::string shown = TerminalName(name);
+            std::string shown = OutsideText(name).terminal();
             std::string field = TerminalField(shown, 21, true);
             bool cut = TerminalCells(shown) > 21;
             EXPECT_EQ(field.back() == '>', cut) << name;
@@ -227,7 +228,7 @@ TEST(TerminalText, PortsForMessages)
     } cases[] = {{'1', '1'}, {'a', 'a'}, {' ', ' '}, {'\n', '?'}, {'\x1b', '?'},
                  {'\x7f', '?'}, {char(0xe9), '?'}, {'\\', '\\'}};
     for (auto& c : cases)
-        EXPECT_EQ(TerminalPort(c.port), c.shown) << int(c.port);
+        EXPECT_EQ(ShownChar(c.port).value(), c.shown) << int(c.port);
 }
 
 // Names longer than the column that agree in what it holds show alike, but
@@ -238,7 +239,7 @@ TEST(TerminalText, LongNamesShowTheyAreCut)
     ASSERT_TRUE(set.ok());
     std::string base(254, 'n');
     for (const std::string& name : {base + "1", base + "2", times(DAYIN, 40)}) {
-        std::string field = TerminalField(TerminalName(name), 21, true);
+        std::string field = TerminalField(OutsideText(name).terminal(), 21, true);
         EXPECT_EQ(field.back(), '>') << name;
         EXPECT_EQ(TerminalCells(field), 21u);
     }

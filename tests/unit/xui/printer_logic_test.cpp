@@ -96,12 +96,12 @@ TEST_F(PrinterLogic, QuestionTexts)
         {38, "Unlock the Operator panel on\n\n lab\n\nPort 2 ?\n"},
     };
     for (const Case& c : cases) {
-        char* text = printer_question_text(c.id, "lab", '2');
+        char* text = printer_question_text(c.id, OutsideText("lab"), '2');
         ASSERT_NE(text, nullptr) << c.id;
         EXPECT_STREQ(text, c.text);
         NLSFree(text);
     }
-    EXPECT_EQ(printer_question_text(23, "lab", '2'), nullptr);
+    EXPECT_EQ(printer_question_text(23, OutsideText("lab"), '2'), nullptr);
 }
 
 TEST_F(PrinterLogic, PopupItemsFollowTheFeatureBits)

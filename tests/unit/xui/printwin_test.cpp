@@ -182,6 +182,8 @@ TEST(ModelLabel, ModelNameAndFourWords)
         {1005, "One two three four five six", "One two three four"},
         {1005, "Halvern Vexa", "Halvern Vexa"},
         {1001, "a b c d", "a b c d"},
+        // One line: a line feed and an escape of the model written out.
+        {8, "Laser\nmodel\x1b", "Laser^Jmodel^["},
     };
     for (const Case& c : cases) {
         TestPrinter p(c.model, 1, c.name);

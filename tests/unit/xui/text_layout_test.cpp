@@ -11,6 +11,7 @@
 
 #include "xui/shell/display_order.h"
 #include "xui/shell/screen_pieces.h"
+#include "xui/shell/screen_text.h"
 #include "xui/shell/text_layout.h"
 #include "tests/unit/character_set.h"
 #include "tests/unit/latin1_locale.h"
@@ -515,6 +516,45 @@ TEST(ScreenPieces, NameRule)
     EXPECT_EQ(marked("lp\xc2\xa0" "1 ", utf8), "lp\xc2\xa0" "1 ");
     EXPECT_EQ(marked("e\xcc\x81\xcc\x80", utf8), "e\xcc\x81\xcc\x80");
     EXPECT_EQ(marked("lp\xa0 ", latin1), "lp\xa0 ");
+}
+
+// A window title has no look of its own: what the rows write out is its
+// bytes there, and a typed backslash is doubled, so that a name typed as a
+// written-out form never passes for the name holding the character. A
+// line of a window keeps to its line.
+TEST(ScreenText, TitlesAndLines)
+{
+    const char* latin1 = Latin1Locale::name();
+    ASSERT_NE(latin1, nullptr);
+    struct Case {
+        const char* locale;
+        std::string name, title;
+    } cases[] = {
+        {"C.UTF-8", "B\xc3\xbc" "ro-Dr\xc3\xbc" "cker", "B\xc3\xbc" "ro-Dr\xc3\xbc" "cker"},
+        {"C.UTF-8", "lp\xe2\x80\x8bx", "lp\\xe2\\x80\\x8bx"},
+        {"C.UTF-8", "lp<U+200B>x", "lp<U+200B>x"},
+        {"C.UTF-8", "lp\x1bx", "lp\\x1bx"},
+        {"C.UTF-8", "lp^[x", "lp^[x"},
+        {"C.UTF-8", "lp\\x1bx", "lp\\\\x1bx"},
+        {"C.UTF-8", "a\xe2\x80\xaegnp.exe", "a\\xe2\\x80\\xaegnp.exe"},
+        {"C.UTF-8", "a<U+202E>gnp.exe", "a<U+202E>gnp.exe"},
+        {"C.UTF-8", "lp\xc2\xa0" "1", "lp\\xc2\\xa01"},
+        {"C.UTF-8", "lp1 ", "lp1\\x20"},
+        {"C.UTF-8", "lp\n1", "lp\\x0a1"},
+        {"C", "B\xfc" "ro", "B\xfc" "ro"},
+        {"C", "lp\xa0" "1 ", "lp\\xa01\\x20"},
+        {"C", "lp\x9b", "lp\\x9b"},
+        {"latin1", "B\xfc" "ro\x1b", "B\xfc" "ro\\x1b"},
+    };
+    for (const Case& c : cases) {
+        CharacterSet set(std::string(c.locale) == "latin1" ? latin1 : c.locale);
+        ASSERT_TRUE(set.ok()) << c.locale;
+        EXPECT_EQ(screen_title(OutsideText(c.name)), c.title) << c.locale << " " << c.name;
+    }
+    CharacterSet set("C.UTF-8");
+    ASSERT_TRUE(set.ok());
+    EXPECT_EQ(screen_line(OutsideText("Paper jam\nTray 2\tnow")), "Paper jam^JTray 2^Inow");
+    EXPECT_EQ(screen_text("Paper jam\nTray 2"), "Paper jam\nTray 2");
 }
 
 // The locale's own character set (KOI8-R, EUC-JP): every character it has

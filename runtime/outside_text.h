@@ -1,0 +1,79 @@
+// Text from outside the program (the management server, print servers, the
+// name server, files, users) as a type of its own, made where it enters,
+// and the forms in which it is shown: a message, a log line or a file
+// field takes it only as ShownForm, made by the form for that output (the X
+// windows show its bytes by a rule of their own).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+// Text in the form made for one output. Only the forms below make one, so
+// that whatever takes a ShownForm never takes outside text as it came.
+class ShownForm {
+public:
+    const char* c_str() const { return text_.c_str(); }
+    const std::string& str() const& { return text_; }
+    std::string str() && { return std::move(text_); }
+    operator const std::string&() const { return text_; }
+    bool empty() const { return text_.empty(); }
+
+private:
+    friend class OutsideText;
+    explicit ShownForm(std::string text) : text_(std::move(text)) {}
+    std::string text_;
+};
+
+// An outside character for the "%c" of a message (a printer's port
+// character): itself when it is a printable ASCII character, else "?".
+class ShownChar {
+public:
+    explicit ShownChar(char c) : c_(c >= 0x20 && c < 0x7F ? c : '?') {}
+    char value() const { return c_; }
+
+private:
+    char c_;
+};
+
+class OutsideText {
+public:
+    OutsideText() = default;
+    // A null text is empty.
+    explicit OutsideText(const char* text);
+    explicit OutsideText(std::string text) : bytes_(std::move(text)) {}
+    OutsideText(const char* data, size_t length);
+
+    // The bytes as they came: for comparing, storing and sending them on,
+    // and for a window's own drawing rule (the X rows); never to be shown
+    // as they are.
+    const std::string& bytes() const { return bytes_; }
+    bool empty() const { return bytes_.empty(); }
+
+    // On a terminal (the commands' messages on standard error, the
+    // character pages and the message area, the lists) and in every
+    // message, which is one text for every front end: what the locale
+    // prints stands, any other byte "\xNN", a backslash "\\"; blanks that
+    // are none, trailing blanks and a last ">" written out
+    // (VisibleForm::Escaped): one line that never passes for another text.
+    ShownForm terminal() const;
+    // A field of a text file a person reads (lanscout's printer database):
+    // the terminal's form, its lines the file's own.
+    ShownForm fileField() const;
+    // A part of a log line, a notice, a mail or a console line: control
+    // characters written as cat -v writes them ("^[", "M-^["), its line
+    // feeds too ("^J"), so that it stays on its line.
+    ShownForm logLine() const;
+    // A printer's responses in a log or a report: as logLine, but their
+    // line feeds stand (the log marks each line they begin).
+    ShownForm logText() const;
+
+private:
+    std::string bytes_;
+};
+
+// A byte of ISO 8859-1 text (a print server's panel display) in one
+// terminal cell of the locale: the character in the locale's character set
+// where it has it in one cell; else, and for a control byte, the
+// replacement character (U+FFFD where the locale has it, else "?").
+std::string Latin1TerminalCell(unsigned char byte);

@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""What a message takes: each case is a call of a message entry point
+compiled against runtime/nls.h; the ones that pass outside text as it came
+(or a std::string, or a bare char) must not compile, each with its reason,
+and the ones that pass its shown form must.
+
+Use: message_arguments.py COMPILER INCLUDE_DIR...
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+PROLOGUE = """#include <string>
+#include "runtime/nls.h"
+void f(const OutsideText& name, const std::string& own, char c)
+{
+"""
+
+# (what, the call, the reason the compiler gives, or None: it compiles)
+CASES = [
+    ("shown form", 'NLSShow(msg::GENPercentS, MESSAGE_INFO, "", nullptr, name.terminal());', None),
+    ("shown character and numbers",
+     'NLSPrint(msg::GENCantAddSecondTime, name.terminal(), ShownChar(c)); NLSFormat(633, 8192);',
+     None),
+    ("own texts", 'NLSFPrint(stderr, msg::GENPercentS, own.c_str()); NLSFormat(384, "x");', None),
+    ("outside text in NLSShow", 'NLSShow(msg::GENPercentS, MESSAGE_INFO, "", nullptr, name);',
+     "outside text goes into a message only through its shown form"),
+    ("outside text in NLSFormat", "char* t = NLSFormat(msg::GENPercentS, name); (void)t;",
+     "outside text goes into a message only through its shown form"),
+    ("outside text in NLSPrint", "NLSPrint(msg::GENPercentS, name);",
+     "outside text goes into a message only through its shown form"),
+    ("outside text in NLSFPrint", "NLSFPrint(stderr, msg::GENPercentS, name);",
+     "outside text goes into a message only through its shown form"),
+    ("outside text in NLSSPrint", "char b[1024]; NLSSPrint(b, msg::GENPercentS, name);",
+     "outside text goes into a message only through its shown form"),
+    ("a std::string", "NLSPrint(msg::GENPercentS, own);", "a std::string goes into a message"),
+    ("a bare char", "NLSPrint(msg::CATSunknownmsg, c);", "a character goes into a message"),
+]
+
+
+def compile_case(compiler, includes, body):
+    with tempfile.NamedTemporaryFile("w", suffix=".cpp", delete=False) as f:
+        f.write(PROLOGUE + "    " + body + "\n}\n")
+        path = f.name
+    try:
+        args = [compiler, "-std=c++17", "-fsyntax-only", "-D_GNU_SOURCE"]
+        args += ["-I" + d for d in includes] + [path]
+        res = subprocess.run(args, capture_output=True, text=True, timeout=120)
+        return res.returncode, res.stdout + res.stderr
+    finally:
+        os.unlink(path)
+
+
+def main():
+    compiler, includes = sys.argv[1], sys.argv[2:]
+    failed = 0
+    for what, body, reason in CASES:
+        rc, out = compile_case(compiler, includes, body)
+        if reason is None:
+            ok = rc == 0
+        else:
+            ok = rc != 0 and reason in out
+        print(("ok   " if ok else "FAIL ") + what, flush=True)
+        if not ok:
+            failed += 1
+            print("  " + body + "\n" + "\n".join("  | " + l for l in out.splitlines()[:20]))
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
