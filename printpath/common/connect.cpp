@@ -11,7 +11,6 @@
 #include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -264,39 +263,6 @@ long long unacknowledged_bytes(int fd)
 {
     int queued = 0;
     return ioctl(fd, SIOCOUTQ, &queued) == 0 && queued > 0 ? queued : 0;
-}
-
-namespace {
-
-// True once the connection is closed for good (reset, or timed out).
-bool connection_closed(int fd)
-{
-    struct tcp_info info = {};
-    socklen_t len = sizeof info;
-    return getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 || info.tcpi_state == TCP_CLOSE;
-}
-
-// How often a connection that is settling is looked at.
-constexpr int kSettleStepMs = 10;
-
-}  // namespace
-
-long long settle_connection(int fd, int seconds)
-{
-    struct timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    for (;;) {
-        long long left = unacknowledged_bytes(fd);
-        if (left == 0 || connection_closed(fd))
-            return left;
-        struct timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec - start.tv_sec >= seconds)
-            return left;
-        // Acknowledgements wake no wait: the count is looked at again.
-        poll(nullptr, 0, kSettleStepMs);
-        check_signals();
-    }
 }
 
 void close_at_once(int fd)

@@ -44,11 +44,6 @@ int send_all(int fd, const void* data, size_t len);
 // acknowledged (the kernel still holds them for it); 0 when not known.
 long long unacknowledged_bytes(int fd);
 
-// The print server closed its side of the data connection: waits, at most
-// seconds, until it has acknowledged all that was handed to the connection
-// or the connection failed; the bytes it never acknowledged.
-long long settle_connection(int fd, int seconds);
-
 // Closes a data connection at once, with a reset, whatever it still holds
 // (what it held is counted as lost).
 void close_at_once(int fd);

@@ -35,7 +35,6 @@ struct NoticeConfig {
     std::string log_path;      // "-l", or empty
     bool echo = false;         // "-r"
     bool debug = false;
-    bool device_mode = false;  // netpty daemon: a lost connection does not end it
     // Where the login records, the console and the mailer are (tests and
     // the defaults of settings.h).
     std::string utmp_path;
@@ -93,11 +92,6 @@ std::string find_user_tty(const std::string& login, const std::string& utmp_path
 // visible and dispatched as one line of a type-2 notice.
 void printer_response(const char* data, size_t len);
 
-// The lost-connection check: true for a negative result. The network errors
-// make a notice; outside device mode they end the program with -1.
-bool connection_lost(long result, int err);
-// The network errors that count as a lost connection to the printer.
-bool network_loss(int err);
 // The notice of a lost connection (title, the printer host, "Connection to
 // printer was lost."), with more lines after it; intervention-required
 // notices go to the administrator from then on.
