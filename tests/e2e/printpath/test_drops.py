@@ -273,15 +273,28 @@ def reset_after_whole(path, log, ps):
     return nxt
 
 
-def accounted(label, r, jobs, cue):
+def cut_in_the_middle(path, log, ps):
+    """A job of 8 MiB the print server drops or closes after 1 MiB; the
+    next once the rest was counted."""
+    write_job(path, HUGE)
+    logged(log, REST)
+    nxt = b"the next job\n" + os.urandom(100000)
+    write_job(path, nxt)
+    return nxt
+
+
+def accounted(label, r, jobs, unread, slack=0):
     """Every byte of the jobs is accounted for: what the print server read,
     what it held unread when it closed, what the notice counts as not
-    acknowledged and the rest not sent."""
+    acknowledged and the rest not sent; but for what reached a print server
+    that resets at once after it counted what it held (slack: at most its
+    receive buffer)."""
     read = len(r["first"]) - len(HEADER)
     at_least = sum(numbers(AT_LEAST, r["log"]))
     rest = sum(n for _, n in numbers(REST, r["log"]))
-    c.equal(f"{label}: read, unread, lost and not sent add up to the jobs",
-            read + cue["unread_at_close"] + at_least + rest, sum(len(j) for j in jobs))
+    missing = sum(len(j) for j in jobs) - (read + unread + at_least + rest)
+    c.check(f"{label}: read, unread, lost and not sent add up to the jobs", 0 <= missing <= slack,
+            (read, unread, at_least, rest, missing, slack))
 
 
 device_cases = [
@@ -293,6 +306,10 @@ device_cases = [
      paused_writer, 2),
     ("device: reset once the whole job was taken in", ["--drop-after-bytes", str(len(HEADER) + 100000)],
      reset_after_whole, 2),
+    ("device: reset in the middle of a job", ["--drop-after-bytes", str(1 << 20)], cut_in_the_middle, 1),
+    # An orderly close, the print server reading on: what the daemon still
+    # holds of the job cannot go over another connection.
+    ("device: closed in the middle of a job", ["--close-after-bytes", str(1 << 20)], cut_in_the_middle, 1),
 ]
 runs = [(f"{label} #{i + 1}", device, next(slots), sopts, script)
         for label, sopts, script, n in device_cases for i in range(n)]
@@ -315,7 +332,12 @@ for label, sopts, script, n in device_cases:
                     log[-2000:])
             cue = [e for e in r["events"] if e["ev"] == "close-unread-cue"]
             if c.equal(f"{name}: one close", len(cue), 1):
-                accounted(name, r, [BIG], cue[0])
+                accounted(name, r, [BIG], cue[0]["unread_at_close"])
+        elif script is cut_in_the_middle:
+            c.check(f"{name}: job 1 cut", re.search(CUT.format(1), log), log[-2000:])
+            cue = [e for e in r["events"] if e["ev"] == "drop-cue"]
+            if cue:
+                accounted(name, r, [HUGE], cue[0]["unread"], cue[0]["rcvbuf"])
         elif script is paused_writer:
             c.check(f"{name}: job 1 cut", re.search(CUT.format(1), log), log[-2000:])
             c.equal(f"{name}: the rest counted", numbers(REST, log), [(1, len(PAUSED_B))])
@@ -351,5 +373,5 @@ for name, r in results:
     c.check(f"{name}: job 2 cut", re.search(CUT.format(2), log), log[-2000:])
     cue = [e for e in r["events"] if e["ev"] == "close-unread-cue"]
     if c.equal(f"{name}: one close", len(cue), 1):
-        accounted(name, r, [BIG, SECOND, TAIL], cue[0])
+        accounted(name, r, [BIG, SECOND, TAIL], cue[0]["unread_at_close"])
 c.report()
