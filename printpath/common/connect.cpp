@@ -100,7 +100,7 @@ int connect_printer(const std::string& host, int port, ConnectMode mode, Connect
                    host, NLSString(msg::CATSdataflushed)};
         dispatch_message(n);
         end_report();
-        program_exit(-1);
+        program_exit(kStatusNotPrinted);
     }
     struct sockaddr_in sa = {};
     sa.sin_family = AF_INET;
@@ -130,7 +130,7 @@ int connect_printer(const std::string& host, int port, ConnectMode mode, Connect
             dispatch_message(n);
             if (flavour == ConnectFlavour::Device) {
                 end_report();
-                program_exit(-1);
+                program_exit(kStatusNotPrinted);
             }
             return -1;
         }

@@ -23,7 +23,7 @@ std::string dotted_address(const std::string& host);
 
 // Connects to the print server's port; the socket, or -1. A host that does
 // not resolve, or (for the device) cannot be reached, is a notice and ends
-// the program.
+// the program with the status of a job not printed.
 int connect_printer(const std::string& host, int port, ConnectMode mode, ConnectFlavour flavour,
                     bool device_mode);
 

@@ -568,7 +568,7 @@ int main(int argc, char** argv)
     if (!device_mode) {
         in_fd = open_job_input(S);
         if (open_data_port() != 0)
-            program_exit(-1);
+            program_exit(kStatusNotPrinted);
     } else {
         std::string path = create_device_file();
         set_device_link(path);
