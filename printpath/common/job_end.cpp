@@ -13,6 +13,7 @@
 #include "printpath/common/notice.h"
 #include "printpath/common/program.h"
 #include "printpath/common/sender.h"
+#include "printpath/common/settings.h"
 #include "runtime/nls.h"
 
 namespace printpath {
@@ -81,25 +82,30 @@ int hear_out(int data_fd, int& ir_fd, const std::string& printer_host, long long
 JobClosing close_after_job(int data_fd, int& ir_fd, const std::string& printer_host, int seconds)
 {
     JobClosing r;
-    bool early = closed_already(data_fd, &r.err);
+    if (closed_already(data_fd, &r.err)) {
+        // The print server closed its side as the job's data ended: it took
+        // the job when it had acknowledged every byte and resets nothing.
+        r.unacknowledged = unacknowledged_bytes(data_fd);
+        r.taken = r.err == 0 && r.unacknowledged == 0 && !reset_follows(data_fd, kCloseWatchMs);
+        trace("The print server closed the connection first: %lld bytes not acknowledged%s\n",
+              r.unacknowledged, r.err || r.taken ? "" : ", then reset it");
+        return r;
+    }
     bool closed = false;
-    if (early)
-        trace("The print server closed the connection before the end of the job\n");
-    else if (shutdown(data_fd, SHUT_WR) != 0)
+    if (shutdown(data_fd, SHUT_WR) != 0)
         r.err = errno;
     else
         r.err = hear_out(data_fd, ir_fd, printer_host, now_ms() + seconds * 1000LL, &closed);
     r.unacknowledged = unacknowledged_data(data_fd);
-    // A print server that read the end of the data acknowledges it before
-    // or with its own close; one that closed without it may not have read
-    // it all.
+    // A print server that read up to the end of the data acknowledged it
+    // before or with its own close; one whose close did not acknowledge it
+    // closed before the end reached it.
     if (closed)
         r.taken = r.err == 0 && unacknowledged_bytes(data_fd) == 0;
     else
-        r.taken = !early && r.err == 0 && r.unacknowledged == 0;
+        r.taken = r.err == 0 && r.unacknowledged == 0;
     trace("End of the job's connection (%s): %lld bytes not acknowledged\n",
-          r.err ? strerror(r.err) : closed ? "closed" : early ? "closed early" : "time ran out",
-          r.unacknowledged);
+          r.err ? strerror(r.err) : closed ? "closed" : "time ran out", r.unacknowledged);
     return r;
 }
 
@@ -124,10 +130,7 @@ bool reset_follows(int data_fd, int ms)
 
 std::string unprinted_line(long long bytes)
 {
-    char* t = NLSFormat(msg::CATSdatalost, bytes);
-    std::string s = t ? t : "";
-    NLSFree(t);
-    return s;
+    return message_text(msg::CATSdatalost, bytes);
 }
 
 void job_lost(int data_fd, long long unacknowledged)

@@ -17,8 +17,10 @@ struct JobClosing {
 // The job's data went out whole: shuts down the sending side, then reads
 // what the print server still says (printer responses, the IR channel,
 // the mailers served meanwhile) until it closes the connection, at most
-// seconds. Taken when it closed, or when the time ran out, with everything
-// acknowledged.
+// seconds. Taken when its close acknowledged all of it up to the end of
+// the data, or when the time ran out with all the data acknowledged; a
+// print server that had closed first took the job when it had acknowledged
+// every byte and no reset follows its close.
 JobClosing close_after_job(int data_fd, int& ir_fd, const std::string& printer_host, int seconds);
 
 // The print server closed its side in the middle of a job (end of file),

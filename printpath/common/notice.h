@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/nls.h"
+
 namespace printpath {
 
 // Routing-mask bits.
@@ -50,6 +52,16 @@ int parse_routing(const char* arg, int* mask);
 
 // Dispatches a notice of the given lines (type: intervention required).
 void notify_lines(std::vector<std::string> lines);
+
+// A catalog message formatted with its arguments, as a line of a notice.
+template <class... Args>
+std::string message_text(int message, Args... args)
+{
+    char* t = NLSFormat(message, args...);
+    std::string s = t ? t : "";
+    NLSFree(t);
+    return s;
+}
 
 // The current time as ctime gives it, without its newline.
 std::string now_text();

@@ -197,22 +197,10 @@ JobLedger::Job running_job()
     return JobLedger::Job{1, start_time};
 }
 
-// A catalog message's text with a count, or a job's number and when it
-// began.
-std::string message_text(int message, long long count)
+// A notice's line of a job: its number and when it began.
+std::string job_text(int message, const JobLedger::Job& job)
 {
-    char* t = NLSFormat(message, count);
-    std::string s = t ? t : "";
-    NLSFree(t);
-    return s;
-}
-
-std::string message_text(int message, const JobLedger::Job& job)
-{
-    char* t = NLSFormat(message, job.number, job.begun.c_str());
-    std::string s = t ? t : "";
-    NLSFree(t);
-    return s;
+    return message_text(message, job.number, job.begun.c_str());
 }
 
 // The lines of a lost-connection notice that tell what was lost: the bytes
@@ -232,13 +220,12 @@ std::vector<std::string> lost_jobs(long long unacked, const JobLedger::Job* cut,
     if (earlier > 0)
         lines.push_back(message_text(msg::CATSjobsearlier, earlier));
     for (const JobLedger::Job& j : ended)
-        lines.push_back(message_text(msg::CATSjobnotwhole, j));
+        lines.push_back(job_text(msg::CATSjobnotwhole, j));
     const JobLedger::Job* last = ledger.last();
     if (ended.empty() && cut == nullptr && last != nullptr && (reset_after_close || failed))
-        lines.push_back(message_text(reset_after_close ? msg::CATSjobnotwhole : msg::CATSjobmaybenotwhole,
-                                     *last));
+        lines.push_back(job_text(reset_after_close ? msg::CATSjobnotwhole : msg::CATSjobmaybenotwhole, *last));
     if (cut != nullptr)
-        lines.push_back(message_text(msg::CATSjobrestcut, *cut));
+        lines.push_back(job_text(msg::CATSjobrestcut, *cut));
     return lines;
 }
 
@@ -385,11 +372,8 @@ void device_job_end(bool modes_reset)
 {
     if (modes_reset)
         trace("Device modes set back to raw\n");
-    if (job_cut && cut_bytes > 0) {
-        char* t = NLSFormat(msg::CATSjobrestnotsent, device_job.number, cut_bytes);
-        notify_lines({title_line(), t ? t : ""});
-        NLSFree(t);
-    }
+    if (job_cut && cut_bytes > 0)
+        notify_lines({title_line(), message_text(msg::CATSjobrestnotsent, device_job.number, cut_bytes)});
     job_cut = false;
     cut_bytes = 0;
     if (data_fd >= 0) {

@@ -54,7 +54,8 @@ later, the socket, whose kernel then resets the connection for the bytes left
 unread (the "close-unread-cue" event counts them at the FIN and at the
 close). --pause-after-bytes stops reading the first data connection for
 --pause-seconds once that many bytes were read, then reads on ("pause-cue").
---idle-close closes (orderly, nothing unread) every data connection that
+--close-on-eoj closes the data connection as soon as a job's end-of-job packet
+was read. --idle-close closes (orderly, nothing unread) every data connection that
 has received nothing for that many seconds, as a print server's port
 time-out does ("idle-close"). --read-rate makes a slow printer: each data
 connection is read at no more than that many bytes a second.
@@ -325,6 +326,9 @@ def npa_session(r, sock, conn_id, chatter):
             with JOBS_DONE:
                 COUNTERS["jobs"] += 1
                 JOBS_DONE.notify_all()
+            if ARGS.close_on_eoj:
+                event(ev="close-on-eoj", conn=conn_id)
+                return
         else:
             event(ev="packet", conn=conn_id, kind="unknown", hex=pkt.hex())
 
@@ -580,6 +584,8 @@ def main():
     p.add_argument("--ir-on-start", type=int, help="IR code sent when a job starts")
     p.add_argument("--respond-on-start", help="printer response when a job starts")
     p.add_argument("--respond-on-eoj", help="printer response at the end of a job")
+    p.add_argument("--close-on-eoj", action="store_true",
+                   help="close the data connection once a job ended (end of job read)")
     p.add_argument("--close-after-bytes", type=int, default=0,
                    help="close the first data connection (orderly) after this many bytes")
     p.add_argument("--drop-after-bytes", type=int, default=0,

@@ -130,6 +130,8 @@ sender_cases = [
      1, True),
     ("netsend: a print server that pauses", "netsend", ["--pause-after-bytes", "100000"], SMALL, False, 1,
      False),
+    ("netsend: a print server that closes at the end of the job", "netsend", ["--close-on-eoj"], SMALL,
+     False, 1, False),
     ("filter: reset after 30,025 bytes", "filter", RESET, SMALL, False, 2, True),
     ("filter: closed with bytes unread", "filter", UNREAD, HUGE, False, 4, True),
     ("filter: a print server that pauses", "filter", ["--pause-after-bytes", "100000"], SMALL, False, 1,
