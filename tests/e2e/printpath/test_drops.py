@@ -285,18 +285,20 @@ def cut_in_the_middle(path, log, ps):
     return nxt
 
 
-def accounted(label, r, jobs, unread, slack=0):
+def accounted(label, r, jobs, unread, reset=None):
     """Every byte of the jobs is accounted for: what the print server read,
     what it held unread when it closed, what the notice counts as not
-    acknowledged and the rest not sent; but for what reached a print server
-    that resets at once after it counted what it held (slack: at most its
-    receive buffer)."""
+    acknowledged and the rest not sent. A print server that resets at once
+    (reset: its receive buffer) may have taken in bytes after it counted
+    what it held, and bytes whose acknowledgement the reset overtook are
+    counted twice."""
     read = len(r["first"]) - len(HEADER)
     at_least = sum(numbers(AT_LEAST, r["log"]))
     rest = sum(n for _, n in numbers(REST, r["log"]))
     missing = sum(len(j) for j in jobs) - (read + unread + at_least + rest)
-    c.check(f"{label}: read, unread, lost and not sent add up to the jobs", 0 <= missing <= slack,
-            (read, unread, at_least, rest, missing, slack))
+    low, high = (-at_least, reset) if reset is not None else (0, 0)
+    c.check(f"{label}: read, unread, lost and not sent add up to the jobs", low <= missing <= high,
+            (read, unread, at_least, rest, missing, reset))
 
 
 device_cases = [
