@@ -86,9 +86,11 @@ JobClosing close_after_job(int data_fd, int& ir_fd, const std::string& printer_h
         // The print server closed its side as the job's data ended: it took
         // the job when it had acknowledged every byte and resets nothing.
         r.unacknowledged = unacknowledged_bytes(data_fd);
-        r.taken = r.err == 0 && r.unacknowledged == 0 && !reset_follows(data_fd, kCloseWatchMs);
-        trace("The print server closed the connection first: %lld bytes not acknowledged%s\n",
-              r.unacknowledged, r.err || r.taken ? "" : ", then reset it");
+        if (r.err == 0 && r.unacknowledged == 0 && reset_follows(data_fd, kCloseWatchMs))
+            r.err = ECONNRESET;
+        r.taken = r.err == 0 && r.unacknowledged == 0;
+        trace("The print server closed the connection first (%s): %lld bytes not acknowledged\n",
+              r.err ? strerror(r.err) : "closed", r.unacknowledged);
         return r;
     }
     bool closed = false;

@@ -198,7 +198,7 @@ void open_data_port()
 {
     data_fd = connect_printer(S.host, S.data_port, ConnectMode::Retry, ConnectFlavour::JobSender, false);
     if (data_fd < 0)
-        program_exit(1);
+        program_exit(kStatusNotPrinted);
     Bytes h = port_header_netsend(port_header_fields(S), server_addr_be);
     if (send_all(data_fd, h.data(), h.size()) != 0)
         program_exit(kStatusNotPrinted);
