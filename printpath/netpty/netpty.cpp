@@ -535,7 +535,7 @@ int main(int argc, char** argv)
     parse_options(argc, argv);
     start_time = now_text();
 
-    install_sender_signals(nullptr);
+    install_sender_signals();
     open_log();
     open_accounting();
 

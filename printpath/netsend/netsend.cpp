@@ -189,11 +189,6 @@ void untracked_notice()
                   NLSString(msg::CATSprintanyway)});
 }
 
-int signal_status(int)
-{
-    return -1;
-}
-
 void open_data_port()
 {
     data_fd = connect_printer(S.host, S.data_port, ConnectMode::Retry, ConnectFlavour::JobSender, false);
@@ -345,7 +340,7 @@ int main(int argc, char** argv)
     if (!tracking_register(S.server))
         untracked_notice();
 
-    install_sender_signals(signal_status);
+    install_sender_signals();
     open_log();
 
     if (S.port == 0)

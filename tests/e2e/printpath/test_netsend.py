@@ -249,13 +249,13 @@ c.equal("refused at first: status", holder.wait(timeout=bound(60)), 0)
 c.equal("refused at first: job printed", len(ps.packets("eoj")), 1)
 ps.stop()
 
-# --- A signal ends the job with a failure status.
+# --- A signal ends the job with the status the spooler tries again.
 ps = PrintServer("--no-start-reply")
 p = subprocess.Popen([NS, "-u", "ann", "-S", "127.0.0.1", "127.0.0.1"], stdin=subprocess.PIPE,
                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 ps.wait_for(lambda: ps.packets("start"), timeout=60)
 p.send_signal(signal.SIGTERM)
-c.equal("signal: failure status", p.wait(timeout=bound(60)), 255)
+c.equal("signal: failure status", p.wait(timeout=bound(60)), 1)
 ps.stop()
 
 # --- Job tracking: the job is registered under the print server's job id.
