@@ -14,10 +14,9 @@ import concurrent.futures
 import os
 import re
 import subprocess
-import threading
 
-from pplib import BIN, PrintServer, job_file, port_header
-from e2e import Checker, bound, read_text, run, wait_until
+from pplib import BIN, PrintServer, port_header
+from e2e import Checker, bound, read_text, wait_until
 
 NS = f"{BIN}/netsend"
 NP = f"{BIN}/netpty"
