@@ -13,7 +13,7 @@ paired rounds:
     job of BENCH_CALLGRIND_MIB (100) MiB, and the daemon's system calls
     (strace -c -f) per BENCH_MIB, which do not follow the load either;
   - netsend with no management server running (the job prints without
-    tracking, in netsend's fixed waits), with a server host that is silent
+    tracking, in netsend's fixed wait), with a server host that is silent
     (its address routed to nowhere: the job waits a few seconds for the
     registration, then prints untracked), and with a server that stops
     answering after the registration of the job (no reply to the
@@ -228,7 +228,8 @@ def netsend_small_job(server=None, knobs=None):
     """A small job: with nothing on the management server's port (the
     default server, this host), with a server host that does not answer at
     all, or with the stand-in and its knobs. The wall time holds netsend's
-    fixed 2 s and 5 s waits and what the server adds."""
+    fixed 2 s wait before the job, the sink heard out after it (it closes
+    at the end of the data) and what the server adds."""
     small = "/tmp/bench-small.job"
     with open(small, "wb") as f:
         f.write(b"x" * 4096)
@@ -379,7 +380,7 @@ def main():
     sends = paired(RUNS, lambda i: netsend(), plain_copy)
     show(f"netsend, {mib} MiB", sends, "plain copy loop")
     print(f"  netsend's wall times {spread([r['wall'] for r, _ in sends], '{:.1f}')} s "
-          f"(with its fixed 2 s + 5 s waits)")
+          f"(with its fixed 2 s wait)")
     devices = rounds(RUNS, {"netpty": lambda i: netpty_device(f"bench{i}"), "drain": lambda i: pty_drain(),
                             "copy": lambda i: pty_copy()})
     show(f"netpty device, {mib} MiB", [(d["netpty"], d["drain"]) for d in devices],
@@ -404,7 +405,7 @@ def main():
         r = netsend_small_job(**args)
         print(f"netsend, {label}: status {r['status']}, {r['bytes']} bytes printed, "
               f"{'without tracking (notice given)' if r['untracked'] else 'tracked'}, wall {r['wall']:.2f} s "
-              f"(fixed 2 s + 5 s waits and {r['wall'] - 7:.2f} s)")
+              f"(fixed 2 s wait and {r['wall'] - 2:.2f} s)")
     print(f"end: {load()}")
 
 

@@ -11,7 +11,6 @@
 #include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -103,7 +102,7 @@ int connect_printer(const std::string& host, int port, ConnectMode mode, Connect
                    shown, NLSString(msg::CATSdataflushed)};
         dispatch_message(n);
         end_report();
-        program_exit(-1);
+        program_exit(kStatusNotPrinted);
     }
     struct sockaddr_in sa = {};
     sa.sin_family = AF_INET;
@@ -133,7 +132,7 @@ int connect_printer(const std::string& host, int port, ConnectMode mode, Connect
             dispatch_message(n);
             if (flavour == ConnectFlavour::Device) {
                 end_report();
-                program_exit(-1);
+                program_exit(kStatusNotPrinted);
             }
             return -1;
         }
@@ -267,39 +266,6 @@ long long unacknowledged_bytes(int fd)
 {
     int queued = 0;
     return ioctl(fd, SIOCOUTQ, &queued) == 0 && queued > 0 ? queued : 0;
-}
-
-namespace {
-
-// True once the connection is closed for good (reset, or timed out).
-bool connection_closed(int fd)
-{
-    struct tcp_info info = {};
-    socklen_t len = sizeof info;
-    return getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 || info.tcpi_state == TCP_CLOSE;
-}
-
-// How often a connection that is settling is looked at.
-constexpr int kSettleStepMs = 10;
-
-}  // namespace
-
-long long settle_connection(int fd, int seconds)
-{
-    struct timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    for (;;) {
-        long long left = unacknowledged_bytes(fd);
-        if (left == 0 || connection_closed(fd))
-            return left;
-        struct timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec - start.tv_sec >= seconds)
-            return left;
-        // Acknowledgements wake no wait: the count is looked at again.
-        poll(nullptr, 0, kSettleStepMs);
-        check_signals();
-    }
 }
 
 void close_at_once(int fd)

@@ -23,7 +23,7 @@ std::string dotted_address(const std::string& host);
 
 // Connects to the print server's port; the socket, or -1. A host that does
 // not resolve, or (for the device) cannot be reached, is a notice and ends
-// the program.
+// the program with the status of a job not printed.
 int connect_printer(const std::string& host, int port, ConnectMode mode, ConnectFlavour flavour,
                     bool device_mode);
 
@@ -43,11 +43,6 @@ int send_all(int fd, const void* data, size_t len);
 // The bytes handed to a data connection that the print server has not
 // acknowledged (the kernel still holds them for it); 0 when not known.
 long long unacknowledged_bytes(int fd);
-
-// The print server closed its side of the data connection: waits, at most
-// seconds, until it has acknowledged all that was handed to the connection
-// or the connection failed; the bytes it never acknowledged.
-long long settle_connection(int fd, int seconds);
 
 // Closes a data connection at once, with a reset, whatever it still holds
 // (what it held is counted as lost).

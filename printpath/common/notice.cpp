@@ -514,17 +514,6 @@ void printer_response(const char* data, size_t len)
     dispatch_message(n);
 }
 
-bool network_loss(int err)
-{
-    switch (err) {
-    case ENXIO: case ENETDOWN: case ENETRESET: case ECONNABORTED: case ECONNRESET:
-    case ESHUTDOWN: case ETIMEDOUT:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void connection_lost_notice(const std::vector<std::string>& more)
 {
     NoticeConfig& c = notice_config();
@@ -535,20 +524,6 @@ void connection_lost_notice(const std::vector<std::string>& more)
     n.lines.insert(n.lines.end(), more.begin(), more.end());
     c.write_mask |= ROUTE_IR_ADMIN;
     dispatch_message(n);
-}
-
-bool connection_lost(long result, int err)
-{
-    if (result >= 0)
-        return false;
-    if (!network_loss(err))
-        return true;
-    connection_lost_notice({});
-    if (!notice_config().device_mode) {
-        end_report();
-        program_exit(-1);
-    }
-    return true;
 }
 
 }  // namespace printpath

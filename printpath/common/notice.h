@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/nls.h"
+
 namespace printpath {
 
 // Routing-mask bits.
@@ -35,7 +37,6 @@ struct NoticeConfig {
     std::string log_path;      // "-l", or empty
     bool echo = false;         // "-r"
     bool debug = false;
-    bool device_mode = false;  // netpty daemon: a lost connection does not end it
     // Where the login records, the console and the mailer are (tests and
     // the defaults of settings.h).
     std::string utmp_path;
@@ -51,6 +52,16 @@ int parse_routing(const char* arg, int* mask);
 
 // Dispatches a notice of the given lines (type: intervention required).
 void notify_lines(std::vector<std::string> lines);
+
+// A catalog message formatted with its arguments, as a line of a notice.
+template <class... Args>
+std::string message_text(int message, Args... args)
+{
+    char* t = NLSFormat(message, args...);
+    std::string s = t ? t : "";
+    NLSFree(t);
+    return s;
+}
 
 // The current time as ctime gives it, without its newline.
 std::string now_text();
@@ -93,11 +104,6 @@ std::string find_user_tty(const std::string& login, const std::string& utmp_path
 // visible and dispatched as one line of a type-2 notice.
 void printer_response(const char* data, size_t len);
 
-// The lost-connection check: true for a negative result. The network errors
-// make a notice; outside device mode they end the program with -1.
-bool connection_lost(long result, int err);
-// The network errors that count as a lost connection to the printer.
-bool network_loss(int err);
 // The notice of a lost connection (title, the printer host, "Connection to
 // printer was lost."), with more lines after it; intervention-required
 // notices go to the administrator from then on.

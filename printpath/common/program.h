@@ -10,6 +10,12 @@
 
 namespace printpath {
 
+// The status of a job that did not reach the print server whole: the one
+// both spoolers try again (LPRng's JFAIL, BSD lpd's reprint). Errors that a
+// second try cannot mend (options, the server host file, the Corvane
+// server's refusals) end with -1.
+constexpr int kStatusNotPrinted = 1;
+
 [[noreturn]] void program_exit(int status);
 
 // The link that program_exit removes (empty: none).

@@ -122,11 +122,20 @@ void require_notice_user(const std::string& user)
     }
 }
 
-void install_sender_signals(int (*status_of)(int))
+namespace {
+
+int not_printed_status(int)
+{
+    return kStatusNotPrinted;
+}
+
+}  // namespace
+
+void install_sender_signals()
 {
     static const int handled[] = {SIGALRM, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP,
                                   SIGUSR1, SIGUSR2, SIGPIPE, 0};
-    set_signal_status(status_of);
+    set_signal_status(not_printed_status);
     install_signal_handlers(handled);
 }
 

@@ -51,8 +51,9 @@ void sender_notice_settings(const SenderOptions& s);
 // Notices routed to the user need one: else the message and the end with -1.
 void require_notice_user(const std::string& user);
 
-// Notes the signals the senders end on; status_of gives the exit status.
-void install_sender_signals(int (*status_of)(int signal));
+// Notes the signals the senders end on: a job a signal stops did not reach
+// the print server whole (kStatusNotPrinted).
+void install_sender_signals();
 
 // The port header's fields from the options.
 PortHeaderFields port_header_fields(const SenderOptions& s);

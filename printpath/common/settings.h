@@ -1,10 +1,10 @@
 // Fixed paths and defaults of the print-path programs: where the mailer, the
 // login records, the console and the filter script live, the spooler's
-// accounts, the bounds on waiting for a print server or the Corvane server,
-// what an end report and a log keep of printer responses, how much of a
-// job's notices reach the log, terminals and mail, and how long and how
-// many mailers run. The built-in community is the suite's one, in
-// runtime/settings.h.
+// accounts, the bounds on waiting for a print server or the Corvane server
+// and on hearing a print server out, what an end report and a log keep of
+// printer responses, how much of a job's notices reach the log, terminals
+// and mail, and how long and how many mailers run. The built-in community
+// is the suite's one, in runtime/settings.h.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +28,17 @@ constexpr const char* kFilterPath = "/usr/bin:/bin:/usr/sbin:/sbin";
 
 // Seconds a socket may linger on close to deliver what is still queued.
 constexpr int kLingerSeconds = 30;
+// Seconds netsend hears the print server after the end of the job, until
+// it closes the connection (netpty's filter mode: the second figure).
+constexpr int kSendClosingWait = 5;
+constexpr int kFilterClosingWait = 120;
+// Milliseconds a print server's close in the middle of a job, with nothing
+// of the job unacknowledged or left to send, is watched for the reset that
+// follows it when the print server threw away bytes it had acknowledged.
+constexpr int kCloseWatchMs = 2000;
+// Jobs of a device whose bytes a connection may still hold, kept one by one
+// for the notice of a lost connection (past that the oldest are counted).
+constexpr size_t kLedgerJobs = 64;
 // Longest time, in seconds, spent retrying one connection to a print server.
 constexpr int kConnectRetryLimit = 600;
 // Longest wait, in seconds, for the whole reply to a start-job packet.

@@ -172,11 +172,6 @@ int NpaDataFrames::gather(size_t off, struct iovec* iov, int max) const
     return count;
 }
 
-size_t NpaDataFrames::packet_start(size_t off) const
-{
-    return off >= size_ ? size_ : off / kPacketSize * kPacketSize;
-}
-
 Bytes npa_end_of_data()
 {
     return {0xa5, 0x00, 0x02, 0x00, 0x00};

@@ -78,8 +78,6 @@ public:
     // Fills at most max iovecs with the wire bytes from off on, for one
     // gathering write; the count filled (0 at or past the end).
     int gather(size_t off, struct iovec* iov, int max) const;
-    // Start of the packet that holds byte off (size() at or past the end).
-    size_t packet_start(size_t off) const;
 
 private:
     const uint8_t* data_ = nullptr;

@@ -249,6 +249,14 @@ DeviceReader::Piece DeviceReader::next() const
     return p;
 }
 
+size_t DeviceReader::held() const
+{
+    Shared& s = *shared;
+    uint64_t done = s.ends_done.load(std::memory_order_relaxed);
+    uint64_t limit = s.ends_made.load() != done ? s.ends[done % kEndsHeld].pos : s.read_pos.load();
+    return (size_t)(limit - s.sent_pos.load(std::memory_order_relaxed));
+}
+
 void DeviceReader::consumed(size_t n)
 {
     Shared& s = *shared;

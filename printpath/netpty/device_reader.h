@@ -29,6 +29,8 @@ public:
         bool modes_reset = false;
     };
     Piece next() const;
+    // Bytes of the job under way that were read and have not gone out.
+    size_t held() const;
     // n bytes of the data went out: their room is free again.
     void consumed(size_t n);
     // The end of a job was handled: next() goes on after it.

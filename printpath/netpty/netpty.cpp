@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "printpath/common/connect.h"
+#include "printpath/common/job_end.h"
+#include "printpath/common/job_ledger.h"
 #include "printpath/common/notice.h"
 #include "printpath/common/privilege.h"
 #include "printpath/common/program.h"
@@ -50,7 +52,6 @@ int ir_fd = -1;
 FILE* acct = nullptr;
 long long bytes_read = 0;
 std::string start_time;
-bool closing_alarm = false;
 
 // Filter mode: the job data of the last read, in input_buf: pending_len
 // bytes of which pending_off went out.
@@ -58,12 +59,6 @@ std::vector<char> input_buf(kReadBlock);
 size_t pending_len = 0;
 size_t pending_off = 0;
 bool input_done = false;
-
-int signal_status(int sig)
-{
-    // The wait for the printer to close after the whole job went out.
-    return sig == SIGALRM && closing_alarm ? 0 : -1;
-}
 
 void parse_options(int argc, char** argv)
 {
@@ -90,7 +85,6 @@ void parse_options(int argc, char** argv)
         program_exit(-1);
     }
     sender_notice_settings(S);
-    c.device_mode = device_mode;
     if (S.port > 0) {
         header_on = true;
         if (S.ir_port < 0)
@@ -127,6 +121,9 @@ void account(size_t n)
     std::fflush(out);
 }
 
+// The jobs on the data connection. Filter mode has one, the program's.
+JobLedger ledger(kLedgerJobs);
+
 // Connects the data port: with a print-server port, behind the port
 // header on the data port; without one, the data port when the print server
 // takes it (the port header from then on), else raw on 9100. -1 when the
@@ -149,8 +146,9 @@ int open_data_port()
                                      device_mode);
             }
         }
+        Bytes h;
         if (fd >= 0 && header_on) {
-            Bytes h = port_header_netpty(port_header_fields(S));
+            h = port_header_netpty(port_header_fields(S));
             if (send_all(fd, h.data(), h.size()) != 0) {
                 close(fd);
                 fd = -1;
@@ -159,6 +157,7 @@ int open_data_port()
         if (fd >= 0) {
             set_nonblocking(fd, true);
             data_fd = fd;
+            ledger.connected((long long)h.size());
             return 0;
         }
         if (!device_mode && time(nullptr) >= give_up)
@@ -182,70 +181,119 @@ void close_data()
     program_exit(status);
 }
 
-// The job handed data to the current data connection.
-bool job_on_connection = false;
-// Device mode: the running job lost data with its connection, and the rest
-// of it is not sent, only counted.
+// Device mode: the job under way (0: none yet), numbered from the start of
+// the daemon, and when its first byte came.
+JobLedger::Job device_job;
+bool device_job_running = false;
+// The job under way lost data with its connection, and the rest of it is
+// not sent, only counted.
 bool job_cut = false;
 long long cut_bytes = 0;
 
-// A catalog message with one count in it.
-std::string count_text(int message, long long count)
+// The job under way: the device's, or filter mode's one job.
+JobLedger::Job running_job()
 {
-    char* t = NLSFormat(message, count);
-    std::string s = t ? t : "";
-    NLSFree(t);
-    return s;
+    if (device_mode)
+        return device_job_running ? device_job : JobLedger::Job{};
+    return JobLedger::Job{1, start_time};
 }
 
-// The data connection ended: the print server closed it (err 0) or it
-// failed (err). What the print server had not acknowledged of the data
-// handed to it is lost, and a notice says how much. A job that had data on
-// a connection that failed, or that lost data with it, is cut short: on a
-// new connection the print server would take the rest for a job of its
-// own. Outside device mode that ends the program with -1, as a lost
-// network does; in device mode the rest of the job is counted and not
-// sent, and the next job opens a new connection.
-void data_ended(int err)
+// A notice's line of a job: its number and when it began.
+std::string job_text(int message, const JobLedger::Job& job)
 {
-    long long lost = err == 0 ? settle_connection(data_fd, kLingerSeconds) : unacknowledged_bytes(data_fd);
-    trace("Data connection ended (%s): %lld bytes not acknowledged\n", err ? strerror(err) : "closed", lost);
-    if (lost > 0) {
-        close_at_once(data_fd);
-        data_fd = -1;
-    }
-    close_data();
-    bool cut = job_on_connection && (lost > 0 || err != 0);
-    job_on_connection = false;
-    if (lost > 0 || cut || network_loss(err)) {
-        std::vector<std::string> more;
-        if (lost > 0)
-            more.push_back(count_text(msg::CATSdatalost, lost));
-        if (cut && device_mode)
-            more.push_back(NLSString(msg::CATSjobrestcut));
-        connection_lost_notice(more);
-        if (!device_mode) {
-            end_report();
-            finish(-1);
+    return message_text(message, job.number, job.begun.c_str());
+}
+
+// The lines of a lost-connection notice that tell what was lost: the bytes
+// the print server had not acknowledged, each ended job they belonged to
+// (and how many jobs before them the ledger's bound left out), the last job
+// handed when the print server reset the connection (certainly not printed
+// whole after its close, perhaps not after a reset alone), and the job under
+// way, cut.
+std::vector<std::string> lost_jobs(long long unacked, const JobLedger::Job* cut, bool reset_after_close,
+                                   bool failed)
+{
+    std::vector<std::string> lines;
+    if (unacked > 0)
+        lines.push_back(unprinted_line(unacked));
+    long long earlier = 0;
+    std::vector<JobLedger::Job> ended = ledger.touched(unacked, &earlier);
+    if (earlier > 0)
+        lines.push_back(message_text(msg::CATSjobsearlier, earlier));
+    for (const JobLedger::Job& j : ended)
+        lines.push_back(job_text(msg::CATSjobnotwhole, j));
+    const JobLedger::Job* last = ledger.last();
+    if (ended.empty() && cut == nullptr && last != nullptr && (reset_after_close || failed))
+        lines.push_back(job_text(reset_after_close ? msg::CATSjobnotwhole : msg::CATSjobmaybenotwhole, *last));
+    if (cut != nullptr)
+        lines.push_back(job_text(msg::CATSjobrestcut, *cut));
+    return lines;
+}
+
+DeviceReader reader;
+
+// Bytes of the job under way that netpty holds and has not sent.
+long long held_bytes()
+{
+    return device_mode ? (long long)reader.held() : (long long)(pending_len - pending_off);
+}
+
+// The print server closed the connection (err 0) or it failed (err). A job
+// whose bytes it may not all have taken is lost: bytes it had not
+// acknowledged; the job under way when it went out on the connection and
+// still has bytes to send (on a new connection the print server would take
+// them for a job of its own), or when the connection failed; and the last
+// job handed to a print server that reset the connection, whose last bytes
+// it threw away. A close with nothing of a job held (an idle print
+// server's port time-out, a writer that keeps the device open) only ends
+// the connection: the next data opens a new one. Filter mode then fails;
+// in device mode a notice names every job the loss touched, the rest of the
+// job under way is counted and not sent, and the next job opens a new
+// connection.
+void connection_ended(int err)
+{
+    long long unacked = ledger.unacknowledged_job_bytes(unacknowledged_bytes(data_fd));
+    JobLedger::Job job = running_job();
+    bool on_connection = job.number > 0 && ledger.carries(job.number);
+    long long held = held_bytes();
+    trace("Data connection ended (%s): %lld bytes of jobs not acknowledged, %lld held\n",
+          err ? strerror(err) : "closed", unacked, held);
+    // After a close, a print server that held bytes it had acknowledged
+    // resets the connection: the last job lost its last bytes.
+    bool reset_after_close = false;
+    if (err == 0 && unacked == 0 && !(on_connection && held > 0)) {
+        if (ledger.last() == nullptr || !reset_follows(data_fd, kCloseWatchMs)) {
+            close_data();
+            return;
         }
+        trace("The print server reset the connection after its close\n");
+        reset_after_close = true;
     }
-    if (cut) {
+    if (!device_mode && on_connection)
+        job_lost(data_fd, unacked);
+    close_at_once(data_fd);
+    data_fd = -1;
+    connection_lost_notice(lost_jobs(unacked, on_connection ? &job : nullptr, reset_after_close, err != 0));
+    if (on_connection) {
         job_cut = true;
         cut_bytes = 0;
     }
-    if (err != 0)
+    if (err != 0 || reset_after_close)
         reopen_ir_channel(ir_fd, S, ConnectFlavour::Device, device_mode);
 }
 
-void end_of_input()
+// The job's input ended: the print server is heard out; the job is done
+// when it took all of it.
+[[noreturn]] void end_of_input()
 {
-    end_report();
     input_done = true;
-    if (data_fd < 0)
-        finish(0);
-    closing_alarm = true;
-    alarm(120);
-    shutdown(data_fd, SHUT_WR);
+    if (data_fd >= 0) {
+        JobClosing end = close_after_job(data_fd, ir_fd, S.host, kFilterClosingWait);
+        if (!end.taken)
+            job_lost(data_fd, end.unacknowledged);
+    }
+    end_report();
+    finish(0);
 }
 
 // Sends what it can of the pending data of filter mode; -1 with errno when
@@ -256,7 +304,7 @@ int send_pending()
                      MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
         pending_off += (size_t)n;
-        job_on_connection = true;
+        ledger.handed(running_job(), n);
     }
     return n < 0 && errno != EAGAIN && errno != EINTR ? -1 : 0;
 }
@@ -270,17 +318,15 @@ void serve_input()
         return;
     if (n < 0) {
         end_report();
-        finish(-1);
+        finish(kStatusNotPrinted);
     }
-    if (n == 0) {
+    if (n == 0)
         end_of_input();
-        return;
-    }
     pending_len = (size_t)n;
     pending_off = 0;
     account((size_t)n);
     if (data_fd >= 0 && send_pending() != 0)
-        data_ended(errno);
+        connection_ended(errno);
 }
 
 void filter_loop()
@@ -289,30 +335,24 @@ void filter_loop()
         check_signals();
         bool have_pending = pending_off < pending_len;
         if (have_pending && data_fd < 0 && open_data_port() != 0)
-            finish(-1);
+            finish(kStatusNotPrinted);
         SenderPoll ps = sender_poll_set(data_fd, ir_fd, in_fd, have_pending, input_done);
         if (poll(ps.p, ps.count, ps.timeout(-1)) < 0) {
             if (errno == EINTR)
                 continue;
-            finish(-1);
+            finish(kStatusNotPrinted);
         }
         serve_ir_channel(ps, ir_fd, S.host);
         if (ps.readable(ps.data)) {
             ssize_t n = read_printer_side(data_fd, -1);
-            if (n == 0) {
-                data_ended(0);
-                if (input_done)
-                    finish(0);
-                continue;
-            }
-            if (n < 0 && errno != EAGAIN && errno != EINTR) {
-                data_ended(errno);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                connection_ended(n == 0 ? 0 : errno);
                 continue;
             }
         }
         if (ps.data >= 0 && data_fd >= 0 && have_pending && (ps.p[ps.data].revents & POLLOUT)) {
             if (send_pending() != 0) {
-                data_ended(errno);
+                connection_ended(errno);
                 continue;
             }
         }
@@ -321,14 +361,9 @@ void filter_loop()
     }
 }
 
-// The device's data: read from the master side by the reader's thread,
-// taken here in order and sent.
-DeviceReader reader;
 // Bytes of the device's data taken from the reader (sent, or not sent for
 // a job cut short).
 long long device_taken = 0;
-// Data of a job came through the device since the last job ended.
-bool device_job_running = false;
 
 // The device's writer is gone: the job is over (the reader's thread has
 // set the modes back to raw for the next one already). What a job cut
@@ -339,19 +374,30 @@ void device_job_end(bool modes_reset)
     if (modes_reset)
         trace("Device modes set back to raw\n");
     if (job_cut && cut_bytes > 0)
-        notify_lines({title_line(), count_text(msg::CATSjobrestnotsent, cut_bytes)});
+        notify_lines({title_line(), message_text(msg::CATSjobrestnotsent, device_job.number, cut_bytes)});
     job_cut = false;
     cut_bytes = 0;
-    job_on_connection = false;
-    if (device_job_running)
+    if (data_fd >= 0) {
+        ledger.ended(device_job.number);
+        ledger.acknowledged(unacknowledged_bytes(data_fd));
+    }
+    if (device_job_running) {
+        trace("Job %lld ended\n", device_job.number);
         notices_job_end();
+    }
     device_job_running = false;
 }
 
-// Data of the device is to go out: each new piece is accounted for.
+// Data of the device is to go out: a job begins with its first piece, and
+// each new piece is accounted for.
 void device_data(const DeviceReader::Piece& p)
 {
-    device_job_running = true;
+    if (!device_job_running) {
+        device_job_running = true;
+        device_job.number++;
+        device_job.begun = now_text();
+        trace("Job %lld begun\n", device_job.number);
+    }
     long long seen = device_taken + (long long)p.len;
     if (seen > bytes_read)
         account((size_t)(seen - bytes_read));
@@ -372,7 +418,7 @@ int send_device_data(const DeviceReader::Piece& p)
     ssize_t n = send(data_fd, p.data, p.len, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
         device_took((size_t)n);
-        job_on_connection = true;
+        ledger.handed(device_job, n);
     }
     if (n < 0)
         return errno == EAGAIN || errno == EINTR ? 0 : -1;
@@ -412,7 +458,7 @@ void device_loop()
             if (!full && sends < kSendsBetweenLooks) {
                 int r = send_device_data(p);
                 if (r < 0) {
-                    data_ended(errno);
+                    connection_ended(errno);
                     full = false;
                     continue;
                 }
@@ -439,13 +485,8 @@ void device_loop()
         if (ps.readable(ps.data)) {
             // The device's reader gets the printer's answers.
             ssize_t n = read_printer_side(data_fd, in_fd);
-            if (n == 0) {
-                data_ended(0);
-                full = false;
-                continue;
-            }
-            if (n < 0 && errno != EAGAIN && errno != EINTR) {
-                data_ended(errno);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                connection_ended(n == 0 ? 0 : errno);
                 full = false;
                 continue;
             }
@@ -495,7 +536,7 @@ int main(int argc, char** argv)
     parse_options(argc, argv);
     start_time = now_text();
 
-    install_sender_signals(signal_status);
+    install_sender_signals();
     open_log();
     open_accounting();
 
@@ -512,7 +553,7 @@ int main(int argc, char** argv)
     if (!device_mode) {
         in_fd = open_job_input(S);
         if (open_data_port() != 0)
-            program_exit(-1);
+            program_exit(kStatusNotPrinted);
     } else {
         std::string path = create_device_file();
         set_device_link(path);

@@ -2,6 +2,9 @@
 // framed in NPA job packets behind a port header; watches the print
 // server's intervention-required channel, turns conditions and printer
 // responses into notices, and registers the job with the Corvane server.
+// The job is done when the print server has taken all of it: a connection
+// that ends before (closed, reset or failed) loses the job, and netsend
+// ends with the status the spooler tries again.
 #include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "printpath/common/connect.h"
+#include "printpath/common/job_end.h"
 #include "printpath/common/notice.h"
 #include "printpath/common/privilege.h"
 #include "printpath/common/program.h"
@@ -53,15 +57,14 @@ Settings S;
 int in_fd = 0;
 int data_fd = -1;
 int ir_fd = -1;
-bool started = false;
 unsigned job_id = 0;
 uint32_t server_addr_be = 0;
 TrackedPrinter printer;
 
 // What is to be written on the data connection: the job data of the last
 // read framed in packets (in place, around the read buffer), or at the end
-// the trailer (end of data and end of job), which carries the job id and
-// is rebuilt when the job is started again; off is how much went out.
+// the trailer (end of data and end of job), which carries the job id; off
+// is how much went out.
 std::vector<uint8_t> input_buf(kReadBatch);
 NpaDataFrames frames;
 Bytes trailer;
@@ -74,7 +77,8 @@ size_t pending_size()
     return pending_trailer ? trailer.size() : frames.size();
 }
 
-// Writes what it can of what is pending, in one gathering write.
+// Writes what it can of what is pending, in one gathering write (a
+// connection the print server reset fails it with EPIPE, no signal).
 ssize_t write_pending()
 {
     struct iovec iov[kGatherMax];
@@ -83,7 +87,10 @@ ssize_t write_pending()
         iov[0] = {trailer.data() + pending_off, trailer.size() - pending_off};
     else
         count = frames.gather(pending_off, iov, kGatherMax);
-    ssize_t n = writev(data_fd, iov, count);
+    struct msghdr m = {};
+    m.msg_iov = iov;
+    m.msg_iovlen = (size_t)count;
+    ssize_t n = sendmsg(data_fd, &m, MSG_NOSIGNAL);
     if (n > 0)
         pending_off += (size_t)n;
     return n;
@@ -97,11 +104,19 @@ std::string queue_title()
     return s;
 }
 
-[[noreturn]] void fail_notice(std::vector<std::string> lines)
+// A notice, the end report and the end with status.
+[[noreturn]] void fail_notice(std::vector<std::string> lines, int status = -1)
 {
     notify_lines(std::move(lines));
     end_report();
-    program_exit(-1);
+    program_exit(status);
+}
+
+// The print server did not take the job: a notice, and the status the
+// spooler tries again.
+[[noreturn]] void not_printed(std::vector<std::string> lines)
+{
+    fail_notice(std::move(lines), kStatusNotPrinted);
 }
 
 void parse_options(int argc, char** argv)
@@ -175,37 +190,15 @@ void untracked_notice()
                   OutsideText(S.server).logLine(), "\n\n", NLSString(msg::CATSprintanyway)});
 }
 
-int signal_status(int)
-{
-    return -1;
-}
-
 void open_data_port()
 {
     data_fd = connect_printer(S.host, S.data_port, ConnectMode::Retry, ConnectFlavour::JobSender, false);
     if (data_fd < 0)
-        program_exit(1);
+        program_exit(kStatusNotPrinted);
     Bytes h = port_header_netsend(port_header_fields(S), server_addr_be);
     if (send_all(data_fd, h.data(), h.size()) != 0)
-        program_exit(1);
+        program_exit(kStatusNotPrinted);
     set_nonblocking(data_fd, true);
-    started = false;
-}
-
-void close_data()
-{
-    if (data_fd >= 0)
-        close(data_fd);
-    data_fd = -1;
-    started = false;
-    // The packet that was being written goes again from its first byte in
-    // the next job on the new connection. Packets of a batch need not be of
-    // one size (a short read gives a short last packet), so the boundary
-    // comes from the packets' own lengths.
-    if (pending_trailer)
-        pending_off = 0;
-    else
-        pending_off = frames.packet_start(pending_off);
 }
 
 // Writes a packet of the job's start on the data connection; any failure
@@ -221,15 +214,15 @@ void write_start_packet(const Bytes& b)
             continue;
         }
         if (r < 0)
-            fail_notice({queue_title(), NLSString(msg::CATSerrorsendadapter)});
-        ssize_t n = write(data_fd, b.data() + off, b.size() - off);
+            not_printed({queue_title(), NLSString(msg::CATSerrorsendadapter)});
+        ssize_t n = send(data_fd, b.data() + off, b.size() - off, MSG_NOSIGNAL);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
             check_signals();
             continue;
         }
         if (n < 0) {
             int err = errno;
-            fail_notice({queue_title(),
+            not_printed({queue_title(),
                          NLSString(msg::CATSerrorsendprinter) + std::to_string(err) + "\n"});
         }
         off += (size_t)n;
@@ -255,35 +248,34 @@ void start_job()
     uint8_t reply[kNpaStartReplySize];
     StartReply verdict = read_start_reply(data_fd, reply, kStartReplyWait);
     if (verdict == StartReply::Refused)
-        fail_notice({queue_title(), NLSString(msg::RESReject1)});
+        not_printed({queue_title(), NLSString(msg::RESReject1)});
     if (verdict != StartReply::Accepted)
-        fail_notice({queue_title(), NLSString(msg::CATSnoresponse), NLSString(msg::CATSadapter)});
+        not_printed({queue_title(), NLSString(msg::CATSnoresponse), NLSString(msg::CATSadapter)});
     job_id = npa_start_reply_job_id(reply);
     trace("Job id %u\n", job_id);
     write_start_packet(npa_name_job(job_id, S.server, S.user, S.job, S.printer));
-    started = true;
-    if (pending_trailer) {
-        trailer = job_trailer();
-        pending_off = 0;
-    }
     tracking_register_job(printer, job_id, S.user, S.job, S.printer);
 }
 
-// A failed read or write on the data connection.
-void data_error(int err)
+// The data connection ended (err 0: the print server closed it) before
+// the job was over: the job is lost, whatever of it went out.
+[[noreturn]] void data_ended(int err)
 {
-    connection_lost(-1, err);  // ends the program for a lost network
-    close_data();
-    reopen_ir_channel(ir_fd, S, ConnectFlavour::JobSender, false);
+    trace("Data connection ended in the middle of the job (%s)\n", err ? strerror(err) : "closed");
+    tracking_unregister();
+    job_lost(data_fd, unacknowledged_bytes(data_fd));
 }
 
+// The whole job went out: the print server is heard until it closes the
+// connection; the job is done only when it took all of it.
 [[noreturn]] void finish()
 {
+    JobClosing end = close_after_job(data_fd, ir_fd, S.host, kSendClosingWait);
     tracking_unregister();
+    if (!end.taken)
+        job_lost(data_fd, end.unacknowledged);
     end_report();
-    pause_seconds(5);
-    if (data_fd >= 0)
-        close(data_fd);
+    close(data_fd);
     if (ir_fd >= 0)
         close(ir_fd);
     program_exit(0);
@@ -293,36 +285,26 @@ void main_loop()
 {
     for (;;) {
         check_signals();
-        if (data_fd < 0 && pending_off < pending_size())
-            open_data_port();
-        if (data_fd >= 0 && !started)
-            start_job();
         bool have_pending = pending_off < pending_size();
         if (!have_pending && pending_trailer)
             finish();
         SenderPoll ps = sender_poll_set(data_fd, ir_fd, in_fd, have_pending, input_done);
-        if (poll(ps.p, ps.count, -1) < 0) {
+        if (poll(ps.p, ps.count, ps.timeout(-1)) < 0) {
             if (errno == EINTR)
                 continue;
-            fail_notice({queue_title(), NLSString(msg::CATSerrorsendadapter)});
+            not_printed({queue_title(), NLSString(msg::CATSerrorsendadapter)});
         }
         serve_ir_channel(ps, ir_fd, S.host);
         if (ps.readable(ps.data)) {
             ssize_t n = read_printer_side(data_fd, -1);
-            if (n == 0) {
-                close_data();
-                continue;
-            }
-            if (n < 0 && errno != EAGAIN && errno != EINTR) {
-                data_error(errno);
-                continue;
-            }
+            if (n == 0)
+                data_ended(0);
+            if (n < 0 && errno != EAGAIN && errno != EINTR)
+                data_ended(errno);
         }
-        if (ps.data >= 0 && data_fd >= 0 && have_pending && (ps.p[ps.data].revents & POLLOUT)) {
-            if (write_pending() < 0 && errno != EAGAIN && errno != EINTR) {
-                data_error(errno);
-                continue;
-            }
+        if (have_pending && (ps.p[ps.data].revents & POLLOUT)) {
+            if (write_pending() < 0 && errno != EAGAIN && errno != EINTR)
+                data_ended(errno);
         }
         if (ps.readable(ps.input)) {
             ssize_t n = read(in_fd, input_buf.data(), input_buf.size());
@@ -330,7 +312,7 @@ void main_loop()
                 continue;
             if (n < 0) {
                 int err = errno;
-                fail_notice({queue_title(), std::string(strerror(err)) + "\n"});
+                not_printed({queue_title(), std::string(strerror(err)) + "\n"});
             }
             pending_off = 0;
             if (n == 0) {
@@ -341,9 +323,8 @@ void main_loop()
             }
             frames = NpaDataFrames(input_buf.data(), (size_t)n);
             // The connection mostly takes it at once: no wait in between.
-            if (data_fd >= 0 && started && write_pending() < 0 && errno != EAGAIN &&
-                errno != EINTR)
-                data_error(errno);
+            if (write_pending() < 0 && errno != EAGAIN && errno != EINTR)
+                data_ended(errno);
         }
     }
 }
@@ -360,7 +341,7 @@ int main(int argc, char** argv)
     if (!tracking_register(S.server))
         untracked_notice();
 
-    install_sender_signals(signal_status);
+    install_sender_signals();
     open_log();
 
     if (S.port == 0)
@@ -369,7 +350,7 @@ int main(int argc, char** argv)
         S.ir_port = S.port == 1 ? 9200 : 9200 + S.port;
     struct in_addr a;
     if (resolve_host(S.host, &a) != 0)
-        fail_notice({title_line(), NLSString(msg::CATSnofindadapter),
+        not_printed({title_line(), NLSString(msg::CATSnofindadapter),
                      NLSString(msg::CATSnotfindadapter), OutsideText(S.host).logLine(), "\n"});
     std::memcpy(printer.ip, &a.s_addr, 4);
     printer.port = S.port;
@@ -386,5 +367,6 @@ int main(int argc, char** argv)
     open_data_port();
     ir_fd = connect_printer(S.host, S.ir_port, ConnectMode::NoRetry, ConnectFlavour::JobSender, false);
     pause_seconds(2);
+    start_job();
     main_loop();
 }

@@ -46,8 +46,19 @@ of a write when it sees the close. --drop-after-bytes drops it instead, as
 a print server that resets: once exactly that many bytes were read, it is
 closed with a reset and what it still held unread is thrown away (the
 "drop-cue" event counts those bytes as far as they were in at the drop,
-and gives the size of the receive buffer). --read-rate makes a slow printer: each
-data connection is read at no more than that many bytes a second.
+and gives the size of the receive buffer). --close-unread-after-bytes stops
+reading the first data connection once exactly that many bytes were read,
+waits --pause-before-close seconds (the client's bytes go on arriving and are
+acknowledged, unread), then closes its side (a FIN) and, --reset-gap seconds
+later, the socket, whose kernel then resets the connection for the bytes left
+unread (the "close-unread-cue" event counts them at the FIN and at the
+close). --pause-after-bytes stops reading the first data connection for
+--pause-seconds once that many bytes were read, then reads on ("pause-cue").
+--close-on-eoj closes the data connection as soon as a job's end-of-job packet
+was read. --idle-close closes (orderly, nothing unread) every data connection that
+has received nothing for that many seconds, as a print server's port
+time-out does ("idle-close"). --read-rate makes a slow printer: each data
+connection is read at no more than that many bytes a second.
 """
 import argparse
 import fcntl
@@ -93,6 +104,9 @@ class Reader:
         self.closed_by_us = False
         self.close_due = False    # the limit came in: close once its packets were read
         self.started = None
+        self.paused = False
+        if ARGS.idle_close:
+            sock.settimeout(ARGS.idle_close)
 
     def pace(self):
         """A slow printer (--read-rate): what came so far is taken no faster
@@ -113,11 +127,16 @@ class Reader:
         if ARGS.read_rate:
             want = max(1, min(want, ARGS.read_rate // 20))
             self.pace()
-        limit = ARGS.close_after_bytes or ARGS.drop_after_bytes
+        limit = ARGS.close_after_bytes or ARGS.drop_after_bytes or ARGS.close_unread_after_bytes
         if limit and self.conn_id == 1 and not self.closed_by_us:
             want = max(1, min(want, limit - self.total))   # stop at exactly the limit
+        if ARGS.pause_after_bytes and self.conn_id == 1 and not self.paused:
+            want = max(1, min(want, ARGS.pause_after_bytes - self.total))
         try:
             chunk = self.sock.recv(want)
+        except socket.timeout:
+            event(ev="idle-close", conn=self.conn_id, bytes=self.total)
+            return False
         except OSError:
             chunk = b""
         if not chunk:
@@ -131,6 +150,16 @@ class Reader:
             self.closed_by_us = True
             self.drop()
             return False
+        if ARGS.close_unread_after_bytes and self.conn_id == 1 and not self.closed_by_us \
+                and self.total >= ARGS.close_unread_after_bytes:
+            self.closed_by_us = True
+            self.close_unread()
+            return False
+        if ARGS.pause_after_bytes and self.conn_id == 1 and not self.paused \
+                and self.total >= ARGS.pause_after_bytes:
+            self.paused = True
+            event(ev="pause-cue", conn=self.conn_id, bytes=self.total)
+            time.sleep(ARGS.pause_seconds)
         limit = ARGS.close_after_bytes
         if limit and self.conn_id == 1 and self.total >= limit and not self.closed_by_us:
             # The packets that came up to the limit are read first: one recv
@@ -163,11 +192,26 @@ class Reader:
     def drop(self):
         """The printer drops the connection (--drop-after-bytes): a reset,
         and what it had taken in but not read is gone."""
-        unread = struct.unpack("i", fcntl.ioctl(self.sock, termios.FIONREAD, b"\0" * 4))[0]
+        unread = self.unread()
         rcvbuf = self.sock.getsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF)
         self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         self.sock.close()
         event(ev="drop-cue", conn=self.conn_id, bytes=self.total, unread=unread, rcvbuf=rcvbuf)
+
+    def unread(self):
+        return struct.unpack("i", fcntl.ioctl(self.sock, termios.FIONREAD, b"\0" * 4))[0]
+
+    def close_unread(self):
+        """The printer closes with bytes unread (--close-unread-after-bytes):
+        its FIN, then the close, which its kernel turns into a reset."""
+        time.sleep(ARGS.pause_before_close)
+        at_fin = self.unread()
+        self.sock.shutdown(socket.SHUT_WR)
+        time.sleep(ARGS.reset_gap)
+        at_close = self.unread()
+        self.sock.close()
+        event(ev="close-unread-cue", conn=self.conn_id, bytes=self.total, unread_at_fin=at_fin,
+              unread_at_close=at_close)
 
     def take(self, n):
         while len(self.buf) < n:
@@ -282,6 +326,9 @@ def npa_session(r, sock, conn_id, chatter):
             with JOBS_DONE:
                 COUNTERS["jobs"] += 1
                 JOBS_DONE.notify_all()
+            if ARGS.close_on_eoj:
+                event(ev="close-on-eoj", conn=conn_id)
+                return
         else:
             event(ev="packet", conn=conn_id, kind="unknown", hex=pkt.hex())
 
@@ -537,12 +584,24 @@ def main():
     p.add_argument("--ir-on-start", type=int, help="IR code sent when a job starts")
     p.add_argument("--respond-on-start", help="printer response when a job starts")
     p.add_argument("--respond-on-eoj", help="printer response at the end of a job")
+    p.add_argument("--close-on-eoj", action="store_true",
+                   help="close the data connection once a job ended (end of job read)")
     p.add_argument("--close-after-bytes", type=int, default=0,
                    help="close the first data connection (orderly) after this many bytes")
     p.add_argument("--drop-after-bytes", type=int, default=0,
                    help="drop the first data connection (reset) after this many bytes")
+    p.add_argument("--close-unread-after-bytes", type=int, default=0,
+                   help="close the first data connection with bytes unread (FIN, then a reset)")
     p.add_argument("--pause-before-close", type=float, default=0,
                    help="seconds without reading before that close")
+    p.add_argument("--reset-gap", type=float, default=0,
+                   help="seconds between the FIN and the reset of --close-unread-after-bytes")
+    p.add_argument("--pause-after-bytes", type=int, default=0,
+                   help="stop reading the first data connection after this many bytes")
+    p.add_argument("--pause-seconds", type=float, default=1,
+                   help="for so long (--pause-after-bytes)")
+    p.add_argument("--idle-close", type=float, default=0,
+                   help="close a data connection that received nothing for so many seconds")
     p.add_argument("--log-data", action="store_true", help="an event per data packet")
     p.add_argument("--read-rate", type=int, default=0,
                    help="bytes a second taken from a data connection (0: as fast as they come)")

@@ -1,35 +1,27 @@
 #!/usr/bin/env python3
-"""netpty's jobs one after another and a connection the print server drops.
-Jobs written to the device however soon after the one before (at once, and
-at small gaps, by a writer that switches output processing on as a text
-queue's filter does, then by one that writes binary data), and a real
-LPRng queue's text and binary jobs, reach the print server byte for byte.
-A print server that drops the connection in the middle of a job (a reset)
-is told with how much was lost: what it had not acknowledged, and the rest
-of the job, which does not go out as a job of its own; the next job goes
-whole over a new connection (in filter mode the job fails). A print server
-that closes its side orderly and reads on loses nothing, and nothing is
-told."""
+"""netpty's jobs one after another. Jobs written to the device however soon
+after the one before (at once, and at small gaps, by a writer that switches
+output processing on as a text queue's filter does, then by one that writes
+binary data), and a real LPRng queue's text and binary jobs, reach the
+print server byte for byte. (A connection the print server drops:
+test_drops.py.)"""
 import os
-import re
 import subprocess
 import termios
-import threading
 import time
 
 from pplib import BIN, PrintServer, job_file, port_header, start_spooler, wait_queue
-from e2e import Checker, bound, read_text, run
+from e2e import Checker, read_text, run
 
 NP = f"{BIN}/netpty"
-ENV = {"LANG": "C", "LC_MESSAGES": None}
 DEVTAIL = b"\xff" * 6 + b"\x00"
 HEADER = port_header(1, 0x01, " ", " ", "", "", DEVTAIL)
 c = Checker()
 
 
-def start_daemon(device, log, ports=()):
+def start_daemon(device, log):
     """A daemon tracing into its log, left running in the foreground."""
-    return subprocess.Popen([NP, "-x", "-l", log, "-d", device, "-p", "1", *ports, "127.0.0.1"],
+    return subprocess.Popen([NP, "-x", "-l", log, "-d", device, "-p", "1", "127.0.0.1"],
                             env=dict(os.environ, LANG="C"), stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
 
@@ -37,10 +29,6 @@ def start_daemon(device, log, ports=()):
 def stop_daemon(daemon):
     daemon.terminate()
     daemon.wait(timeout=60)
-
-
-def first_difference(got, want):
-    return next((i for i, (a, b) in enumerate(zip(got, want)) if a != b), min(len(got), len(want)))
 
 
 def crlf_jobs(got, jobs):
@@ -146,75 +134,4 @@ stop_daemon(daemon)
 ps.stop()
 
 
-# --- A print server that drops the connection in the middle of a job.
-def counts(log, pattern):
-    return [int(m) for m in re.findall(pattern, log)]
-
-
-LOST = r"(\d+) bytes sent to the print server were lost: it had not acknowledged them"
-REST = r"The rest of the job, (\d+) bytes, was not sent"
-big, small = os.urandom(8 << 20), b"the next job\n" + os.urandom(100000)
-drop_cases = [
-    # name, device, ports, stand-in options, whether it loses data
-    ("reset", "lp3", ["9440", "9240"], ["--drop-after-bytes", str(1 << 20)], True),
-    ("orderly close", "lp4", ["9450", "9250"], ["--close-after-bytes", str(1 << 20)], False),
-]
-for name, device, (data_port, ir_port), sopts, loses in drop_cases:
-    log = f"/tmp/{device}.log"
-    ps = PrintServer("--data-port", data_port, "--ir-ports", ir_port, "--no-raw", *sopts)
-    daemon = start_daemon(device, log, ["-p", f"l{data_port}", "-p", f"i{ir_port}"])
-    if not c.check(f"{name}: device link made", ps.wait_for(lambda: os.path.islink(f"/dev/{device}"), 60)):
-        stop_daemon(daemon)
-        ps.stop()
-        continue
-    # The next job follows once the daemon has seen the end of the first
-    # (told when it was cut short): a writer that opens the device at the
-    # very moment the one before closes it is within the same job.
-    writer = threading.Thread(target=write_job, args=(f"/dev/{device}", big), daemon=True)
-    writer.start()
-    if loses:
-        c.check(f"{name}: the end of the job cut short told",
-                ps.wait_for(lambda: re.search(REST, read_text(log) or ""), timeout=120), read_text(log))
-    writer.join(bound(60))
-    write_job(f"/dev/{device}", small)
-    came = ps.wait_for(lambda: ps.conn_bytes(2).endswith(small), timeout=120)
-    first, second = ps.conn_bytes(1), ps.conn_bytes(2)
-    text = read_text(log) or ""
-    if loses:
-        lost, rest = counts(text, LOST), counts(text, REST)
-        cue = ps.events("drop-cue")
-        if c.check(f"{name}: told in the log", "Connection to printer was lost." in text and
-                   "The rest of this job is not sent." in text and len(rest) == 1 and len(lost) <= 1 and
-                   len(cue) == 1, (lost, rest, cue, text[-2000:])):
-            # Every byte of the job is accounted for: what came, what was
-            # told lost or not sent, and what the print server had taken in
-            # (acknowledged) but not read when it dropped the connection,
-            # which its receive buffer bounds (either way: acknowledgements
-            # lag behind its reads).
-            held = len(big) - (len(first) - len(HEADER)) - sum(lost) - rest[0]
-            c.check(f"{name}: came, lost and not sent add up to the job but for what the print "
-                    f"server held", abs(held) <= cue[0]["rcvbuf"], (len(first), lost, rest, cue))
-        c.check(f"{name}: the next job whole over a new connection, and nothing of the one cut short",
-                came and second == HEADER + small, (len(second), len(HEADER + small)))
-    else:
-        # The rest of the job and the next one go over a new connection.
-        both = first[len(HEADER):] + second[len(HEADER):]
-        c.check(f"{name}: every byte over the two connections", came and first.startswith(HEADER) and
-                second.startswith(HEADER) and both == big + small,
-                (len(first), len(second), first_difference(both, big + small)))
-        c.check(f"{name}: nothing told lost", "Connection to printer was lost." not in text and
-                not re.search(LOST, text), text[-2000:])
-    stop_daemon(daemon)
-    ps.stop()
-
-# Filter mode carries one job: a drop ends it with a failure status, so that
-# the spooler keeps the job, after the notice.
-ps = PrintServer("--drop-after-bytes", str(1 << 20))
-res = run([NP, "-l", "/tmp/filter.log", "-p", "1", "-f", job_file("big", big), "127.0.0.1"], env=ENV,
-          timeout=bound(60))
-c.result("filter mode: a drop is a failure", res, rc=255)
-text = read_text("/tmp/filter.log") or ""
-c.check("filter mode: told in the log", "Connection to printer was lost." in text and
-        len(counts(text, LOST)) <= 1, text[-2000:])
-ps.stop()
 c.report()

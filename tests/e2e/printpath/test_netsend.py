@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""netsend: the bytes of a job on the wire, the replies, reconnection,
-usage errors, signals, and notices on a terminal, by mail and in the log."""
+"""netsend: the bytes of a job on the wire, the replies, a connection that
+ends in the middle of the job, usage errors, signals, and notices on a
+terminal, by mail and in the log."""
 import os
 import random
 import signal
@@ -112,8 +113,11 @@ for name, args, rc, out in usage:
 res = run([NS, "-u", "ann", "-f", "/nonexistent/job", "h"], env=ENV)
 c.result("missing job file", res, rc=1)
 c.check("missing job file names it", "/nonexistent/job: No such file or directory" in res.err, res.err)
+# A printer host that does not resolve leaves the job unprinted: the status
+# the spooler tries again, where a second try cannot mend the set-up's own
+# errors (-1).
 res = run([NS, "-u", "ann", "-S", "127.0.0.1", "no-such-printer.invalid"], env=ENV, stdin=b"x")
-c.result("printer host that does not resolve", res, rc=255)
+c.result("printer host that does not resolve", res, rc=1)
 res = run([NS, "-u", "ann", "-S", "no-such-server.invalid", "127.0.0.1"], env=ENV, stdin=b"x")
 c.result("server host that does not resolve", res, rc=255)
 os.makedirs("/usr/corvane/etc", exist_ok=True)
@@ -177,58 +181,42 @@ pane.kill()
 root_pane.kill()
 
 # --- The printer closes the data connection in the middle of the job: the
-# job starts again on a new connection (new port header, start job, name
-# job), with the packet that was being written sent again from its first
-# byte, never from its middle.
-START_JOB = bytes.fromhex("A50006500500008000")
+# job is lost (the NPA job cannot go on over another connection), netsend
+# ends with the status the spooler tries again after the notice, and sends
+# nothing more, wherever its writes stood when the close came.
 TCP_WMEM = "/proc/sys/net/ipv4/tcp_wmem"   # this test's own network namespace
-reconnect_cases = [
-    # name, stand-in options, job through a pipe (short reads give packets of
-    # other sizes than 1019), netsend's send buffer at most 64 KiB (its writes
-    # of a batch of packets are then partial)
-    ("reconnect", ["--close-after-bytes", "200000"], False, False),
+close_cases = [
+    # name, stand-in options, job through a pipe, netsend's send buffer at
+    # most 64 KiB (its writes of a batch of packets are then partial)
+    ("closed", ["--close-after-bytes", "200000"], False, False),
     # The printer stops reading in the middle of a packet and closes while
     # netsend is left in the middle of a write.
-    ("reconnect in a partial write",
+    ("closed in a partial write",
      ["--close-after-bytes", "300001", "--pause-before-close", "0.5"], False, True),
-    ("reconnect from a pipe",
+    ("closed, the job from a pipe",
      ["--close-after-bytes", "150007", "--pause-before-close", "0.5"], True, True),
 ]
-for name, sopts, piped, small_buffer in reconnect_cases:
+for name, sopts, piped, small_buffer in close_cases:
     data = os.urandom(16 << 20)
     wmem = open(TCP_WMEM).read()
     if small_buffer:
         with open(TCP_WMEM, "w") as f:
             f.write("4096 16384 65536")
     ps = PrintServer(*sopts)
+    log = f"/tmp/{name.replace(' ', '_').replace(',', '')}.log"
     if piped:
-        res = run([NS, "-u", "ann", "-S", "127.0.0.1", "127.0.0.1"], env=ENV, stdin=data,
+        res = run([NS, "-u", "ann", "-S", "127.0.0.1", "-l", log, "127.0.0.1"], env=ENV, stdin=data,
                   timeout=bound(60))
     else:
-        res = run([NS, "-u", "ann", "-S", "127.0.0.1", "-f", job_file("big", data), "127.0.0.1"], env=ENV,
-                  timeout=bound(60))
+        res = run([NS, "-u", "ann", "-S", "127.0.0.1", "-l", log, "-f", job_file("big", data), "127.0.0.1"],
+                  env=ENV, timeout=bound(60))
     with open(TCP_WMEM, "w") as f:
         f.write(wmem)
-    c.result(f"{name}: status", res, rc=0)
-    c.equal(f"{name}: two data connections", len(ps.events("data-conn")), 2)
-    # (The first connection ends inside a packet, where the printer closed it.)
-    c.equal(f"{name}: no bad packet",
-            [e for e in ps.events("bad-packet") + ps.events("short-packet") if e["conn"] != 1], [])
-    headers = ps.events("header")
-    second = ps.conn_bytes(2)
-    ok = len(headers) == 2 and headers[0]["hex"] == headers[1]["hex"]
-    ok = ok and second.startswith(bytes.fromhex(headers[1]["hex"]) + START_JOB)
-    c.check(f"{name}: new port header and start job", ok, second[:80].hex())
-    c.equal(f"{name}: job started and named on each connection",
-            [(e["kind"], e["conn"]) for e in ps.packets() if e["kind"] in ("start", "name")],
-            [("start", 1), ("name", 1), ("start", 2), ("name", 2)])
-    eoj = ps.packets("eoj")
-    ok = len(eoj) == 1 and eoj[0]["conn"] == 2
-    if ok:
-        got = open(eoj[0]["file"], "rb").read()
-        skipped = len(data) - len(got)
-        ok = 0 < skipped < len(data) // 2 and data[skipped:] == got and (piped or skipped % 1019 == 0)
-    c.check(f"{name}: the rest of the job from a packet boundary", ok, eoj)
+    c.result(f"{name}: status", res, rc=1)
+    c.check(f"{name}: the lost connection told", "Connection to printer was lost." in (read_text(log) or ""),
+            read_text(log))
+    c.equal(f"{name}: one data connection", len(ps.events("data-conn")), 1)
+    c.equal(f"{name}: no job ended", ps.packets("eoj"), [])
     ps.stop()
 
 # --- A connection reset by the printer: a notice (to the administrator
@@ -241,7 +229,7 @@ p.stdin.write(b"part one\n")
 p.stdin.flush()
 ps.wait_for(lambda: b"part one" in ps.conn_bytes(1), timeout=60)
 ps.control(cmd="reset")
-c.equal("reset: failure status", p.wait(timeout=bound(30)), 255)
+c.equal("reset: failure status", p.wait(timeout=bound(30)), 1)
 log = open("/tmp/reset.log").read()
 c.check("reset: notice of the lost connection", "Printer condition:             Connection to printer was lost."
         in log, log)
@@ -262,13 +250,13 @@ c.equal("refused at first: status", holder.wait(timeout=bound(60)), 0)
 c.equal("refused at first: job printed", len(ps.packets("eoj")), 1)
 ps.stop()
 
-# --- A signal ends the job with a failure status.
+# --- A signal ends the job with the status the spooler tries again.
 ps = PrintServer("--no-start-reply")
 p = subprocess.Popen([NS, "-u", "ann", "-S", "127.0.0.1", "127.0.0.1"], stdin=subprocess.PIPE,
                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 ps.wait_for(lambda: ps.packets("start"), timeout=60)
 p.send_signal(signal.SIGTERM)
-c.equal("signal: failure status", p.wait(timeout=bound(60)), 255)
+c.equal("signal: failure status", p.wait(timeout=bound(60)), 1)
 ps.stop()
 
 # --- Job tracking: the job is registered under the print server's job id.

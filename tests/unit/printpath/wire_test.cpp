@@ -201,22 +201,6 @@ TEST(Npa, DataFramesAreThePlainPacketsByteForByte)
     }
 }
 
-// A resend after a reconnect starts at the first byte of the packet that
-// holds the resend position: two whole packets (1024 bytes each) and a short
-// last one (5 + 962 bytes).
-TEST(Npa, PacketStartOfAnOffset)
-{
-    Bytes data(3000, 0x41);
-    NpaDataFrames f(data.data(), data.size());
-    ASSERT_EQ(f.size(), 1024u + 1024u + 967u);
-    struct {
-        size_t off, start;
-    } cases[] = {{0, 0},       {1, 0},       {1023, 0},    {1024, 1024}, {1500, 1024},
-                 {2048, 2048}, {2500, 2048}, {3014, 2048}, {3015, 3015}, {9999, 3015}};
-    for (const auto& c : cases)
-        EXPECT_EQ(f.packet_start(c.off), c.start) << c.off;
-}
-
 TEST(Ir, CodeTexts)
 {
     struct Case {

@@ -1,0 +1,380 @@
+#!/usr/bin/env python3
+"""A print server that resets or closes the data connection at chosen points:
+after N bytes (a reset), with bytes it acknowledged but never read (its close,
+then the reset its kernel sends for them), while idle (its port time-out),
+and one that only pauses. A job is done only when the print server took all
+of it: netsend and netpty in filter mode end with status 1 (the status the
+spoolers try again) after a loss, and 0 only for a job taken whole; the
+netpty device names every job a loss touched with what is known lost, does
+not send the rest of the job under way, and sends the next job whole over a
+new connection. A close while nothing of a job is held only ends the
+connection. Each race runs several times at once, each run with its own
+print server, ports and device."""
+import concurrent.futures
+import os
+import re
+import subprocess
+
+from pplib import BIN, PrintServer, port_header
+from e2e import Checker, bound, read_text, wait_until
+
+NS = f"{BIN}/netsend"
+NP = f"{BIN}/netpty"
+ENV = {"LANG": "C", "LC_MESSAGES": None}
+HEADER = port_header(1, 0x01, " ", " ", "", "", b"\xff" * 6 + b"\x00")
+LOST = "Connection to printer was lost."
+AT_LEAST = r"At least (\d+) bytes were not printed"
+REST = r"The rest of job (\d+), (\d+) bytes, was not sent"
+CUT = "Job {}, begun [^\n]*, was not printed whole; the rest of it is not sent."
+WHOLE = "Job {}, begun [^\n]*, was not printed whole.  Please"
+MAYBE = "Job {}, begun [^\n]*, may not have been printed whole"
+TCP_RMEM = "/proc/sys/net/ipv4/tcp_rmem"   # this test's own network namespace
+c = Checker()
+slots = iter(range(1, 100))
+SMALL = os.urandom(300000)
+BIG = os.urandom(1 << 20)
+# More than the connection's buffers take while the print server pauses: it
+# closes in the middle of the job.
+HUGE = os.urandom(8 << 20)
+
+
+def stand_in(k, *options):
+    return PrintServer("--data-port", str(9500 + k), "--ir-ports", str(9700 + k), "--no-raw", *options)
+
+
+def ports(k):
+    return ["-p", f"l{9500 + k}", "-p", f"i{9700 + k}"]
+
+
+def numbers(pattern, text):
+    return [tuple(int(g) for g in m) if isinstance(m, tuple) else int(m) for m in re.findall(pattern, text)]
+
+
+def feed(p, data, ps, stall):
+    """The job on the program's standard input; with stall, its second half
+    only once the print server closed the idle connection."""
+    half = len(data) // 2 if stall else len(data)
+    try:
+        p.stdin.write(data[:half])
+        p.stdin.flush()
+        if stall:
+            ps.wait_for(lambda: ps.events("idle-close"), timeout=60)
+            p.stdin.write(data[half:])
+        p.stdin.close()
+    except BrokenPipeError:
+        pass   # the program ended before it read the whole job: its status says why
+
+
+def sender(k, program, sopts, data=SMALL, stall=False):
+    """netsend, or netpty in filter mode, with the job on standard input:
+    its status, log and the print server's record."""
+    ps = stand_in(k, *sopts)
+    log = f"/tmp/send{k}.log"
+    if program == "netsend":
+        argv = [NS, "-x", "-u", "ann", "-S", "127.0.0.1", "-n", "office", "-l", log, *ports(k), "127.0.0.1"]
+    else:
+        argv = [NP, "-x", "-l", log, "-p", "1", *ports(k), "127.0.0.1"]
+    p = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                         env=dict(os.environ, LANG="C"))
+    feed(p, data, ps, stall)
+    try:
+        rc = p.wait(timeout=bound(60))
+    except subprocess.TimeoutExpired:
+        p.kill()
+        rc = "hung"
+    out = {"rc": rc, "log": read_text(log) or "", "conns": len(ps.events("data-conn")),
+           "eoj": [open(e["file"], "rb").read() for e in ps.packets("eoj")],
+           "raw": [ps.conn_bytes(n) for n in range(1, 4)], "events": ps.events()}
+    ps.stop()
+    return out
+
+
+def check_lost(label, r):
+    c.equal(f"{label}: status", r["rc"], 1)
+    c.check(f"{label}: the lost connection told", LOST in r["log"], r["log"][-1500:])
+    c.equal(f"{label}: no second connection", r["conns"], 1)
+    c.equal(f"{label}: no job ended", r["eoj"], [])
+
+
+def check_whole(label, r, data=SMALL, program="netsend", conns=1):
+    c.equal(f"{label}: status", r["rc"], 0)
+    c.check(f"{label}: nothing told lost", LOST not in r["log"], r["log"][-1500:])
+    if program == "netsend":
+        c.check(f"{label}: the job whole", r["eoj"] == [data], [len(d) for d in r["eoj"]])
+    else:
+        got = b"".join(raw[len(HEADER):] for raw in r["raw"][:conns])
+        c.check(f"{label}: the job whole over {conns} connection(s)",
+                got == data and all(raw.startswith(HEADER) for raw in r["raw"][:conns]), len(got))
+
+
+def at_once(runs):
+    """Runs each (label, function, args) in a thread of its own; their
+    results in order."""
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(runs)) as pool:
+        futures = [(label, pool.submit(fn, *args)) for label, fn, *args in runs]
+        return [(label, f.result()) for label, f in futures]
+
+
+# --- netsend and netpty in filter mode. A reset arriving once the whole job
+# was handed to the connection is the race: netsend hears the print server
+# out after the end of the job.
+RESET = ["--drop-after-bytes", "30025"]
+UNREAD = ["--close-unread-after-bytes", "300000", "--pause-before-close", "0.5"]
+sender_cases = [
+    # label, program, stand-in options, job, stall, runs, lost
+    ("netsend: reset after 30,025 bytes", "netsend", RESET, SMALL, False, 4, True),
+    ("netsend: closed with bytes unread", "netsend", UNREAD, HUGE, False, 2, True),
+    # (idle longer than netsend's pause before its start job)
+    ("netsend: closed while idle in the middle of the job", "netsend", ["--idle-close", "3"], SMALL, True,
+     1, True),
+    ("netsend: a print server that pauses", "netsend", ["--pause-after-bytes", "100000"], SMALL, False, 1,
+     False),
+    ("netsend: a print server that closes at the end of the job", "netsend", ["--close-on-eoj"], SMALL,
+     False, 1, False),
+    ("filter: reset after 30,025 bytes", "filter", RESET, SMALL, False, 2, True),
+    ("filter: closed with bytes unread", "filter", UNREAD, HUGE, False, 4, True),
+    ("filter: a print server that pauses", "filter", ["--pause-after-bytes", "100000"], SMALL, False, 1,
+     False),
+]
+runs = [(f"{label} #{i + 1}", sender, next(slots), program, sopts, data, stall)
+        for label, program, sopts, data, stall, n, _ in sender_cases for i in range(n)]
+# netpty in filter mode: a print server that closes while the job's input
+# waits takes the rest over a new connection, as a device's does.
+runs.append(("filter: closed while idle", sender, next(slots), "filter", ["--idle-close", "1"], SMALL, True))
+results = dict(at_once(runs))
+for label, program, sopts, data, stall, n, lost in sender_cases:
+    for i in range(n):
+        r = results[f"{label} #{i + 1}"]
+        if lost:
+            check_lost(f"{label} #{i + 1}", r)
+        else:
+            check_whole(f"{label} #{i + 1}", r, data, program)
+r = results["filter: closed while idle"]
+check_whole("filter: closed while idle", r, SMALL, "filter", conns=2)
+
+
+# --- The netpty device.
+def start_daemon(k):
+    device = f"drop{k}"
+    log = f"/tmp/{device}.log"
+    d = subprocess.Popen([NP, "-x", "-l", log, "-d", device, "-p", "1", *ports(k), "127.0.0.1"],
+                         env=dict(os.environ, LANG="C"), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_until(lambda: os.path.islink(f"/dev/{device}"), 60)
+    return d, f"/dev/{device}", log
+
+
+def write(fd, data):
+    view = memoryview(data)
+    while view:
+        view = view[os.write(fd, view):]
+
+
+def open_device(path):
+    return os.open(path, os.O_WRONLY | os.O_NOCTTY)
+
+
+def write_job(path, data):
+    fd = open_device(path)
+    write(fd, data)
+    os.close(fd)
+
+
+def logged(log, text):
+    """Waits until the log holds the text (a pattern); whether it came."""
+    return bool(wait_until(lambda: re.search(text, read_text(log) or ""), 60))
+
+
+def device(k, sopts, script):
+    """A daemon and its print server; script(path, log, ps) writes the jobs
+    and returns the next job, which must reach a new connection whole."""
+    ps = stand_in(k, *sopts)
+    d, path, log = start_daemon(k)
+    nxt = script(path, log, ps)
+    came = ps.wait_for(lambda: ps.conn_bytes(2) == HEADER + nxt, timeout=60)
+    out = {"log": read_text(log) or "", "next whole": came, "first": ps.conn_bytes(1),
+           "second": ps.conn_bytes(2), "events": ps.events()}
+    d.terminate()
+    d.wait(timeout=60)
+    ps.stop()
+    return out
+
+
+def unread_then_next(path, log, ps):
+    """A job of 1 MiB the print server stops reading after 300,000 bytes,
+    then the next once the loss was told."""
+    write_job(path, BIG)
+    logged(log, LOST)
+    logged(log, "Job 1 ended")
+    nxt = b"the next job\n" + os.urandom(50000)
+    write_job(path, nxt)
+    return nxt
+
+
+SECOND, TAIL = BIG[::-1], os.urandom(20000)
+
+
+def two_jobs_then_next(path, log, ps):
+    """A job of 1 MiB, and a second under way while the print server holds
+    the first unread; the second ends once the loss was told, then a third
+    follows."""
+    write_job(path, BIG)
+    logged(log, "Job 1 ended")
+    fd = open_device(path)
+    write(fd, SECOND)
+    logged(log, LOST)
+    write(fd, TAIL)
+    os.close(fd)
+    logged(log, REST)
+    nxt = b"the third job\n" + os.urandom(50000)
+    write_job(path, nxt)
+    return nxt
+
+
+IDLE_A, IDLE_B = os.urandom(100000), os.urandom(100000)
+
+
+def idle_writer(path, log, ps):
+    """A writer that keeps the device open across the print server's idle
+    close: what it writes after goes over a new connection."""
+    fd = open_device(path)
+    write(fd, IDLE_A)
+    ps.wait_for(lambda: ps.events("idle-close"), timeout=60)
+    logged(log, "Data connection ended")
+    write(fd, IDLE_B)
+    os.close(fd)
+    return IDLE_B
+
+
+PAUSED_A, PAUSED_B = os.urandom(30000), os.urandom(30000)
+
+
+def paused_writer(path, log, ps):
+    """A writer that pauses while the print server, holding what it wrote
+    unread, closes and then resets: the rest of the job is not sent."""
+    fd = open_device(path)
+    write(fd, PAUSED_A)
+    ps.wait_for(lambda: ps.events("close-unread-cue"), timeout=60)
+    logged(log, CUT.format(1))
+    write(fd, PAUSED_B)
+    os.close(fd)
+    logged(log, REST)
+    nxt = b"after the pause\n"
+    write_job(path, nxt)
+    return nxt
+
+
+def reset_after_whole(path, log, ps):
+    """A job the print server takes in whole and resets after reading a
+    part of it."""
+    write_job(path, SMALL)
+    logged(log, "Job 1 ended")
+    logged(log, LOST)
+    nxt = b"after the reset\n"
+    write_job(path, nxt)
+    return nxt
+
+
+def cut_in_the_middle(path, log, ps):
+    """A job of 8 MiB the print server drops or closes after 1 MiB; the
+    next once the rest was counted."""
+    write_job(path, HUGE)
+    logged(log, REST)
+    nxt = b"the next job\n" + os.urandom(100000)
+    write_job(path, nxt)
+    return nxt
+
+
+def accounted(label, r, jobs, unread, reset=None):
+    """Every byte of the jobs is accounted for: what the print server read,
+    what it held unread when it closed, what the notice counts as not
+    acknowledged and the rest not sent. A print server that resets at once
+    (reset: its receive buffer) may have taken in bytes after it counted
+    what it held, and bytes whose acknowledgement the reset overtook are
+    counted twice."""
+    read = len(r["first"]) - len(HEADER)
+    at_least = sum(numbers(AT_LEAST, r["log"]))
+    rest = sum(n for _, n in numbers(REST, r["log"]))
+    missing = sum(len(j) for j in jobs) - (read + unread + at_least + rest)
+    low, high = (-at_least, reset) if reset is not None else (0, 0)
+    c.check(f"{label}: read, unread, lost and not sent add up to the jobs", low <= missing <= high,
+            (read, unread, at_least, rest, missing, reset))
+
+
+device_cases = [
+    # label, stand-in options, script, runs
+    ("device: closed with bytes unread", UNREAD, unread_then_next, 4),
+    ("device: closed while idle, the writer keeping it open", ["--idle-close", "1"], idle_writer, 1),
+    ("device: closed, then reset, while the writer pauses",
+     ["--close-unread-after-bytes", str(len(HEADER)), "--pause-before-close", "1", "--reset-gap", "0.3"],
+     paused_writer, 2),
+    ("device: reset once the whole job was taken in", ["--drop-after-bytes", str(len(HEADER) + 100000)],
+     reset_after_whole, 2),
+    ("device: reset in the middle of a job", ["--drop-after-bytes", str(1 << 20)], cut_in_the_middle, 1),
+    # An orderly close, the print server reading on: what the daemon still
+    # holds of the job cannot go over another connection.
+    ("device: closed in the middle of a job", ["--close-after-bytes", str(1 << 20)], cut_in_the_middle, 1),
+]
+runs = [(f"{label} #{i + 1}", device, next(slots), sopts, script)
+        for label, sopts, script, n in device_cases for i in range(n)]
+results = dict(at_once(runs))
+for label, sopts, script, n in device_cases:
+    for i in range(n):
+        name = f"{label} #{i + 1}"
+        r = results[name]
+        log = r["log"]
+        c.check(f"{name}: the next job whole over a new connection", r["next whole"],
+                (len(r["second"]), log[-1500:]))
+        if script is idle_writer:
+            c.check(f"{name}: nothing told lost", LOST not in log, log[-1500:])
+            c.equal(f"{name}: the first part over the first connection", r["first"], HEADER + IDLE_A)
+            continue
+        c.check(f"{name}: the loss told once", log.count(LOST) == 1, log[-2000:])
+        if script is unread_then_next:
+            # Job 1 ended or was under way when the print server closed.
+            c.check(f"{name}: job 1 named", re.search(CUT.format(1), log) or re.search(WHOLE.format(1), log),
+                    log[-2000:])
+            cue = [e for e in r["events"] if e["ev"] == "close-unread-cue"]
+            if c.equal(f"{name}: one close", len(cue), 1):
+                accounted(name, r, [BIG], cue[0]["unread_at_close"])
+        elif script is cut_in_the_middle:
+            c.check(f"{name}: job 1 cut", re.search(CUT.format(1), log), log[-2000:])
+            cue = [e for e in r["events"] if e["ev"] == "drop-cue"]
+            if cue:
+                accounted(name, r, [HUGE], cue[0]["unread"], cue[0]["rcvbuf"])
+        elif script is paused_writer:
+            c.check(f"{name}: job 1 cut", re.search(CUT.format(1), log), log[-2000:])
+            c.equal(f"{name}: the rest counted", numbers(REST, log), [(1, len(PAUSED_B))])
+        else:
+            c.check(f"{name}: job 1 named", re.search(MAYBE.format(1), log) or re.search(WHOLE.format(1), log)
+                    or re.search(CUT.format(1), log), log[-2000:])
+
+# --- What the print server had not acknowledged touches two jobs: a print
+# server with a small receive buffer stops reading in the first job of 1 MiB,
+# so that its tail and the head of the second stay in the daemon's socket
+# when it closes. netsend then finds the job's end unacknowledged.
+rmem = open(TCP_RMEM).read()
+with open(TCP_RMEM, "w") as f:
+    f.write("4096 65536 65536")
+two = ["--close-unread-after-bytes", "300000", "--pause-before-close", "2"]
+runs = [(f"device: two jobs unacknowledged #{i + 1}", device, next(slots), two, two_jobs_then_next)
+        for i in range(3)]
+runs.append(("netsend: the end never acknowledged", sender, next(slots), "netsend",
+             ["--pause-after-bytes", "2000", "--pause-seconds", "8"], SMALL, False))
+results = at_once(runs)
+with open(TCP_RMEM, "w") as f:
+    f.write(rmem)
+for name, r in results:
+    if name.startswith("netsend"):
+        check_lost(name, r)
+        c.check(f"{name}: what was not acknowledged counted", numbers(AT_LEAST, r["log"]), r["log"][-1500:])
+        continue
+    log = r["log"]
+    c.check(f"{name}: the next job whole over a new connection", r["next whole"], (len(r["second"]),))
+    c.check(f"{name}: the loss told once", log.count(LOST) == 1, log[-2000:])
+    c.check(f"{name}: job 1 named with its unacknowledged bytes", re.search(WHOLE.format(1), log)
+            and numbers(AT_LEAST, log), log[-2000:])
+    c.check(f"{name}: job 2 cut", re.search(CUT.format(2), log), log[-2000:])
+    cue = [e for e in r["events"] if e["ev"] == "close-unread-cue"]
+    if c.equal(f"{name}: one close", len(cue), 1):
+        accounted(name, r, [BIG, SECOND, TAIL], cue[0]["unread_at_close"])
+c.report()
