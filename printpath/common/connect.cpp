@@ -41,7 +41,7 @@ int read_exact(int fd, uint8_t* buf, size_t len, int seconds)
     size_t got = 0;
     while (got < len) {
         struct pollfd p = {fd, POLLIN, 0};
-        int r = poll(&p, 1, seconds * 1000);
+        int r = wait_poll(&p, 1, seconds * 1000);
         if (r < 0 && errno == EINTR) {
             check_signals();
             continue;
@@ -210,7 +210,7 @@ StartReply read_start_reply(int fd, uint8_t (&reply)[kNpaStartReplySize], int se
         if (left <= 0)
             break;
         struct pollfd p = {fd, POLLIN, 0};
-        int r = poll(&p, 1, (int)(left * 1000));
+        int r = wait_poll(&p, 1, (int)(left * 1000));
         if (r < 0 && errno == EINTR) {
             check_signals();
             continue;
@@ -252,7 +252,7 @@ int send_all(int fd, const void* data, size_t len)
         }
         if (n < 0 && errno == EAGAIN) {
             struct pollfd pf = {fd, POLLOUT, 0};
-            int r = poll(&pf, 1, -1);
+            int r = wait_poll(&pf, 1, -1);
             if (r < 0 && errno != EINTR)
                 return -1;
             continue;

@@ -41,7 +41,7 @@ long long unacknowledged_data(int fd)
 bool closed_already(int fd, int* err)
 {
     struct pollfd p = {fd, POLLRDHUP, 0};
-    if (poll(&p, 1, 0) <= 0)
+    if (wait_poll(&p, 1, 0) <= 0)
         return false;
     socklen_t len = sizeof *err;
     if (getsockopt(fd, SOL_SOCKET, SO_ERROR, err, &len) != 0)
@@ -59,7 +59,7 @@ int hear_out(int data_fd, int& ir_fd, const std::string& printer_host, long long
         if (left <= 0)
             return 0;
         SenderPoll ps = sender_poll_set(data_fd, ir_fd, -1, false, true);
-        int n = poll(ps.p, ps.count, ps.timeout((int)left));
+        int n = wait_poll(ps.p, ps.count, ps.timeout((int)left));
         if (n < 0 && errno != EINTR)
             return errno;
         if (n <= 0)
@@ -120,7 +120,7 @@ bool reset_follows(int data_fd, int ms)
             return false;
         // Only an error or hang-up wakes a wait for no events.
         struct pollfd p = {data_fd, 0, 0};
-        int n = poll(&p, 1, (int)left);
+        int n = wait_poll(&p, 1, (int)left);
         if (n < 0 && errno == EINTR) {
             check_signals();
             continue;

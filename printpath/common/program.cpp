@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "printpath/common/mailer.h"
@@ -14,6 +15,7 @@ namespace printpath {
 namespace {
 
 volatile sig_atomic_t noted_signal = 0;
+sigset_t noting_signals;  // the signals install_signal_handlers notes
 std::string device_link;
 int (*signal_status)(int) = nullptr;
 
@@ -47,8 +49,26 @@ void install_signal_handlers(const int* signals)
     sa.sa_handler = note_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no restart: a waiting call returns with EINTR
-    for (const int* s = signals; *s != 0; s++)
+    for (const int* s = signals; *s != 0; s++) {
         sigaction(*s, &sa, nullptr);
+        sigaddset(&noting_signals, *s);
+    }
+}
+
+int wait_poll(struct pollfd* fds, nfds_t count, int timeout_ms)
+{
+    sigset_t old;
+    pthread_sigmask(SIG_BLOCK, &noting_signals, &old);
+    if (noted_signal != 0) {
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        check_signals();
+    }
+    struct timespec ts = {timeout_ms / 1000, (long)(timeout_ms % 1000) * 1000000L};
+    int r = ppoll(fds, count, timeout_ms < 0 ? nullptr : &ts, &old);
+    int err = errno;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = err;
+    return r;
 }
 
 int pending_signal()

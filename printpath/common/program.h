@@ -6,6 +6,7 @@
 #pragma once
 
 #include <csignal>
+#include <poll.h>
 #include <string>
 
 namespace printpath {
@@ -29,6 +30,11 @@ int pending_signal();
 void set_signal_status(int (*status_of)(int signal));
 // Ends the program when a signal was noted.
 void check_signals();
+// poll() for the program's waits: the signals of install_signal_handlers
+// are held from the last check until the wait has begun (ppoll), so that
+// one arriving in between ends the wait with EINTR instead of being
+// noticed only when something else wakes it.
+int wait_poll(struct pollfd* fds, nfds_t count, int timeout_ms);
 
 // Sleeps, ending the program when a signal arrives meanwhile (and
 // collecting the mailers that end).

@@ -337,7 +337,7 @@ void filter_loop()
         if (have_pending && data_fd < 0 && open_data_port() != 0)
             finish(kStatusNotPrinted);
         SenderPoll ps = sender_poll_set(data_fd, ir_fd, in_fd, have_pending, input_done);
-        if (poll(ps.p, ps.count, ps.timeout(-1)) < 0) {
+        if (wait_poll(ps.p, ps.count, ps.timeout(-1)) < 0) {
             if (errno == EINTR)
                 continue;
             finish(kStatusNotPrinted);
@@ -471,7 +471,7 @@ void device_loop()
             continue;  // something came meanwhile
         }
         SenderPoll ps = sender_poll_set(data_fd, ir_fd, reader.wake_fd(), p.len > 0, false);
-        int r = poll(ps.p, ps.count, ps.timeout(p.len > 0 && !full ? 0 : -1));
+        int r = wait_poll(ps.p, ps.count, ps.timeout(p.len > 0 && !full ? 0 : -1));
         int err = errno;
         sends = 0;
         if (p.len == 0)

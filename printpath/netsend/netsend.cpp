@@ -208,7 +208,7 @@ void write_start_packet(const Bytes& b)
     size_t off = 0;
     while (off < b.size()) {
         struct pollfd p = {data_fd, POLLOUT, 0};
-        int r = poll(&p, 1, -1);
+        int r = wait_poll(&p, 1, -1);
         if (r < 0 && errno == EINTR) {
             check_signals();
             continue;
@@ -289,7 +289,7 @@ void main_loop()
         if (!have_pending && pending_trailer)
             finish();
         SenderPoll ps = sender_poll_set(data_fd, ir_fd, in_fd, have_pending, input_done);
-        if (poll(ps.p, ps.count, ps.timeout(-1)) < 0) {
+        if (wait_poll(ps.p, ps.count, ps.timeout(-1)) < 0) {
             if (errno == EINTR)
                 continue;
             not_printed({queue_title(), NLSString(msg::CATSerrorsendadapter)});
