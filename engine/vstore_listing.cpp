@@ -1,0 +1,147 @@
+// Listing the store: the valid devices, the queues the spooler knows, the
+// names a removal offers, and the printer definition databases.
+#include "engine/vstore.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine/device_recovery.h"
+#include "engine/printcap.h"
+#include "engine/queue_record.h"
+#include "engine/spooler.h"
+#include "engine/store_lock.h"
+#include "engine/vstore_files.h"
+#include "engine/vstore_parts.h"
+#include "runtime/install_paths.h"
+
+using namespace vstore;
+
+bool isThisType(const char* name, int type)
+{
+    switch (type) {
+    case ANY_FILE:
+        return true;
+    case DEVICE_TYPE:
+        return deviceDefinitionUsable(name);
+    case QUEUE_TYPE:
+        return isDirectory(hostPath(queueDirPath(name))) &&
+               validDefinition(queueFilePath(name), "queue_name", name) && !queueNameIsFree(name);
+    case PDD_TYPE:
+        return std::strstr(name, ".b") != nullptr;
+    default:
+        std::printf("ERROR: An invalid file type has been passed to isThisType.  (%d)\n", type);
+        return false;
+    }
+}
+
+StringVector* listDirectoryOfType(const char* directory, int type)
+{
+    StringVector* names = nullptr;
+    if (!StringVectorCreate(&names))
+        return nullptr;
+    std::vector<std::string> entries;
+    if (!directoryEntries(directory, entries)) {
+        StringVectorFree(&names);
+        return nullptr;
+    }
+    for (const std::string& name : entries) {
+        if (name[0] == '.' || name.size() < 2 || !isThisType(name.c_str(), type))
+            continue;
+        if (!StringVectorAdd(names, name.c_str())) {
+            StringVectorFree(&names);
+            return nullptr;
+        }
+    }
+    StringVectorSort(names);
+    return names;
+}
+
+StringVector* listVirtualDevices()
+{
+    // What a device command cut short left is cleared (for root) before
+    // the devices are listed: under the store lock, so that nothing being
+    // made is taken for it.
+    StoreLock lock;
+    if (!lock.ok())
+        return nullptr;
+    putDevicesInOrder();
+    return listDirectoryOfType(DEVICE_DIR, DEVICE_TYPE);
+}
+
+StringVector* listVirtualQueues()
+{
+    // What a command cut short left of a queue is finished or undone (or,
+    // for a user who cannot, said) before the queue is listed.
+    StoreLock lock;
+    if (!lock.ok())
+        return nullptr;
+    // A printcap file the rule refuses is named, and nothing is listed:
+    // the spooler would be asked about queues it reads from that file.
+    if (checkPrintcapFiles() != 0)
+        return nullptr;
+    std::vector<std::string> names = queueRecordNames();
+    directoryEntries(QUEUE_DIR, names);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    for (const std::string& name : names)
+        if (name[0] != '.')
+            recoverQueue(name.c_str());
+    return listDirectoryOfType(QUEUE_DIR, QUEUE_TYPE);
+}
+
+namespace {
+
+// The names a removal offers: the store names among all (but skip), each
+// once, sorted; null when the vector cannot be made.
+StringVector* removableNames(std::vector<std::string> all, const char* skip)
+{
+    StringVector* names = nullptr;
+    if (!StringVectorCreate(&names))
+        return nullptr;
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    for (const std::string& name : all) {
+        if (name.size() < 2 || !isStoreName(name.c_str()) || (skip != nullptr && name == skip))
+            continue;
+        if (!StringVectorAdd(names, name.c_str())) {
+            StringVectorFree(&names);
+            return nullptr;
+        }
+    }
+    StringVectorSort(names);
+    return names;
+}
+
+}  // namespace
+
+StringVector* listRemovableDevices()
+{
+    StoreLock lock;
+    if (!lock.ok())
+        return nullptr;
+    putDevicesInOrder();
+    std::vector<std::string> all;
+    directoryEntries(DEVICE_DIR, all);
+    return removableNames(all, DEVICE_DIR_MARKER);
+}
+
+StringVector* listRemovableQueues()
+{
+    StoreLock lock;
+    if (!lock.ok())
+        return nullptr;
+    // With the queues that are only the record of a change cut short.
+    std::vector<std::string> all = printcapBlockQueues();
+    directoryEntries(QUEUE_DIR, all);
+    for (const std::string& name : queueRecordNames())
+        all.push_back(name);
+    return removableNames(all, nullptr);
+}
+
+StringVector* listPrinterDefinitions()
+{
+    std::string dir = std::string(InstallRootPrefix()) + "/usr/corvane" + "/etc/pdd/bin";
+    return listDirectoryOfType(dir.c_str(), PDD_TYPE);
+}
