@@ -58,5 +58,3 @@ PanelGridLayout panelGridLayout(int columns, int width);
 // The cells of row y as written, the " >" of a cut row included.
 std::vector<PanelCell> writtenPanelRow(const PanelGrid& grid, int y,
                                        const PanelGridLayout& layout);
-// The grid as plain text lines (border, rows, border), as on the screen.
-std::vector<std::string> panelGridLines(const PanelGrid& grid, int width);

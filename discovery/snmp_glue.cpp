@@ -316,11 +316,6 @@ void snmp_glue_stop()
     snmp_close_sessions();
 }
 
-MibNode* snmp_glue_mib()
-{
-    return mib_root;
-}
-
 netsnmp_session* snmp_glue_open(const char* address)
 {
     netsnmp_session s;

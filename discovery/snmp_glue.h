@@ -52,7 +52,6 @@ struct SnmpSettings {
 // Starts the library and hands it the loaded tree.
 void snmp_glue_start(MibNode* root, const SnmpSettings& settings);
 void snmp_glue_stop();
-MibNode* snmp_glue_mib();
 
 // A session to the address (UDP 161), or null when it cannot be opened.
 netsnmp_session* snmp_glue_open(const char* address);

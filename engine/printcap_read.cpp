@@ -151,8 +151,8 @@ std::vector<PrintcapEntry> readPrintcapEntries(const std::vector<std::string>& l
 
 std::vector<PrintcapEntry> readPrintcapEntries(const std::vector<std::string>& lines)
 {
-    std::vector<PrintcapEntry> all = readBsd(lines);
-    for (PrintcapEntry& entry : readLPRng(lines))
+    std::vector<PrintcapEntry> all = readPrintcapEntries(lines, PrintcapReading::Bsd);
+    for (PrintcapEntry& entry : readPrintcapEntries(lines, PrintcapReading::LPRng))
         all.push_back(std::move(entry));
     return all;
 }

@@ -486,18 +486,6 @@ int takeQueueDown(const char* queue)
     return 0;
 }
 
-int bringQueueUp(const char* queue)
-{
-    StringVector* lines = nullptr;
-    if (queueControl(&lines, "up", queue) != 0) {
-        showCommandOutput(lines);
-        StringVectorFree(&lines);
-        return -1;
-    }
-    StringVectorFree(&lines);
-    return 0;
-}
-
 int replacePrintcapEntry(NodePtr* tree, const std::function<int()>& whileStopped)
 {
     std::string queue = formValue(tree, "queue_name");

@@ -73,8 +73,6 @@ int restoreQueueSwitches(const char* queue, const QueueSwitches& before, StringV
 // goes) before anything is shown. On success the record stays until the
 // queue's directory goes.
 int takeQueueDown(const char* queue);
-// "lpc up": enables the queue and starts it; 0, or -1 after its output.
-int bringQueueUp(const char* queue);
 // Replaces the queue's printcap blocks by the form tree's: refuses a block
 // edited by hand (message 536) before anything changes; records the
 // queue's switches (queue_record.h), stops the queue, rewrites its blocks,

@@ -316,9 +316,7 @@ void dropLastValue(TagValue*& head)
 // ---- area state ---------------------------------------------------------------------
 
 void setSettingsGroup(int g) { group = g; }
-int settingsGroup() { return group; }
 void setSettingsIndex(int i) { arrayIndex = i; }
-int settingsIndex() { return arrayIndex; }
 
 const char* settingsGroupText()
 {

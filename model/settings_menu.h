@@ -17,10 +17,8 @@ void setTagVarsCallback(void* reply, intptr_t number);
 
 // The group and array index of the area asked for (-1: none).
 void setSettingsGroup(int group);
-int settingsGroup();
 const char* settingsGroupText();
 void setSettingsIndex(int index);
-int settingsIndex();
 const char* settingsIndexText();
 
 // The values of the page's changed items (array elements in which nothing

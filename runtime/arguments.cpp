@@ -52,8 +52,3 @@ void RestoreArguments(int* argc, char** argv)
     for (int i = 0; i < n; i++)
         argv[i] = ArgumentText(saved()[i].c_str());
 }
-
-int SavedArgumentCount()
-{
-    return (int)saved().size();
-}

@@ -14,4 +14,3 @@ char** PoolArguments(int argc, char** argv);
 // for every index below *argc (argument count unchanged). No size limits.
 void SaveArguments(int argc, char** argv);
 void RestoreArguments(int* argc, char** argv);
-int SavedArgumentCount();

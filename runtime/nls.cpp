@@ -112,11 +112,6 @@ void conversions(const char* f, std::string& out)
 
 }  // namespace
 
-MessageEntry* NLSTable()
-{
-    return table;
-}
-
 void NLSClearTable()
 {
     for (auto& e : table)

@@ -9,6 +9,3 @@ struct MessageEntry {
 
 // Generated from data/messages.txt: calls each module's fill in table order.
 void NLSFillModules(MessageEntry* table);
-
-// The process-wide table (NLS_SLOTS slots; slot 0 is never filled).
-MessageEntry* NLSTable();

@@ -111,12 +111,6 @@ void RaisePrivilegedUser()
     (void)!setresuid(0, 0, 0);
 }
 
-void ResetPrivilegeDecision()
-{
-    decided = false;
-    privileged = 0;
-}
-
 int UserInGroup(uid_t uid, gid_t gid)
 {
     struct passwd* pw = getpwuid(uid);

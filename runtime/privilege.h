@@ -25,8 +25,6 @@ unsigned char UserPrivilegedFor(const char* program);
 // After the front end has started: a privileged user of a command other
 // than the full manager becomes root, real and effective.
 void RaisePrivilegedUser();
-// Test seam: forget the decision.
-void ResetPrivilegeDecision();
 
 int UserInGroup(uid_t uid, gid_t gid);
 const char* TrimBlanks(const char* text);

@@ -1,9 +1,4 @@
-// The stub module's routines: each does nothing.
+// The stub module's routine: it does nothing.
 #include "runtime/stubs.h"
 
 void StubReleaseText(const char*) {}
-void StubOne() {}
-void StubTwo() {}
-void StubThree() {}
-void StubFour() {}
-void StubFive() {}

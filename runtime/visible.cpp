@@ -94,13 +94,6 @@ bool LocaleIsUtf8()
     return set != nullptr && std::strcmp(set, "UTF-8") == 0;
 }
 
-size_t VisibleCharacter(const unsigned char* p, size_t left, bool* stands)
-{
-    TerminalCharacters::Character c = classify(p, left, LocaleIsUtf8());
-    *stands = c.stands;
-    return c.length;
-}
-
 TerminalCharacters::Character TerminalCharacters::next(const unsigned char* p, size_t left)
 {
     Character c = classify(p, left, utf8_);
@@ -189,71 +182,7 @@ std::string MakeVisible(const std::string& text, VisibleForm form, const char* k
     return MakeVisible(text.data(), text.size(), form, keep);
 }
 
-// ---- text in X windows ---------------------------------------------------------
-
-namespace {
-
-// What an X window shows of the character at p: whether it stands, and
-// its length.
-size_t classifyScreen(const unsigned char* p, size_t left, bool utf8, bool* stands, unsigned* cp)
-{
-    unsigned char c = p[0];
-    *cp = c;
-    if (c < 0x80) {
-        *stands = c >= 0x20 && c != 0x7F;
-        return 1;
-    }
-    if (!utf8) {
-        *stands = c >= 0xA0;
-        return 1;
-    }
-    size_t n = utf8Character(p, left, cp);
-    if (n == 0) {
-        *cp = c;
-        *stands = false;
-        return 1;
-    }
-    *stands = !HiddenCodePoint(*cp);
-    return n;
-}
-
-}  // namespace
-
-std::string MakeScreenVisible(const char* data, size_t len, const char* keep)
-{
-    std::string out;
-    if (data == nullptr)
-        return out;
-    out.reserve(len);
-    const auto* p = reinterpret_cast<const unsigned char*>(data);
-    size_t kept = keep ? std::strlen(keep) : 0;
-    bool utf8 = LocaleIsUtf8();
-    for (size_t i = 0; i < len;) {
-        bool stands = false;
-        unsigned cp = 0;
-        size_t n = classifyScreen(p + i, len - i, utf8, &stands, &cp);
-        if (!stands && n == 1)
-            stands = keptByte(p[i], keep, kept);
-        if (stands) {
-            out.append(reinterpret_cast<const char*>(p + i), n);
-        } else if (p[i] < 0x80) {
-            AppendVisibleByte(out, p[i], VisibleForm::Caret);
-        } else if (n == 1) {
-            AppendVisibleByte(out, p[i], VisibleForm::Hex);
-        } else {
-            char name[16];
-            std::snprintf(name, sizeof name, "<U+%04X>", cp);
-            out += name;
-        }
-        i += n;
-    }
-    return out;
-}
-
-std::string MakeScreenVisible(const std::string& text, const char* keep)
-{
-    return MakeScreenVisible(text.data(), text.size(), keep);
-}
+// ---- columns in X windows ------------------------------------------------------
 
 namespace {
 

@@ -47,22 +47,18 @@ enum class VisibleForm {
     Escaped,
 };
 
-// The length of the character at p (never beyond left) and whether it may
-// stand as it is after a character that takes room. C0 controls and DEL
-// never stand. A character of the locale's character set (LC_CTYPE: UTF-8,
-// ISO 8859-1, ...) stands when the locale prints it and knows its width,
-// unless it is a C1 control (U+0080..U+009F), a default-ignorable code
-// point (zero-width space, joiners, byte-order mark, word joiner, soft
+// Walks a text character by character as a terminal shows it. C0 controls
+// and DEL never stand. A character of the locale's character set (LC_CTYPE:
+// UTF-8, ISO 8859-1, ...) stands when the locale prints it and knows its
+// width, unless it is a C1 control (U+0080..U+009F), a default-ignorable
+// code point (zero-width space, joiners, byte-order mark, word joiner, soft
 // hyphen, the directional marks, embeddings, overrides and isolates,
 // variation selectors, tag characters, ...: what draws as nothing) or the
-// line or paragraph separator; a byte of no character does not. Under C
-// no byte of 0x80 and above is a character.
-size_t VisibleCharacter(const unsigned char* p, size_t left, bool* stands);
-
-// Walks a text character by character as a terminal shows it: a character
-// that takes no room of its own (a combining mark) stands only after one
-// that stands and takes room, which it is drawn on; anywhere else it is
-// written out, so that it never joins a column's neighbour.
+// line or paragraph separator; a byte of no character does not. Under C no
+// byte of 0x80 and above is a character. A character that takes no room of
+// its own (a combining mark) stands only after one that stands and takes
+// room, which it is drawn on; anywhere else it is written out, so that it
+// never joins a column's neighbour.
 class TerminalCharacters {
 public:
     struct Character {
@@ -85,17 +81,7 @@ std::string MakeVisible(const std::string& text, VisibleForm form, const char* k
 // One byte in the form (for callers that lay text out themselves).
 void AppendVisibleByte(std::string& out, unsigned char byte, VisibleForm form);
 
-// ---- text in X windows ---------------------------------------------------------
-// The text as an X window of the locale shows it. Under a UTF-8 locale every
-// valid sequence stands but those that may not stand on a terminal either
-// (C1 controls, default-ignorable code points, line and paragraph
-// separators), written "<U+202E>"; a byte of no valid sequence is written
-// "\xfc". Under any other locale the bytes of 0xA0 and above stand (the
-// locale's 8-bit set, ISO 8859-1 under C) and the C1 bytes are written
-// "\x9b". C0 controls and DEL never stand: "^[", "^?".
-// The bytes listed in keep stand as well.
-std::string MakeScreenVisible(const char* data, size_t len, const char* keep = "");
-std::string MakeScreenVisible(const std::string& text, const char* keep = "");
+// ---- columns in X windows -------------------------------------------------------
 // The columns a text takes on the screen: one per character, its width for
 // a wide or combining character of the locale.
 size_t ScreenColumns(const std::string& text);

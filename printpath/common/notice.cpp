@@ -189,11 +189,6 @@ void open_log()
     }
 }
 
-bool log_open()
-{
-    return job_log_is_open();
-}
-
 void trace(const char* format, ...)
 {
     if (!notice_config().debug)

@@ -70,7 +70,6 @@ std::string now_text();
 std::string title_line();
 
 void open_log();
-bool log_open();
 // Routes a notice. A job's notices and trace lines are bounded: past the
 // bounds they are counted, and its end tells how many there were.
 void dispatch_message(const Notice& notice);

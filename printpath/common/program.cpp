@@ -71,11 +71,6 @@ int wait_poll(struct pollfd* fds, nfds_t count, int timeout_ms)
     return r;
 }
 
-int pending_signal()
-{
-    return noted_signal;
-}
-
 void set_signal_status(int (*status_of)(int))
 {
     signal_status = status_of;

@@ -24,8 +24,6 @@ void set_device_link(const std::string& path);
 
 // Installs the noting handler for each signal of the list (ended by 0).
 void install_signal_handlers(const int* signals);
-// The signal noted so far, 0 when none.
-int pending_signal();
 // The status a noted signal ends the program with; by default -1.
 void set_signal_status(int (*status_of)(int signal));
 // Ends the program when a signal was noted.

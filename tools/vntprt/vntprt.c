@@ -10,18 +10,6 @@
 
 #include "runtime/install_root.h"
 
-/* Two routines that only return their argument, kept as the launcher's
-   pass-through entry points; no program of the suite calls them. */
-int LauncherIdentity(int value)
-{
-    return value;
-}
-
-const char* LauncherName(const char* name)
-{
-    return name;
-}
-
 int main(int argc, char** argv)
 {
     char xBuild[256], charBuild[256];

@@ -315,9 +315,3 @@ void forget_page_fields()
     fields.clear();
     modified = 0;
 }
-
-int text_field_marked(Widget field)
-{
-    const PageField* f = find_field(field);
-    return f == nullptr ? -1 : f->marked ? 1 : 0;
-}

@@ -29,5 +29,3 @@ void commit_focused_text_field();
 // Forgets the fields of the page being left: their marks no longer keep
 // the engine busy, and their callbacks no longer reach their items.
 void forget_page_fields();
-// 1 while the field is marked invalid, 0 when not, -1 for no page field.
-int text_field_marked(Widget field);

@@ -132,8 +132,3 @@ void openAboutFromMenu()
 {
     show_about_dialog(get_scrolled_window());
 }
-
-int dispatchInProgress()
-{
-    return inProgress;
-}

@@ -28,5 +28,3 @@ enum MenuButtonId : int {
 void menuDispatch(Widget widget, XtPointer id, XtPointer call_data);
 // The About dialog over the main window's ScrolledWindow (id 40).
 void openAboutFromMenu();
-// 1 while a navigation action (41 to 45) runs.
-int dispatchInProgress();

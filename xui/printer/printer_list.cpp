@@ -466,8 +466,3 @@ void request_row_refresh_set(const unsigned* selection)
         refreshSet.printers.push_back(selection[i]);
     refreshSet.active = refreshSet.printers.empty() ? 0 : 1;
 }
-
-PrinterListState printer_list_state()
-{
-    return PrinterListState{st.built, int(records.size()), st.selected, long(st.lastRefresh)};
-}

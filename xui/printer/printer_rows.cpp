@@ -652,11 +652,6 @@ bool down_with_error_text(const PrinterNode* printer)
     return same && printer->error_text != nullptr;
 }
 
-bool printer_in_error(const PrinterNode* printer)
-{
-    return status_severity(get_status_node(printer)) != 0 && !down_with_error_text(printer);
-}
-
 bool printer_line(PrinterNode* p, PrinterLineParts* parts, std::string* line)
 {
     if (!get_status_node(p))
@@ -678,11 +673,6 @@ Widget rows_container()
     clip = XtParent(container);
     make_scroll_bar();
     return container;
-}
-
-bool rows_shown()
-{
-    return listShown;
 }
 
 void rows_show()

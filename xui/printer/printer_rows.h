@@ -42,12 +42,3 @@ void request_row_rename(uint32_t number);
 // Refresh Printers on several printers: the printers of the set whose status
 // changes are updated as their reports arrive.
 void request_row_refresh_set(const unsigned* selection);
-
-// What the rows hold, for tests and traces.
-struct PrinterListState {
-    int built;
-    int rows;  // printers with a row, in sight or not
-    uint32_t selected;
-    long last_refresh;
-};
-PrinterListState printer_list_state();

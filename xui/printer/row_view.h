@@ -35,13 +35,10 @@ bool printer_line(PrinterNode* printer, PrinterLineParts* parts, std::string* li
 // A printer down with an error text shows that text as its status and
 // counts as not in error.
 bool down_with_error_text(const PrinterNode* printer);
-bool printer_in_error(const PrinterNode* printer);
 
 // The row container, the work area of the main window's scrolled window
 // (made unmanaged on the first call).
 Widget rows_container();
-// Whether the list is on the screen (rows_show was called).
-bool rows_shown();
 // Maps the list with its rows (the end of the first build).
 void rows_show();
 // The rows of the list in their order; each record's index becomes its

@@ -481,8 +481,3 @@ void open_printer_selection(Widget, int id)
 {
     openPrinterSelection(id);
 }
-
-const unsigned* printer_selection_of(int id)
-{
-    return tables_of(id).selection.data();
-}

@@ -9,5 +9,3 @@ void openPrinterSelection(int id);
 // The same for the web page chooser (id 54): only a printer whose print
 // server runs an HTTP server can be chosen; OK opens its home page.
 void chooseBrowserPrinter(int id);
-// The dialog's last selection (count, then printer numbers), for tests.
-const unsigned* printer_selection_of(int id);

@@ -1,13 +1,10 @@
 // The application state that the X start-up fills once per process.
 #include "xui/shell/app_state.h"
 
-#include <string>
-
 namespace {
 XtAppContext appContext = nullptr;
 Widget topLevel = nullptr;
 int nonMainProgram = 0;
-std::string applicationName;
 }  // namespace
 
 XtAppContext xui_app_context()
@@ -36,12 +33,3 @@ void xui_set_non_main_program(int flag)
     nonMainProgram = flag;
 }
 
-const char* xui_application_name()
-{
-    return applicationName.c_str();
-}
-
-void xui_set_application_name(const char* name)
-{
-    applicationName = name ? name : "";
-}

@@ -1,6 +1,6 @@
 // What the X start-up leaves for every X part: the application context and
-// the top-level shell of the toolkit's initialisation, the non-main-program
-// flag and the application-name buffer.
+// the top-level shell of the toolkit's initialisation and the
+// non-main-program flag.
 #pragma once
 
 #include <X11/Intrinsic.h>
@@ -12,8 +12,3 @@ void xui_set_application(XtAppContext context, Widget top_level);
 // 1 in every program mode but the full manager's (set by the X start-up).
 int xui_non_main_program();
 void xui_set_non_main_program(int flag);
-
-// "Corvane" in the full manager; the first part of the operator-panel
-// window's resource names.
-const char* xui_application_name();
-void xui_set_application_name(const char* name);

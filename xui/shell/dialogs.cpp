@@ -177,11 +177,6 @@ void show_error_box(MessageNode* message)
     StubReleaseText(message->text);
 }
 
-int kept_error_count()
-{
-    return (int)keptErrors.size();
-}
-
 void show_working_dialog()
 {
     if (workingDialog != nullptr)

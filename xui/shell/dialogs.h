@@ -15,9 +15,6 @@ struct MessageNode;
 void show_message_node(MessageNode* message, int flag);
 void show_question_dialog(MessageNode* message);
 void show_error_box(MessageNode* message);
-// The error texts kept while an error dialog is open (full manager only:
-// one error dialog at a time; the next one opens when it closes).
-int kept_error_count();
 void show_working_dialog();
 void close_working_dialog();
 void show_shared_error_dialog(Widget parent, const char* text);

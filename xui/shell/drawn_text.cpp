@@ -138,14 +138,6 @@ std::vector<ScreenPiece> pieces_in_cells(const std::vector<LinePiece>& pieces)
     return line;
 }
 
-std::string line_of_pieces(const std::vector<LinePiece>& pieces)
-{
-    std::string line;
-    for (const ScreenPiece& p : pieces_in_cells(pieces))
-        line += p.text;
-    return line;
-}
-
 XmString drawn_line(Widget w, const std::vector<LinePiece>& pieces)
 {
     // Under C and ISO 8859-1 the widget's 8-bit font draws the text.

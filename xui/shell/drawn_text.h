@@ -35,7 +35,5 @@ struct LinePiece {
 XmString drawn_line(Widget w, const std::vector<LinePiece>& pieces);
 
 // The line by the locale's cells (the other locales' drawing): each piece
-// cut to its columns and padded with blanks to the next piece's column;
-// and its text.
+// cut to its columns and padded with blanks to the next piece's column.
 std::vector<ScreenPiece> pieces_in_cells(const std::vector<LinePiece>& pieces);
-std::string line_of_pieces(const std::vector<LinePiece>& pieces);

@@ -174,10 +174,8 @@ void create_main_window(int argc, char** argv)
 {
     bool full = RunningCommand().full_manager;
     const char* title = full ? "Corvane" : "Vntprt";
-    if (full) {
-        xui_set_application_name("Corvane");
+    if (full)
         reg.panelCharacterLayout = FindFlag(&argc, argv, "-FP") >= 0 ? 1 : 0;
-    }
 
     Widget top = xui_top_level();
     Screen* screen = XtScreen(top);

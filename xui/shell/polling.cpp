@@ -23,7 +23,6 @@ int pollCount = 0;
 XtIntervalId timeoutId = 0;
 // When the armed time-out fires.
 std::chrono::steady_clock::time_point armedDue;
-XtInputId inputId = 0;
 
 // Traces go to standard output, only with "-debug".
 __attribute__((format(printf, 1, 2))) void trace(const char* format, ...)
@@ -72,9 +71,8 @@ void start_polling()
     pollServer(1, 0);
     int fd = qv_client_socket();
     if (fd >= 0)
-        inputId = XtAppAddInput(xui_app_context(), fd,
-                                reinterpret_cast<XtPointer>(XtInputReadMask), client_input,
-                                nullptr);
+        XtAppAddInput(xui_app_context(), fd, reinterpret_cast<XtPointer>(XtInputReadMask),
+                      client_input, nullptr);
     else
         trace("No client socket: replies are not watched\n");
     start_server_probe();
@@ -135,9 +133,4 @@ void pollServer(int data, unsigned long)
 void schedule_printer_graphic(NodePtr* printer)
 {
     add_timeout(2000, open_graphic_timer, printer);
-}
-
-PollState poll_state()
-{
-    return PollState{firstCall, busy, pollCount, (unsigned long)timeoutId, (unsigned long)inputId};
 }

@@ -14,13 +14,3 @@ void start_polling();
 void pollServer(int data, unsigned long timer);
 // Opens the printer's graphical window 2000 ms later.
 void schedule_printer_graphic(NodePtr* printer);
-
-// The polling state, for tests.
-struct PollState {
-    int first_call;
-    int busy;
-    int count;
-    unsigned long timeout_id;
-    unsigned long input_id;
-};
-PollState poll_state();

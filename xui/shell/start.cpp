@@ -89,9 +89,7 @@ int start_x_toolkit(int* argc, char** argv)
 
     bool full = RunningCommand().full_manager;
     const char* title = full ? "Corvane" : "Vntprt";
-    if (full)
-        xui_set_application_name("Corvane");
-    else
+    if (!full)
         xui_set_non_main_program(1);
 
     Arg args[2];

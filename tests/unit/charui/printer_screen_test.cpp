@@ -16,6 +16,24 @@
 
 namespace {
 
+// The grid as the panel page writes it, as plain text lines (border, rows,
+// border).
+std::vector<std::string> panelGridLines(const PanelGrid& grid, int width)
+{
+    PanelGridLayout layout = panelGridLayout(grid.columns(), width);
+    std::string indent(size_t(layout.indent), ' ');
+    std::string border = indent + "+" + std::string(size_t(layout.written), '-') + "+";
+    std::vector<std::string> lines{border};
+    for (int y = 0; y < grid.rows(); ++y) {
+        std::string line = indent + "|";
+        for (const PanelCell& cell : writtenPanelRow(grid, y, layout))
+            line += panelCellText(cell.character);
+        lines.push_back(line + "|");
+    }
+    lines.push_back(border);
+    return lines;
+}
+
 TEST(PrinterLine, Layout)
 {
     const std::string text = "alpha                      1   Laser alpha            Ready";

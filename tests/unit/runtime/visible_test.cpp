@@ -98,8 +98,8 @@ TEST(Visible, FormsAndKeptBytes)
     }
 }
 
-// Under UTF-8, what draws as nothing or breaks the line never stands, on a
-// terminal or in a window: "lp<ZWSP>x" would pass for "lpx". Each case
+// Under UTF-8, what draws as nothing or breaks the line never stands on a
+// terminal: "lp<ZWSP>x" would pass for "lpx". Each case
 // between "a" and "b"; the last ones are their neighbours, which stand.
 TEST(Visible, InvisibleCodePointsUnderUtf8)
 {
@@ -107,103 +107,56 @@ TEST(Visible, InvisibleCodePointsUnderUtf8)
         const char* name;
         std::string in;
         std::string terminal;
-        std::string screen;
     } cases[] = {
-        {"soft hyphen", "a\xc2\xad" "b", "aM-BM--" "b", "a<U+00AD>" "b"},
-        {"combining grapheme joiner", "a\xcd\x8f" "b", "aM-MM-^O" "b", "a<U+034F>" "b"},
-        {"Arabic letter mark", "a\xd8\x9c" "b", "aM-XM-^\\" "b", "a<U+061C>" "b"},
-        {"Hangul choseong filler", "a\xe1\x85\x9f" "b", "aM-aM-^EM-^_" "b", "a<U+115F>" "b"},
-        {"Mongolian vowel separator", "a\xe1\xa0\x8e" "b", "aM-aM- M-^N" "b", "a<U+180E>" "b"},
-        {"zero-width space", "a\xe2\x80\x8b" "b", "aM-bM-^@M-^K" "b", "a<U+200B>" "b"},
-        {"zero-width non-joiner", "a\xe2\x80\x8c" "b", "aM-bM-^@M-^L" "b", "a<U+200C>" "b"},
-        {"zero-width joiner", "a\xe2\x80\x8d" "b", "aM-bM-^@M-^M" "b", "a<U+200D>" "b"},
-        {"left-to-right mark", "a\xe2\x80\x8e" "b", "aM-bM-^@M-^N" "b", "a<U+200E>" "b"},
-        {"right-to-left mark", "a\xe2\x80\x8f" "b", "aM-bM-^@M-^O" "b", "a<U+200F>" "b"},
-        {"line separator", "a\xe2\x80\xa8" "b", "aM-bM-^@M-(" "b", "a<U+2028>" "b"},
-        {"paragraph separator", "a\xe2\x80\xa9" "b", "aM-bM-^@M-)" "b", "a<U+2029>" "b"},
-        {"word joiner", "a\xe2\x81\xa0" "b", "aM-bM-^AM- " "b", "a<U+2060>" "b"},
-        {"invisible times", "a\xe2\x81\xa2" "b", "aM-bM-^AM-\"" "b", "a<U+2062>" "b"},
-        {"Hangul filler", "a\xe3\x85\xa4" "b", "aM-cM-^EM-$" "b", "a<U+3164>" "b"},
-        {"variation selector 16", "a\xef\xb8\x8f" "b", "aM-oM-8M-^O" "b", "a<U+FE0F>" "b"},
-        {"byte-order mark", "a\xef\xbb\xbf" "b", "aM-oM-;M-?" "b", "a<U+FEFF>" "b"},
-        {"halfwidth Hangul filler", "a\xef\xbe\xa0" "b", "aM-oM->M- " "b", "a<U+FFA0>" "b"},
-        {"shorthand format letter overlap", "a\xf0\x9b\xb2\xa0" "b", "aM-pM-^[M-2M- " "b",
-         "a<U+1BCA0>" "b"},
-        {"musical symbol begin beam", "a\xf0\x9d\x85\xb3" "b", "aM-pM-^]M-^EM-3" "b",
-         "a<U+1D173>" "b"},
-        {"language tag", "a\xf3\xa0\x80\x81" "b", "aM-sM- M-^@M-^A" "b", "a<U+E0001>" "b"},
-        {"tag letter A", "a\xf3\xa0\x81\x81" "b", "aM-sM- M-^AM-^A" "b", "a<U+E0041>" "b"},
-        {"cancel tag", "a\xf3\xa0\x81\xbf" "b", "aM-sM- M-^AM-?" "b", "a<U+E007F>" "b"},
-        {"variation selector 17", "a\xf3\xa0\x84\x80" "b", "aM-sM- M-^DM-^@" "b",
-         "a<U+E0100>" "b"},
-        {"hair space", "a\xe2\x80\x8a" "b", "a\xe2\x80\x8a" "b", "a\xe2\x80\x8a" "b"},
-        {"hyphenation point", "a\xe2\x80\xa7" "b", "a\xe2\x80\xa7" "b", "a\xe2\x80\xa7" "b"},
-        {"narrow no-break space", "a\xe2\x80\xaf" "b", "a\xe2\x80\xaf" "b", "a\xe2\x80\xaf" "b"},
-        {"superscript zero", "a\xe2\x81\xb0" "b", "a\xe2\x81\xb0" "b", "a\xe2\x81\xb0" "b"},
-        {"Arabic number sign", "a\xd8\x80" "b", "a\xd8\x80" "b", "a\xd8\x80" "b"},
-        {"presentation form after the selectors", "a\xef\xb8\x90" "b", "a\xef\xb8\x90" "b",
-         "a\xef\xb8\x90" "b"},
+        {"soft hyphen", "a\xc2\xad" "b", "aM-BM--" "b"},
+        {"combining grapheme joiner", "a\xcd\x8f" "b", "aM-MM-^O" "b"},
+        {"Arabic letter mark", "a\xd8\x9c" "b", "aM-XM-^\\" "b"},
+        {"Hangul choseong filler", "a\xe1\x85\x9f" "b", "aM-aM-^EM-^_" "b"},
+        {"Mongolian vowel separator", "a\xe1\xa0\x8e" "b", "aM-aM- M-^N" "b"},
+        {"zero-width space", "a\xe2\x80\x8b" "b", "aM-bM-^@M-^K" "b"},
+        {"zero-width non-joiner", "a\xe2\x80\x8c" "b", "aM-bM-^@M-^L" "b"},
+        {"zero-width joiner", "a\xe2\x80\x8d" "b", "aM-bM-^@M-^M" "b"},
+        {"left-to-right mark", "a\xe2\x80\x8e" "b", "aM-bM-^@M-^N" "b"},
+        {"right-to-left mark", "a\xe2\x80\x8f" "b", "aM-bM-^@M-^O" "b"},
+        {"line separator", "a\xe2\x80\xa8" "b", "aM-bM-^@M-(" "b"},
+        {"paragraph separator", "a\xe2\x80\xa9" "b", "aM-bM-^@M-)" "b"},
+        {"word joiner", "a\xe2\x81\xa0" "b", "aM-bM-^AM- " "b"},
+        {"invisible times", "a\xe2\x81\xa2" "b", "aM-bM-^AM-\"" "b"},
+        {"Hangul filler", "a\xe3\x85\xa4" "b", "aM-cM-^EM-$" "b"},
+        {"variation selector 16", "a\xef\xb8\x8f" "b", "aM-oM-8M-^O" "b"},
+        {"byte-order mark", "a\xef\xbb\xbf" "b", "aM-oM-;M-?" "b"},
+        {"halfwidth Hangul filler", "a\xef\xbe\xa0" "b", "aM-oM->M- " "b"},
+        {"shorthand format letter overlap", "a\xf0\x9b\xb2\xa0" "b", "aM-pM-^[M-2M- " "b"},
+        {"musical symbol begin beam", "a\xf0\x9d\x85\xb3" "b", "aM-pM-^]M-^EM-3" "b"},
+        {"language tag", "a\xf3\xa0\x80\x81" "b", "aM-sM- M-^@M-^A" "b"},
+        {"tag letter A", "a\xf3\xa0\x81\x81" "b", "aM-sM- M-^AM-^A" "b"},
+        {"cancel tag", "a\xf3\xa0\x81\xbf" "b", "aM-sM- M-^AM-?" "b"},
+        {"variation selector 17", "a\xf3\xa0\x84\x80" "b", "aM-sM- M-^DM-^@" "b"},
+        {"hair space", "a\xe2\x80\x8a" "b", "a\xe2\x80\x8a" "b"},
+        {"hyphenation point", "a\xe2\x80\xa7" "b", "a\xe2\x80\xa7" "b"},
+        {"narrow no-break space", "a\xe2\x80\xaf" "b", "a\xe2\x80\xaf" "b"},
+        {"superscript zero", "a\xe2\x81\xb0" "b", "a\xe2\x81\xb0" "b"},
+        {"Arabic number sign", "a\xd8\x80" "b", "a\xd8\x80" "b"},
+        {"presentation form after the selectors", "a\xef\xb8\x90" "b", "a\xef\xb8\x90" "b"},
         // Unassigned: a terminal knows no width of it.
         {"after the tag plane's ignorables", "a\xf3\xa1\x80\x80" "b",
-         "aM-sM-!M-^@M-^@" "b", "a\xf3\xa1\x80\x80" "b"},
+         "aM-sM-!M-^@M-^@" "b"},
     };
     CharacterSet set("C.UTF-8");
     ASSERT_TRUE(set.ok());
     for (const Case& c : cases) {
         EXPECT_EQ(MakeVisible(c.in, VisibleForm::Caret), c.terminal) << c.name;
-        EXPECT_EQ(MakeScreenVisible(c.in), c.screen) << c.name;
-        bool stands = false;
-        const auto* p = reinterpret_cast<const unsigned char*>(c.in.data()) + 1;
-        size_t n = VisibleCharacter(p, c.in.size() - 2, &stands);
-        EXPECT_EQ(n, c.in.size() - 2) << c.name;
-        EXPECT_EQ(stands, c.terminal == c.in) << c.name;
+        // After the "a", which takes room, the character alone.
+        const auto* p = reinterpret_cast<const unsigned char*>(c.in.data());
+        TerminalCharacters chars;
+        chars.next(p, 1);
+        TerminalCharacters::Character next = chars.next(p + 1, c.in.size() - 2);
+        EXPECT_EQ(next.length, c.in.size() - 2) << c.name;
+        EXPECT_EQ(next.stands, c.terminal == c.in) << c.name;
     }
 }
 
 }  // namespace
-
-// X windows show text as typed in the locale's encoding: only controls,
-// bidirectional controls and bytes of no character are written out.
-TEST(ScreenVisible, AsTypedUnderBothLocales)
-{
-    struct Case {
-        const char* name;
-        std::string in;
-        std::string eightBit;  // under LANG=C (ISO 8859-1 fonts)
-        std::string utf8;      // under C.UTF-8
-    } cases[] = {
-        {"plain", "Hall 2", "Hall 2", "Hall 2"},
-        {"Latin-1 name", "B\xfcro-Dr\xfc" "cker", "B\xfcro-Dr\xfc" "cker",
-         "B\\xfcro-Dr\\xfccker"},
-        {"UTF-8 name", "B\xc3\xbcro", "B\xc3\xbcro", "B\xc3\xbcro"},
-        {"escape, carriage return, DEL", "a\x1b[2Jb\r\x7f", "a^[[2Jb^M^?", "a^[[2Jb^M^?"},
-        {"line feed and tab", "a\nb\tc", "a^Jb^Ic", "a^Jb^Ic"},
-        {"C1 byte", "x\x9by", "x\\x9by", "x\\x9by"},
-        {"C1 in UTF-8", "\xc2\x9b" "1m", "\xc2\\x9b1m", "<U+009B>1m"},
-        {"no-break space", "\xc2\xa0", "\xc2\xa0", "\xc2\xa0"},
-        {"right-to-left override", "a\xe2\x80\xae" "b", "a\xe2\\x80\xae" "b", "a<U+202E>b"},
-        {"left-to-right embedding", "\xe2\x80\xaa", "\xe2\\x80\xaa", "<U+202A>"},
-        {"pop directional formatting", "\xe2\x80\xac", "\xe2\\x80\xac", "<U+202C>"},
-        {"left-to-right isolate", "\xe2\x81\xa6", "\xe2\\x81\xa6", "<U+2066>"},
-        {"pop directional isolate", "\xe2\x81\xa9", "\xe2\\x81\xa9", "<U+2069>"},
-        {"deprecated format character", "\xe2\x81\xaa", "\xe2\\x81\xaa", "<U+206A>"},
-        {"before the separators", "\xe2\x80\xa7", "\xe2\\x80\xa7", "\xe2\x80\xa7"},
-        {"four-byte character", "\xf0\x9f\x98\x80", "\xf0\\x9f\\x98\\x80", "\xf0\x9f\x98\x80"},
-        {"overlong form", "\xc0\x80", "\xc0\\x80", "\\xc0\\x80"},
-        {"sequence cut short", "a\xe2\x80", "a\xe2\\x80", "a\\xe2\\x80"},
-    };
-    for (const char* locale : {"C", "C.UTF-8"}) {
-        CharacterSet set(locale);
-        ASSERT_TRUE(set.ok()) << locale;
-        bool utf8 = std::string(locale) != "C";
-        for (const Case& c : cases)
-            EXPECT_EQ(MakeScreenVisible(c.in), utf8 ? c.utf8 : c.eightBit)
-                << c.name << " under " << locale;
-    }
-    CharacterSet set("C.UTF-8");
-    EXPECT_EQ(MakeScreenVisible("a\nb\tc\r", "\n\t"), "a\nb\tc^M");
-    EXPECT_EQ(MakeScreenVisible(std::string("a\0b", 3), "\n"), "a^@b");
-}
 
 // Columns of the screen: a character is one column however many bytes it
 // takes; a field is cut between characters and padded to its width.

@@ -408,7 +408,6 @@ TEST_F(Spooler, ControlCommandsRunAsTheQueueDirectorysOwner)
         QueueSwitches stopped;
         stopped.printing = false;
         EXPECT_EQ(restoreQueueSwitches("q1", stopped, nullptr), 0);
-        EXPECT_EQ(bringQueueUp("q1"), 0);
         EXPECT_EQ(takeQueueDown("q1"), 0);
         std::string down = c.lprng ? "down q1" : "down q1 This printer queue is down and will be "
                                                  "removed immediately.";
@@ -417,9 +416,9 @@ TEST_F(Spooler, ControlCommandsRunAsTheQueueDirectorysOwner)
         for (size_t at = 0, nl; (nl = log.find('\n', at)) != std::string::npos; at = nl + 1)
             if (log.compare(at, 6, "lpd -V") != 0)
                 ran += log.substr(at, nl + 1 - at);
-        EXPECT_EQ(ran, "lpc stop q1" + c.user + "lpc enable q1" + c.user + "lpc up q1" +
-                               c.user + "lpc status q1 as 0 0\n" + "lpc status q1 as 0 0\n" +
-                               "lpc " + down + c.user);
+        EXPECT_EQ(ran, "lpc stop q1" + c.user + "lpc enable q1" + c.user +
+                           "lpc status q1 as 0 0\n" + "lpc status q1 as 0 0\n" + "lpc " + down +
+                           c.user);
     }
 }
 

@@ -342,13 +342,15 @@ TEST_F(PrinterLogic, RowLineColumns)
         EXPECT_EQ(pieces[2].column, 31);
         EXPECT_EQ(pieces[2].columns, 22);
         EXPECT_EQ(pieces[3].column, 53);
-        std::string cells;
-        for (const ScreenPiece& p : pieces_in_cells(pieces))
+        std::string cells, text;
+        for (const ScreenPiece& p : pieces_in_cells(pieces)) {
             cells += (p.writtenOut ? "_" : "") + p.text;
+            text += p.text;
+        }
         EXPECT_EQ(cells, c.cells) << c.locale << " " << c.parts.label;
         bool cut = cells.find("_>") != std::string::npos;
         if (!cut)
-            EXPECT_EQ(line_of_pieces(pieces), screen_row_line(c.parts)) << c.parts.label;
+            EXPECT_EQ(text, screen_row_line(c.parts)) << c.parts.label;
     }
 }
 
