@@ -95,6 +95,10 @@ StringVector* listPrinterDefinitions();
 void removeStoreTemporaries(const char* dir);
 StringVector* listDirectoryOfType(const char* directory, int type);
 bool isThisType(const char* name, int type);
+// Makes the marker file of vir_devices when it is absent: an empty regular
+// file of root's that only root can write (0644, as the store's files); one
+// there that is no regular file, or has another link, is left alone. 0, or
+// -1.
 int makeDeviceDirMarker();
 
 // Paths of the store.

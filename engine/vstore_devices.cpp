@@ -231,8 +231,19 @@ bool deviceDefinitionUsable(const char* device)
 int makeDeviceDirMarker()
 {
     UniqueFd dir(openStoreDirectory(DEVICE_DIR));
-    UniqueFd fd(dir.valid() ? openat(dir.get(), DEVICE_DIR_MARKER,
-                                     O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666)
-                            : -1);
-    return fd.valid() && fchmod(fd.get(), 0666) == 0 ? 0 : -1;
+    if (!dir.valid())
+        return -1;
+    const int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    UniqueFd fd(openat(dir.get(), DEVICE_DIR_MARKER, flags | O_CREAT | O_EXCL, 0644));
+    struct stat st;
+    // One already there is opened only when it is a regular file, so that
+    // no device or FIFO in its place is opened; and it is changed only with
+    // a single link, so that no other file's mode or owner changes with it.
+    if (!fd.valid() && errno == EEXIST &&
+        fstatat(dir.get(), DEVICE_DIR_MARKER, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        fd.reset(openat(dir.get(), DEVICE_DIR_MARKER, flags));
+    return fd.valid() && fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                   (geteuid() != 0 || fchown(fd.get(), 0, 0) == 0) && fchmod(fd.get(), 0644) == 0
+               ? 0
+               : -1;
 }

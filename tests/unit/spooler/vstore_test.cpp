@@ -2,6 +2,7 @@
 // listing, creation, change and removal under a private root.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -130,6 +131,55 @@ TEST_F(Store, OnlyValidDevicesAreListed)
     EXPECT_EQ(got, (std::vector<std::string>{"edge", "good"}));
     EXPECT_TRUE(virtualDeviceExists("other"));
     EXPECT_FALSE(virtualDeviceExists("nothing"));
+}
+
+// The marker of vir_devices is a file of root's that no one else can
+// write; what is in its place and is no such file is left as it is.
+TEST_F(Store, DeviceDirectoryMarker)
+{
+    std::string dir = at("/var/spool/corvane/vir_devices");
+    std::string marker = dir + "/irix.device.DO.NOT.Delete";
+    std::string other = at("/other");
+    struct Case {
+        const char* what;
+        std::function<void()> put;  // what is there before
+        int result;
+        mode_t type;  // S_IFMT of what is there after
+        mode_t mode;  // its permissions, when a regular file
+    } cases[] = {
+        {"none yet", [] {}, 0, S_IFREG, 0644},
+        {"an old one anyone could write",
+         [&] {
+             writeFile(marker, "", 0666);
+             chmod(marker.c_str(), 0666);
+         },
+         0, S_IFREG, 0644},
+        {"a link", [&] { symlink(other.c_str(), marker.c_str()); }, -1, S_IFLNK, 0},
+        {"a FIFO", [&] { mkfifo(marker.c_str(), 0600); }, -1, S_IFIFO, 0},
+        {"a second link of another file", [&] { link(other.c_str(), marker.c_str()); }, -1,
+         S_IFREG, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(marker.c_str());
+        writeFile(other, "secret", 0600);
+        chmod(other.c_str(), 0600);
+        c.put();
+        EXPECT_EQ(makeDeviceDirMarker(), c.result);
+        struct stat st;
+        ASSERT_EQ(lstat(marker.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+        if (c.type == S_IFREG) {
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+            EXPECT_EQ(st.st_uid, 0u);
+        }
+        EXPECT_EQ(readFile(other), "secret");
+    }
+    // It is never listed as a device.
+    StringVector* names = listVirtualDevices();
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(names->count, 0u);
+    StringVectorFree(&names);
 }
 
 TEST_F(Store, PrinterDefinitionsByName)
