@@ -6,6 +6,7 @@
 
 #include "engine/navigation.h"
 #include "engine/next_functions.h"
+#include "engine/print_servers.h"
 #include "engine/validators.h"
 #include "model/node_values.h"
 #include "model/nodes.h"
@@ -235,6 +236,56 @@ TEST_F(Navigation, APendingFieldIsShownAgainThenRemoved)
     EXPECT_EQ(currentName(), "device_name");
     EXPECT_TRUE(called("ShowNode:device_name"));
     free_node_ptr(field, 0);
+}
+
+// appendPending leaves the keep-pending-top flag alone; dropPendingTop frees
+// the top and shows the page below.
+TEST_F(Navigation, AppendedPendingNodesAndTheDroppedTop)
+{
+    push("device_name");
+    setKeepPendingTop(0);
+    appendPending(nullptr);
+    EXPECT_FALSE(hasPending());
+    NodePtr* field = findChildCopy(topMenu(), "serial_page");
+    appendPending(field);
+    EXPECT_TRUE(hasPending());
+    EXPECT_EQ(keepPendingTop(), 0);
+    EXPECT_EQ(currentNode(), field);
+
+    clearRecords();
+    dropPendingTop();  // frees field
+    EXPECT_FALSE(hasPending());
+    EXPECT_EQ(currentNode(), currentPathNode());
+    EXPECT_TRUE(called("ShowNode:device_name"));
+    clearRecords();
+    dropPendingTop();
+    EXPECT_EQ(currentName(), "device_name");
+    EXPECT_TRUE(called("ShowNode:device_name"));
+}
+
+// The engine's one-byte states (the data model's three flags and the
+// listers' colon output): each keeps what it was set to, alone.
+TEST_F(Navigation, OneByteStates)
+{
+    struct Flag {
+        const char* name;
+        void (*set)(unsigned char);
+        unsigned char (*get)();
+    } flags[] = {
+        {"field recheck", setFieldRecheck, fieldRecheck},
+        {"first prompt", setFirstPrompt, firstPrompt},
+        {"printer action loop", setPrinterActionLoop, printerActionLoop},
+        {"colon output", setColonOutput, colonOutput},
+    };
+    for (const Flag& f : flags) {
+        for (const Flag& g : flags)
+            g.set(0);
+        f.set(1);
+        for (const Flag& g : flags)
+            EXPECT_EQ(g.get(), &g == &f ? 1 : 0) << f.name << " set, " << g.name << " read";
+        f.set(0);
+        EXPECT_EQ(f.get(), 0) << f.name;
+    }
 }
 
 TEST_F(Navigation, GoBackRestoresAPendingFieldBeforeDroppingIt)

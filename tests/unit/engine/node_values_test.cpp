@@ -304,4 +304,21 @@ TEST_F(NodeValues, MenuColumnsAreMeasured)
     free_menu_node(menu, 1);
 }
 
+// A list's columns: the widest item description and the widest label;
+// measured anew for each list.
+TEST_F(NodeValues, ListColumnsAreMeasured)
+{
+    ListNode* list = create_list_node("L", "", nullptr, nullptr, 0, 3);
+    set_list_item(list, 0, "One", "The first item", "1", nullptr, nullptr);
+    set_list_item(list, 1, "Twenty", nullptr, "20", nullptr, nullptr);
+    set_list_item(list, 2, "Two", "Second", "2", nullptr, nullptr);
+    measureListColumns(list);
+    EXPECT_EQ(listDescriptionColumnWidth(), 14);
+    EXPECT_EQ(valueColumnWidth(), 6);
+    measureListColumns(nullptr);
+    EXPECT_EQ(listDescriptionColumnWidth(), 0);
+    EXPECT_EQ(valueColumnWidth(), 0);
+    free_list_node(list);
+}
+
 }  // namespace

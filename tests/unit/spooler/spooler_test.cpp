@@ -456,4 +456,34 @@ TEST_F(Spooler, OutputNodeShowsFailedCommand)
     EXPECT_NE(shownOutputs()[0].find("cannot open connection"), std::string::npos);
 }
 
+// The System V question: a name is free when lpstat fails for it or says
+// ERROR on its first line. The name reaches lpstat as one word.
+TEST_F(Spooler, LpstatSaysWhetherANameIsFree)
+{
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* output;
+        int rc;
+        bool free;
+    } cases[] = {
+        {"known", "q1", "printer q1 is idle.  enabled since Jan 01\n", 0, false},
+        {"lpstat fails", "q1", "lpstat: Invalid destination name in list \"q1\"\n", 1, true},
+        {"ERROR on the first line", "q1", "ERROR: q1 unknown\n", 0, true},
+        {"ERROR only later", "q1", "printer q1 is idle.\nERROR: other\n", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakeProgram("/usr/bin/lpstat", {{"-pq1", c.output, c.rc}});
+        writeFile(at("/calls"), "");
+        EXPECT_EQ(lpstatQueueIsFree(c.name), c.free);
+        EXPECT_EQ(calls(), std::string("lpstat -p") + c.name + "\n");
+    }
+    writeFile(at("/usr/bin/lpstat"), "#!/bin/sh\necho \"$# words\" >> '" + root + "/calls'\n",
+              0755);
+    writeFile(at("/calls"), "");
+    EXPECT_FALSE(lpstatQueueIsFree("q1 -a;x"));
+    EXPECT_EQ(calls(), "1 words\n");
+}
+
 }  // namespace
