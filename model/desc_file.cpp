@@ -14,6 +14,8 @@
 #include "runtime/file_replace.h"
 #include "runtime/file_utils.h"
 #include "runtime/install_paths.h"
+#include "runtime/outside_files.h"
+#include "runtime/system_files.h"
 #include "runtime/whole_file.h"
 
 namespace {
@@ -91,13 +93,18 @@ int SetDescEntry(const char* name, const char* description)
 
 int AddPddDescription(const char* text_file, const char* database_path)
 {
-    // The text file is read with the user's rights and never through a link.
-    int fd = text_file ? open(text_file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    // The text file is read with the user's rights, never through a link
+    // and never waiting on a FIFO or device, within the bound of a system
+    // file.
+    int fd = text_file ? open(text_file, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+                       : -1;
     if (fd < 0)
         return -1;
     std::string text;
-    ReadAllFromFd(fd, text);
+    CheckedRead read = ReadCheckedFd(fd, kSystemFileLimit, text);
     close(fd);
+    if (read != CHECKED_READ)
+        return -1;
     std::istringstream lines(text);
     std::string line, description;
     bool found = false;

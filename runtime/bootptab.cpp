@@ -79,8 +79,13 @@ bool BootptabHasHost(FILE* file, const char* host)
     std::string text;
     char buf[4096];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0)
+    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) {
         text.append(buf, n);
+        // A table larger than any system file is not read on: it counts
+        // as holding the host, so that nothing is added to it.
+        if (text.size() > kSystemFileLimit)
+            return true;
+    }
     return BootptabTextHasHost(text, host);
 }
 

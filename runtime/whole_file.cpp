@@ -6,22 +6,6 @@
 
 #include "runtime/system_files.h"
 
-bool ReadAllFromFd(int fd, std::string& out)
-{
-    out.clear();
-    char buf[8192];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        out.append(buf, (size_t)n);
-    }
-}
-
 bool WriteAllToFd(int fd, const std::string& data)
 {
     size_t done = 0;

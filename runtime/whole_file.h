@@ -1,11 +1,9 @@
-// Whole files and descriptors: reading to the end and writing everything,
-// with interrupted calls retried.
+// Whole files and descriptors: writing everything, with interrupted calls
+// retried, and reading a system file whole.
 #pragma once
 
 #include <string>
 
-// Reads fd to its end into out; false on a read error.
-bool ReadAllFromFd(int fd, std::string& out);
 // Writes all of data to fd; false on a failure.
 bool WriteAllToFd(int fd, const std::string& data);
 // Reads the file at path into out by the rule for system files

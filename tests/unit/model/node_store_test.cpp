@@ -216,6 +216,45 @@ TEST_F(NodeStoreTest, MenuItems)
     free_menu_node(menu, 1);
 }
 
+// A list record built from separate items takes copies of their texts and
+// frees the items; missing items leave empty slots.
+TEST_F(NodeStoreTest, ListRecordFromItems)
+{
+    EXPECT_EQ(create_list_record("l", "d", "h", 0, 0, nullptr), nullptr);
+    ListItem* items[3] = {create_list_item("One", "first", "1", "p1", "next1"), nullptr,
+                          create_list_item("Three", nullptr, "3", nullptr, nullptr)};
+    ASSERT_NE(items[0], nullptr);
+    EXPECT_STREQ(items[0]->printer_code, "p1");
+    ListNode* list = create_list_record("Label", "Desc", "Help", 2, 3, items);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(items[0], nullptr);  // taken and freed
+    EXPECT_EQ(items[2], nullptr);
+    EXPECT_EQ(list->tag, nullptr);
+    EXPECT_EQ(list->current, 0);
+    EXPECT_EQ(list->previous, 0);
+    EXPECT_EQ(list->defaultItem, 2);
+    ASSERT_EQ(list->no_of_items, 3);
+    struct Want {
+        const char* label;
+        const char* description;
+        const char* value;
+        const char* printer_code;
+        const char* next_ptr;
+    } want[] = {
+        {"One", "first", "1", "p1", "next1"},
+        {nullptr, nullptr, nullptr, nullptr, nullptr},
+        {"Three", nullptr, "3", nullptr, nullptr},
+    };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(list->items[i].label, want[i].label) << i;
+        EXPECT_STREQ(list->items[i].description, want[i].description) << i;
+        EXPECT_STREQ(list->items[i].value, want[i].value) << i;
+        EXPECT_STREQ(list->items[i].printer_code, want[i].printer_code) << i;
+        EXPECT_STREQ(list->items[i].next_ptr, want[i].next_ptr) << i;
+    }
+    free_list_node(list);
+}
+
 TEST_F(NodeStoreTest, FieldDefinitionsAreChecked)
 {
     struct {

@@ -76,6 +76,13 @@ TEST_F(PanelTest, ReadsTheDefinition)
     EXPECT_STREQ(get_led_def(8, 0)->label, "Ready");
     EXPECT_STREQ(get_key_def(8, 0)->label, "Cancel Job");
     EXPECT_EQ(get_key_def(8, 0)->code, 7);
+    ASSERT_NE(get_sound_def(8, 0), nullptr);
+    EXPECT_EQ(get_sound_def(8, 0)->offset, 50);
+    EXPECT_EQ(get_sound_def(8, 0)->length, 1);
+    EXPECT_EQ(get_sound_def(8, 0)->map_count, 1);
+    for (int i : {-1, 1})
+        EXPECT_EQ(get_sound_def(8, i), nullptr) << i;
+    EXPECT_EQ(get_sound_def(9, 0), nullptr);
     EXPECT_EQ(get_screen_def(8, 2), nullptr);
     EXPECT_EQ(get_panel_text_length(8), 40);
     EXPECT_EQ(get_panel_attribute_length(8), 41);

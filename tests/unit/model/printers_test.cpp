@@ -204,10 +204,82 @@ TEST_F(PrintersTest, PortsAndAddresses)
     mb = format_megabytes("1048576");
     EXPECT_STREQ(mb, "1.0 MB");
     free(mb);
-    char* size = get_size_value("Flash size_512;x");
-    EXPECT_STREQ(size, "512");
-    free(size);
-    EXPECT_EQ(get_size_value("Flash"), nullptr);
+}
+
+// The texts of an option line: the value of its size field, the text
+// before its first ";", and its blanks made underscores.
+TEST_F(PrintersTest, OptionTexts)
+{
+    struct Case {
+        const char* in;
+        const char* size;  // null: none
+        const char* before;
+        const char* underscored;
+    } cases[] = {
+        {"Flash size_512;x", "512", "Flash size_512", "Flash_size_512;x"},
+        {"Flash", nullptr, "Flash", "Flash"},
+        {"size 4;a_b", "b", "size 4", "size_4;a_b"},
+        {"no field;", nullptr, "no field", "no_field;"},
+        {"", nullptr, "", ""},
+    };
+    for (const Case& c : cases) {
+        char* size = get_size_value(c.in);
+        EXPECT_STREQ(size, c.size) << c.in;
+        free(size);
+        char* before = get_text_before_semicolon(c.in);
+        EXPECT_STREQ(before, c.before) << c.in;
+        free(before);
+        std::string text = c.in;
+        blanks_to_underscores(text.data());
+        EXPECT_EQ(text, c.underscored) << c.in;
+    }
+    EXPECT_EQ(get_size_value(nullptr), nullptr);
+    EXPECT_EQ(get_text_before_semicolon(nullptr), nullptr);
+    blanks_to_underscores(nullptr);
+}
+
+// The five list slots hold what they are given, each its own; the list's
+// redraw and sort states and the queried printer likewise.
+TEST_F(PrintersTest, ListSlotsAndStates)
+{
+    struct Slot {
+        const char* name;
+        NodeList* (*get)();
+        void (*set)(NodeList*);
+    } slots[] = {
+        {"all", allPrinters, setAllPrinters},
+        {"pending", pendingPrinters, setPendingPrinters},
+        {"shown", shownPrinters, setShownPrinters},
+        {"removed", removedPrinters, setRemovedPrinters},
+        {"spare", sparePrinters, setSparePrinters},
+    };
+    NodeList* own = create_node_list(1);
+    for (const Slot& s : slots) {
+        NodeList* was = s.get();
+        s.set(own);
+        for (const Slot& t : slots)
+            EXPECT_EQ(t.get() == own, &t == &s) << s.name << " set, " << t.name << " read";
+        s.set(was);
+    }
+    free_node_list(own);
+
+    setPrinterListDirty(1);
+    EXPECT_EQ(printerListDirty(), 1);
+    EXPECT_TRUE(printerListChanged(shownPrinters()));
+    EXPECT_EQ(printerListDirty(), 0);
+    EXPECT_FALSE(printerListChanged(shownPrinters()));
+    for (unsigned char on : {1, 0}) {
+        setSortSuspended(on);
+        EXPECT_EQ(sortSuspended(), on);
+        setSortingPrinters(on);
+        EXPECT_EQ(sortingPrinters(), on);
+    }
+
+    PrinterNode* p = create_printer_node(create_host_record("10.0.0.9"), 9, '1');
+    setQueriedPrinter(p);
+    EXPECT_EQ(queriedPrinter(), p);
+    setQueriedPrinter(nullptr);  // frees it
+    EXPECT_EQ(queriedPrinter(), nullptr);
 }
 
 TEST_F(PrintersTest, PortModes)

@@ -421,6 +421,34 @@ TEST_F(ReaderTest, DumpFormats)
               "Parsed Node Block # 0 = pdd\nParsed Node Block # 1 = net\n");
     EXPECT_EQ(captureStdout([&] { print_node_ptr(&node, 1); }),
               captureStdout([&] { print_pdd_node(p); }));
+
+    // The dumps of several nodes: each node (the trace naming it under bit
+    // 4), the MENU nodes alone, and the block names into the trace file.
+    FILE* trace = tmpfile();
+    ModelTraceFile = trace;
+    DebugLevel = 0x04;
+    std::string one = captureStdout([&] { print_node_ptr(&node, 1); }) +
+                      captureStdout([&] { print_node_ptr(&named, 1); });
+    EXPECT_EQ(captureStdout([&] { print_node_ptrs(pair, 2, 1); }), one);
+    NodePtr menuNode = {const_cast<char*>("m"), MENU, m};
+    NodePtr* nodes[] = {&node, &menuNode, &named, nullptr};
+    EXPECT_EQ(captureStdout([&] { print_menu_nodes(nodes, 1); }),
+              captureStdout([&] { print_menu_node(m, 1); }));
+    std::fflush(trace);
+    long before = std::ftell(trace);
+    trace_block_names(pair, 2);
+    ModelTraceFile = nullptr;
+    DebugLevel = 0;
+    std::string traced(size_t(std::ftell(trace) - before), '\0');
+    std::fseek(trace, before, SEEK_SET);
+    ASSERT_EQ(std::fread(traced.data(), 1, traced.size(), trace), traced.size());
+    std::rewind(trace);
+    std::string all(size_t(before), '\0');
+    ASSERT_EQ(std::fread(all.data(), 1, all.size(), trace), all.size());
+    std::fclose(trace);
+    EXPECT_EQ(traced, "Parsed Node Block # 0 = pdd\nParsed Node Block # 1 = net\n");
+    EXPECT_NE(all.find("______ NODE PTR #0\n"), std::string::npos);
+    EXPECT_NE(all.find("______ NODE PTR #1\n"), std::string::npos);
     free_menu_node(m, 1);
     free_string_node(s);
     free_pdd_node(p);

@@ -11,6 +11,7 @@
 
 #include "runtime/bootptab.h"
 #include "runtime/nls.h"
+#include "runtime/system_files.h"
 #include "spine_support.h"
 
 namespace {
@@ -197,11 +198,37 @@ TEST_F(Bootptab, OverLongEntriesAreRefused)
     free(text);
 }
 
+// The host is searched in the lines that are no comment, in the text and
+// in an open file from its position on; a file larger than a system file
+// counts as holding it.
 TEST_F(Bootptab, HostSearchSkipsCommentLines)
 {
-    EXPECT_TRUE(BootptabTextHasHost("a\nprinter10:x\n", "printer1"));
-    EXPECT_FALSE(BootptabTextHasHost("#printer1\n", "printer1"));
-    EXPECT_TRUE(BootptabTextHasHost(std::string(300, 'x') + "printer1\n", "printer1"));
+    struct Case {
+        const char* what;
+        std::string text;
+        long skip;  // bytes of the file read before the search
+        bool has;
+    } cases[] = {
+        {"within a longer name", "a\nprinter10:x\n", 0, true},
+        {"in a comment", "#printer1\n", 0, false},
+        {"after a long line's start", std::string(300, 'x') + "printer1\n", 0, true},
+        {"a comment mark later in the line", "x #printer1\n", 0, true},
+        {"before the position", "printer1:x\n#\n", 11, false},
+        {"empty", "", 0, false},
+        {"too large a file", std::string(kSystemFileLimit + 1, 'x'), 0, true},
+    };
+    for (const Case& c : cases) {
+        if (c.text.size() <= kSystemFileLimit)
+            EXPECT_EQ(BootptabTextHasHost(c.text.substr(size_t(c.skip)), "printer1"), c.has)
+                << c.what;
+        write(table, c.text);
+        FILE* file = std::fopen(table.c_str(), "r");
+        ASSERT_NE(file, nullptr);
+        std::fseek(file, c.skip, SEEK_SET);
+        EXPECT_EQ(BootptabHasHost(file, "printer1"), c.has) << c.what;
+        std::fclose(file);
+    }
+    EXPECT_FALSE(BootptabTextHasHost("x\n", ""));
 }
 
 }  // namespace

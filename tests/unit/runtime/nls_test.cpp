@@ -136,6 +136,32 @@ TEST_F(NlsTest, OverlongResultIsCut)
     EXPECT_EQ(take(NLSFormat(372, huge.c_str())).size(), size_t(NLS_FORMAT_BUFFER - 1));
 }
 
+// A catalog that failed to open is not tried again (nor warned about) until
+// it is closed. The language names no catalog on any host.
+TEST(Catalog, ClosedCatalogIsOpenedAgain)
+{
+    static int warnings = 0;
+    MessageSink count = [](const char*, int, const char* tag, const char*) {
+        if (std::strcmp(tag, NLS_CATALOG_WARNING_TAG) == 0)
+            ++warnings;
+    };
+    setenv("LANG", "qq_NOWHERE", 1);
+    ASSERT_STREQ(NLSLanguage(), "qq_NOWHERE");
+    SetMessageSink(count);
+    NLSCloseCatalog();
+    EXPECT_EQ(NLSOpenCatalog(1), nullptr);
+    EXPECT_EQ(NLSOpenCatalog(1), nullptr);
+    EXPECT_EQ(warnings, 1);
+    NLSCloseCatalog();
+    EXPECT_EQ(NLSOpenCatalog(0), nullptr);
+    EXPECT_EQ(warnings, 1);
+    NLSCloseCatalog();
+    EXPECT_EQ(NLSOpenCatalog(1), nullptr);
+    EXPECT_EQ(warnings, 2);
+    NLSCloseCatalog();
+    SetMessageSink(test_show_message);
+}
+
 TEST(SafeStrings, NullSortsLast)
 {
     EXPECT_EQ(SafeStrcmp(nullptr, "a"), 1);
