@@ -41,6 +41,15 @@ const char* const BARE_ENTRY =
 const char* const NONE_ENTRY =
     "cvnone|no capability of the table,\n"
     "\tcols#80, lines#24,\n";
+// Screens a column or a line too small for full-screen pages, and the
+// smallest that is not.
+const char* const SIZE_ENTRIES =
+    "cvnarrow|79 columns,\n"
+    "\tcols#79, lines#24,\n"
+    "cvshort|22 lines,\n"
+    "\tcols#80, lines#22,\n"
+    "cvsmallest|80 by 23,\n"
+    "\tcols#80, lines#23,\n";
 
 // A terminfo directory with the three entries, compiled once by tic and
 // removed when the tests end.
@@ -54,7 +63,7 @@ struct CompiledEntries {
             return;
         }
         std::string source = top + "/entries.src";
-        std::ofstream(source) << FULL_ENTRY << BARE_ENTRY << NONE_ENTRY;
+        std::ofstream(source) << FULL_ENTRY << BARE_ENTRY << NONE_ENTRY << SIZE_ENTRIES;
         std::string output = top + "/db";
         const char* argv[] = {"tic", "-o", output.c_str(), source.c_str(), nullptr};
         pid_t pid;
@@ -185,6 +194,12 @@ TEST_F(CapabilityTable, ScreenOutput)
         {"beep", "cvfull", beep, "<bel>"},
         {"beep: flash stands in", "cvbare", beep, "<flash>"},
         {"beep: neither", "cvnone", beep, ""},
+        {"dim", "cvfull", dimOn, "<dim>"},
+        {"dim: none", "cvbare", dimOn, ""},
+        {"normal cursor", "cvfull", showNormalCursor, "<cnorm>"},
+        {"normal cursor: none", "cvbare", showNormalCursor, ""},
+        {"clear the terminal", "cvfull", clearTerminal, "<clear>"},
+        {"clear the terminal: none", "cvnone", clearTerminal, ""},
         {"bell", "cvfull", ringBell, "<bel>"},
         {"bell: no stand-in", "cvbare", ringBell, ""},
         {"standout", "cvfull", standoutOn, "<rev>"},
@@ -205,6 +220,31 @@ TEST_F(CapabilityTable, ScreenOutput)
     };
     for (const Case& c : cases)
         EXPECT_EQ(written(c.term, c.operation), c.want) << c.name;
+}
+
+// Full-screen pages need at least 80 columns and 23 lines; the size check
+// says whether the last look found them.
+TEST_F(CapabilityTable, SizeCheck)
+{
+    struct Case {
+        const char* term;
+        int result;
+    } cases[] = {
+        {"cvfull", 0}, {"cvnarrow", -1}, {"cvshort", -1}, {"cvsmallest", 0}, {"no-such-term", -1},
+    };
+    int mode = GetDisplayMode();
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+    setenv("TERMINFO", terminfoDirectory().c_str(), 1);
+    for (const Case& c : cases) {
+        setenv("TERM", c.term, 1);
+        SetDisplayMode(DISPLAY_LINE);
+        EXPECT_EQ(checkTerminal(), c.result) << c.term;
+        EXPECT_EQ(screenSizeOk(), c.result == 0 ? 1 : 0) << c.term;
+        EXPECT_EQ(GetDisplayMode(), c.result == 0 ? DISPLAY_SCREEN : DISPLAY_LINE) << c.term;
+        unloadTerminalDescription();
+    }
+    SetDisplayMode(mode);
 }
 
 }  // namespace
