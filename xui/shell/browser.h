@@ -29,8 +29,10 @@ void ask_browser_path(int flag);
 // "Ignore".
 void save_browser_path(Widget ok, XtPointer entry, XtPointer call_data);
 void close_browser_dialog(Widget widget, XtPointer client_data, XtPointer call_data);
-// Flips the dialog's state word between 0 and 1.
+// Flips the dialog's state word between 0 and 1; the word (which nothing
+// else reads).
 void toggle_browser_state();
+int browser_state();
 
 // Opens "http://HOST/" in the browser, asking for the browser first when
 // no setting file exists.

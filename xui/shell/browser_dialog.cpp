@@ -56,6 +56,8 @@ void file_error(Widget ok, const char* first, const char* path, const char* last
 
 void toggle_browser_state() { state = !state; }
 
+int browser_state() { return state; }
+
 void close_browser_dialog(Widget, XtPointer, XtPointer) { done = 1; }
 
 void save_browser_path(Widget ok, XtPointer entry, XtPointer)

@@ -23,7 +23,13 @@
 // help), destroy-first (destroys "first" when SIGUSR1 comes),
 // bubble-down, current-help (Help > Help), help-text (reports the help
 // window's text, line feeds as "\n"), icon-shell (a window "IconShell" with
-// an icon window made by set_icon_window).
+// an icon window made by set_icon_window), file-lists=DIR (the items of a
+// file-selection box on DIR that the suite's search procedures fill),
+// page-geometry (the width and split of the page on view, as measured),
+// offered (what the offered calls no command makes answer: the registry's
+// readers, the shell above the work area, an IconLabel's info pointer,
+// the arrows made insensitive one by one, widgets destroyed directly and
+// through the menu registry, each destruction reported when it happens).
 // What an action reports goes to standard output, one line each ("font
 // cached", "icon window kept", "start ok", ...), then "actions done".
 #include <chrono>
@@ -52,14 +58,25 @@
 #include <Xm/RowColumn.h>
 #include <X11/Shell.h>
 
+#include <Xm/FileSB.h>
+
+#include "model/node_values.h"
 #include "runtime/string_vector.h"
+#include "xui/pages/field_rules.h"
+#include "xui/pages/pages.h"
 #include "xui/printer/menu_actions.h"
+#include "xui/printer/menu_registry.h"
+#include "xui/printwin/printwin_actions.h"
+#include "xui/shell/action_bar.h"
 #include "xui/shell/app_state.h"
 #include "xui/shell/browser.h"
 #include "xui/shell/bubble_help.h"
 #include "xui/shell/child_process.h"
+#include "xui/shell/file_lists.h"
 #include "xui/shell/fonts.h"
+#include "xui/shell/icon_label.h"
 #include "xui/shell/icon_window.h"
+#include "xui/shell/main_window.h"
 #include "xui/shell/widgets.h"
 #include "tests/lib/x_driver.h"
 
@@ -112,6 +129,88 @@ XtSignalId destroySignal;
 void notice_destroy(int)
 {
     XtNoticeSignal(destroySignal);
+}
+
+// The texts of a list resource of a file-selection box, blank-separated.
+std::string list_items(Widget box, const char* items, const char* count)
+{
+    XmStringTable table = nullptr;
+    int n = 0;
+    XtVaGetValues(box, items, &table, count, &n, nullptr);
+    std::string out;
+    for (int i = 0; i < n; i++) {
+        char* text = static_cast<char*>(XmStringUnparse(table[i], nullptr, XmCHARSET_TEXT,
+                                                        XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
+        out += (i > 0 ? " " : "") + std::string(text ? text : "");
+        XtFree(text);
+    }
+    return out;
+}
+
+void report_file_lists(const std::string& dir)
+{
+    XmString directory = XmStringCreateLocalized(const_cast<char*>(dir.c_str()));
+    Arg args[3];
+    XtSetArg(args[0], XmNfileSearchProc, file_search_proc);
+    XtSetArg(args[1], XmNdirSearchProc, dir_search_proc);
+    XtSetArg(args[2], XmNdirectory, directory);
+    Widget box = XmCreateFileSelectionBox(get_scrolled_window(), const_cast<char*>("files"),
+                                          args, 3);
+    XmStringFree(directory);
+    report("files: " + list_items(box, XmNfileListItems, XmNfileListItemCount));
+    report("directories: " + list_items(box, XmNdirListItems, XmNdirListItemCount));
+    XtDestroyWidget(box);
+}
+
+void report_destroyed(Widget, XtPointer what, XtPointer)
+{
+    report(std::string(static_cast<const char*>(what)) + " destroyed");
+}
+
+const char* sensitivity(ActionButton which)
+{
+    Widget button = get_action_button(which);
+    return button == nullptr ? "none" : XtIsSensitive(button) ? "sensitive" : "insensitive";
+}
+
+void report_offered()
+{
+    report(std::string("app context ") +
+           (get_app_context() == xui_app_context() ? "the toolkit's" : "another"));
+    unsigned short baseline = get_letter_baseline();
+    report(std::string("letter baseline ") +
+           (baseline > 0 && baseline <= get_letter_height() ? "within the letter" : "outside"));
+    Widget shell = findShellAncestor(get_scrolled_window());
+    report(std::string("shell above the work area: ") +
+           (shell == get_main_shell() ? "the main shell" : shell ? XtName(shell) : "none"));
+    report(std::string("shell above nothing: ") + (findShellAncestor(nullptr) ? "some" : "none"));
+
+    Widget label = XtVaCreateWidget("picture", iconLabelWidgetClass, get_scrolled_window(), nullptr);
+    static int info;
+    iconLabelSetInfo(label, &info);
+    report(std::string("icon label info ") + (iconLabelGetInfo(label) == &info ? "kept" : "lost"));
+    XtAddCallback(label, XtNdestroyCallback, report_destroyed, const_cast<char*>("icon label"));
+    destroyWidget(label);
+    destroyWidget(nullptr);
+
+    // A slot of the menu registry that holds nothing.
+    int slot = 1;
+    while (slot < MENU_SLOTS && menuWidget(slot) != nullptr)
+        slot++;
+    Widget dialog = XtVaCreateWidget("dialog", xmPushButtonWidgetClass, get_scrolled_window(),
+                                     nullptr);
+    XtAddCallback(dialog, XtNdestroyCallback, report_destroyed, const_cast<char*>("menu dialog"));
+    registerMenuWidget(slot, dialog);
+    destroyMenuDialog(nullptr, reinterpret_cast<XtPointer>(intptr_t(slot)), nullptr);
+    registerMenuWidget(slot, nullptr);
+
+    ShowPagingActions();
+    set_next_insensitive();
+    report(std::string("after NEXT: NEXT ") + sensitivity(ActionButton::Next) + ", PREV " +
+           sensitivity(ActionButton::Prev));
+    set_prev_insensitive();
+    report(std::string("after PREV: NEXT ") + sensitivity(ActionButton::Next) + ", PREV " +
+           sensitivity(ActionButton::Prev));
 }
 
 void perform(const std::string& action)
@@ -271,6 +370,16 @@ void perform(const std::string& action)
         report("destroy armed");
     } else if (verb == "bubble-down") {
         showBubbleHelp(get_main_shell(), const_cast<char*>("D"), nullptr, nullptr);
+    } else if (verb == "file-lists") {
+        report_file_lists(arg);
+    } else if (verb == "page-geometry") {
+        PageGeometry measured = page_geometry(labelColumnWidth(), descriptionColumnWidth(),
+                                              valueColumnWidth(), get_letter_width());
+        bool same = page_width() == measured.width && page_split() == measured.split;
+        report(std::string("page geometry ") + (same ? "as measured" : "not as measured") +
+               (page_width() > 0 && page_split() > 0 ? ", not empty" : ", empty"));
+    } else if (verb == "offered") {
+        report_offered();
     } else if (verb == "start") {
         std::vector<std::string> argv;
         size_t from = 0;

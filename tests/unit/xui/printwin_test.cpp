@@ -109,6 +109,25 @@ TEST(AdapterViews, RowPanelButtonMarksTheFirstWindow)
     remove_adapter_view(6);
 }
 
+// The button-bar page a printer's window is on: none without its full GUI
+// record.
+TEST(ButtonBar, CurrentPage)
+{
+    TestPrinter p(3, 9);
+    EXPECT_FALSE(isButtonBarPage(&p.node, 0));
+    EXPECT_FALSE(isButtonBarPage(nullptr, 0));
+    FullGuiNode gui{};
+    gui.current_page = 2;
+    p.node.children = create_node_list(1);
+    append_node_list(p.node.children, create_node_ptr(FULL_GUI, &gui, "Full GUI"));
+    for (int page : {0, 1, 2, 3})
+        EXPECT_EQ(isButtonBarPage(&p.node, page), page == 2) << page;
+    NodePtr* node = pop_node_list(p.node.children);
+    node->data = nullptr;  // the record is the test's
+    free_node_ptr(node, 0);
+    free_node_list(p.node.children);
+}
+
 TEST(TabRecords, ByAnyPrinterNumber)
 {
     EXPECT_EQ(find_tab_record(4321), nullptr);

@@ -13,13 +13,19 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engine/navigation.h"
+#include "engine/next_functions.h"
+#include "model/nodes.h"
+#include "xui/pages/pages.h"
 #include "xui/printer/menu_tables.h"
+#include "xui/shell/browser.h"
 #include "xui/shell/child_process.h"
 #include "xui/shell/compound_string.h"
 #include "xui/shell/file_lists.h"
 #include "xui/shell/main_window.h"
 #include "xui/shell/message_window.h"
 #include "xui/shell/resources.h"
+#include "xui/shell/text_registry.h"
 
 namespace {
 
@@ -145,6 +151,57 @@ TEST(MainWindow, ArrowOffsetTruncates)
     const std::pair<unsigned short, int> cases[] = {{13, 3}, {14, 4}, {0, 0}, {10, 3}, {7, 2}};
     for (const auto& c : cases)
         EXPECT_EQ(arrow_offset(c.first), c.second) << c.first;
+}
+
+// The page state keeps the work area it is given, the text registry the
+// current text field.
+TEST(PageState, Kept)
+{
+    int standIns[2];
+    Widget area = reinterpret_cast<Widget>(&standIns[0]);
+    Widget field = reinterpret_cast<Widget>(&standIns[1]);
+    set_work_area(area);
+    EXPECT_EQ(get_work_area(), area);
+    set_work_area(nullptr);
+    EXPECT_EQ(get_work_area(), nullptr);
+    set_current_text_field(field);
+    EXPECT_EQ(get_current_text_field(), field);
+    set_current_text_field(nullptr);
+    EXPECT_EQ(get_current_text_field(), nullptr);
+}
+
+// The browser dialog's state word flips between 0 and 1.
+TEST(BrowserDialog, StateWordFlips)
+{
+    int was = browser_state();
+    toggle_browser_state();
+    EXPECT_EQ(browser_state(), !was);
+    toggle_browser_state();
+    EXPECT_EQ(browser_state(), was);
+}
+
+// A function item's button runs its next-function with its numbers
+// (second, first, third); anything else it is given does nothing.
+TEST(PageState, FunctionItemActivated)
+{
+    initNextFunctions();
+    setPendingList(create_node_list(4));
+    NodePtr* item = create_node_ptr(
+        FUNCTION_ITEM, create_function_item("Info", "popErrorNodeStack()", 1, 2, 3), "Info");
+    NodePtr* row = create_node_ptr(TEXT_ROW, create_text_row("x", nullptr, ""), "row");
+    function_item_activated(nullptr, row, nullptr);
+    function_item_activated(nullptr, nullptr, nullptr);
+    EXPECT_FALSE(hasPending());
+    function_item_activated(nullptr, item, nullptr);
+    EXPECT_FALSE(hasPending());
+    FunctionItemArguments args = functionItemArguments();
+    EXPECT_EQ(args.command, 2);
+    EXPECT_EQ(args.group, 1);
+    EXPECT_EQ(args.index, 3);
+    free_node_ptr(item, 0);
+    free_node_ptr(row, 0);
+    free_node_list(pendingList());
+    setPendingList(nullptr);
 }
 
 TEST(CompoundString, NullLineFeedsAndPlainText)
