@@ -149,6 +149,15 @@ void definitionLines(const std::string& text, Line line)
 
 namespace vstore {
 
+bool menuDefinitionText(NodePtr* tree, std::string& text)
+{
+    if (tree == nullptr || tree->kind != MENU) {
+        NLSShow(msg::VNTBadPointer, MESSAGE_ERROR, "Q_D_I", nullptr, tree ? tree->kind : 0);
+        return false;
+    }
+    return definitionText(tree, text);
+}
+
 NewFile createStoreFile(const std::string& logical, const std::string& text, int& err)
 {
     std::string dir, name;
@@ -247,12 +256,8 @@ bool definitionText(NodePtr* tree, std::string& text)
 
 int writeDefinitionFile(const char* path, NodePtr* tree)
 {
-    if (tree == nullptr || tree->kind != MENU) {
-        NLSShow(msg::VNTBadPointer, MESSAGE_ERROR, "Q_D_I", nullptr, tree ? tree->kind : 0);
-        return -1;
-    }
     std::string text;
-    if (!definitionText(tree, text))
+    if (!menuDefinitionText(tree, text))
         return -1;
     ReplaceResult r = rewriteStoreFile(path, text);
     if (r == REPLACE_REFUSED) {

@@ -111,12 +111,8 @@ int createVirtualDevice(NodePtr* tree)
         NLSShow(msg::VNTPathExists, MESSAGE_ERROR, "Cr_V_Dev", nullptr, path.c_str());
         return -1;
     }
-    if (tree == nullptr || tree->kind != MENU) {
-        NLSShow(msg::VNTBadPointer, MESSAGE_ERROR, "Q_D_I", nullptr, tree ? tree->kind : 0);
-        return -1;
-    }
     std::string text;
-    if (!definitionText(tree, text))
+    if (!menuDefinitionText(tree, text))
         return -1;
     // Order: node, definition file, its boot entry. A cut leaves a node
     // (taken again by the next creation), a temporary name (cleared by the

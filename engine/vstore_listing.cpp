@@ -18,6 +18,30 @@
 
 using namespace vstore;
 
+namespace {
+
+// The names of at least two characters that keep takes, in a new sorted
+// vector; null when it cannot be made.
+template <typename Keep>
+StringVector* sortedNames(const std::vector<std::string>& all, Keep keep)
+{
+    StringVector* names = nullptr;
+    if (!StringVectorCreate(&names))
+        return nullptr;
+    for (const std::string& name : all) {
+        if (name.size() < 2 || !keep(name))
+            continue;
+        if (!StringVectorAdd(names, name.c_str())) {
+            StringVectorFree(&names);
+            return nullptr;
+        }
+    }
+    StringVectorSort(names);
+    return names;
+}
+
+}  // namespace
+
 bool isThisType(const char* name, int type)
 {
     switch (type) {
@@ -38,24 +62,12 @@ bool isThisType(const char* name, int type)
 
 StringVector* listDirectoryOfType(const char* directory, int type)
 {
-    StringVector* names = nullptr;
-    if (!StringVectorCreate(&names))
-        return nullptr;
     std::vector<std::string> entries;
-    if (!directoryEntries(directory, entries)) {
-        StringVectorFree(&names);
+    if (!directoryEntries(directory, entries))
         return nullptr;
-    }
-    for (const std::string& name : entries) {
-        if (name[0] == '.' || name.size() < 2 || !isThisType(name.c_str(), type))
-            continue;
-        if (!StringVectorAdd(names, name.c_str())) {
-            StringVectorFree(&names);
-            return nullptr;
-        }
-    }
-    StringVectorSort(names);
-    return names;
+    return sortedNames(entries, [type](const std::string& name) {
+        return name[0] != '.' && isThisType(name.c_str(), type);
+    });
 }
 
 StringVector* listVirtualDevices()
@@ -97,21 +109,11 @@ namespace {
 // once, sorted; null when the vector cannot be made.
 StringVector* removableNames(std::vector<std::string> all, const char* skip)
 {
-    StringVector* names = nullptr;
-    if (!StringVectorCreate(&names))
-        return nullptr;
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());
-    for (const std::string& name : all) {
-        if (name.size() < 2 || !isStoreName(name.c_str()) || (skip != nullptr && name == skip))
-            continue;
-        if (!StringVectorAdd(names, name.c_str())) {
-            StringVectorFree(&names);
-            return nullptr;
-        }
-    }
-    StringVectorSort(names);
-    return names;
+    return sortedNames(all, [skip](const std::string& name) {
+        return isStoreName(name.c_str()) && (skip == nullptr || name != skip);
+    });
 }
 
 }  // namespace

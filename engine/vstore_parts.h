@@ -9,6 +9,8 @@
 #include "runtime/file_replace.h"
 #include "runtime/outside_files.h"
 
+struct NodePtr;
+
 namespace vstore {
 
 // What became of a new file.
@@ -26,6 +28,9 @@ NewFile createStoreFile(const std::string& logical, const std::string& text, int
 // after the definition was read, is refused (REPLACE_REFUSED) and left
 // alone.
 ReplaceResult rewriteStoreFile(const std::string& logical, const std::string& text);
+// The definition lines of a form tree whose root is a MENU; false after
+// message 487 (another root) or definitionText's message.
+bool menuDefinitionText(NodePtr* tree, std::string& text);
 // Reads a definition file of the store: a regular file of root's (or of a
 // user other than root who runs the command) of at most 4,999 bytes;
 // anything else is reported (unless quiet) and not read.

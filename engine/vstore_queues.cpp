@@ -185,11 +185,7 @@ int createVirtualQueue(NodePtr* tree)
         !checkDescription(formValue(tree, "printer_desc").c_str()))
         return -1;
     std::string text;
-    if (tree == nullptr || tree->kind != MENU) {
-        NLSShow(msg::VNTBadPointer, MESSAGE_ERROR, "Q_D_I", nullptr, tree ? tree->kind : 0);
-        return -1;
-    }
-    if (!definitionText(tree, text))
+    if (!menuDefinitionText(tree, text))
         return -1;
     StoreLock lock;
     if (!lock.ok() || checkPrintcapFiles() != 0)
