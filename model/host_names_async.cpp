@@ -70,6 +70,10 @@ struct Driver {
     std::priority_queue<Due, std::vector<Due>, std::greater<Due>> deadlines;
     // When the window last grew without an answer (or the first query).
     Clock::time_point grown;
+    // Addresses taken for the window and not sent yet: askServers sends
+    // them in a loop, which also sends those taken for the room of queries
+    // that end while it sends.
+    std::deque<uint32_t> toSend;
     bool sending = false;  // in askServers
     size_t pending = 0;    // queries c-ares holds
 
@@ -158,21 +162,21 @@ bool silenceCounts(const Driver& d)
 }
 
 // Takes the addresses the window has room for (grown when it stayed full
-// for a while before any loss).
-void fillWindow(Table& t, Driver& d, Clock::time_point now, std::vector<uint32_t>* toAsk)
+// for a while before any loss) into toSend.
+void fillWindow(Table& t, Driver& d, Clock::time_point now)
 {
     if (silenceCounts(d) && now - d.grown >= QueryPace::kSilence) {
         d.pace.silent();
         d.grown = now;
     }
-    while (d.flights.size() + toAsk->size() < d.pace.window() &&
-           d.pending + toAsk->size() < kMostPending && !d.waiting.empty()) {
+    while (d.flights.size() + d.toSend.size() < d.pace.window() &&
+           d.pending + d.toSend.size() < kMostPending && !d.waiting.empty()) {
         const uint32_t a = d.waiting.front();
         d.waiting.pop_front();
         auto entry = t.entries.find(a);
         if (entry != t.entries.end() && entry->second.state == Lookup::Running &&
             d.flights.count(a) == 0)
-            toAsk->push_back(a);
+            d.toSend.push_back(a);
     }
 }
 
@@ -208,11 +212,13 @@ void settle(Table& t, Driver& d, const Query& q, int status, const struct hosten
         runSteps(t, d, q.address, d.order.find('b') + 1);
 }
 
-void askServers(Driver& d, const std::vector<uint32_t>& addresses);
+void askServers(Driver& d);
 
 // The end of a query; the window's room goes to the next queries at once,
-// while c-ares reads the answers that follow (but for a query that ends
-// while it is sent, whose room the thread's next pass fills).
+// while c-ares reads the answers that follow. A query that ends while
+// askServers sends (c-ares ends one at once when its datagram cannot go
+// out) only leaves its room to that loop: nothing a name server does
+// makes these calls nest deeper.
 void ended(void* arg, int status, int, struct hostent* host)
 {
     std::unique_ptr<Query> q(static_cast<Query*>(arg));
@@ -221,21 +227,23 @@ void ended(void* arg, int status, int, struct hostent* host)
     if (status == ARES_ECANCELLED || status == ARES_EDESTRUCTION)
         return;
     Table& t = *d.table;
-    std::vector<uint32_t> toAsk;
     {
         std::lock_guard<std::mutex> held(t.lock);
         settle(t, d, *q, status, host);
-        if (!d.sending)
-            fillWindow(t, d, Clock::now(), &toAsk);
+        fillWindow(t, d, Clock::now());
     }
-    askServers(d, toAsk);
+    if (!d.sending)
+        askServers(d);
 }
 
-// Sends the queries of the addresses.
-void askServers(Driver& d, const std::vector<uint32_t>& addresses)
+// Sends the queries of the addresses taken for the window, until none is
+// left (those of the room that queries ending meanwhile leave too).
+void askServers(Driver& d)
 {
     d.sending = true;
-    for (uint32_t a : addresses) {
+    while (!d.toSend.empty()) {
+        const uint32_t a = d.toSend.front();
+        d.toSend.pop_front();
         const Query q{&d, a, ++d.serial, Clock::now()};
         if (q.serial == 1)
             d.grown = q.asked;
@@ -341,9 +349,9 @@ Clock::time_point nextLook(const Driver& d)
 // What the thread does next, with the lock held: takes the queued
 // addresses and answers what the hosts file can, gives up the lookups past
 // their deadline, finds the lost queries, and takes the addresses to ask
-// the name servers now (toAsk); false when no lookup is left, and the
+// the name servers now (toSend); false when no lookup is left, and the
 // thread's part ends.
-bool plan(Table& t, Driver& d, int wake, std::vector<uint32_t>* toAsk)
+bool plan(Table& t, Driver& d, int wake)
 {
     std::vector<uint32_t> taken;
     uint32_t a;
@@ -363,7 +371,7 @@ bool plan(Table& t, Driver& d, int wake, std::vector<uint32_t>* toAsk)
         return false;
     }
     loseUnanswered(d, now);
-    fillWindow(t, d, now, toAsk);
+    fillWindow(t, d, now);
     return true;
 }
 
@@ -386,13 +394,12 @@ void drive(const std::shared_ptr<Table>& t)
         return;
     }
     for (;;) {
-        std::vector<uint32_t> toAsk;
         {
             std::lock_guard<std::mutex> held(t->lock);
-            if (!plan(*t, d, wake, &toAsk))
+            if (!plan(*t, d, wake))
                 return;
         }
-        askServers(d, toAsk);
+        askServers(d);
         waitForAnswers(d, wake, nextLook(d));
     }
 }

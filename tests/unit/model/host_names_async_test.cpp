@@ -7,7 +7,9 @@
 // ends without harm when the lookups it took pass their deadline before it
 // could look at them (a stall of a busy machine); and the thread with a
 // name server that never answers, which gives up the lookups nobody waits
-// for at their deadline and ends.
+// for at their deadline and ends, and with a list of 100,000 addresses
+// under a name server that refuses, cannot be reached or never answers,
+// which ends with every lookup.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <net/if.h>
@@ -267,16 +269,16 @@ TEST_F(HostsFileAlone, LookupsPastTheirDeadlineWhenTakenEndTheThread)
     EXPECT_TRUE(driverEnds());
 }
 
-// The lookups of a name server that never answers: in a child with network
-// and mount namespaces of its own, whose only name server (127.0.0.1, from a
-// resolv.conf of the test's) takes the queries and never answers. What went
-// wrong, as text; empty when all went well.
-std::string lookupsOfASilentNameServer(const std::string& dir)
+// A child with network and mount namespaces of its own, whose resolver
+// (a resolv.conf of the test's) asks the name server at server. Runs body
+// there and gives what went wrong, as text; empty when all went well.
+std::string inNamespaces(const std::string& dir, const std::string& server,
+                         std::string (*body)())
 {
     if (unshare(CLONE_NEWNS | CLONE_NEWNET) != 0 ||
         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return "no namespaces of its own";
-    writeFile(dir + "/resolv.conf", "nameserver 127.0.0.1\n");
+    writeFile(dir + "/resolv.conf", "nameserver " + server + "\n");
     // Without a resolv.conf the resolver asks 127.0.0.1 all the same.
     struct stat st;
     if (stat("/etc/resolv.conf", &st) == 0 &&
@@ -288,41 +290,94 @@ std::string lookupsOfASilentNameServer(const std::string& dir)
     if (ioctl(lo, SIOCGIFFLAGS, &up) != 0)
         return "no loopback";
     up.ifr_flags = short(up.ifr_flags | IFF_UP);
+    if (ioctl(lo, SIOCSIFFLAGS, &up) != 0)
+        return "loopback not up";
+    close(lo);
+    host_names::Source source;
+    source.order = "b";
+    host_names::useSource(&source);
+    return body();
+}
+
+// Runs inNamespaces in a child and expects nothing to have gone wrong.
+void expectInNamespaces(const std::string& server, std::string (*body)(), const char* label)
+{
+    host_names::useSource(nullptr);
+    const std::string dir = makeTempDir();
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(report[0]);
+        std::string wrong = inNamespaces(dir, server, body);
+        (void)!write(report[1], wrong.data(), wrong.size());
+        _exit(0);
+    }
+    close(report[1]);
+    std::string wrong;
+    char buf[256];
+    for (ssize_t n; (n = read(report[0], buf, sizeof buf)) > 0;)
+        wrong.append(buf, size_t(n));
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    removeTree(dir);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << label << ": status " << status;
+    EXPECT_EQ(wrong, "") << label;
+}
+
+// A socket on the name server's port that takes the queries and never
+// answers; -1 when it cannot be bound.
+int silentNameServer()
+{
     sockaddr_in at{};
     at.sin_family = AF_INET;
     at.sin_port = htons(53);
     at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int server = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (ioctl(lo, SIOCSIFFLAGS, &up) != 0 ||
-        bind(server, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
-        return "no name server";
+    if (bind(server, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
+        return -1;
+    return server;
+}
 
-    host_names::Source source;
-    source.order = "b";
-    host_names::useSource(&source);
-    // A deadline well before the first time to ask again (one second), and
-    // before the resolver's own time-out.
-    set_host_name_wait(milliseconds(200));
-    watch_host_lookups(true);
-    const int ended = host_lookup_descriptor();
-    const uint32_t list[] = {addressOf("10.9.0.1"), addressOf("10.9.0.2")};
-    start_host_lookups(list, 2);
-    // Nobody waits for them: the descriptor tells when the last one ended.
-    pollfd p = {ended, POLLIN, 0};
+// Waits (a minute at most) until the lookups nobody waits for have ended,
+// as the watched descriptor tells, and the resolver's thread with them.
+std::string lookupsEnd()
+{
+    pollfd p = {host_lookup_descriptor(), POLLIN, 0};
     if (poll(&p, 1, 60000) != 1)
-        return "the lookups never ended";
-    const auto now = std::chrono::steady_clock::now();
+        return "the lookups never ended; ";
     std::string wrong;
-    for (uint32_t a : list)
-        if (now < host_lookup_deadline(a))
-            wrong += "a lookup ended before its deadline; ";
     if (host_lookups_under_way() != 0)
         wrong += "lookups still under way; ";
-    const auto end = now + std::chrono::minutes(1);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (host_names::driverRunning() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(milliseconds(1));
     if (host_names::driverRunning())
         wrong += "the resolver's thread still runs; ";
+    return wrong;
+}
+
+// The lookups of a name server that never answers: given up at their
+// deadline, each asked once.
+std::string lookupsOfASilentNameServer()
+{
+    int server = silentNameServer();
+    if (server < 0)
+        return "no name server";
+    // A deadline well before the first time to ask again (one second), and
+    // before the resolver's own time-out.
+    set_host_name_wait(milliseconds(200));
+    watch_host_lookups(true);
+    const uint32_t list[] = {addressOf("10.9.0.1"), addressOf("10.9.0.2")};
+    start_host_lookups(list, 2);
+    // Nobody waits for them: the descriptor tells when the last one ended.
+    std::string wrong = lookupsEnd();
+    const auto now = std::chrono::steady_clock::now();
+    for (uint32_t a : list)
+        if (now < host_lookup_deadline(a))
+            wrong += "a lookup ended before its deadline; ";
     // Each address was asked once: the deadline came before the time to
     // ask again, and nothing but the deadline ended the lookups.
     char query[512];
@@ -339,29 +394,48 @@ std::string lookupsOfASilentNameServer(const std::string& dir)
 
 TEST(SilentNameServer, LookupsNobodyWaitsForEndAtTheirDeadline)
 {
-    host_names::useSource(nullptr);
-    const std::string dir = makeTempDir();
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(report[0]);
-        std::string wrong = lookupsOfASilentNameServer(dir);
-        (void)!write(report[1], wrong.data(), wrong.size());
-        _exit(0);
-    }
-    close(report[1]);
-    std::string wrong;
-    char buf[256];
-    for (ssize_t n; (n = read(report[0], buf, sizeof buf)) > 0;)
-        wrong.append(buf, size_t(n));
-    close(report[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    removeTree(dir);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(wrong, "");
+    expectInNamespaces("127.0.0.1", lookupsOfASilentNameServer, "silent");
+}
+
+// A list of 100,000 addresses, nobody waiting: every lookup ends without
+// a name, and the resolver's thread ends.
+constexpr int kLongList = 100000;
+std::string longListEnds(milliseconds wait)
+{
+    set_host_name_wait(wait);
+    watch_host_lookups(true);
+    std::vector<uint32_t> list;
+    for (int i = 0; i < kLongList; ++i)
+        list.push_back(htonl(0x0a000000u + uint32_t(i)));
+    start_host_lookups(list.data(), list.size());
+    std::string wrong = lookupsEnd();
+    std::string name;
+    if (host_name_of(list[kLongList - 1], &name))
+        wrong += "a name came: " + name;
+    return wrong;
+}
+
+// A name server that refuses (nothing listens on its port) or cannot be
+// reached (no route to it) fails each query at once: a list of 100,000
+// ends long before its deadline, however the failures come (at the send,
+// or with the next read), and one that never answers ends at it.
+std::string longListOfAFailingNameServer()
+{
+    return longListEnds(std::chrono::hours(1));
+}
+
+std::string longListOfASilentNameServer()
+{
+    if (silentNameServer() < 0)
+        return "no name server";
+    return longListEnds(milliseconds(300));
+}
+
+TEST(DeadNameServer, ALongListEndsWithEveryLookup)
+{
+    expectInNamespaces("127.0.0.1", longListOfAFailingNameServer, "refusing");
+    expectInNamespaces("192.0.2.1", longListOfAFailingNameServer, "unroutable");
+    expectInNamespaces("127.0.0.1", longListOfASilentNameServer, "silent");
 }
 
 }  // namespace
