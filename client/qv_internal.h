@@ -216,6 +216,7 @@ int decode_printer_entry(unsigned char* data, size_t length, PrinterEntry* entry
 void free_printer_entry_lists(PrinterEntry* entry);
 int decode_current_panel(unsigned char* data, size_t length, CurrentPanel* panel,
                          char** screen_buffer, unsigned char** attribute_buffer);
+// 0, QV_LIST_MALFORMED, or -1 when memory ran out.
 int decode_printer_list(const unsigned char* data, size_t length, AdapterAddress*** list,
                         uint32_t* count);
 // Pumps until *state is no longer 0 (a blocking call's reply or failure

@@ -380,8 +380,12 @@ int qv_unregister_client();
 int qv_unregister_client_within(long seconds);
 // The server's printer list: *list is a new array of *count new addresses
 // (null for 0), which the caller keeps. The count may pass 65,535: the
-// reply's count field then holds its low 16 bits.
+// reply's count field then holds its low 16 bits. 1, or 0 when no list
+// came (a time-out, a refusal, an error reply), or QV_LIST_MALFORMED when
+// the list came with a count that disagrees with the addresses after it
+// or bytes that are no address.
 int qv_get_printer_list(AdapterAddress*** list, uint32_t* count);
+constexpr int QV_LIST_MALFORMED = -2;
 int qv_get_tag_definitions();
 int qv_get_printers_and_adapters(int* printers, int* adapters);
 // The same request without waiting: its reply (type 22) or its failure
