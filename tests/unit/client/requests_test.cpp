@@ -144,10 +144,10 @@ TEST_F(RequestsTest, FailedRegistrationAndErrorReplies)
     char* text = nullptr;
     EXPECT_EQ(qv_register_client("127.0.0.1", 0, &text), 0);
     EXPECT_EQ(qv_registration_state(), -1);
-    // A list that says more printers than it holds is refused.
+    // A list that says more printers than it holds is refused as malformed.
     AdapterAddress** printers = nullptr;
     uint32_t count = 0;
-    EXPECT_EQ(qv_get_printer_list(&printers, &count), 0);
+    EXPECT_EQ(qv_get_printer_list(&printers, &count), QV_LIST_MALFORMED);
     // An ERROR reply labelled 6/6 reaches the callback decoded: a failure.
     EXPECT_EQ(qv_get_tag_definitions(), 0);
     // Unregistering after a failed registration does not wait.
