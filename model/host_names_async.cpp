@@ -46,6 +46,11 @@ constexpr int kReceiveBuffer = 1 << 20;
 // lost, which it keeps until their answer or its time-out. Each needs an
 // id of its own among 65,536 (c-ares 1.18 looks for a free one for ever).
 constexpr size_t kMostPending = 32768;
+// Queries of an address at most: those asked again because later ones
+// were answered (the server dropped it, as one past its rate limit's
+// budget does while the budget lasts) count towards this, those asked
+// again after a time-out towards resolv.conf's attempts as well.
+constexpr int kMostAsks = 8;
 
 struct Driver;
 
@@ -59,10 +64,12 @@ using Due = std::pair<Clock::time_point, uint32_t>;
 
 // The resolver's state on its thread: the names of the hosts file, and a
 // channel for the name servers, whose sockets the thread polls.
-// An address's queries: when the first was taken to go out, and how many.
+// An address's queries: when the first was taken to go out, how many, and
+// how many of them went unanswered for the retry time-out.
 struct Asked {
     Clock::time_point first;
     int times;
+    int late;
 };
 
 struct Driver {
@@ -198,7 +205,7 @@ bool toAsk(Table& t, uint32_t address, Clock::time_point now)
 // waits for the name from now on, within its list's bound.
 void countQuery(Table& t, Driver& d, uint32_t address, Clock::time_point now)
 {
-    auto [at, first] = d.asked.try_emplace(address, Asked{now, 0});
+    auto [at, first] = d.asked.try_emplace(address, Asked{now, 0, 0});
     ++at->second.times;
     if (!first)
         return;
@@ -248,11 +255,16 @@ void fillWindow(Table& t, Driver& d, Clock::time_point now)
 }
 
 // Whether a lost query of the address is asked again: before its deadline,
-// and as many times as the site's resolver would ask.
-bool askAgain(Table& t, Driver& d, uint32_t address, Clock::time_point now)
+// after a time-out as many times as the site's resolver would ask, after
+// later answers up to kMostAsks.
+bool askAgain(Table& t, Driver& d, uint32_t address, bool late, Clock::time_point now)
 {
     auto at = d.asked.find(address);
-    return toAsk(t, address, now) && (at == d.asked.end() || at->second.times < d.attempts);
+    if (at == d.asked.end())
+        return toAsk(t, address, now);
+    Asked& a = at->second;
+    a.late += late ? 1 : 0;
+    return toAsk(t, address, now) && a.times < kMostAsks && a.late < d.attempts;
 }
 
 // Counts the queries found lost as such, and puts their addresses first in
@@ -266,7 +278,7 @@ void findLosses(Table& t, Driver& d, Clock::time_point now)
         d.pace.lost(lost[i].serial);
         if (byOrder[i])
             d.lostByOrder.insert(lost[i].serial);
-        if (askAgain(t, d, lost[i].address, now))
+        if (askAgain(t, d, lost[i].address, !byOrder[i], now))
             d.waiting.push_front(lost[i].address);
     }
     d.pace.afterLosses(d.serial, now);
@@ -381,20 +393,22 @@ void giveUpLate(Table& t, Driver& d, Clock::time_point now)
     }
 }
 
-int millisecondsUntil(Clock::time_point when)
-{
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
-    return int(std::clamp<long long>(left, 0, 60 * 60 * 1000));
-}
-
 // Waits until a socket is ready, the given time or a wake-up, and lets the
-// resolver read and send.
+// resolver read and send. The time is kept to the microsecond: the pace's
+// turns come a millisecond apart or less.
 void waitForAnswers(Driver& d, int wake, Clock::time_point until)
 {
     std::vector<pollfd> fds{{wake, POLLIN, 0}};
     fds.insert(fds.end(), d.sockets.begin(), d.sockets.end());
-    const int ms = until == Clock::time_point::max() ? -1 : millisecondsUntil(until);
-    if (poll(fds.data(), fds.size(), ms) > 0 && (fds[0].revents & POLLIN)) {
+    timespec left{};
+    if (until != Clock::time_point::max()) {
+        const auto us = std::chrono::ceil<std::chrono::microseconds>(until - Clock::now()).count();
+        const long long bounded = std::clamp<long long>(us, 0, 3600LL * 1000000);
+        left = {time_t(bounded / 1000000), long(bounded % 1000000) * 1000};
+    }
+    if (ppoll(fds.data(), fds.size(), until == Clock::time_point::max() ? nullptr : &left,
+              nullptr) > 0 &&
+        (fds[0].revents & POLLIN)) {
         uint64_t count;
         (void)!read(wake, &count, sizeof count);
     }

@@ -28,6 +28,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/host_names.h"
@@ -540,15 +541,12 @@ std::string aLostQueryIsAskedAgainFirst()
 // The last address of a list, whose first query is dropped: no later
 // answer shows the loss, which counts when the retry time-out (as the
 // answers went, at least 200 ms) is up, and the address is asked again,
-// well within the wait for its name (3 s). One whose every query is
-// dropped is asked as many times as resolv.conf's attempts (glibc's
-// default, two).
+// well within the wait for its name (3 s). The last of another list, whose
+// every query is dropped, is asked as many times as resolv.conf's attempts
+// (glibc's default, two): each time the time-out is up.
 std::string aLostQueryIsAskedAgainAtItsDueTime()
 {
-    std::vector<uint32_t> list = listOf(50, "10.5.");
-    const uint32_t never = addressOf("10.6.0.2"), once = addressOf("10.6.0.1");
-    list.push_back(never);
-    list.push_back(once);
+    const uint32_t once = addressOf("10.6.0.1"), never = addressOf("10.6.0.2");
     const std::string onceName = DroppingNameServer::queryOf(once);
     const std::string neverName = DroppingNameServer::queryOf(never);
     DroppingNameServer server([&](const std::string& name, int nth) {
@@ -557,17 +555,23 @@ std::string aLostQueryIsAskedAgainAtItsDueTime()
     if (!server.serving())
         return "no name server";
     set_host_name_wait(std::chrono::seconds(3));
-    const auto asked = std::chrono::steady_clock::now();
-    start_host_lookups(list.data(), list.size());
     std::string name, wrong;
-    if (!host_name_of(once, &name) || name != DroppingNameServer::nameOf(once))
-        wrong += "the address asked again was not named; ";
-    else if (std::chrono::steady_clock::now() - asked >= std::chrono::seconds(3))
-        wrong += "named at its deadline only; ";
-    list.resize(50);
-    wrong += everyNamed(list);
-    if (host_name_of(never, &name))
-        wrong += "a dropped address was named: " + name + "; ";
+    const std::pair<const char*, uint32_t> lists[] = {{"10.5.", once}, {"10.7.", never}};
+    for (const auto& [prefix, last] : lists) {
+        std::vector<uint32_t> list = listOf(50, prefix);
+        list.push_back(last);
+        const auto asked = std::chrono::steady_clock::now();
+        start_host_lookups(list.data(), list.size());
+        const bool named = host_name_of(last, &name);
+        if (last == once && (!named || name != DroppingNameServer::nameOf(once)))
+            wrong += "the address asked again was not named; ";
+        else if (last == once && std::chrono::steady_clock::now() - asked >= std::chrono::seconds(3))
+            wrong += "named at its deadline only; ";
+        if (last == never && named)
+            wrong += "a dropped address was named: " + name + "; ";
+        list.pop_back();
+        wrong += everyNamed(list);
+    }
     const std::vector<std::string> log = server.log();
     const auto times = [&](const std::string& n) { return std::count(log.begin(), log.end(), n); };
     if (times(onceName) != 2)
