@@ -125,6 +125,8 @@ def main():
              nmap_targets=[f"{MIXED_NET}.1-254"]),
         Case("/24 mixed, default settings (3 s, 4 retries)", ["-n", f"{MIXED_NET}.0"], DEFAULT,
              len(SILENT), nmap_targets=[f"{MIXED_NET}.1-254"]),
+        Case("/24 silent, default settings (3 s, 4 retries)", ["-n", f"{QUIET_NET}.30.0"],
+             DEFAULT, 254, nmap_targets=[f"{QUIET_NET}.30.1-254"]),
         Case("/20 silent, 1 s time-out, no retries", ["-r", quiet20], FAST, 16 * 254),
         Case("/20 silent, ceiling 1000", ["-r", quiet20], FAST, 16 * 254, ["-o", "1000"]),
     ]
