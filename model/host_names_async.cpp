@@ -92,6 +92,10 @@ struct Driver {
     // that end while it sends.
     std::deque<uint32_t> toSend;
     std::priority_queue<Due, std::vector<Due>, std::greater<Due>> deadlines;
+    // Addresses asked again more than once: each time after twice the wait
+    // of the time before (the retry time-out the first), so that a rate
+    // limit whose budget is spent for a while does not take every query.
+    std::priority_queue<Due, std::vector<Due>, std::greater<Due>> later;
     std::unordered_map<uint32_t, Asked> asked;
     // Queries counted lost by a later one's answer, until theirs comes.
     std::unordered_set<uint64_t> lostByOrder;
@@ -268,20 +272,36 @@ bool askAgain(Table& t, Driver& d, uint32_t address, bool late, Clock::time_poin
 }
 
 // Counts the queries found lost as such, and puts their addresses first in
-// line to be asked again, the oldest first.
+// line to be asked again, the oldest first (those asked again before, when
+// their wait is over).
 void findLosses(Table& t, Driver& d, Clock::time_point now)
 {
     std::vector<bool> byOrder;
     const std::vector<Flights::Flight> lost =
         d.flights.lose(now, d.pace.retryAfter(), d.pace.reorderWindow(), &byOrder);
     for (size_t i = lost.size(); i-- > 0;) {
+        const uint32_t a = lost[i].address;
         d.pace.lost(lost[i].serial);
         if (byOrder[i])
             d.lostByOrder.insert(lost[i].serial);
-        if (askAgain(t, d, lost[i].address, !byOrder[i], now))
-            d.waiting.push_front(lost[i].address);
+        if (!askAgain(t, d, a, !byOrder[i], now))
+            continue;
+        const int times = d.asked.count(a) ? d.asked[a].times : 1;
+        if (times <= 1)
+            d.waiting.push_front(a);
+        else
+            d.later.emplace(now + d.pace.retryAfter() * (1 << std::min(times - 2, 16)), a);
     }
     d.pace.afterLosses(d.serial, now);
+}
+
+// The addresses whose wait to be asked again is over go first in line.
+void askLater(Driver& d, Clock::time_point now)
+{
+    while (!d.later.empty() && d.later.top().first <= now) {
+        d.waiting.push_front(d.later.top().second);
+        d.later.pop();
+    }
 }
 
 // The address is done with the name servers, with the name they gave or
@@ -306,9 +326,13 @@ void nameServersDone(Table& t, Driver& d, uint32_t address, const char* name)
 void settle(Table& t, Driver& d, const Flights::Flight& q, QueryEnd end, const char* name)
 {
     const auto now = Clock::now();
-    if (end == QueryEnd::Failed)
-        for (const Flights::Flight& before : d.flights.takeBefore(q.serial))
+    if (end == QueryEnd::Failed) {
+        d.pace.refund();
+        for (const Flights::Flight& before : d.flights.takeBefore(q.serial)) {
+            d.pace.refund();
             nameServersDone(t, d, before.address, nullptr);
+        }
+    }
     if (end == QueryEnd::TimedOut) {
         wentUnanswered(t, d, q.address);
         if (d.flights.counts(q.address, q.serial)) {
@@ -451,6 +475,8 @@ Clock::time_point nextLook(Driver& d, Clock::time_point now)
 {
     Clock::time_point at = d.deadlines.empty() ? Clock::time_point::max() : d.deadlines.top().first;
     at = std::min(at, d.flights.nextLoss(d.pace.retryAfter()));
+    if (!d.later.empty())
+        at = std::min(at, d.later.top().first);
     if (!d.waiting.empty() && d.flights.size() < d.pace.window() && d.pending < kMostPending)
         at = std::min(at, d.pace.nextTurn(now));
     return at;
@@ -481,6 +507,7 @@ bool plan(Table& t, Driver& d, int wake)
         return false;
     }
     findLosses(t, d, now);
+    askLater(d, now);
     fillWindow(t, d, now);
     return true;
 }

@@ -36,6 +36,7 @@ double seconds(QueryPace::Duration d)
 QueryPace::QueryPace(Duration longestRetry)
     : longest_(std::max<Duration>(longestRetry, kShortestRetry)), retry_(longest_)
 {
+    credit_ = double(kFirstWindow) / 10;
 }
 
 int64_t QueryPace::bucketOf(TimePoint t) const
@@ -70,10 +71,13 @@ double QueryPace::answerRate(TimePoint now, Duration span) const
     return double(sum) / seconds(std::max<Duration>(covered, milliseconds(1)));
 }
 
+QueryPace::Duration QueryPace::recentSpan() const
+{
+    return std::clamp<Duration>(2 * srtt_, kRecent, kLongSpan);
+}
+
 bool QueryPace::mayAsk(TimePoint now)
 {
-    if (rate_ == 0)
-        return true;
     const double burst = std::max(4.0, rate_ * seconds(kBucket));
     credit_ = std::min(credit_ + rate_ * seconds(now - creditAt_), burst);
     creditAt_ = now;
@@ -84,10 +88,13 @@ bool QueryPace::mayAsk(TimePoint now)
     return true;
 }
 
+void QueryPace::refund()
+{
+    credit_ = std::min(credit_ + 1, double(kFirstWindow));
+}
+
 QueryPace::TimePoint QueryPace::nextTurn(TimePoint now) const
 {
-    if (rate_ == 0)
-        return now;
     const double owed = 1 - (credit_ + rate_ * seconds(now - creditAt_));
     if (owed <= 0)
         return now;
@@ -120,7 +127,9 @@ void QueryPace::answered(uint64_t serial, TimePoint now, Duration took)
     }
     // Up to the rate a limit allowed, the rate doubles per 100 ms of
     // answers at that rate; beyond it, it grows slowly.
-    if (rate_ > 0)
+    if (!cut_)
+        rate_ = std::max(kFirstRate, 2 * answerRate(now, recentSpan()));
+    else
         rate_ += rate_ < ceiling_ ? std::min(ceiling_ - rate_, 1 / seconds(kRecent)) : kRateGrowth;
     if (!cut_ || serial > cutAt_)
         ++roundAnswered_;
@@ -148,7 +157,7 @@ void QueryPace::afterLosses(uint64_t latest, TimePoint now)
     retry_ = std::min<Duration>(2 * retry_, longest_);
     // The span does not reach before the first answer (but for the last
     // second of a rate limit, which counts from whenever it began).
-    Duration span = limited ? Duration(kLongSpan) : std::clamp<Duration>(2 * srtt_, kRecent, kLongSpan);
+    Duration span = limited ? Duration(kLongSpan) : recentSpan();
     if (!limited)
         span = std::min(span, now - firstAnswer_ + Duration(kBucket));
     const double answers = answerRate(now, span);

@@ -3,13 +3,14 @@
 // and when an unanswered one counts as lost. The pace follows what the
 // servers answer: the window grows by one per answer until the first loss
 // and by one per window of answers after it, never with time alone; a
-// round of losses halves it. A loss also paces the queries at nine tenths
-// of the rate the answers came: the recent rate where the servers drop
-// what finds their queue full, the rate of the last second where they drop
-// more than a quarter of a round's queries (a rate limit past its budget;
-// one that goes on dropping halves it). From there the rate doubles per
-// 100 ms of answers up to what the limit allowed, and grows by a tenth of
-// a query a second per answer beyond.
+// round of losses halves it. The rate is 1,000 a second at first and at
+// most twice the answers' recent rate until the first loss; a loss sets it
+// to nine tenths of the rate the answers came: the recent rate where the
+// servers drop what finds their queue full, the rate of the last second
+// where they drop more than a quarter of a round's queries (a rate limit
+// past its budget; one that goes on dropping halves it). From there the
+// rate doubles per 100 ms of answers up to what the limit allowed, and
+// grows by a tenth of a query a second per answer beyond.
 #pragma once
 
 #include <array>
@@ -34,6 +35,9 @@ public:
     static constexpr std::chrono::milliseconds kShortestRetry{200};
     // Queries a second: the least pace, and what each answer adds to it.
     static constexpr double kLeastRate = 10;
+    // Before the first loss: at first (a window in 100 ms), and at most
+    // twice the answers' rate of the last 100 ms (or two answer times).
+    static constexpr double kFirstRate = 1000;
     static constexpr double kRateGrowth = 0.1;
     // The share of the queries asked in a round that were lost, above
     // which the round counts as a rate limit's.
@@ -44,7 +48,7 @@ public:
     explicit QueryPace(Duration longestRetry);
 
     size_t window() const { return window_; }
-    // Queries a second; 0 until the first loss (the window alone paces).
+    // Queries a second.
     double rate() const { return rate_; }
     Duration retryAfter() const { return retry_; }
     // How much later than a query an answered one must have been asked for
@@ -54,6 +58,8 @@ public:
     // one may.
     bool mayAsk(TimePoint now);
     TimePoint nextTurn(TimePoint now) const;
+    // A query could not be asked (refused, unreachable): its turn comes back.
+    void refund();
     // The answer to the serial-th query asked, `took` after it was asked
     // (a late one too).
     void answered(uint64_t serial, TimePoint now, Duration took);
@@ -78,10 +84,11 @@ private:
     // Answers a second over the span before now (at most a second).
     double answerRate(TimePoint now, Duration span) const;
     int64_t bucketOf(TimePoint t) const;
+    Duration recentSpan() const;
 
     size_t window_ = kFirstWindow;
     double grown_ = 0;  // answers towards the next step of the window
-    double rate_ = 0;
+    double rate_ = kFirstRate;
     double ceiling_ = 0;  // the rate a limit allowed, at its last cut
     bool limitedBefore_ = false;  // the last cut was a limit's
     double credit_ = 0;  // queries that may go at once

@@ -1,9 +1,10 @@
 // The pace of the asynchronous resolver's name-server queries: a window
 // that grows with the answers and halves once per round of losses; a rate
-// set from the answers at a loss (from the last second's where a rate
-// limit drops most) that paces the queries and grows with the answers; a
-// retry time-out that follows the answer times within its bounds; and the
-// queries under way, lost at their due time or by a later one's answer.
+// that paces the queries, twice the answers' until a loss, then set from
+// the answers at each (from the last second's where a rate limit drops
+// most) and grown with them; a retry time-out that follows the answer
+// times within its bounds; and the queries under way, lost at their due
+// time or by a later one's answer.
 #include <chrono>
 #include <vector>
 
@@ -111,49 +112,57 @@ TEST(QueryPace, RetryFollowsTheAnswerTimesWithinItsBounds)
     EXPECT_LT(pace.retryAfter(), milliseconds(600));
 }
 
-TEST(QueryPace, RateFollowsTheAnswersOnceQueriesAreLost)
+TEST(QueryPace, RateFollowsTheAnswers)
 {
-    // Unpaced until the first loss: the window alone holds the queries.
+    // At first a thousand a second, ten at once.
     Pace pace(milliseconds(5000));
-    Time at = answerMany(pace, 500, 1, kStart, milliseconds(1), milliseconds(1));
-    EXPECT_EQ(pace.rate(), 0);
-    EXPECT_TRUE(pace.mayAsk(at));
-    EXPECT_EQ(pace.nextTurn(at), at);
+    EXPECT_EQ(pace.rate(), Pace::kFirstRate);
+    int atOnce = 0;
+    while (pace.mayAsk(kStart))
+        ++atOnce;
+    EXPECT_EQ(atOnce, 10);
+    EXPECT_EQ(pace.nextTurn(kStart), kStart + milliseconds(1));
+    // Until the first loss, twice the answers' rate of the last 100 ms.
+    Time at = answerMany(pace, 500, 1, kStart, milliseconds(1), std::chrono::microseconds(500));
+    EXPECT_NEAR(pace.rate(), 2 * 2000, 50);
+    at = answerMany(pace, 500, 501, at, milliseconds(1), milliseconds(1));
+    EXPECT_NEAR(pace.rate(), 2 * 1000, 50);
     // A round that loses a few: paced at nine tenths of the answers of the
     // last 100 ms (a thousand a second).
-    pace.lost(510);
-    pace.afterLosses(520, at);
+    pace.lost(1010);
+    pace.afterLosses(1020, at);
     EXPECT_NEAR(pace.rate(), 900, 1);
     // Each answer adds a tenth of a query a second.
-    at = answerMany(pace, 100, 521, at, milliseconds(1), milliseconds(1));
+    at = answerMany(pace, 100, 1021, at, milliseconds(1), milliseconds(1));
     EXPECT_NEAR(pace.rate(), 910, 1e-6);
     // A round that loses more than a quarter of its queries (100 answered,
-    // 40 lost) is a rate limit's: the answers of the last second (600 in
+    // 40 lost) is a rate limit's: the answers of the last second (1,100 in
     // it) set the rate, and a limit that goes on dropping halves it.
-    for (uint64_t serial = 621; serial <= 660; ++serial)
+    for (uint64_t serial = 1121; serial <= 1160; ++serial)
         pace.lost(serial);
-    pace.afterLosses(660, at);
-    EXPECT_NEAR(pace.rate(), 0.9 * 600, 1);
-    pace.lost(661);
-    pace.afterLosses(670, at);
-    EXPECT_NEAR(pace.rate(), 0.9 * 600 / 2, 1);
+    pace.afterLosses(1160, at);
+    EXPECT_NEAR(pace.rate(), 0.9 * 1100, 1);
+    pace.lost(1161);
+    pace.afterLosses(1170, at);
+    EXPECT_NEAR(pace.rate(), 0.9 * 1100 / 2, 1);
     // Once answers come again, the rate doubles per 100 ms of them up to
     // what the limit allowed, and grows slowly beyond.
-    at = answerMany(pace, 27, 671, at, milliseconds(1), milliseconds(4));
-    EXPECT_NEAR(pace.rate(), 0.9 * 600 / 2 + 270, 1e-6);
-    at = answerMany(pace, 10, 698, at, milliseconds(1), milliseconds(4));
-    EXPECT_NEAR(pace.rate(), 0.9 * 600 + 0.1 * 10, 1e-6);
+    at = answerMany(pace, 49, 1171, at, milliseconds(1), milliseconds(2));
+    EXPECT_NEAR(pace.rate(), 0.9 * 1100 / 2 + 490, 1e-6);
+    // (the first of ten more reaches it: 985 + 5)
+    at = answerMany(pace, 10, 1220, at, milliseconds(1), milliseconds(2));
+    EXPECT_NEAR(pace.rate(), 0.9 * 1100 + 0.1 * 9, 1e-6);
 }
 
 TEST(QueryPace, ARateOfTooFewAnswersIsNotSet)
 {
     // Twenty answers are the least a rate is set from: a loss found by the
-    // first answers leaves the queries unpaced.
+    // first answers leaves the rate at its first.
     Pace pace(milliseconds(5000));
     Time at = answerMany(pace, 19, 1, kStart, milliseconds(1), milliseconds(1));
     pace.lost(30);
     pace.afterLosses(40, at);
-    EXPECT_EQ(pace.rate(), 0);
+    EXPECT_EQ(pace.rate(), Pace::kFirstRate);
     EXPECT_EQ(pace.window(), (Pace::kFirstWindow + 19) / 2);
     // The span counts from the first answer: 40 answers in 20 ms are two
     // thousand a second, not four hundred.
