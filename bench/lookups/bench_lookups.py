@@ -28,7 +28,7 @@ with "hosts: files" (every name from /etc/hosts, which holds none of them):
     same addresses under dnsmasq's made names and under unbound, in the
     same rounds: its seconds, names, drops, and lsvntprt's seconds against
     it;
-  - the cases whose names hold one of BENCH_CASES (comma-separated; all
+  - the cases whose names hold one of BENCH_CASES (semicolon-separated; all
     by default), the files-only anchor always;
   - BENCH_REPEAT rounds (default 3) of the runs in turn, so that a machine
     loaded by others weighs on all of them alike; the figures are the
@@ -164,7 +164,7 @@ CASES = [("files", "files", None),
          ("dnsmasq made, 0.1 s", HOSTS, dnsmasq_made(0.1))]
 if UNBOUND:
     CASES.append(("unbound ip-ratelimit %d" % RATELIMIT, HOSTS, unbound))
-CHOSEN = [x for x in os.environ.get("BENCH_CASES", "").split(",") if x]
+CHOSEN = [x for x in os.environ.get("BENCH_CASES", "").split(";") if x]
 CASES = [c for c in CASES if c[0] == "files" or not CHOSEN or any(x in c[0] for x in CHOSEN)]
 # The cases nmap's list scan runs under too.
 NMAP_CASES = ["dnsmasq made, at once"] + (["unbound ip-ratelimit %d" % RATELIMIT] if UNBOUND else [])
