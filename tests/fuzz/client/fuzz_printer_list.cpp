@@ -16,6 +16,7 @@
 #include "client/codec.h"
 #include "client/qv_internal.h"
 #include "fuzz_support.h"
+#include "tests/fuzz/loopback.h"
 
 namespace {
 
@@ -28,15 +29,9 @@ void openServer()
 {
     if (server >= 0)
         return;
-    server = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof at;
-    if (server < 0 || bind(server, (sockaddr*)&at, sizeof at) != 0 ||
-        getsockname(server, (sockaddr*)&at, &length) != 0)
-        abort();
-    qv_set_server_port(ntohs(at.sin_port));
+    uint16_t port;
+    server = fuzz_loopback_socket(&port);
+    qv_set_server_port(port);
     qv_set_time_scale(1000);
 }
 

@@ -18,6 +18,7 @@
 
 #include "model/host_names.h"
 #include "model/host_names_table.h"
+#include "tests/fuzz/loopback.h"
 #include "tests/fuzz/model/fuzz_support.h"
 
 namespace {
@@ -29,15 +30,9 @@ void openServer()
 {
     if (server >= 0)
         return;
-    server = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof at;
-    if (server < 0 || bind(server, (sockaddr*)&at, sizeof at) != 0 ||
-        getsockname(server, (sockaddr*)&at, &length) != 0)
-        abort();
-    serverList = "127.0.0.1:" + std::to_string(ntohs(at.sin_port));
+    uint16_t port;
+    server = fuzz_loopback_socket(&port);
+    serverList = "127.0.0.1:" + std::to_string(port);
 }
 
 // The end of a query's question (after its name, type and class).
