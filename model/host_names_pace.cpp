@@ -36,7 +36,6 @@ double seconds(QueryPace::Duration d)
 QueryPace::QueryPace(Duration longestRetry)
     : longest_(std::max<Duration>(longestRetry, kShortestRetry)), retry_(longest_)
 {
-    credit_ = double(kFirstWindow) / 10;
 }
 
 int64_t QueryPace::bucketOf(TimePoint t) const
@@ -109,13 +108,11 @@ void QueryPace::answered(uint64_t serial, TimePoint now, Duration took)
     if (srtt_ == Duration::zero()) {
         srtt_ = std::max(took, Duration(1));
         rttvar_ = took / 2;
-        least_ = took;
         firstAnswer_ = now;
     } else {
         const Duration deviation = took > srtt_ ? took - srtt_ : srtt_ - took;
         rttvar_ = (3 * rttvar_ + deviation) / 4;
         srtt_ = std::max((7 * srtt_ + took) / 8, Duration(1));
-        least_ = std::min(least_, took);
     }
     retry_ = std::clamp<Duration>(srtt_ + 4 * rttvar_, kShortestRetry, longest_);
     reorder_ = std::max<Duration>(reorder_, srtt_ / 4);
@@ -125,8 +122,9 @@ void QueryPace::answered(uint64_t serial, TimePoint now, Duration took)
         grown_ = 0;
         window_ = std::min(window_ + 1, kMostWindow);
     }
-    // Up to the rate a limit allowed, the rate doubles per 100 ms of
-    // answers at that rate; beyond it, it grows slowly.
+    // Until the first loss, twice the answers' recent rate; after it, up to
+    // the rate a limit allowed it doubles per 100 ms of answers at that
+    // rate, and beyond it grows slowly.
     if (!cut_)
         rate_ = std::max(kFirstRate, 2 * answerRate(now, recentSpan()));
     else

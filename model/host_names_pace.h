@@ -91,16 +91,17 @@ private:
     double rate_ = kFirstRate;
     double ceiling_ = 0;  // the rate a limit allowed, at its last cut
     bool limitedBefore_ = false;  // the last cut was a limit's
-    double credit_ = 0;  // queries that may go at once
+    // Queries that may go at once, earned at the rate up to a burst (the
+    // first burst at once).
+    double credit_ = 0;
     TimePoint creditAt_{};
     Duration longest_;
     Duration retry_;
     Duration reorder_{std::chrono::milliseconds(1)};
-    // The smoothed answer time and its mean deviation, and the least; none
-    // yet while srtt_ is zero.
+    // The smoothed answer time and its mean deviation, and when the first
+    // answer came; none yet while srtt_ is zero.
     Duration srtt_{0};
     Duration rttvar_{0};
-    Duration least_{0};
     TimePoint firstAnswer_{};
     std::array<uint32_t, kBuckets> answers_{};
     int64_t newest_ = -1;  // the bucket answers_ ends with
