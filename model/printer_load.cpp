@@ -220,6 +220,8 @@ int loadPrinterList()
     // named by their addresses until name_loaded_printers.
     std::vector<uint32_t> asked;
     asked.reserve(count);
+    if (NodeList* all = allPrinters(); all && count < uint32_t(INT32_MAX) - uint32_t(all->last) - 1)
+        reserve_node_list(all, all->last + 1 + int(count));
     for (uint32_t i = 0; i < count; ++i) {
         PrinterInfo info{};
         if (addresses && addresses[i])
