@@ -56,6 +56,7 @@ const char* const QV_TEXT_TRANSMIT_TIMEOUT = "Transmit timeout";
 const char* const QV_TEXT_REFUSED = "Connection refused";
 const char* const QV_TEXT_BAD_REPLY = "Malformed reply";
 const char* const QV_TEXT_NO_MEMORY = "Out of memory";
+const char* const QV_TEXT_DROPPED = "Reply dropped: too much reply data held";
 
 time_t qv_now()
 {
@@ -123,9 +124,9 @@ int qv_outstanding_requests()
     return outstanding;
 }
 
-void qv_lower_outstanding()
+void qv_lower_outstanding(uint16_t session_flags)
 {
-    if (flow_control && outstanding > 0)
+    if (flow_control && session_flags == 0 && outstanding > 0)
         --outstanding;
 }
 
@@ -194,10 +195,10 @@ void qv_deliver_failure(RequestCallback cb, intptr_t user, uint8_t command, uint
 
 void transmit_timeout(uint16_t cli_ident)
 {
-    qv_lower_outstanding();
+    SessionEntry* s = find_session(cli_ident);
+    qv_lower_outstanding(s ? s->flags : 0);
     // The server may still be working on the request and answer it late.
     qv_rest_ident(cli_ident, QV_IDENT_REST_UNFINISHED);
-    SessionEntry* s = find_session(cli_ident);
     if (s == nullptr)
         return;
     const char* text = s->refused ? QV_TEXT_REFUSED : QV_TEXT_TRANSMIT_TIMEOUT;

@@ -115,7 +115,9 @@ void qv_reset_tables();
 // --- flow control ---
 void qv_set_flow_control(int on);
 int qv_outstanding_requests();
-void qv_lower_outstanding();
+// A request with those session flags has ended: a kept session's never
+// raised the count, and leaves it as it is.
+void qv_lower_outstanding(uint16_t session_flags);
 // Before a request is sent: the flow-control wait, and the wait for a free
 // slot of the request window (qv_set_request_window). Each waits at most
 // kReplyWaitSeconds of protocol time; false when the room did not come (the
@@ -175,6 +177,20 @@ void qv_reset_idents();
 // Closes the socket and clears the library's state (tests).
 void qv_close();
 
+// --- what replies not delivered yet hold (client/held_replies.cpp) ---
+// A reply's Active entry was made, holds change bytes more (a fragment in,
+// or out), or is gone (taken out of its table).
+void qv_reply_opened(const ActiveEntry* e);
+void qv_reply_holds(const ActiveEntry* e, ptrdiff_t change);
+void qv_reply_closed(uint16_t srv_ident);
+// After a fragment of a reply to the request: drops the oldest replies
+// past QV_MOST_REPLIES_PER_REQUEST of that request and past
+// QV_MOST_HELD_REPLY_BYTES in all.
+void qv_bound_held_replies(uint16_t cli_ident);
+// What they hold now (tests); forgetting it all (qv_reset_tables).
+size_t qv_held_reply_bytes();
+void qv_reset_held_replies();
+
 int New_data_blk(DataBlock** list, const unsigned char* data, uint32_t length, uint16_t seq);
 DataBlock* find_data_block(DataBlock* list, uint16_t seq);
 void count_data_blocks(const DataBlock* list, uint32_t* total, uint32_t* count);
@@ -200,6 +216,7 @@ int decode_printer_entry(unsigned char* data, size_t length, PrinterEntry* entry
 void free_printer_entry_lists(PrinterEntry* entry);
 int decode_current_panel(unsigned char* data, size_t length, CurrentPanel* panel,
                          char** screen_buffer, unsigned char** attribute_buffer);
+// 0, QV_LIST_MALFORMED, or -1 when memory ran out.
 int decode_printer_list(const unsigned char* data, size_t length, AdapterAddress*** list,
                         uint32_t* count);
 // Pumps until *state is no longer 0 (a blocking call's reply or failure

@@ -108,6 +108,14 @@ constexpr int QV_MAX_FRAGMENTS = 200;
 // Fragments a reply may have (a list of 100,000 printers takes about 400 at
 // the default packet size); later ones are acknowledged and dropped.
 constexpr int QV_MAX_REPLY_FRAGMENTS = 4096;
+// What the replies not delivered yet (their DONE has not come) may hold at
+// once: their records and fragments in all, and how many of them one
+// request may have (a kept session's later reports). Beyond either, the
+// oldest such reply goes: a kept session's silently (its next report
+// replaces it), another request's with the failure form and the text
+// QV_TEXT_DROPPED. The first drop of a run is shown once (QVDrepliesdropped).
+constexpr size_t QV_MOST_HELD_REPLY_BYTES = 8u << 20;
+constexpr int QV_MOST_REPLIES_PER_REQUEST = 4;
 constexpr int QV_BODY_BUFFER_SIZE = 65536;
 
 // Intervals in seconds of the library's time base.
@@ -154,6 +162,7 @@ extern const char* const QV_TEXT_TRANSMIT_TIMEOUT;   // "Transmit timeout"
 extern const char* const QV_TEXT_REFUSED;            // the server's host refused: nothing listens
 extern const char* const QV_TEXT_BAD_REPLY;          // reply data shorter than its layout
 extern const char* const QV_TEXT_NO_MEMORY;          // decoding ran out of memory
+extern const char* const QV_TEXT_DROPPED;            // the reply went past what replies may hold
 
 // Current panel (2/7). Format 100 is the line format, anything else the
 // screen format.
@@ -348,6 +357,7 @@ struct ActiveEntry {
     intptr_t user_data;
     time_t data_deadline;
     time_t fin_deadline;
+    uint16_t session_flags;      // the request's, copied with its callback
 };
 
 // ---------------------------------------------------------------------------
@@ -370,8 +380,12 @@ int qv_unregister_client();
 int qv_unregister_client_within(long seconds);
 // The server's printer list: *list is a new array of *count new addresses
 // (null for 0), which the caller keeps. The count may pass 65,535: the
-// reply's count field then holds its low 16 bits.
+// reply's count field then holds its low 16 bits. 1, or 0 when no list
+// came (a time-out, a refusal, an error reply), or QV_LIST_MALFORMED when
+// the list came with a count that disagrees with the addresses after it
+// or bytes that are no address.
 int qv_get_printer_list(AdapterAddress*** list, uint32_t* count);
+constexpr int QV_LIST_MALFORMED = -2;
 int qv_get_tag_definitions();
 int qv_get_printers_and_adapters(int* printers, int* adapters);
 // The same request without waiting: its reply (type 22) or its failure

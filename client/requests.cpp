@@ -11,9 +11,10 @@
 //   6/1 Register client (no address)      client kind byte
 //   4/1 (no address)                      12 bytes
 //   4/2 (no address)                      12 bytes, 16-bit length, data
-// List of printers reply data: 16-bit count N, then N AdapterAddresses (a
-// list longer than the field counts: N's low 16 bits, every address all
-// the same).
+// List of printers reply data: 16-bit count N, then N AdapterAddresses to
+// the end of the data (a list longer than the field counts: N's low 16
+// bits); a count that disagrees with the addresses, or bytes that are no
+// address, make it malformed.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -110,8 +111,8 @@ void printer_list_reply(void* reply, intptr_t user)
     }
     printer_list = nullptr;
     printer_list_count = 0;
-    printer_list_state =
-        decode_printer_list(data, length, &printer_list, &printer_list_count) == 0 ? 1 : -1;
+    const int decoded = decode_printer_list(data, length, &printer_list, &printer_list_count);
+    printer_list_state = decoded == 0 ? 1 : decoded == QV_LIST_MALFORMED ? -2 : -1;
 }
 
 void tag_definitions_reply(void* reply, intptr_t user)
@@ -321,6 +322,8 @@ int qv_get_printer_list(AdapterAddress*** list, uint32_t* count)
     qv_send_packet(QV_PRINTER_LIST, QV_GET_PRINTER_LIST, 0, nullptr, 0, printer_list_reply,
                    DECODED_MARK);
     qv_wait_state(&printer_list_state, QV_PRINTER_LIST, QV_GET_PRINTER_LIST);
+    if (printer_list_state == -2)
+        return QV_LIST_MALFORMED;
     if (printer_list_state != 1)
         return 0;
     *list = printer_list;
@@ -336,42 +339,46 @@ int decode_printer_list(const unsigned char* data, size_t length, AdapterAddress
     *list = nullptr;
     *count = 0;
     if (length < 2)
-        return -1;
+        return QV_LIST_MALFORMED;
     uint16_t field;
     get_u16(data, &field);
-    // Every address the data holds, up to one that does not decode.
     std::vector<AdapterAddress*> found;
+    auto release = [&found] {
+        for (AdapterAddress* a : found)
+            std::free(a);
+    };
     // The reader needs writable data only for strings; addresses are read
     // from a const view.
     WireReader r(const_cast<unsigned char*>(data), length);
     r.skip(2);
-    bool memory = true;
-    while (memory && r.left() > 0) {
+    while (r.left() > 0) {
         AdapterAddress* a = (AdapterAddress*)std::calloc(1, sizeof(AdapterAddress));
-        memory = a != nullptr;
-        if (!memory || !r.adapter(a)) {
-            std::free(a);
-            break;
+        if (a == nullptr) {
+            release();
+            return -1;
         }
         found.push_back(a);
+        // Bytes that are no address: the list is malformed.
+        if (!r.adapter(a)) {
+            release();
+            return QV_LIST_MALFORMED;
+        }
     }
-    // The count field holds the number's low 16 bits: the list is the
-    // longest run of addresses that agrees with it.
-    bool ok = memory && found.size() >= field;
-    size_t n = ok ? found.size() - (found.size() - field) % 65536 : 0;
+    if (found.size() % 65536 != field) {
+        release();
+        return QV_LIST_MALFORMED;
+    }
     AdapterAddress** array = nullptr;
-    if (n > 0) {
-        array = (AdapterAddress**)std::malloc(n * sizeof(AdapterAddress*));
-        ok = array != nullptr;
-        if (ok)
-            std::copy(found.begin(), found.begin() + n, array);
+    if (!found.empty()) {
+        array = (AdapterAddress**)std::malloc(found.size() * sizeof(AdapterAddress*));
+        if (array == nullptr) {
+            release();
+            return -1;
+        }
+        std::copy(found.begin(), found.end(), array);
     }
-    for (size_t i = ok ? n : 0; i < found.size(); ++i)
-        std::free(found[i]);
-    if (!ok)
-        return -1;
     *list = array;
-    *count = (uint32_t)n;
+    *count = (uint32_t)found.size();
     return 0;
 }
 

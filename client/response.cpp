@@ -607,7 +607,7 @@ void free_reply(ReturnInfo* info)
 
 void process_response(ActiveEntry* e)
 {
-    qv_lower_outstanding();
+    qv_lower_outstanding(e->session_flags);
     unsigned char* data = e->data ? e->data->data : nullptr;
     size_t length = e->data ? e->data->length : 0;
     uint8_t command = e->command, sub = e->sub_command;

@@ -309,6 +309,7 @@ int remove_active(uint16_t key)
     if (!find_slot(actives, key, &position, "active"))
         return 0;
     ActiveEntry* e = actives.entries[position];
+    qv_reply_closed(key);
     free_data_blocks(&e->data);
     std::free(e);
     take_out(actives, position);
@@ -381,6 +382,7 @@ void qv_reset_tables()
     unkept_sessions = 0;
     release(sentq);
     release(actives);
+    qv_reset_held_replies();
 }
 
 SentqEntry* detach_sentq(uint16_t key)
@@ -399,6 +401,7 @@ ActiveEntry* detach_active(uint16_t key)
     if (!find_slot(actives, key, &position, "active"))
         return nullptr;
     ActiveEntry* e = actives.entries[position];
+    qv_reply_closed(key);
     take_out(actives, position);
     return e;
 }

@@ -168,10 +168,11 @@ int qv_send_packet(uint8_t command, uint8_t sub_command, uint16_t session_flags,
     if (copy)
         std::memcpy(copy, data, length);
     // A request that cannot go out fails at once: its callback has the
-    // failure form, and it no longer counts for flow control.
+    // failure form, and it no longer counts for flow control (a kept
+    // session's never counted).
     auto refuse = [&] {
         std::free(copy);
-        qv_lower_outstanding();
+        qv_lower_outstanding(session_flags);
         qv_deliver_failure(cb, user, command, sub_command, QV_TEXT_TRANSMIT_TIMEOUT);
         return 0;
     };
@@ -412,6 +413,7 @@ void drop_blocks_after(ActiveEntry* e, uint16_t last)
         DataBlock* b = *link;
         if (b->seq > last) {
             *link = b->next;
+            qv_reply_holds(e, -(ptrdiff_t)(sizeof(DataBlock) + b->length));
             std::free(b->data);
             std::free(b);
             e->fragment_count--;
@@ -451,7 +453,7 @@ void handle_done(uint16_t cli, uint16_t srv)
         process_response(e);
     } else {
         // A reply that cannot be joined still ends its request.
-        qv_lower_outstanding();
+        qv_lower_outstanding(e->session_flags);
         qv_deliver_failure(e->callback, e->user_data, e->command, e->sub_command,
                            QV_TEXT_NO_MEMORY);
     }
@@ -502,6 +504,7 @@ void handle_data(unsigned char* packet, size_t length, uint16_t flags, uint16_t 
         remove_sentq(cli);
         e->callback = cb;
         e->user_data = user;
+        e->session_flags = s->flags;
         e->command = packet[15];
         e->sub_command = packet[16];
         e->cli_ident = cli;
@@ -513,22 +516,26 @@ void handle_data(unsigned char* packet, size_t length, uint16_t flags, uint16_t 
         e->last_fragment = 0xFFFF;
         e->data_deadline = qv_now() + QV_COMMAND_TIMEOUT;
         e->fin_deadline = 0;
+        qv_reply_opened(e);
     }
     trace_line("| adding data to active session\n");
-    if (!New_data_blk(&e->data, packet + QV_HEADER_SIZE, (uint32_t)(length - QV_HEADER_SIZE), seq))
-        return;
-    if (!(flags & QV_FLAG_CONTINUE)) {
-        e->last_fragment = seq;
-        drop_blocks_after(e, seq);
+    const uint32_t n = (uint32_t)(length - QV_HEADER_SIZE);
+    if (New_data_blk(&e->data, packet + QV_HEADER_SIZE, n, seq)) {
+        qv_reply_holds(e, (ptrdiff_t)(sizeof(DataBlock) + n));
+        if (!(flags & QV_FLAG_CONTINUE)) {
+            e->last_fragment = seq;
+            drop_blocks_after(e, seq);
+        }
+        e->fragment_count++;
+        if (reply_complete(e)) {
+            time_t now = qv_now();
+            e->data_deadline = now + QV_COMMAND_TIMEOUT;
+            e->fin_deadline = now + QV_RESEND_INTERVAL;
+            trace_line("| Got all the data.  Send a FIN. \n");
+            send_control(packet, length, QV_FLAG_FIN, "FIN", ip, port);
+        }
     }
-    e->fragment_count++;
-    if (reply_complete(e)) {
-        time_t now = qv_now();
-        e->data_deadline = now + QV_COMMAND_TIMEOUT;
-        e->fin_deadline = now + QV_RESEND_INTERVAL;
-        trace_line("| Got all the data.  Send a FIN. \n");
-        send_control(packet, length, QV_FLAG_FIN, "FIN", ip, port);
-    }
+    qv_bound_held_replies(cli);
 }
 
 void handle_datagram(unsigned char* packet, size_t length, uint32_t from_ip, uint16_t from_port)

@@ -22,7 +22,9 @@ constexpr const char* kCompiledMib = "/etc/corvaned.cmib";
 
 constexpr int kSnmpTimeoutUs = 3000000;
 constexpr int kSnmpRetries = 4;
-constexpr int kProbeCeiling = 240;
+// Probes in flight at most (less four descriptors kept free): a /24 of
+// 254 hosts in one wave where the descriptors allow it.
+constexpr int kProbeCeiling = 260;
 
 constexpr int kSnmpPort = 161;     // SNMP agent's port
 constexpr int kNpaPort = 9300;     // print server's NPA request port

@@ -21,7 +21,9 @@ namespace host_names {
 namespace {
 
 std::shared_ptr<Table> table;
-std::chrono::milliseconds waitFor = kHostNameWait;
+// Set by tests; negative: the site's, and kHostListWait.
+std::chrono::milliseconds waitFor{-1};
+std::chrono::milliseconds listWait{-1};
 // Made by the first wait that watches it; written to while a wait
 // watches it.
 std::atomic<int> wakeDescriptor{-1};
@@ -40,6 +42,8 @@ std::shared_ptr<Table> current()
             table->source.lookup = replaced;
         else
             table->source = systemSource();
+        table->wait = host_name_wait();
+        table->attempts = resolverOptions().attempts;
     }
     return table;
 }
@@ -69,7 +73,10 @@ Entry& ask(const std::shared_ptr<Table>& t, uint32_t address, bool first)
     auto [at, fresh] = t->entries.try_emplace(address);
     if (fresh) {
         ++t->open;
-        at->second.deadline = Clock::now() + waitFor;
+        // The asynchronous resolver waits from when the query goes out.
+        const Clock::duration list =
+            listWait.count() >= 0 ? Clock::duration(listWait) : Clock::duration(kHostListWait);
+        at->second.deadline = Clock::now() + (t->source.order.empty() ? t->wait : list);
         if (first)
             t->queue.push_front(address);
         else
@@ -102,6 +109,9 @@ void finish(Table& t, Entry& e, Lookup state)
     e.state = state;
     if (t.open > 0 && --t.open == 0)
         wake();
+    // A wait may have taken an earlier deadline than the lookup's now.
+    if (t.waiting > 0)
+        t.ended.notify_all();
 }
 
 bool takeNext(Table& t, uint32_t* address)
@@ -137,8 +147,6 @@ void answer(Table& t, uint32_t address, int found, const char* name, bool fromNa
     } else {
         finish(t, e, Lookup::Unnamed);
     }
-    if (t.waiting > 0)
-        t.ended.notify_all();
 }
 
 bool startThread(void (*body)(const std::shared_ptr<Table>&), const std::shared_ptr<Table>& t,
@@ -264,4 +272,18 @@ void forget_host_names()
 void set_host_name_wait(std::chrono::milliseconds wait)
 {
     waitFor = wait;
+    if (table) {
+        std::lock_guard<std::mutex> held(table->lock);
+        table->wait = host_name_wait();
+    }
+}
+
+void set_host_list_wait(std::chrono::milliseconds wait)
+{
+    listWait = wait;
+}
+
+std::chrono::milliseconds host_name_wait()
+{
+    return waitFor.count() >= 0 ? waitFor : resolverOptions().timeout;
 }

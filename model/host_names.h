@@ -1,11 +1,13 @@
 // Reverse lookups of IPv4 addresses: each address looked up once per run,
-// the lookups of a list under way together (a name server asked a window
-// of them at a time), so that a resolver that answers late or never holds
-// nobody up for long. A lookup is waited for
-// until its deadline, kHostNameWait after it was first asked for; an
-// address whose name has not come by then has none for the rest of the
-// run, as one the resolver does not know, so that every record made of it
-// carries the same name.
+// the lookups of a list under way together (a name server asked at the
+// pace of its answers), so that a resolver that answers late or never
+// holds nobody up for long. A lookup is waited for until its deadline: the
+// site's wait for a name (the time-out of resolv.conf, see host_name_wait)
+// from when its query went out (where the system's blocking lookup serves,
+// from when it was asked), and at most kHostListWait from when it was
+// asked; an address whose name has not come by then has none for the rest
+// of the run, as one the resolver does not know, so that every record made
+// of it carries the same name.
 #pragma once
 
 #include <chrono>
@@ -13,8 +15,13 @@
 #include <cstdint>
 #include <string>
 
-// How long the lookup of an address is waited for, from when it was asked.
-constexpr std::chrono::milliseconds kHostNameWait{2000};
+// How long the lookups of a list are waited for at most, from when they
+// were asked (a name server that answers a few a second).
+constexpr std::chrono::seconds kHostListWait{60};
+// The site's wait for a name: the time-out of /etc/resolv.conf ("options
+// timeout:", or RES_OPTIONS; 5 s by default), from 1 to 30 s as glibc
+// takes it.
+std::chrono::milliseconds host_name_wait();
 
 // Starts the lookups of the addresses (network order) not asked for yet,
 // and returns at once.
@@ -34,5 +41,8 @@ int host_lookup_descriptor();
 void watch_host_lookups(bool watch);
 // Forgets every name; lookups under way end unheeded.
 void forget_host_names();
-// Tests: the wait of the lookups asked for from now on.
+// Tests: the wait for a name of the lookups asked for from now on
+// (negative: the site's again; a resolver's thread already running keeps
+// its own), and the bound of a list's lookups (negative: kHostListWait).
 void set_host_name_wait(std::chrono::milliseconds wait);
+void set_host_list_wait(std::chrono::milliseconds wait);

@@ -1,44 +1,182 @@
-// The window and the retry time-out of the name-server queries: the
-// window grows by one per answer, doubles per kSilence it stays full until
-// the first loss, and halves once per round of losses; the retry time-out follows
-// the answer times as a TCP sender's does (smoothed time plus four mean
-// deviations), within its bounds.
+// The window, rate and retry time-out of the name-server queries (see
+// host_names_pace.h): the answers of the last second are counted in
+// buckets of 10 ms, the rate of a cut taken over the last 100 ms (or two
+// answer times, but not before the first answer) or, for a rate limit,
+// the last second; queries go out at the rate as turns earned over time,
+// a few at once at most; the retry time-out follows the answer times as a
+// TCP sender's does (smoothed time plus four mean deviations), within its
+// bounds.
 #include "model/host_names_pace.h"
 
 #include <algorithm>
 
 namespace host_names {
 
-void QueryPace::answered(Duration took)
+namespace {
+
+using std::chrono::duration;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kRecent{100};
+constexpr milliseconds kLongSpan{1000};
+constexpr milliseconds kLeastReorder{1};
+// Answers the rate of a cut needs to be set from at all.
+constexpr double kLeastSamples = 20;
+constexpr double kRounding = 1e-9;
+// How the rate set at a cut stands to the answers' rate.
+constexpr double kCutRate = 0.9;
+
+double seconds(QueryPace::Duration d)
 {
-    window_ = std::min(window_ + 1, kMostWindow);
+    return duration<double>(d).count();
+}
+
+}  // namespace
+
+QueryPace::QueryPace(Duration longestRetry)
+    : longest_(std::max<Duration>(longestRetry, kShortestRetry)), retry_(longest_)
+{
+}
+
+int64_t QueryPace::bucketOf(TimePoint t) const
+{
+    return std::chrono::duration_cast<milliseconds>(t.time_since_epoch()).count() / kBucket.count();
+}
+
+void QueryPace::count(TimePoint now)
+{
+    const int64_t b = bucketOf(now);
+    if (newest_ < 0 || b - newest_ >= kBuckets) {
+        answers_.fill(0);
+    } else {
+        for (int64_t i = newest_ + 1; i <= b; ++i)
+            answers_[size_t(i % kBuckets)] = 0;
+    }
+    newest_ = std::max(newest_, b);
+    ++answers_[size_t(b % kBuckets)];
+}
+
+double QueryPace::answerRate(TimePoint now, Duration span) const
+{
+    // The buckets from the one where the span begins to the one of now,
+    // over the time from the first one's beginning.
+    const int64_t b = bucketOf(now);
+    const int64_t first = std::max(bucketOf(now - span), b - kBuckets + 1);
+    uint64_t sum = 0;
+    for (int64_t i = first; i <= b; ++i)
+        if (newest_ >= 0 && i <= newest_ && i > newest_ - kBuckets)
+            sum += answers_[size_t(i % kBuckets)];
+    const Duration covered = now - TimePoint(first * kBucket);
+    return double(sum) / seconds(std::max<Duration>(covered, milliseconds(1)));
+}
+
+QueryPace::Duration QueryPace::recentSpan() const
+{
+    return std::clamp<Duration>(2 * srtt_, kRecent, kLongSpan);
+}
+
+bool QueryPace::mayAsk(TimePoint now)
+{
+    const double burst = std::max(4.0, rate_ * seconds(kBucket));
+    credit_ = std::min(credit_ + rate_ * seconds(now - creditAt_), burst);
+    creditAt_ = now;
+    // A turn that falls due now counts, however the sums round.
+    if (credit_ < 1 - kRounding)
+        return false;
+    credit_ = std::max(credit_ - 1, 0.0);
+    return true;
+}
+
+void QueryPace::refund()
+{
+    credit_ = std::min(credit_ + 1, double(kFirstWindow));
+}
+
+QueryPace::TimePoint QueryPace::nextTurn(TimePoint now) const
+{
+    const double owed = 1 - (credit_ + rate_ * seconds(now - creditAt_));
+    if (owed <= 0)
+        return now;
+    return now + std::chrono::ceil<Duration>(duration<double>(owed / rate_));
+}
+
+void QueryPace::answered(uint64_t serial, TimePoint now, Duration took)
+{
+    count(now);
     if (took < Duration::zero())
         took = Duration::zero();
     if (srtt_ == Duration::zero()) {
         srtt_ = std::max(took, Duration(1));
         rttvar_ = took / 2;
+        firstAnswer_ = now;
     } else {
         const Duration deviation = took > srtt_ ? took - srtt_ : srtt_ - took;
         rttvar_ = (3 * rttvar_ + deviation) / 4;
         srtt_ = std::max((7 * srtt_ + took) / 8, Duration(1));
     }
-    retry_ = std::clamp<Duration>(srtt_ + 4 * rttvar_, kShortestRetry, kLongestRetry);
+    retry_ = std::clamp<Duration>(srtt_ + 4 * rttvar_, kShortestRetry, longest_);
+    reorder_ = std::max<Duration>(reorder_, srtt_ / 4);
+    if (!cut_) {
+        window_ = std::min(window_ + 1, kMostWindow);
+    } else if ((grown_ += 1) >= double(window_)) {
+        grown_ = 0;
+        window_ = std::min(window_ + 1, kMostWindow);
+    }
+    // Until the first loss, twice the answers' recent rate; after it, up to
+    // the rate a limit allowed it doubles per 100 ms of answers at that
+    // rate, and beyond it grows slowly.
+    if (!cut_)
+        rate_ = std::max(kFirstRate, 2 * answerRate(now, recentSpan()));
+    else
+        rate_ += rate_ < ceiling_ ? std::min(ceiling_ - rate_, 1 / seconds(kRecent)) : kRateGrowth;
+    if (!cut_ || serial > cutAt_)
+        ++roundAnswered_;
 }
 
-void QueryPace::lost(uint64_t serial, uint64_t latest)
+void QueryPace::lost(uint64_t serial)
 {
     if (cut_ && serial <= cutAt_)
         return;
+    ++roundLost_;
+    cutDue_ = true;
+}
+
+void QueryPace::afterLosses(uint64_t latest, TimePoint now)
+{
+    if (!cutDue_)
+        return;
+    cutDue_ = false;
+    const bool limited =
+        cut_ && double(roundLost_) > kLimitedLoss * double(roundLost_ + roundAnswered_);
     cut_ = true;
     cutAt_ = latest;
     window_ = std::max(window_ / 2, kLeastWindow);
-    retry_ = std::min<Duration>(2 * retry_, kLongestRetry);
+    grown_ = 0;
+    retry_ = std::min<Duration>(2 * retry_, longest_);
+    // The span does not reach before the first answer (but for the last
+    // second of a rate limit, which counts from whenever it began).
+    Duration span = limited ? Duration(kLongSpan) : recentSpan();
+    if (!limited)
+        span = std::min(span, now - firstAnswer_ + Duration(kBucket));
+    const double answers = answerRate(now, span);
+    if (answers * seconds(span) >= kLeastSamples) {
+        const double set = kCutRate * answers;
+        // A rate limit that still drops: its budget is spent for now.
+        rate_ = limited && limitedBefore_ ? std::min(rate_ / 2, set) : set;
+        rate_ = std::max(rate_, kLeastRate);
+        if (limited)
+            ceiling_ = set;
+        credit_ = 1;
+        creditAt_ = now;
+    }
+    limitedBefore_ = limited;
+    roundAnswered_ = 0;
+    roundLost_ = 0;
 }
 
-void QueryPace::silent()
+void QueryPace::reordered()
 {
-    if (!cut_)
-        window_ = std::min(2 * window_, kMostWindow);
+    reorder_ = std::min<Duration>(std::max<Duration>(2 * reorder_, kLeastReorder), retry_);
 }
 
 }  // namespace host_names

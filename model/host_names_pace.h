@@ -1,12 +1,19 @@
 // The pace of the reverse queries to the name servers: how many may be
-// unanswered at once, and after how long an unanswered query counts as
-// lost and is asked again. A name server drops the queries that find its
-// socket full, so a long list is asked a window at a time, the window
-// growing while answers come and shrinking when queries are lost. Until
-// the first loss, a window that stays full grows with time too: a name
-// server that answers late is asked as much as one that answers at once.
+// unanswered at once (the window), how fast they may go out (the rate),
+// and when an unanswered one counts as lost. The pace follows what the
+// servers answer: the window grows by one per answer until the first loss
+// and by one per window of answers after it, never with time alone; a
+// round of losses halves it. The rate is 1,000 a second at first and at
+// most twice the answers' recent rate until the first loss; a loss sets it
+// to nine tenths of the rate the answers came: the recent rate where the
+// servers drop what finds their queue full, the rate of the last second
+// where they drop more than a quarter of a round's queries (a rate limit
+// past its budget; one that goes on dropping halves it). From there the
+// rate doubles per 100 ms of answers up to what the limit allowed, and
+// grows by a tenth of a query a second per answer beyond.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -15,47 +22,95 @@ namespace host_names {
 
 class QueryPace {
 public:
-    using Duration = std::chrono::steady_clock::duration;
+    using Clock = std::chrono::steady_clock;
+    using Duration = Clock::duration;
+    using TimePoint = Clock::time_point;
 
     // Queries unanswered at once at first (well within the 256 a name
     // server's socket holds at the system's default size), and the bounds.
     static constexpr size_t kFirstWindow = 100;
     static constexpr size_t kLeastWindow = 8;
     static constexpr size_t kMostWindow = 16384;
-    // When an unanswered query counts as lost: before any answer, and the
-    // bounds of what the answer times give, so that a lost query is asked
-    // again well within the wait for its name.
-    static constexpr std::chrono::milliseconds kFirstRetry{1000};
+    // The shortest retry time-out (the longest is the wait for a name).
     static constexpr std::chrono::milliseconds kShortestRetry{200};
-    static constexpr std::chrono::milliseconds kLongestRetry{1000};
-    // How long a full window doubles it, until the first loss.
-    static constexpr std::chrono::milliseconds kSilence{100};
+    // Queries a second: the least pace, and what each answer adds to it.
+    static constexpr double kLeastRate = 10;
+    // Before the first loss: at first (a window in 100 ms), and at most
+    // twice the answers' rate of the last 100 ms (or two answer times).
+    static constexpr double kFirstRate = 1000;
+    static constexpr double kRateGrowth = 0.1;
+    // The share of the queries asked in a round that were lost, above
+    // which the round counts as a rate limit's.
+    static constexpr double kLimitedLoss = 0.25;
+
+    // longestRetry: how long a query may go unanswered at most, and until
+    // the first answer (the wait for a name).
+    explicit QueryPace(Duration longestRetry);
 
     size_t window() const { return window_; }
+    // Queries a second.
+    double rate() const { return rate_; }
     Duration retryAfter() const { return retry_; }
-    // An answer to a query asked `took` ago (a late one too): the window
-    // grows by one; the answer time counts towards the retry time-out.
-    void answered(Duration took);
-    // The query asked as the serial-th is lost, latest being the serial of
-    // the last query asked: the window halves and the retry time-out
-    // doubles, once for the losses of the queries asked before the last
-    // cut.
-    void lost(uint64_t serial, uint64_t latest);
-    // The window stayed full for kSilence: it doubles while no query was
-    // lost yet.
-    void silent();
-    // Whether a loss has been seen (the window grows with answers alone).
+    // How much later than a query an answered one must have been asked for
+    // it to count as lost.
+    Duration reorderWindow() const { return reorder_; }
+    // Whether a query may go out now (it takes its turn), and when the next
+    // one may.
+    bool mayAsk(TimePoint now);
+    TimePoint nextTurn(TimePoint now) const;
+    // A query could not be asked (refused, unreachable): its turn comes back.
+    void refund();
+    // The answer to the serial-th query asked, `took` after it was asked
+    // (a late one too).
+    void answered(uint64_t serial, TimePoint now, Duration took);
+    // The serial-th query is lost. After the losses found at once,
+    // afterLosses (latest being the serial of the last query asked): once
+    // per round (losses of queries asked before the last cut count towards
+    // it) the window halves, the retry time-out doubles and the rate is set
+    // from the answers.
+    void lost(uint64_t serial);
+    void afterLosses(uint64_t latest, TimePoint now);
+    // An answer came to a query counted lost by a later one's answer: the
+    // servers answer out of order, and the reorder window doubles.
+    void reordered();
+    // Whether a loss has been seen.
     bool cut() const { return cut_; }
 
 private:
+    // Answers of the last second, in buckets of 10 ms (and the one of now).
+    static constexpr int kBuckets = 101;
+    static constexpr std::chrono::milliseconds kBucket{10};
+    void count(TimePoint now);
+    // Answers a second over the span before now (at most a second).
+    double answerRate(TimePoint now, Duration span) const;
+    int64_t bucketOf(TimePoint t) const;
+    Duration recentSpan() const;
+
     size_t window_ = kFirstWindow;
-    Duration retry_ = kFirstRetry;
-    // The smoothed answer time and its mean deviation; none yet while
-    // srtt_ is zero.
+    double grown_ = 0;  // answers towards the next step of the window
+    double rate_ = kFirstRate;
+    double ceiling_ = 0;  // the rate a limit allowed, at its last cut
+    bool limitedBefore_ = false;  // the last cut was a limit's
+    // Queries that may go at once, earned at the rate up to a burst (the
+    // first burst at once).
+    double credit_ = 0;
+    TimePoint creditAt_{};
+    Duration longest_;
+    Duration retry_;
+    Duration reorder_{std::chrono::milliseconds(1)};
+    // The smoothed answer time and its mean deviation, and when the first
+    // answer came; none yet while srtt_ is zero.
     Duration srtt_{0};
     Duration rttvar_{0};
-    uint64_t cutAt_ = 0;  // serial of the last query asked when the window was cut
+    TimePoint firstAnswer_{};
+    std::array<uint32_t, kBuckets> answers_{};
+    int64_t newest_ = -1;  // the bucket answers_ ends with
+    uint64_t cutAt_ = 0;   // serial of the last query asked when the window was cut
     bool cut_ = false;
+    bool cutDue_ = false;  // a loss of this round awaits afterLosses
+    // Of the queries asked since the last cut: answered and lost.
+    size_t roundAnswered_ = 0;
+    size_t roundLost_ = 0;
 };
 
 }  // namespace host_names

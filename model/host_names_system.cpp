@@ -1,10 +1,13 @@
 // What the system's configuration says of reverse host-name lookups: the
 // hosts line of /etc/nsswitch.conf decides between the asynchronous
-// resolver and threads over the system's blocking lookup; which names
-// found are fit to show.
+// resolver and threads over the system's blocking lookup; the resolver's
+// time-out and attempts (as glibc reads resolv.conf and RES_OPTIONS);
+// which names found are fit to show.
 #include <netdb.h>
+#include <resolv.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +24,11 @@ namespace host_names {
 namespace {
 
 constexpr const char* kNsswitch = "/etc/nsswitch.conf";
+// The bounds of the resolver's time-out and attempts (glibc's
+// RES_MAXRETRANS and RES_MAXRETRY).
+constexpr std::chrono::milliseconds kLeastTimeout{1000};
+constexpr std::chrono::milliseconds kMostTimeout{30000};
+constexpr int kMostAttempts = 5;
 // Lines of nsswitch.conf read at most (a few dozen is usual).
 constexpr int kMostLines = 4096;
 
@@ -74,6 +82,20 @@ Source systemSource()
     if (hostsLine(&line))
         s.order = asyncOrder(line);
     return s;
+}
+
+ResolverOptions resolverOptions()
+{
+    ResolverOptions o;
+    struct __res_state state {};
+    if (res_ninit(&state) == 0) {
+        o.timeout = std::chrono::seconds(state.retrans);
+        o.attempts = state.retry;
+        res_nclose(&state);
+    }
+    o.timeout = std::clamp(o.timeout, kLeastTimeout, kMostTimeout);
+    o.attempts = std::clamp(o.attempts, 1, kMostAttempts);
+    return o;
 }
 
 int systemLookup(uint32_t address, char* name, size_t size)

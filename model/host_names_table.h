@@ -42,6 +42,9 @@ struct Source {
     HostAddressLookup lookup = nullptr;
     // The hosts file of the asynchronous resolver.
     std::string hostsFile = "/etc/hosts";
+    // Tests: the name servers it asks ("address:port,..."), instead of
+    // those of resolv.conf.
+    std::string servers;
     // Tests: run by the asynchronous resolver's thread, with the lock held,
     // once it has taken the addresses asked for and before it gives up
     // those past their deadline (a stall of a busy machine).
@@ -58,6 +61,10 @@ struct Table {
     size_t open = 0;             // lookups neither over nor given up
     int waiting = 0;             // callers waiting for a lookup to end
     Source source;
+    // The wait for a name (host_name_wait), from when its query goes out,
+    // and how many times an address may be asked.
+    std::chrono::milliseconds wait{0};
+    int attempts = 2;
     // The threads over a blocking lookup.
     int workers = 0;
     int busy = 0;  // workers in a lookup
@@ -68,7 +75,7 @@ struct Table {
 };
 
 bool over(const Entry& e);
-// Marks a lookup over (one of Named, Unnamed, GivenUp).
+// Marks a lookup over (one of Named, Unnamed, GivenUp) and wakes the waits.
 void finish(Table& t, Entry& e, Lookup state);
 // Takes the next queued address whose deadline has not passed (one that
 // has is given up unasked); false when none is left. With the lock held.
@@ -106,6 +113,14 @@ Source systemSource();
 // The order of the asynchronous resolver for a hosts line ("files dns"
 // gives "fb"); empty when the line names another source or an action.
 std::string asyncOrder(const std::string& hostsLine);
+// What the system's resolver configuration says of each query: how long
+// it is waited for (5 s by default, from 1 to 30 s) and how many times it
+// is asked at most (2 by default, up to 5), as glibc reads resolv.conf.
+struct ResolverOptions {
+    std::chrono::milliseconds timeout{5000};
+    int attempts = 2;
+};
+ResolverOptions resolverOptions();
 // The system's blocking reverse lookup (as HostAddressLookup).
 int systemLookup(uint32_t address, char* name, size_t size);
 // Whether a name found is shown: never an empty one or one that begins

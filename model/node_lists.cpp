@@ -74,6 +74,24 @@ int append_node_list(NodeList* list, NodePtr* node)
     return 0;
 }
 
+int reserve_node_list(NodeList* list, int n)
+{
+    if (!list)
+        return -1;
+    if (n <= list->capacity)
+        return 0;
+    NodePtr** items = static_cast<NodePtr**>(realloc(list->items, sizeof(NodePtr*) * size_t(n)));
+    if (!items) {
+        growthFailed(__LINE__);
+        return -1;
+    }
+    for (int i = list->capacity; i < n; ++i)
+        items[i] = nullptr;
+    list->items = items;
+    list->capacity = n;
+    return 0;
+}
+
 NodePtr* pop_node_list(NodeList* list)
 {
     if (!list || list->last < 0)

@@ -328,6 +328,9 @@ struct LedState {  // kind 24
 NodePtr* create_node_ptr(int kind, void* data, const char* name);
 NodeList* create_node_list(int n);
 int append_node_list(NodeList* list, NodePtr* node);
+// Makes room for n rows at least (a list about to take many at once grows
+// once instead of ten rows at a time); 0, or -1 when it cannot grow.
+int reserve_node_list(NodeList* list, int n);
 NodePtr* pop_node_list(NodeList* list);
 void remove_node_by_data(NodeList* list, const void* record);
 NodePtr* remove_printer_by_id(NodeList* list, uint32_t number);

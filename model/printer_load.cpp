@@ -194,6 +194,14 @@ void reset_printer_load()
 
 // ---- loading ---------------------------------------------------------------------
 
+void showPrinterListFailure(int got)
+{
+    if (got == QV_LIST_MALFORMED)
+        NLSShow(msg::GENServListMalformed, MESSAGE_ERROR, "LM", nullptr);
+    else
+        NLSShow(msg::GENServTransTimeOut, MESSAGE_INFO, "TT", nullptr);
+}
+
 int loadPrinterList()
 {
     if (IgnorePrinterList) {
@@ -203,14 +211,17 @@ int loadPrinterList()
     }
     AdapterAddress** addresses = nullptr;
     uint32_t count = 0;
-    if (qv_get_printer_list(&addresses, &count) != 1) {
-        NLSShow(msg::GENServTransTimeOut, MESSAGE_INFO, "TT", nullptr);
+    const int got = qv_get_printer_list(&addresses, &count);
+    if (got != 1) {
+        showPrinterListFailure(got);
         return -1;
     }
     // The host names are looked up meanwhile, all at once: the printers are
     // named by their addresses until name_loaded_printers.
     std::vector<uint32_t> asked;
     asked.reserve(count);
+    if (NodeList* all = allPrinters(); all && count < uint32_t(INT32_MAX) - uint32_t(all->last) - 1)
+        reserve_node_list(all, all->last + 1 + int(count));
     for (uint32_t i = 0; i < count; ++i) {
         PrinterInfo info{};
         if (addresses && addresses[i])

@@ -10,8 +10,12 @@ struct PrinterNode;
 
 // Fills the list of all printers from the server's printer list (nothing
 // with "-G" or "-h") and starts the lookups of their host names; 0, or -1
-// after message 400.
+// after showPrinterListFailure's message.
 int loadPrinterList();
+// Says why the server's printer list did not come (what
+// qv_get_printer_list gave): message 400, or for a malformed list
+// GENServListMalformed.
+void showPrinterListFailure(int got);
 // Gives the printers of the server's list the host names their lookups
 // found by their deadline (host_names.h); the others keep their addresses.
 // pump: takes in the server's replies while it waits. Nothing when every

@@ -9,6 +9,7 @@
 #include "client/qvapi.h"
 #include "model/printer_callbacks.h"
 #include "model/printer_lists.h"
+#include "model/printer_load.h"
 #include "model/printer_records.h"
 #include "runtime/nls.h"
 
@@ -24,8 +25,9 @@ void askOnce()
     asked = true;
     AdapterAddress** list = nullptr;
     uint32_t count = 0;
-    if (qv_get_printer_list(&list, &count) != 1) {
-        NLSShow(msg::GENServTransTimeOut, MESSAGE_INFO, "TT", nullptr);
+    const int got = qv_get_printer_list(&list, &count);
+    if (got != 1) {
+        showPrinterListFailure(got);
         return;
     }
     for (uint32_t i = 0; i < count; ++i) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Probing speed of lanscout, inside the sandbox (tests/sandbox/run), on
 networks as an office has them: a few snmpd agents answer, a few hosts stay
-silent (a relay that never answers), and the rest refuse the SNMP port
+silent (a relay that never answers; a whole /24 of them too), and the rest
+refuse the SNMP port
 (loopback addresses where nothing listens: the kernel answers "port
 unreachable" at once, here without its global rate limit on such errors,
 as separate hosts would answer).
@@ -38,6 +39,7 @@ DEFAULT = (3, 4)
 
 REFUSING_NET = "127.0.40"   # 10 agents, the rest refuse
 MIXED_NET = "127.0.50"      # 10 agents, 10 silent, the rest refuse
+SILENT_NET = "127.0.60"     # every host silent
 QUIET_NET = "10.98"         # routed to a link that drops everything
 AGENTS = range(20, 30)
 SILENT = range(100, 110)
@@ -116,7 +118,8 @@ def main():
     agents = [f"{net}.{i}" for net in (REFUSING_NET, MIXED_NET) for i in AGENTS]
     snmp = sf.SnmpFixture(f"{WORK}/snmp", [sf.Agent(agents, "Xerox DocuPrint network printer")])
     snmp.start()
-    relay = UdpRelay({f"{MIXED_NET}.{i}": Route(drop="all") for i in SILENT}).start()
+    silent = [f"{MIXED_NET}.{i}" for i in SILENT] + [f"{SILENT_NET}.{i}" for i in range(1, 255)]
+    relay = UdpRelay({a: Route(drop="all") for a in silent}).start()
     quiet20 = f"{QUIET_NET}.48.1-{QUIET_NET}.63.254"
     cases = [
         Case("/24 refusing, 1 s time-out, no retries", ["-n", f"{REFUSING_NET}.0"], FAST, 0,
@@ -125,6 +128,10 @@ def main():
              nmap_targets=[f"{MIXED_NET}.1-254"]),
         Case("/24 mixed, default settings (3 s, 4 retries)", ["-n", f"{MIXED_NET}.0"], DEFAULT,
              len(SILENT), nmap_targets=[f"{MIXED_NET}.1-254"]),
+        Case("/24 silent, default settings (3 s, 4 retries)", ["-n", f"{SILENT_NET}.0"],
+             DEFAULT, 254, nmap_targets=[f"{SILENT_NET}.1-254"]),
+        Case("/24 silent, default settings, ceiling 240", ["-n", f"{SILENT_NET}.0"], DEFAULT,
+             254, ["-o", "240"]),
         Case("/20 silent, 1 s time-out, no retries", ["-r", quiet20], FAST, 16 * 254),
         Case("/20 silent, ceiling 1000", ["-r", quiet20], FAST, 16 * 254, ["-o", "1000"]),
     ]

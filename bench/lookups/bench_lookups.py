@@ -17,27 +17,40 @@ with "hosts: files" (every name from /etc/hosts, which holds none of them):
       at once and after 0.1 s: dnsmasq looks a reverse query up among all
       its hosts-file names in turn, so that with 10,000 of them it answers
       a few thousand a second;
+    - unbound (when Debian's unbound is installed: the benchmark's alone,
+      the tests never need it) holding the list's names, with
+      "ip-ratelimit: 1000" (BENCH_RATELIMIT): it drops what an address asks
+      past 1,000 a second, but for one in ten;
     the seconds of each, their ratio to the anchor and, for lsvntprt, how
-    many rows show a name;
+    many rows show a name and how many queries the name server dropped
+    (dnsmasq: its socket's drops; unbound: those its rate limit dropped);
+  - nmap's list scan (nmap -sL, when Debian's nmap is installed) of the
+    same addresses under dnsmasq's made names and under unbound, in the
+    same rounds: its seconds, names, drops, and lsvntprt's seconds against
+    it;
+  - the cases whose names hold one of BENCH_CASES (semicolon-separated; all
+    by default), the files-only anchor always;
   - BENCH_REPEAT rounds (default 3) of the runs in turn, so that a machine
     loaded by others weighs on all of them alike; the figures are the
     medians of the rounds, with [least..most] of the ratios and of the
     named rows.
-A name is waited for two seconds from when it was asked for. Prints
-figures; never fails."""
+A name is waited for the site's time-out (5 s) from when its query went
+out. Prints figures; never fails."""
 import contextlib
 import ipaddress
 import os
+import shutil
 import statistics
 import subprocess
 import sys
+import threading
 import time
 
 SRC = os.environ["CORVANE_SRC"]
 sys.path.insert(0, os.path.join(SRC, "bench/xprinters"))
 sys.path.insert(0, os.path.join(SRC, "tests/e2e/printers"))
 import bench_xprinters  # noqa: E402
-from printers import Dnsmasq, NameServer, point_resolver  # noqa: E402
+from printers import WORK, Dnsmasq, NameServer, point_resolver  # noqa: E402
 
 RESOLVER = os.path.join(SRC, "tests/standins/resolverd.py")
 SIZES = [int(n) for n in os.environ.get("BENCH_PRINTERS", "3,10,1000,10000").split(",") if n]
@@ -46,6 +59,65 @@ REPEAT = int(os.environ.get("BENCH_REPEAT", "3"))
 ENV = dict(os.environ, LANG="C", ASAN_OPTIONS="detect_leaks=0")
 ENV.pop("DISPLAY", None)
 HOSTS = os.environ.get("BENCH_HOSTS", "files dns")
+RATELIMIT = int(os.environ.get("BENCH_RATELIMIT", "1000"))
+UNBOUND = shutil.which("unbound")
+NMAP = shutil.which("nmap")
+
+
+def udp_drops(port=53):
+    """The datagrams dropped so far at the sockets of a UDP port."""
+    total = 0
+    with open("/proc/net/udp") as f:
+        next(f)
+        for line in f:
+            w = line.split()
+            if int(w[1].split(":")[1], 16) == port:
+                total += int(w[-1])
+    return total
+
+
+class Unbound:
+    """unbound on 127.0.0.53 holding the names ({address: name}) as local
+    data, with ip-ratelimit; its statistics through unbound-control."""
+
+    CONF = os.path.join(WORK, "unbound.conf")
+
+    def __init__(self, names, ratelimit=RATELIMIT, hosts=HOSTS):
+        NameServer.set_hosts(hosts)
+        point_resolver()
+        lines = ["server:", "  interface: 127.0.0.53", "  do-daemonize: no", '  username: ""',
+                 '  chroot: ""', "  use-syslog: no", '  pidfile: ""', "  num-threads: 1",
+                 "  do-ip6: no", "  access-control: 127.0.0.0/8 allow",
+                 "  ip-ratelimit: %d" % ratelimit, '  local-zone: "10.in-addr.arpa." static']
+        lines += ['  local-data-ptr: "%s %s"' % item for item in names.items()]
+        lines += ["remote-control:", "  control-enable: yes",
+                  "  control-interface: %s" % os.path.join(WORK, "unbound.ctl")]
+        os.makedirs(WORK, exist_ok=True)
+        with open(self.CONF, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        self.p = subprocess.Popen([UNBOUND, "-d", "-c", self.CONF], stderr=subprocess.PIPE,
+                                  text=True)
+        threading.Thread(target=lambda: self.p.stderr.read(), daemon=True).start()
+        while self.control("status").returncode != 0:
+            time.sleep(0.05)
+
+    def control(self, *args):
+        return subprocess.run(["unbound-control", "-c", self.CONF] + list(args),
+                              capture_output=True, text=True)
+
+    def dropped(self):
+        """The queries its rate limit dropped so far."""
+        for line in self.control("stats_noreset").stdout.splitlines():
+            if line.startswith("total.num.queries_ip_ratelimited="):
+                return int(line.split("=")[1])
+        return 0
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.p.terminate()
+        self.p.wait()
 
 
 @contextlib.contextmanager
@@ -75,6 +147,10 @@ def dnsmasq_made(delay):
     return lambda n: Dnsmasq(synth=(addresses(n)[0], addresses(n)[-1]), delay=delay, hosts=HOSTS)
 
 
+def unbound(n):
+    return Unbound({a: Dnsmasq.name_of(a) for a in addresses(n)})
+
+
 # case: (hosts line of nsswitch.conf, the name server for n printers or None)
 CASES = [("files", "files", None),
          ("answers at once", HOSTS, lambda n: resolver(["*=dns.example"])),
@@ -86,17 +162,53 @@ CASES = [("files", "files", None),
          ("dnsmasq file, 0.1 s", HOSTS, dnsmasq_file(0.1)),
          ("dnsmasq made, at once", HOSTS, dnsmasq_made(0)),
          ("dnsmasq made, 0.1 s", HOSTS, dnsmasq_made(0.1))]
+if UNBOUND:
+    CASES.append(("unbound ip-ratelimit %d" % RATELIMIT, HOSTS, unbound))
+CHOSEN = [x for x in os.environ.get("BENCH_CASES", "").split(";") if x]
+CASES = [c for c in CASES if c[0] == "files" or not CHOSEN or any(x in c[0] for x in CHOSEN)]
+# The cases nmap's list scan runs under too.
+NMAP_CASES = ["dnsmasq made, at once"] + (["unbound ip-ratelimit %d" % RATELIMIT] if UNBOUND else [])
 
 
-def listing(n):
-    """Seconds of lsvntprt -s, and its rows: all and those with a name."""
+def dropped(server):
+    """The queries the name server dropped so far (None: not known)."""
+    if isinstance(server, Unbound):
+        return server.dropped()
+    if isinstance(server, Dnsmasq):
+        return udp_drops()
+    return None
+
+
+def listing(n, server=None):
+    """Seconds of lsvntprt -s, its rows: all and those with a name, and the
+    queries the name server dropped meanwhile."""
     with bench_xprinters.Standin(n):
+        before = dropped(server)
         start = time.monotonic()
         r = subprocess.run(["/usr/corvane/bin/lsvntprt", "-S", "127.0.0.1", "-s"],
                            capture_output=True, text=True, env=ENV, timeout=3600)
         took = time.monotonic() - start
+    after = dropped(server)
     rows = [line for line in r.stdout.splitlines()[2:] if line.strip()]
-    return took, len(rows), len([x for x in rows if not x[:1].isdigit()])
+    drops = after - before if before is not None else None
+    return took, len(rows), len([x for x in rows if not x[:1].isdigit()]), drops
+
+
+def nmap_list(n, server=None):
+    """Seconds of nmap's list scan of the same addresses, its hosts, those
+    with a name, and the queries the name server dropped meanwhile."""
+    targets = os.path.join(WORK, "targets")
+    with open(targets, "w") as f:
+        f.write("\n".join(addresses(n)) + "\n")
+    before = dropped(server)
+    start = time.monotonic()
+    r = subprocess.run([NMAP, "-sL", "-iL", targets, "-oG", "-"], capture_output=True, text=True,
+                       timeout=3600)
+    took = time.monotonic() - start
+    after = dropped(server)
+    hosts = [line for line in r.stdout.splitlines() if line.startswith("Host:")]
+    drops = after - before if before is not None else None
+    return took, len(hosts), len([x for x in hosts if "()" not in x]), drops
 
 
 def drawn(n):
@@ -107,21 +219,40 @@ def drawn(n):
     return m.drawn
 
 
-def run_case(hosts, server, n, run):
-    """One run of a case: its hosts line, its name server, the measure."""
+def run_case(hosts, server, n, run, nmap=False):
+    """One run of a case: its hosts line, its name server, the measure (and
+    nmap's list scan under the same name server after it: a pair)."""
     NameServer.set_hosts(hosts)
     point_resolver()
     if server is None:
         return run(n)
-    with server(n):
-        return run(n)
+    with server(n) as s:
+        result = run(n, s) if run is listing else run(n)
+        if nmap:
+            return result, nmap_list(n, s)
+        return result
+
+
+def spread(values, form="%.2f"):
+    return (form + " [" + form + ".." + form + "]") % (statistics.median(values), min(values),
+                                                         max(values))
 
 
 def measure(label, n, run):
     """Rounds of the cases; prints a line per case."""
     rounds = []
+    nmaps = []
     for _ in range(max(REPEAT, 1)):
-        rounds.append({name: run_case(hosts, server, n, run) for name, hosts, server in CASES})
+        results, anchors = {}, {}
+        for name, hosts, server in CASES:
+            with_nmap = bool(NMAP) and run is listing and name in NMAP_CASES
+            got = run_case(hosts, server, n, run, with_nmap)
+            if with_nmap:
+                results[name], anchors[name] = got
+            else:
+                results[name] = got
+        rounds.append(results)
+        nmaps.append(anchors)
     anchor = statistics.median(seconds(r["files"]) for r in rounds)
     for name, _, _ in CASES:
         values = [seconds(r[name]) for r in rounds]
@@ -133,9 +264,21 @@ def measure(label, n, run):
                 statistics.median(values) - anchor)
         if isinstance(rounds[-1][name], tuple):
             named = [r[name][2] for r in rounds]
-            line += "; rows=%d named=%d [%d..%d]" % (rounds[-1][name][1], statistics.median(named),
-                                                    min(named), max(named))
+            line += "; rows=%d named=%s" % (rounds[-1][name][1], spread(named, "%d"))
+            drops = [r[name][3] for r in rounds if r[name][3] is not None]
+            if drops:
+                line += " drops=%s" % spread(drops, "%d")
         print(line, flush=True)
+        scans = [(r[name], a[name]) for r, a in zip(rounds, nmaps) if name in a]
+        if scans:
+            print("%-9s %5d printers, %-22s %7.3f s, %s x files, lsvntprt %s x nmap; named=%s"
+                  " drops=%s" % (
+                      "nmap -sL", n, name + ":", statistics.median(a[0] for _, a in scans),
+                      spread([a[0] / r["files"][0] for (_, a), r in zip(scans, rounds)]),
+                      spread([lv[0] / a[0] for lv, a in scans]),
+                      spread([a[2] for _, a in scans], "%d"),
+                      spread([a[3] for _, a in scans if a[3] is not None] or [0], "%d")),
+                  flush=True)
 
 
 def seconds(result):

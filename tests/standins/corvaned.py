@@ -186,6 +186,8 @@ KNOBS
                         Unregister client and a Register client forget the
                         requests of their address
   --time-scale K        divide every interval by K
+  --list-count N        the printer list's count field says N, whatever it
+                        holds (a malformed list)
   --generate-printers N add N printers 1:10.(i/65536).(i/256%256).(i%256):1, of
                         model classes and print-server types 1..20 in turn,
                         with status reports and one further feature bit each
@@ -889,7 +891,8 @@ class Server:
     def printer_list(self, addr, cli, sub, r):
         if sub == 1:
             # A list longer than the count field holds: its low 16 bits.
-            data = struct.pack(">H", len(self.order) & 0xFFFF) + b"".join(
+            count = len(self.order) if self.args.list_count is None else self.args.list_count
+            data = struct.pack(">H", count & 0xFFFF) + b"".join(
                 encode_address(a) for a in self.order)
             self.reply(addr, cli, 1, 9, data)
             return
@@ -1206,6 +1209,7 @@ def main():
     ap.add_argument("--time-scale", type=float, default=1)
     ap.add_argument("--unregister-reply", choices=["both", "registration", "request"],
                     default="both")
+    ap.add_argument("--list-count", type=int)
     ap.add_argument("--generate-printers", type=int, default=0)
     ap.add_argument("--add-reply", choices=["entry", "empty"], default="entry")
     ap.add_argument("--error-for", action="append", default=[])

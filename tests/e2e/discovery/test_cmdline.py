@@ -84,9 +84,9 @@ want = (["127.0.20.%d" % i for i in range(250, 255)] + ["127.0.21.1", "127.0.21.
         ["127.0.27.1", "127.0.27.2", "127.0.27.3"])
 c.equal("walk order", sent, want)
 max_lines = [line for line in open(trace) if line.startswith("Max_connections = ")]
-c.equal("default bound", max_lines, ["Max_connections = 236\n"])
+c.equal("default bound", max_lines, ["Max_connections = 256\n"])
 
-for ceiling, want in [("10", "236"), ("11", "7"), ("100", "96")]:
+for ceiling, want in [("10", "256"), ("11", "7"), ("100", "96")]:
     r = run([LANSCOUT, "-o", ceiling, "-d", "8", "-f", trace, "-i", DB], env=C)
     lines = [line for line in open(trace) if line.startswith("Max_connections = ")]
     c.equal(f"-o {ceiling}", lines, [f"Max_connections = {want}\n"])

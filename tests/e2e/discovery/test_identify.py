@@ -221,7 +221,7 @@ for want in ["| Get the following SNMP Variables from 127.0.11.9:\n",
              "| npa_send_data to : 127.0.11.9:9300\n",
              "| INA Header:  len 5  port (')',0x29)\n",
              "| INA Receive Header:  Len(9)",
-             "Max_connections = 236\n", "Send to 127.0.10.4, outstanding connections = ",
+             "Max_connections = 256\n", "Send to 127.0.10.4, outstanding connections = ",
              "| In qv_select\n", "| Select table: size = 2\n"]:
     c.check(f"trace holds {want.strip()!r}", want in text, "")
 c.check("trace without the write community", "tracesecret" not in text, "")

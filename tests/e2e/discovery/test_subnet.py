@@ -3,11 +3,10 @@
 have SNMP agents and the rest stay silent (a relay takes their requests and
 never answers, no ICMP either): every agent is found, every address is
 probed once, each silent one with every retry, and the run ends with status
-0 within two rounds of the default time-outs and retries (more addresses
-than probes in flight)."""
+0 after one round of the default time-outs and retries: every silent
+address is probed at once (a /24 fits in the probes in flight)."""
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/lib"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -54,21 +53,20 @@ def line(octet, typ, model, write):
 
 trace = f"{WORK}/trace"
 db = f"{WORK}/db"
-start = time.monotonic()
 r = run([LANSCOUT, "-I", "-d", "8", "-f", trace, "-n", f"{NET}.0", db], env={"LANG": "C"},
         timeout=120)
-wall = time.monotonic() - start
 c.result("status", r, 0, None, "")
 c.equal("standard output", sorted(r.out.splitlines(True)),
         sorted(line(o, t, m, "********") for o, _, t, m in devices))
 c.equal("database file", open(db).read(), "".join(line(o, t, m, "vamble") for o, _, t, m in devices))
-sent = [x.split()[2].rstrip(",") for x in open(trace) if x.startswith("Send to ")]
+sends = [x.split() for x in open(trace) if x.startswith("Send to ")]
+sent = [x[2].rstrip(",") for x in sends]
 c.equal("every address probed once", sent, [f"{NET}.{i}" for i in range(1, 255)])
+# One wave: when the last probe starts, every silent host's is in flight.
+c.check("one wave", max(int(x[-1]) for x in sends) >= len(silent) - 1,
+        "at most %d in flight" % max(int(x[-1]) for x in sends))
 bound = [x for x in open(trace) if x.startswith("Max_connections = ")]
-c.equal("bound", bound, ["Max_connections = 236\n"])
-# 254 addresses, 236 in flight: two rounds of 3 s x 5 tries, with the first
-# round started in bursts over 4 s.
-c.check("time", 29 < wall < 45, f"{wall:.1f} s")
+c.equal("bound", bound, ["Max_connections = 256\n"])
 c.check("relay caught up", relay.caught_up())
 c.equal("silent hosts: every retry",
         {x: relay.requests(x) for x in silent if relay.requests(x) != 5}, {})

@@ -40,8 +40,9 @@ class NameServer:
     """The site's name server: the resolver stand-in (tests/standins/
     resolverd.py) on 127.0.0.53 with its answers ("ADDRESS=NAME[@SECONDS]",
     "ADDRESS=!MODE" for a hostile one, every other query unanswered), and
-    the sandbox's resolver pointed at it by the hosts line (HOSTS: after
-    /etc/hosts)."""
+    the sandbox's resolver pointed at it (with the options line of
+    resolv.conf: "timeout:2" by default, so that a name is waited for two
+    seconds) by the hosts line (HOSTS: after /etc/hosts)."""
 
     LOG = os.path.join(WORK, "resolver.log")
     # Hosts lines of nsswitch.conf: the hosts file, then DNS, as most hosts
@@ -52,9 +53,9 @@ class NameServer:
     DNS_FIRST = "dns files"
     OTHER_MODULE = "files nosuchmodule dns"
 
-    def __init__(self, *answers, hosts=HOSTS):
+    def __init__(self, *answers, hosts=HOSTS, options="timeout:2"):
         self.set_hosts(hosts)
-        point_resolver()
+        point_resolver(options)
         self.p = subprocess.Popen([sys.executable, RESOLVERD, "--log", self.LOG] + list(answers),
                                   stdout=subprocess.PIPE, text=True)
         self.p.stdout.readline()
@@ -148,12 +149,13 @@ class Dnsmasq:
             p.wait()
 
 
-def point_resolver():
-    """Points the sandbox's resolver at the name server on 127.0.0.53."""
+def point_resolver(options=None):
+    """Points the sandbox's resolver at the name server on 127.0.0.53, with
+    an options line when given ("timeout:6 attempts:2")."""
     if os.path.lexists("/etc/resolv.conf"):
         os.unlink("/etc/resolv.conf")
     with open("/etc/resolv.conf", "w") as f:
-        f.write("nameserver 127.0.0.53\n")
+        f.write("nameserver 127.0.0.53\n" + ("options %s\n" % options if options else ""))
     os.makedirs(WORK, exist_ok=True)
 
 

@@ -6,6 +6,10 @@
 //       registers every shown printer's panel, pumps the server's events for
 //       SECONDS and prints one block per printer: its record, children,
 //       status text, supply levels and panel text (hex)
+//   printers_driver names
+//       loads the printer list and names its printers as the commands do
+//       (without their entries) and prints "printers N named M": the rows
+//       and how many carry a name other than their address
 //   printers_driver select COMMAND ARGS...
 //       runs the printer selection of COMMAND ("corvane", "lsvntprt", ...)
 //       on ARGS ("-v", "-h", "-G", "-F") as start-up does and prints the
@@ -176,6 +180,26 @@ int load(long seconds)
     pumpUntil([] { return false; }, seconds);
     for (int i = 0; i <= all->last; ++i)
         printRecord(printer_of(all->items[i]));
+    qv_unregister_client();
+    return 0;
+}
+
+int names()
+{
+    SetProgramModeForTest(MODE_LSVNTPRT);
+    create_printer_lists();
+    connect();
+    if (loadPrinterList() != 0)
+        return 1;
+    name_loaded_printers(true);
+    NodeList* all = allPrinters();
+    int named = 0;
+    for (int i = 0; i <= all->last; ++i) {
+        OutsideText host = get_printer_host(printer_of(all->items[i]));
+        in_addr a;
+        named += !host.empty() && inet_pton(AF_INET, host.bytes().c_str(), &a) != 1;
+    }
+    std::printf("printers %d named %d\n", all->last + 1, named);
     qv_unregister_client();
     return 0;
 }
@@ -412,6 +436,8 @@ int main(int argc, char** argv)
     NLSFillTable();
     FillProgramNames();
     SetDisplayMode(DISPLAY_STDERR);
+    if (argc == 2 && std::string(argv[1]) == "names")
+        return names();
     if (argc < 3)
         return 2;
     std::string what = argv[1];

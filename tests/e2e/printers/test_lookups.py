@@ -4,16 +4,19 @@ late, never or in a hostile way (printers.NameServer), under three hosts
 lines: the hosts file then DNS, DNS first, and another module between them
 (which the lookups serve on threads). lsvntprt, with the whole list and
 with a host list, and the character manager show every printer, each under
-the name that came within two seconds of being asked for (from /etc/hosts,
-from the name server at once or after a short delay), and under its
-address where none came, where it came later (after 3 s) or unfit to show;
+the name that came within the site's wait (resolv.conf's "timeout:2": two
+seconds) of its query (from /etc/hosts, from the name server at once or
+after a short delay), and under its address where none came, where it came
+later (after 3 s) or unfit to show;
 an address on several ports is asked of the name server once; a host file
 selects a printer by the address that had no name in time; a list of 200
 printers whose names all come after half a second shows every one named.
 The name server never answers what it leaves unanswered, however often it
 is asked (the system's resolver asks again after 5 s and more): a whole
 list must end within 10 s, which lookups waited for longer than their
-bound, or one after another, cannot."""
+bound, or one after another, cannot. Under the site's "timeout:6
+attempts:2", names that come after 3 and 5 s are shown, each address asked
+once."""
 import os
 import subprocess
 
@@ -174,5 +177,19 @@ with Standin({"printers": [printer("1:%s:1" % a, "", 4) for a, _ in hostile],
         if r is not None:
             rows = sorted((n.get(line) or a, a) for a, n in hostile)
             c.result(label, r, rc=0, out=ADDRESSES + "".join("%s:%s\n" % x for x in rows))
+
+# The site's own wait: names that come after 3 and 5 s are shown, as
+# getent shows them, each address asked once, and one that never comes
+# costs the list that wait once.
+SLOW = [("10.7.1.1", "three.dns", 3), ("10.7.1.2", "five.dns", 5), ("10.7.1.3", None, None)]
+with Standin({"printers": [printer("1:%s:1" % a, "", 4) for a, _, _ in SLOW],
+              "tag_definitions": []}, name="slow"), \
+        NameServer(*["%s=%s@%d" % x for x in SLOW if x[1]], options="timeout:6 attempts:2") as names:
+    r = listed("site's wait of 6 s", ["-a", "-d", "-q"], 30)
+    if r is not None:
+        c.result("site's wait of 6 s", r, rc=0, out=ADDRESSES + "".join(
+            "%s:%s\n" % (n or a, a) for a, n, _ in sorted(SLOW, key=lambda x: x[1] or x[0])))
+        c.equal("site's wait of 6 s: each address asked once",
+                [names.queries(a) for a, _, _ in SLOW], [1, 1, 1])
 
 c.report()

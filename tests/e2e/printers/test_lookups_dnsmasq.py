@@ -6,12 +6,10 @@ holds in a hosts file, answered at once and after 0.1 s. With the hosts
 lines "files dns" and "dns files" and a /etc/hosts of 5,000 lines, a list
 of 1,000 printers, half of them named there and half by dnsmasq, shows
 every one named, by the source that comes first where both know it. A list
-of 10,000 printers, whose names dnsmasq makes of their addresses, ends
-with every row, each under its own name or its address: how many names
-come within the two seconds a name is waited for depends on how fast the
-machine answers and reads 10,000 queries (all of them on an idle one, in
-the build without sanitizers; fewer on a busy one), which bench_lookups
-measures. Counts of names, never times."""
+of 10,000 printers, whose names dnsmasq makes of their addresses, shows
+every one named too: the queries go out at the pace dnsmasq answers them,
+and those its socket drops are asked again. Counts of names, never
+times."""
 import ipaddress
 
 from printers import Checker, Dnsmasq, NameServer, Standin, command
@@ -26,23 +24,18 @@ def addresses(n):
     return [str(ipaddress.IPv4Address(first + i)) for i in range(n)]
 
 
-def listed(label, n, expected, every=True):
+def listed(label, n, expected):
     """Lists the n generated printers and checks each row's name against
-    expected ({address: name}): every one so, or (not every) each so or
-    under its address."""
+    expected ({address: name})."""
     with Standin({"printers": [], "tag_definitions": []}, "--generate-printers", str(n),
                  name="generated"):
         r = command("lsvntprt", *ADDRESS_LIST, timeout=300)
     rows = dict(reversed(line.rsplit(":", 1)) for line in r.out.splitlines() if ":" in line)
-    wrong = sorted((a, rows.get(a), name) for a, name in expected.items()
-                   if rows.get(a) != name and (every or rows.get(a) != a))
+    wrong = sorted((a, rows.get(a), name) for a, name in expected.items() if rows.get(a) != name)
     c.check(label + ": ends", r.rc == 0, "status %d: %s" % (r.rc, r.err[-2000:]))
     c.equal(label + ": rows", len(rows), n)
-    c.check(label + (": every printer named" if every else ": each under its name or address"),
-            not wrong, "%d of %d not so, first (address, shown, name): %s"
-            % (len(wrong), n, wrong[:5]))
-    if not every:
-        print("%s: %d of %d named" % (label, sum(rows.get(a) == x for a, x in expected.items()), n))
+    c.check(label + ": every printer named", not wrong,
+            "%d of %d not so, first (address, shown, name): %s" % (len(wrong), n, wrong[:5]))
 
 
 short = addresses(1000)
@@ -54,7 +47,7 @@ for delay in (0, 0.1):
 long = addresses(10000)
 with Dnsmasq(synth=(long[0], long[-1])):
     listed("10,000 printers, dnsmasq's made names, at once", 10000,
-           {a: Dnsmasq.name_of(a) for a in long}, every=False)
+           {a: Dnsmasq.name_of(a) for a in long})
 
 # A /etc/hosts of 5,000 lines: the names of other hosts, then those of the
 # first half of the printers; dnsmasq names the second half. Ten printers

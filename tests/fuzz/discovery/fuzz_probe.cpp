@@ -9,9 +9,6 @@
 // deadline passes. The probe ends exactly once, and what it records is a
 // printer port of a known type with a text of at most 256 bytes.
 #include <arpa/inet.h>
-#include <net/if.h>
-#include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,24 +44,6 @@ void onRecord(const char*, int port, int type, const char* model)
 void onEnd()
 {
     ++ends;
-}
-
-// The network of the target's own, its loopback up.
-void ownNetwork()
-{
-    if (unshare(CLONE_NEWNET) != 0) {
-        std::fprintf(stderr, "fuzz_discovery_probe needs root: it runs in a network of its own\n");
-        std::exit(1);
-    }
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ifreq ifr{};
-    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-    if (fd < 0 || ioctl(fd, SIOCGIFFLAGS, &ifr) != 0)
-        abort();
-    ifr.ifr_flags |= IFF_UP;
-    if (ioctl(fd, SIOCSIFFLAGS, &ifr) != 0)
-        abort();
-    close(fd);
 }
 
 // A BER element's length at d[*at]; false when it does not fit in n.
@@ -185,7 +164,7 @@ void serve()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    ownNetwork();
+    fuzz_own_network("fuzz_discovery_probe");
     agent = fuzz_udp_socket(161, nullptr);
     printServer = fuzz_udp_socket(lanscout_defaults::kNpaPort, nullptr);
     acks = fuzz_udp_socket(lanscout_defaults::kNpaAckPort, nullptr);

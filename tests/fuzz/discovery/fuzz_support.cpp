@@ -2,11 +2,16 @@
 #include "fuzz_support.h"
 
 #include <arpa/inet.h>
+#include <net/if.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "discovery/npa_client.h"
 
@@ -14,6 +19,23 @@ namespace {
 constexpr long long kStart = 1000000;
 long long now = kStart;
 }  // namespace
+
+void fuzz_own_network(const char* target)
+{
+    if (unshare(CLONE_NEWNET) != 0) {
+        std::fprintf(stderr, "%s needs root: it runs in a network of its own\n", target);
+        std::exit(1);
+    }
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq ifr{};
+    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+    if (fd < 0 || ioctl(fd, SIOCGIFFLAGS, &ifr) != 0)
+        abort();
+    ifr.ifr_flags |= IFF_UP;
+    if (ioctl(fd, SIOCSIFFLAGS, &ifr) != 0)
+        abort();
+    close(fd);
+}
 
 int fuzz_udp_socket(uint16_t port, sockaddr_in* addr)
 {

@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// Moves the target into a network of its own with its loopback up; ends
+// it with a message naming it when it cannot (it needs root).
+void fuzz_own_network(const char* target);
 // A UDP socket bound to 127.0.0.1 at port (0: any free port), its address
 // in *addr (when given); aborts when it cannot be made.
 int fuzz_udp_socket(uint16_t port, sockaddr_in* addr);

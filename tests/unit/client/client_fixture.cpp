@@ -2,6 +2,7 @@
 // that every program linking the library supplies.
 #include "client_fixture.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -177,6 +178,18 @@ void ClientTest::TearDown()
     server = nullptr;
     DebugLevel = 0;
     CloseTraceFile();
+}
+
+double fastClock(const std::function<void()>& body)
+{
+    qv_set_clock(nullptr);
+    qv_set_time_scale(1000);
+    auto start = std::chrono::steady_clock::now();
+    body();
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    qv_set_time_scale(1);
+    qv_set_clock(fake_clock);
+    return took;
 }
 
 void ClientTest::pump(int rounds)

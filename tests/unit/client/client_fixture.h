@@ -93,6 +93,11 @@ protected:
 // more (within ms); the queue is left as it was. Whether they came.
 bool wait_queued(int fd, size_t count, int ms = 60000);
 
+// Runs body with the library's clock real and 1000 times faster (180 s of
+// protocol time in 0.18 s), then the fake clock again; the seconds of real
+// time it took.
+double fastClock(const std::function<void()>& body);
+
 // Opens the library's socket towards the fake server (test-only entry).
 int qv_open_socket(const char* server);
 

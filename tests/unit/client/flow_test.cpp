@@ -1,6 +1,8 @@
 // The socket's flow: a refusal by the server's host fails the waiting
 // requests at once, the pump handles every ready datagram after one wait,
-// and the control packets that answer them all go out.
+// and the control packets that answer them all go out; the flow-control
+// count holds the requests without session flags that have not ended, a
+// kept session's request never counting.
 #include <chrono>
 
 #include "client_fixture.h"
@@ -108,6 +110,71 @@ TEST_F(FlowTest, OneWaitHandlesEveryReadyDatagram)
     EXPECT_EQ(qv_process_events(-1, 0, 0), PumpResult::Datagram);
     EXPECT_EQ(calls.size(), (size_t)n);
     EXPECT_EQ(session_count(), 0);
+}
+
+TEST_F(FlowTest, FlowControlCountsOnlyRequestsWithoutSessionFlags)
+{
+    AdapterAddress a{QV_ADDR_PORT_CHAR, {10, 1, 0, 5}, '1', 0};
+    qv_set_flow_control(1);
+    // Five requests of others under way.
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(qv_flow_control_wait(0));
+    auto sent = [&](const std::function<int()>& send) {
+        EXPECT_EQ(send(), 1);
+        Datagram d;
+        while (server->receive(&d))
+            if ((d.flags() & (QV_FLAG_ACK | QV_FLAG_FIN | QV_FLAG_DONE)) == 0)
+                return d.cli();
+        ADD_FAILURE() << "nothing sent";
+        return uint16_t(0);
+    };
+    auto reply = [&](uint16_t cli, uint16_t srv) {
+        for (uint16_t flags : {uint16_t(0), uint16_t(QV_FLAG_DONE)}) {
+            Bytes p = packet(flags, 0, cli, srv, 6, 5);
+            qv_handle_datagram(p.data(), p.size(), 0, 0);
+        }
+    };
+    uint16_t ordinary = 0;
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        int count;  // after it
+    } cases[] = {
+        {"a kept session's request sent and answered three times",
+         [&] {
+             const uint16_t cli = sent([&] { return qv_register_status(&a, record_decoded, 1); });
+             for (uint16_t srv = 30; srv < 33; ++srv)
+                 reply(cli, srv);
+         },
+         5},
+        {"a kept session's request that times out",
+         [&] {
+             sent([&] { return qv_register_panel(&a, record_decoded, 2); });
+             fake_now += QV_COMMAND_TIMEOUT + 1;
+             qv_next_timeout_ms(nullptr);
+         },
+         5},
+        {"a kept session's request refused for want of a number",
+         [&] {
+             fastClock([&] {
+                 for (int i = 0; i < 65536; ++i)
+                     qv_rest_ident((uint16_t)i, 100000);
+                 EXPECT_EQ(qv_register_status(&a, record_decoded, 3), 0);
+             });
+             qv_reset_idents();
+         },
+         5},
+        {"an ordinary request under way",
+         [&] { ordinary = sent([&] { return qv_get_panel(&a, record_decoded, 4); }); }, 6},
+        {"its reply", [&] { reply(ordinary, 40); }, 5},
+    };
+    for (const Case& c : cases) {
+        c.act();
+        EXPECT_EQ(qv_outstanding_requests(), c.count) << c.what;
+    }
+    while (qv_outstanding_requests() > 0)
+        qv_lower_outstanding(0);
+    qv_set_flow_control(0);
 }
 
 }  // namespace

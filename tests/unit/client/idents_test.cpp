@@ -109,20 +109,6 @@ TEST_F(IdentsTest, NumbersAreTakenInTurnAndWrap)
     EXPECT_EQ(sendRequest(server), 2);
 }
 
-// Runs body with the library's clock real and 1000 times faster (180 s of
-// protocol time in 0.18 s); the seconds of real time it took.
-double fastClock(const std::function<void()>& body)
-{
-    qv_set_clock(nullptr);
-    qv_set_time_scale(1000);
-    auto start = std::chrono::steady_clock::now();
-    body();
-    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    qv_set_time_scale(1);
-    qv_set_clock(fake_clock);
-    return took;
-}
-
 TEST_F(IdentsTest, SendWaitsForAFreeNumberWithinTheCommandTimeOut)
 {
     // Every number at rest: the send waits until one comes free, at most
@@ -187,7 +173,7 @@ TEST_F(IdentsTest, WaitsForRoomEndWithinTheReplyWait)
          },
          [] {
              while (qv_outstanding_requests() > 0)
-                 qv_lower_outstanding();
+                 qv_lower_outstanding(0);
              qv_set_flow_control(0);
          }},
     };

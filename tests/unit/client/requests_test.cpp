@@ -144,10 +144,10 @@ TEST_F(RequestsTest, FailedRegistrationAndErrorReplies)
     char* text = nullptr;
     EXPECT_EQ(qv_register_client("127.0.0.1", 0, &text), 0);
     EXPECT_EQ(qv_registration_state(), -1);
-    // A list that says more printers than it holds is refused.
+    // A list that says more printers than it holds is refused as malformed.
     AdapterAddress** printers = nullptr;
     uint32_t count = 0;
-    EXPECT_EQ(qv_get_printer_list(&printers, &count), 0);
+    EXPECT_EQ(qv_get_printer_list(&printers, &count), QV_LIST_MALFORMED);
     // An ERROR reply labelled 6/6 reaches the callback decoded: a failure.
     EXPECT_EQ(qv_get_tag_definitions(), 0);
     // Unregistering after a failed registration does not wait.
@@ -425,7 +425,9 @@ Bytes printerListData(uint16_t field, size_t n, const Bytes& extra = {})
 TEST(Requests, PrinterListDecoding)
 {
     // The count field holds the list's length, or its low 16 bits for a
-    // list longer than 65,535: the addresses of the data agree with it.
+    // list longer than 65,535: the addresses of the data agree with it, and
+    // fill it to its end; else the list is malformed.
+    const int bad = QV_LIST_MALFORMED;
     struct Case {
         const char* what;
         Bytes data;
@@ -434,13 +436,15 @@ TEST(Requests, PrinterListDecoding)
     } cases[] = {
         {"empty list", printerListData(0, 0), 0, 0},
         {"two printers", printerListData(2, 2), 0, 2},
-        {"bytes after the list are not printers", printerListData(1, 2, {3, 1}), 0, 1},
         {"65,536 printers: count field 0", printerListData(0, 65536), 0, 65536},
         {"70,000 printers: the count's low 16 bits", printerListData(70000 & 0xFFFF, 70000), 0,
          70000},
-        {"fewer printers than the count", printerListData(3, 2), -1, 0},
-        {"an address of no kind", {0, 2, 9, 1, 2, 3, 4, 9, 1, 2, 3, 4}, -1, 0},
-        {"no count", {0}, -1, 0},
+        {"fewer printers than the count", printerListData(3, 2), bad, 0},
+        {"count 0, ten printers", printerListData(0, 10), bad, 0},
+        {"count 1, ten printers", printerListData(1, 10), bad, 0},
+        {"bytes after the list that are no address", printerListData(2, 2, {3, 1}), bad, 0},
+        {"an address of no kind", {0, 2, 9, 1, 2, 3, 4, 9, 1, 2, 3, 4}, bad, 0},
+        {"no count", {0}, bad, 0},
     };
     for (const Case& c : cases) {
         AdapterAddress** list = nullptr;

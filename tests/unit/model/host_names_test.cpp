@@ -130,7 +130,7 @@ protected:
     void TearDown() override
     {
         release();
-        set_host_name_wait(kHostNameWait);
+        set_host_name_wait(std::chrono::milliseconds(-1));
         set_host_lookups(nullptr);
     }
     void release()

@@ -153,6 +153,18 @@ TEST_F(NodeStoreTest, NodeLists)
     int other = 0;
     remove_node_by_data(list, &other);
     EXPECT_EQ(list->last, 8);
+    // Room made at once keeps the rows and adds empty slots; less than
+    // there is changes nothing.
+    EXPECT_EQ(reserve_node_list(list, 5), 0);
+    EXPECT_EQ(list->capacity, 20);
+    EXPECT_EQ(reserve_node_list(list, 1000), 0);
+    EXPECT_EQ(list->capacity, 1000);
+    EXPECT_EQ(list->last, 8);
+    EXPECT_EQ(list->items[4], nodes[5]);
+    EXPECT_EQ(list->items[999], nullptr);
+    EXPECT_EQ(append_node_list(list, nodes[10]), 0);
+    EXPECT_EQ(list->items[9], nodes[10]);
+    EXPECT_EQ(list->capacity, 1000);
     for (NodePtr* n : nodes)
         free_node_ptr(n, 0);
     free_node_list(list);
