@@ -34,8 +34,10 @@ bool shown = false;
 void drop(uint16_t srv)
 {
     ActiveEntry* e = detach_active(srv);
-    if (e == nullptr)
+    if (e == nullptr) {
+        qv_reply_closed(srv);  // a count left behind must not hold the loop
         return;
+    }
     if (qv_tracing(TRACE_PACKETS))
         std::fputs("| Unfinished reply dropped: too much held.\n", qv_trace());
     if (!shown) {
