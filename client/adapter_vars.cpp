@@ -223,7 +223,8 @@ void print_hex_dump(const unsigned char* bytes, size_t length, int with_text)
             std::printf("\t");
             for (size_t i = 0; i < n; ++i) {
                 unsigned char c = bytes[row + i];
-                std::putchar(c >= 32 && c <= 127 ? c : '.');
+                // DEL too is a control character: a dot, as the others.
+                std::putchar(c >= 32 && c < 127 ? c : '.');
             }
         }
         std::printf("\n");

@@ -90,16 +90,6 @@ int get_string_ref(const unsigned char* p, const char** text)
     return p[0] + 2;
 }
 
-int qv_adapter_size(const AdapterAddress* address)
-{
-    switch (address->kind) {
-    case QV_ADDR_PORT_CHAR: return 6;
-    case QV_ADDR_PORT_NUMBER: return 7;
-    case QV_ADDR_HOST: return 5;
-    default: return -1;
-    }
-}
-
 int qv_put_adapter(unsigned char* p, const AdapterAddress* address)
 {
     switch (address->kind) {

@@ -21,15 +21,17 @@ int get_ip(const unsigned char* p, uint8_t ip[4]);
 // Writes a wire string; -1 (nothing written) for a text longer than 255
 // characters. A null text is written as the empty string.
 int put_string(unsigned char* p, const char* text);
+// The readers below trust p to hold the whole wire string (L + 2 bytes):
+// reply data from the server is read through WireReader instead.
+// A copy of the string up to its first zero byte (null when memory ran out).
 int get_string_dup(const unsigned char* p, char** text);
+// The string where it lies, ended by the wire's zero byte.
 int get_string_ref(const unsigned char* p, const char** text);
 // 6, 7 or 5; -1 for another kind (after a line on standard output).
 int qv_put_adapter(unsigned char* p, const AdapterAddress* address);
 // 6, 7 or 5; 0 for another kind or a kind-1 port character other than
 // '1', '2', '9'.
 int qv_get_adapter(const unsigned char* p, AdapterAddress* address);
-// Bytes an address takes on the wire, -1 for an unknown kind.
-int qv_adapter_size(const AdapterAddress* address);
 // Bytes a text takes as a wire string, -1 when it is too long.
 int qv_string_size(const char* text);
 

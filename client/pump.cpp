@@ -80,11 +80,6 @@ void qv_set_time_scale(unsigned scale)
     time_scale = scale ? scale : 1;
 }
 
-unsigned qv_time_scale()
-{
-    return time_scale;
-}
-
 void qv_time_scale_from_environment()
 {
     if (scale_chosen)
@@ -105,11 +100,6 @@ void qv_run_callback(RequestCallback cb, void* reply, intptr_t user)
         return;
     ++callbacks_run;
     cb(reply, user);
-}
-
-unsigned long qv_callback_count()
-{
-    return callbacks_run;
 }
 
 // --- flow control ---

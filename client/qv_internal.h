@@ -20,7 +20,6 @@ void qv_set_clock(time_t (*clock)());
 // Runs the clock scale times faster than real time (1 = real time); the
 // pump's waits are shortened to match. For tests and benchmarks.
 void qv_set_time_scale(unsigned scale);
-unsigned qv_time_scale();
 // Takes the time scale from the environment variable below (a whole number
 // from 1 to 1000) unless one was chosen with qv_set_time_scale. Ignored in
 // programs that run with privileges their user does not have. Registration
@@ -32,7 +31,6 @@ void qv_time_scale_from_environment();
 
 // Server port used by qv_register_client (default 9199); tests use others.
 void qv_set_server_port(uint16_t port);
-uint16_t qv_server_port();
 // Opens, binds and connects the socket to the server at the dotted address;
 // 1, or 0 after the failing call's message.
 int qv_open_socket(const char* server);
@@ -201,7 +199,6 @@ void free_data_blocks(DataBlock** list);
 // Calls a request's callback (nothing for none) and counts the call: the
 // event pump returns after timer passes that ran a callback.
 void qv_run_callback(RequestCallback cb, void* reply, intptr_t user);
-unsigned long qv_callback_count();
 void process_response(ActiveEntry* entry);
 // Calls a callback with the failure form of a request (null for the four
 // undecoded requests, else a QV_ERROR record with code 0 and text).

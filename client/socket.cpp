@@ -60,11 +60,6 @@ void qv_set_server_port(uint16_t port)
     server_port = port;
 }
 
-uint16_t qv_server_port()
-{
-    return server_port;
-}
-
 int qv_client_socket()
 {
     return client_socket;

@@ -172,7 +172,6 @@ int loadTimeoutSeconds()
 }
 
 unsigned char loadingDone() { return loadingDoneFlag; }
-void setLoadingDone(unsigned char done) { loadingDoneFlag = done; }
 uint32_t lastReplyPrinter() { return lastReply; }
 void setLastReplyPrinter(uint32_t number) { lastReply = number; }
 bool directPortsAdded() { return portsAdded; }

@@ -49,7 +49,6 @@ int refreshPrinterScreen(int unused);
 // Seconds allowed for loading: QV_CLIENT_TIMEOUT, at least 360, at most 1800.
 int loadTimeoutSeconds();
 unsigned char loadingDone();
-void setLoadingDone(unsigned char done);
 // The number of the printer that replied last while printers are added.
 uint32_t lastReplyPrinter();
 void setLastReplyPrinter(uint32_t number);

@@ -530,6 +530,41 @@ TEST(AdapterVars, TableAndParsers)
     EXPECT_EQ(owned, nullptr);
 }
 
+TEST(AdapterVars, NewAddressAndHexDump)
+{
+    for (int kind : {QV_ADDR_PORT_CHAR, QV_ADDR_PORT_NUMBER, QV_ADDR_HOST}) {
+        AdapterAddress* a = new_adapter_address(kind);
+        ASSERT_NE(a, nullptr) << kind;
+        EXPECT_EQ(a->kind, kind);
+        EXPECT_EQ(Bytes(a->ip, a->ip + 4), (Bytes{0, 0, 0, 0})) << kind;
+        EXPECT_EQ(a->port_char, 0) << kind;
+        EXPECT_EQ(a->port, 0) << kind;
+        std::free(a);
+    }
+
+    Bytes bytes(18);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = (unsigned char)("AB\x01" "z~\x7f\x80\xff" "abcdefghij"[i]);
+    struct Case {
+        size_t length;
+        int with_text;
+        const char* out;
+    };
+    const Case cases[] = {
+        {0, 1, ""},
+        {3, 0, "41 42 01 \n"},
+        {3, 1, "41 42 01                                        \tAB.\n"},
+        {18, 1,
+         "41 42 01 7a 7e 7f 80 ff 61 62 63 64 65 66 67 68 \tAB.z~...abcdefgh\n"
+         "69 6a                                           \tij\n"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        print_hex_dump(bytes.data(), c.length, c.with_text);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out) << c.length << " " << c.with_text;
+    }
+}
+
 TEST(AdapterVars, ReadReplyRecords)
 {
     AdapterVarList list{};

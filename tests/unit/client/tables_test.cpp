@@ -159,4 +159,80 @@ TEST(Tables, OrderAndSlotsThroughLongRunsOfAddsAndRemovals)
     qv_reset_tables();
 }
 
+// The operations of one table, so that the three are tested alike.
+struct TableOps {
+    const char* name;
+    bool (*get)(uint16_t key);
+    int (*find_slot)(uint16_t key, int* position);
+    int (*grow)();
+    void (*print)();
+    const char* printed;  // print's output after keys 5, 1, 3 and a grow
+};
+
+TEST(Tables, SlotSearchGrowthAndPrintOfEachTable)
+{
+    const TableOps tables[] = {
+        {"session", [](uint16_t k) { return get_session(k) != nullptr; }, find_session_slot,
+         grow_session_table, print_session_table,
+         "Session table:3\n"
+         "  0: cli_ident=1 command=0/0 flags=0000\n"
+         "  1: cli_ident=3 command=0/0 flags=0000\n"
+         "  2: cli_ident=5 command=0/0 flags=0000\n"},
+        {"sentq", [](uint16_t k) { return get_sentq(k) != nullptr; }, find_sentq_slot,
+         grow_sentq_table, print_sentq_table,
+         "Sentq table:3\n"
+         "  0: cli_ident=1 command=0/0 fragments=0 acked=0\n"
+         "  1: cli_ident=3 command=0/0 fragments=0 acked=0\n"
+         "  2: cli_ident=5 command=0/0 fragments=0 acked=0\n"},
+        {"active", [](uint16_t k) { return get_active(k) != nullptr; }, find_active_slot,
+         grow_active_table, print_active_table,
+         "Active table:3\n"
+         "  0: srv_ident=1 cli_ident=0 command=0/0 fragments=0\n"
+         "  1: srv_ident=3 cli_ident=0 command=0/0 fragments=0\n"
+         "  2: srv_ident=5 cli_ident=0 command=0/0 fragments=0\n"},
+    };
+    // Slot searches after keys 5, 1, 3: found with the position, or absent
+    // with the insertion position.
+    struct Search {
+        uint16_t key;
+        int found, position;
+    };
+    const Search searches[] = {{1, 1, 0}, {3, 1, 1}, {5, 1, 2}, {0, 0, 0},
+                               {2, 0, 1}, {4, 0, 2}, {6, 0, 3}, {65535, 0, 3}};
+    for (const TableOps& t : tables) {
+        qv_reset_tables();
+        int position = -1;
+        EXPECT_EQ(t.find_slot(7, &position), 0) << t.name;
+        EXPECT_EQ(position, 0) << t.name << ": an empty table inserts at 0";
+        for (uint16_t key : {5, 1, 3})
+            ASSERT_TRUE(t.get(key)) << t.name << " " << key;
+        for (const Search& s : searches) {
+            position = -1;
+            EXPECT_EQ(t.find_slot(s.key, &position), s.found) << t.name << " " << s.key;
+            EXPECT_EQ(position, s.position) << t.name << " " << s.key;
+        }
+        // Growing keeps the entries and their order.
+        ASSERT_EQ(t.grow(), 1) << t.name;
+        testing::internal::CaptureStdout();
+        t.print();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), t.printed) << t.name;
+    }
+    qv_reset_tables();
+}
+
+TEST(Tables, SessionTableGrowsFiftySlotsAtATime)
+{
+    qv_reset_tables();
+    EXPECT_EQ(session_capacity(), 0);
+    for (uint16_t key = 1; key <= 50; ++key)
+        ASSERT_NE(get_session(key), nullptr) << key;
+    EXPECT_EQ(session_capacity(), 50);
+    ASSERT_NE(get_session(51), nullptr);
+    EXPECT_EQ(session_capacity(), 100);
+    ASSERT_EQ(grow_session_table(), 1);
+    EXPECT_EQ(session_capacity(), 150);
+    EXPECT_EQ(session_count(), 51);
+    qv_reset_tables();
+}
+
 }  // namespace

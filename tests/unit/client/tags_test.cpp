@@ -384,4 +384,61 @@ TEST_F(TagsTest, EnumWordBlock)
     EXPECT_EQ(Bytes(buffer + end - 3, buffer + end), (Bytes{1, 3, 0}));
 }
 
+TEST_F(TagsTest, ReleasingTheItemListsKeepsTheDefinitions)
+{
+    free_tag_lists();
+    for (unsigned i = 0; i < QvTagTable.count; ++i)
+        EXPECT_EQ(tag_item_list(tag_definition(i)), nullptr) << i;
+    EXPECT_EQ(std::string(tag_definition(4)->name), "power");
+    EXPECT_EQ(std::string(tag_definition(8)->description), "flags desc");
+    EXPECT_EQ(find_tag_by_name("flags"), 8);
+    free_tag_lists();  // a second release finds nothing to free
+}
+
+TEST(TagRows, RangesAndNameLists)
+{
+    // set_tag_commands and set_tag_groups over rows [from, to) of four rows.
+    struct Range {
+        int from, to;
+        int end;              // what both return
+        uint16_t after[4];    // the rows' command (and group) afterwards
+    };
+    const Range ranges[] = {
+        {0, 4, 4, {9, 9, 9, 9}},
+        {1, 3, 3, {0, 9, 9, 0}},
+        {2, 2, 2, {0, 0, 0, 0}},
+        {3, 1, 3, {0, 0, 0, 0}},
+    };
+    for (const Range& r : ranges) {
+        TagDef rows[4] = {};
+        EXPECT_EQ(set_tag_commands(rows, r.from, r.to, 9), r.end) << r.from << ".." << r.to;
+        EXPECT_EQ(set_tag_groups(rows, r.from, r.to, 9), r.end) << r.from << ".." << r.to;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(rows[i].command, r.after[i]) << r.from << ".." << r.to << " row " << i;
+            EXPECT_EQ(rows[i].sub_command, r.after[i]) << r.from << ".." << r.to << " row " << i;
+        }
+    }
+
+    const char* const names[] = {"printer", "adapter", "", nullptr};
+    struct Lookup {
+        const char* name;
+        const char* const* list;
+        int in_list, index;
+    };
+    const Lookup lookups[] = {
+        {"printer", names, -1, 0},
+        {"adapter", names, -1, 1},
+        {"", names, -1, 2},
+        {"Printer", names, 0, -1},
+        {"print", names, 0, -1},
+        {nullptr, names, 0, -1},
+        {"printer", nullptr, 0, -1},
+    };
+    for (const Lookup& l : lookups) {
+        std::string what = l.name ? l.name : "(null)";
+        EXPECT_EQ(name_in_list(l.name, l.list), l.in_list) << what;
+        EXPECT_EQ(name_list_index(l.name, l.list), l.index) << what;
+    }
+}
+
 }  // namespace
