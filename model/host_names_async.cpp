@@ -30,6 +30,7 @@
 #include "model/host_names_answer.h"
 #include "model/host_names_file.h"
 #include "model/host_names_flights.h"
+#include "model/host_names_line.h"
 #include "model/host_names_pace.h"
 #include "model/host_names_table.h"
 
@@ -86,16 +87,12 @@ struct Driver {
     QueryPace pace;
     Flights flights;
     uint64_t serial = 0;           // of the last query asked
-    std::deque<uint32_t> waiting;  // to ask the name servers; those asked again first
+    AskLine line;  // to ask the name servers; those asked again first
     // Addresses taken for the window and not sent yet: askServers sends
     // them in a loop, which also sends those taken for the room of queries
     // that end while it sends.
     std::deque<uint32_t> toSend;
     std::priority_queue<Due, std::vector<Due>, std::greater<Due>> deadlines;
-    // Addresses asked again more than once: each time after twice the wait
-    // of the time before (the retry time-out the first), so that a rate
-    // limit whose budget is spent for a while does not take every query.
-    std::priority_queue<Due, std::vector<Due>, std::greater<Due>> later;
     std::unordered_map<uint32_t, Asked> asked;
     // Queries counted lost by a later one's answer, until theirs comes.
     std::unordered_set<uint64_t> lostByOrder;
@@ -178,7 +175,7 @@ void runSteps(Table& t, Driver& d, uint32_t address, size_t step)
 {
     for (; step < d.order.size(); ++step) {
         if (d.order[step] == 'b') {
-            d.waiting.push_back(address);
+            d.line.add(address);
             return;
         }
         auto at = d.hostsNames.find(address);
@@ -224,7 +221,7 @@ void countQuery(Table& t, Driver& d, uint32_t address, Clock::time_point now)
 // unnamed; with the lock held.
 void giveUpUnasked(Table& t, Driver& d)
 {
-    for (uint32_t a : d.waiting) {
+    for (uint32_t a : d.line.waiting()) {
         Entry& e = t.entries[a];
         if (e.state == Lookup::Running && d.asked.count(a) == 0)
             finish(t, e, Lookup::GivenUp);
@@ -246,15 +243,15 @@ void wentUnanswered(Table& t, Driver& d, uint32_t address)
 void fillWindow(Table& t, Driver& d, Clock::time_point now)
 {
     while (d.flights.size() + d.toSend.size() < d.pace.window() &&
-           d.pending + d.toSend.size() < kMostPending && !d.waiting.empty()) {
-        const uint32_t a = d.waiting.front();
+           d.pending + d.toSend.size() < kMostPending && !d.line.empty()) {
+        const uint32_t a = d.line.front();
         if (toAsk(t, a, now) && !d.flights.under(a) && !(d.silent && d.asked.count(a) == 0)) {
             if (!d.pace.mayAsk(now))
                 return;
             countQuery(t, d, a, now);
             d.toSend.push_back(a);
         }
-        d.waiting.pop_front();
+        d.line.pop();
     }
 }
 
@@ -286,22 +283,12 @@ void findLosses(Table& t, Driver& d, Clock::time_point now)
             d.lostByOrder.insert(lost[i].serial);
         if (!askAgain(t, d, a, !byOrder[i], now))
             continue;
-        const int times = d.asked.count(a) ? d.asked[a].times : 1;
-        if (times <= 1)
-            d.waiting.push_front(a);
-        else
-            d.later.emplace(now + d.pace.retryAfter() * (1 << std::min(times - 2, 16)), a);
+        // Asked again more than once: each time after twice the wait of the
+        // time before, so that a rate limit whose budget is spent for a
+        // while does not take every query.
+        d.line.again(a, d.asked.count(a) ? d.asked[a].times : 1, now, d.pace.retryAfter());
     }
     d.pace.afterLosses(d.serial, now);
-}
-
-// The addresses whose wait to be asked again is over go first in line.
-void askLater(Driver& d, Clock::time_point now)
-{
-    while (!d.later.empty() && d.later.top().first <= now) {
-        d.waiting.push_front(d.later.top().second);
-        d.later.pop();
-    }
 }
 
 // The address is done with the name servers, with the name they gave or
@@ -475,9 +462,8 @@ Clock::time_point nextLook(Driver& d, Clock::time_point now)
 {
     Clock::time_point at = d.deadlines.empty() ? Clock::time_point::max() : d.deadlines.top().first;
     at = std::min(at, d.flights.nextLoss(d.pace.retryAfter()));
-    if (!d.later.empty())
-        at = std::min(at, d.later.top().first);
-    if (!d.waiting.empty() && d.flights.size() < d.pace.window() && d.pending < kMostPending)
+    at = std::min(at, d.line.nextDue());
+    if (!d.line.empty() && d.flights.size() < d.pace.window() && d.pending < kMostPending)
         at = std::min(at, d.pace.nextTurn(now));
     return at;
 }
@@ -507,7 +493,7 @@ bool plan(Table& t, Driver& d, int wake)
         return false;
     }
     findLosses(t, d, now);
-    askLater(d, now);
+    d.line.due(now);
     fillWindow(t, d, now);
     return true;
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "model/host_names_flights.h"
+#include "model/host_names_line.h"
 #include "model/host_names_pace.h"
 
 namespace {
@@ -265,4 +266,39 @@ TEST(Flights, LostByTimeAtTheirDueTimeAndByLaterAnswers)
     EXPECT_EQ(lost[0].address, 7u);
     EXPECT_TRUE(f.under(9));
 }
+// A lost query's address is asked again before the addresses not asked
+// yet: after its first query at once, then when its wait is over (the retry
+// time-out, twice as long each time after), not before and not later.
+TEST(AskLine, LostAddressesGoFirstWhenTheirWaitIsOver)
+{
+    using Line = host_names::AskLine;
+    const auto retry = milliseconds(100);
+    const struct {
+        int times;  // queries of the address so far
+        milliseconds wait;
+    } cases[] = {{1, milliseconds(0)}, {2, milliseconds(100)}, {3, milliseconds(200)},
+                 {4, milliseconds(400)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.times);
+        Line line;
+        line.add(1);
+        line.add(2);
+        line.again(7, c.times, kStart, retry);
+        if (c.wait.count() == 0) {
+            EXPECT_EQ(line.front(), 7u);
+            EXPECT_EQ(line.nextDue(), Line::TimePoint::max());
+            continue;
+        }
+        EXPECT_EQ(line.nextDue(), kStart + c.wait);
+        line.due(kStart + c.wait - std::chrono::nanoseconds(1));
+        EXPECT_EQ(line.front(), 1u);  // not before its time
+        line.due(kStart + c.wait);
+        ASSERT_FALSE(line.empty());
+        EXPECT_EQ(line.front(), 7u);  // at its time, first
+        EXPECT_EQ(line.nextDue(), Line::TimePoint::max());
+        line.pop();
+        EXPECT_EQ(line.front(), 1u);
+    }
+}
+
 }  // namespace
