@@ -22,9 +22,9 @@ size_t decode_utf8(const unsigned char* p, size_t left, char32_t* c)
 
 ScreenCoding screen_coding()
 {
-    const char* set = nl_langinfo(CODESET);
-    if (set != nullptr && std::strcmp(set, "UTF-8") == 0)
+    if (LocaleIsUtf8())
         return ScreenCoding::Utf8;
+    const char* set = nl_langinfo(CODESET);
     bool eightBit = set == nullptr || std::strcmp(set, "ANSI_X3.4-1968") == 0 ||
                     std::strcmp(set, "ISO-8859-1") == 0;
     return eightBit ? ScreenCoding::Latin1 : ScreenCoding::Locale;
