@@ -134,7 +134,7 @@ def resolver(answers, options=None):
             os.unlink(log[1])
     p = subprocess.Popen([sys.executable, RESOLVER] + log + answers, stdout=subprocess.PIPE,
                          text=True)
-    p.log = log[1] if log else None
+    p.query_log = log[1] if log else None
     p.stdout.readline()
     try:
         yield p
@@ -146,10 +146,10 @@ def resolver(answers, options=None):
 def asks(server):
     """The most reverse queries the resolver stand-in had for one address
     (None: not logged)."""
-    if getattr(server, "log", None) is None:
+    if getattr(server, "query_log", None) is None:
         return None
     counts = {}
-    with open(server.log) as f:
+    with open(server.query_log) as f:
         for line in f:
             w = line.split()
             if w[:1] == ["12"]:
