@@ -4,8 +4,9 @@
 // answer times, but not before the first answer) or, for a rate limit,
 // the last second; queries go out at the rate as turns earned over time,
 // a few at once at most; the retry time-out follows the answer times as a
-// TCP sender's does (smoothed time plus four mean deviations), within its
-// bounds.
+// TCP sender's does (smoothed time plus four mean deviations, or the
+// shortest retry if more, so that a server answering late but steadily
+// leaves room for its answers' jitter), within its bounds.
 #include "model/host_names_pace.h"
 
 #include <algorithm>
@@ -114,7 +115,7 @@ void QueryPace::answered(uint64_t serial, TimePoint now, Duration took)
         rttvar_ = (3 * rttvar_ + deviation) / 4;
         srtt_ = std::max((7 * srtt_ + took) / 8, Duration(1));
     }
-    retry_ = std::clamp<Duration>(srtt_ + 4 * rttvar_, kShortestRetry, longest_);
+    retry_ = std::min<Duration>(srtt_ + std::max<Duration>(4 * rttvar_, kShortestRetry), longest_);
     reorder_ = std::max<Duration>(reorder_, srtt_ / 4);
     if (!cut_) {
         window_ = std::min(window_ + 1, kMostWindow);

@@ -31,7 +31,8 @@ public:
     static constexpr size_t kFirstWindow = 100;
     static constexpr size_t kLeastWindow = 8;
     static constexpr size_t kMostWindow = 16384;
-    // The shortest retry time-out (the longest is the wait for a name).
+    // The shortest retry time-out, and the least it leaves beyond the
+    // smoothed answer time (the longest is the wait for a name).
     static constexpr std::chrono::milliseconds kShortestRetry{200};
     // Queries a second: the least pace, and what each answer adds to it.
     static constexpr double kLeastRate = 10;

@@ -9,7 +9,9 @@ with "hosts: files" (every name from /etc/hosts, which holds none of them):
     nosuchmodule dns" measures the lookups on threads that any other module
     brings) and
     - the resolver stand-in (tests/standins/resolverd.py) answering every
-      address at once, after 0.1, 0.5 and 1 s, and never;
+      address at once, after 0.1, 0.5 and 1 s, and never; and, under the
+      site's wait of resolv.conf's "timeout:6 attempts:2", after 3 and 5 s,
+      with the most queries it had for one address;
     - dnsmasq (tests/e2e/printers/printers.py's Dnsmasq, whose socket drops
       what a burst brings beyond 256 queries) holding the list's names in a
       hosts file, answering at once and after 0.1 s (behind resolverd.py's
@@ -121,15 +123,38 @@ class Unbound:
 
 
 @contextlib.contextmanager
-def resolver(answers):
-    """The resolver stand-in with its answers, while in the block."""
-    p = subprocess.Popen([sys.executable, RESOLVER] + answers, stdout=subprocess.PIPE, text=True)
+def resolver(answers, options=None):
+    """The resolver stand-in with its answers, while in the block; with
+    options, the resolver's options line and a log of its queries."""
+    log = []
+    if options:
+        point_resolver(options)
+        log = ["--log", os.path.join(WORK, "resolver.log")]
+        with contextlib.suppress(FileNotFoundError):
+            os.unlink(log[1])
+    p = subprocess.Popen([sys.executable, RESOLVER] + log + answers, stdout=subprocess.PIPE,
+                         text=True)
+    p.query_log = log[1] if log else None
     p.stdout.readline()
     try:
         yield p
     finally:
         p.terminate()
         p.wait()
+
+
+def asks(server):
+    """The most reverse queries the resolver stand-in had for one address
+    (None: not logged)."""
+    if getattr(server, "query_log", None) is None:
+        return None
+    counts = {}
+    with open(server.query_log) as f:
+        for line in f:
+            w = line.split()
+            if w[:1] == ["12"]:
+                counts[w[1]] = counts.get(w[1], 0) + 1
+    return max(counts.values(), default=0)
 
 
 def addresses(n):
@@ -151,6 +176,8 @@ def unbound(n):
     return Unbound({a: Dnsmasq.name_of(a) for a in addresses(n)})
 
 
+# A site's own wait for its name server, longer than the default.
+SITE_WAIT = "timeout:6 attempts:2"
 # case: (hosts line of nsswitch.conf, the name server for n printers or None)
 CASES = [("files", "files", None),
          ("answers at once", HOSTS, lambda n: resolver(["*=dns.example"])),
@@ -158,6 +185,8 @@ CASES = [("files", "files", None),
          ("answers after 0.5 s", HOSTS, lambda n: resolver(["*=dns.example@0.5"])),
          ("answers after 1 s", HOSTS, lambda n: resolver(["*=dns.example@1"])),
          ("never answers", HOSTS, lambda n: resolver([])),
+         ("wait 6 s, after 3 s", HOSTS, lambda n: resolver(["*=dns.example@3"], SITE_WAIT)),
+         ("wait 6 s, after 5 s", HOSTS, lambda n: resolver(["*=dns.example@5"], SITE_WAIT)),
          ("dnsmasq file, at once", HOSTS, dnsmasq_file(0)),
          ("dnsmasq file, 0.1 s", HOSTS, dnsmasq_file(0.1)),
          ("dnsmasq made, at once", HOSTS, dnsmasq_made(0)),
@@ -180,8 +209,9 @@ def dropped(server):
 
 
 def listing(n, server=None):
-    """Seconds of lsvntprt -s, its rows: all and those with a name, and the
-    queries the name server dropped meanwhile."""
+    """Seconds of lsvntprt -s, its rows: all and those with a name, the
+    queries the name server dropped meanwhile, and the most queries of one
+    address (where the resolver stand-in logs them)."""
     with bench_xprinters.Standin(n):
         before = dropped(server)
         start = time.monotonic()
@@ -191,7 +221,7 @@ def listing(n, server=None):
     after = dropped(server)
     rows = [line for line in r.stdout.splitlines()[2:] if line.strip()]
     drops = after - before if before is not None else None
-    return took, len(rows), len([x for x in rows if not x[:1].isdigit()]), drops
+    return took, len(rows), len([x for x in rows if not x[:1].isdigit()]), drops, asks(server)
 
 
 def nmap_list(n, server=None):
@@ -268,6 +298,9 @@ def measure(label, n, run):
             drops = [r[name][3] for r in rounds if r[name][3] is not None]
             if drops:
                 line += " drops=%s" % spread(drops, "%d")
+            most = [r[name][4] for r in rounds if r[name][4] is not None]
+            if most:
+                line += " asked=%s" % spread(most, "%d")
         print(line, flush=True)
         scans = [(r[name], a[name]) for r, a in zip(rounds, nmaps) if name in a]
         if scans:

@@ -80,8 +80,11 @@ TEST(QueryPace, RetryFollowsTheAnswerTimesWithinItsBounds)
         {"a loss before any answer", {}, 1, milliseconds(3000)},
         // The first answer: its time plus four times half of it.
         {"one answer of 100 ms", {100}, 0, milliseconds(300)},
-        {"one answer of 60 ms", {60}, 0, milliseconds(200)},  // the shortest
-        {"steady answers of 20 ms", std::vector<int>(50, 20), 0, milliseconds(200)},
+        // Never less than 200 ms beyond the smoothed time: a server that
+        // answers late but steadily has its answers' jitter as room.
+        {"one answer of 60 ms", {60}, 0, milliseconds(260)},
+        {"steady answers of 20 ms", std::vector<int>(50, 20), 0, milliseconds(220)},
+        {"steady answers of 1.5 s", std::vector<int>(50, 1500), 0, milliseconds(1700)},
         {"answers of 1 s", {1000, 1000}, 0, milliseconds(2500)},
         {"answers of 2 s", {2000, 2000}, 0, milliseconds(3000)},  // the longest
         // A loss round doubles it, up to the longest, until the next answer.
@@ -208,7 +211,7 @@ TEST(QueryPace, ReorderWindowWidensWhenAnswersComeOutOfOrder)
     EXPECT_EQ(pace.reorderWindow(), milliseconds(10));
     pace.reordered();
     EXPECT_EQ(pace.reorderWindow(), milliseconds(20));
-    // Never past the retry time-out (200 ms here).
+    // Never past the retry time-out (240 ms here).
     for (int i = 0; i < 10; ++i)
         pace.reordered();
     EXPECT_EQ(pace.reorderWindow(), pace.retryAfter());
