@@ -50,15 +50,18 @@ def numbers(pattern, text):
     return [tuple(int(g) for g in m) if isinstance(m, tuple) else int(m) for m in re.findall(pattern, text)]
 
 
-def feed(p, data, ps, stall):
+def feed(p, data, ps, stall, log):
     """The job on the program's standard input; with stall, its second half
-    only once the print server closed the idle connection."""
+    only once the print server closed the idle connection and the program
+    has seen it close (written while the close is on its way, the bytes meet
+    the print server's reset and the job is lost, as it should be)."""
     half = len(data) // 2 if stall else len(data)
     try:
         p.stdin.write(data[:half])
         p.stdin.flush()
         if stall:
             ps.wait_for(lambda: ps.events("idle-close"), timeout=60)
+            wait_until(lambda: "Data connection ended" in (read_text(log) or ""), 60)
             p.stdin.write(data[half:])
         p.stdin.close()
     except BrokenPipeError:
@@ -76,7 +79,7 @@ def sender(k, program, sopts, data=SMALL, stall=False):
         argv = [NP, "-x", "-l", log, "-p", "1", *ports(k), "127.0.0.1"]
     p = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                          env=dict(os.environ, LANG="C"))
-    feed(p, data, ps, stall)
+    feed(p, data, ps, stall, log)
     try:
         rc = p.wait(timeout=bound(60))
     except subprocess.TimeoutExpired:
