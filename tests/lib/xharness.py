@@ -345,6 +345,14 @@ class XServer:
         out = self.tool("xwininfo", "-id", str(win), check=False)
         return "IsViewable" in out
 
+    def viewable_geometry(self, win):
+        """geometry(win) when win is viewable, else None: one look (a look
+        costs a process start, many on a busy machine)."""
+        out = self.tool("xwininfo", "-id", str(win), check=False)
+        if "IsViewable" not in out:
+            return None
+        return _geometry_of(out)
+
     # ---- properties ---------------------------------------------------------------
     def prop(self, win, name):
         """The xprop text of one property ("name(TYPE) = value"), or None."""
@@ -398,10 +406,7 @@ class XServer:
 
     def geometry(self, win):
         """(x, y, width, height) of the window on the screen."""
-        out = self.tool("xwininfo", "-id", str(win))
-        get = lambda key: int(re.search(key + r":\s+(-?\d+)", out).group(1))  # noqa: E731
-        return (get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"),
-                get("Height"))
+        return _geometry_of(self.tool("xwininfo", "-id", str(win)))
 
     def pixel(self, win, x, y):
         """The colour at (x, y) of the window as "#rrggbb"."""
@@ -432,12 +437,14 @@ class XServer:
         self.tool("xdotool", "windowfocus", "--sync", str(win))
 
     def key(self, win, *keys):
-        """Real key events (XTEST) to win: focus it first, then each key."""
+        """Real key events (XTEST) to win: focus it first, then the keys in
+        turn (one xdotool run: a run per key costs a process start each on a
+        busy machine)."""
         x, y, w, h = self.geometry(win)
         self.tool("xdotool", "mousemove", str(x + w // 2), str(y + h // 2))
         self.focus(win)
-        for k in keys:
-            self.tool("xdotool", "key", "--clearmodifiers", k)
+        if keys:
+            self.tool("xdotool", "key", "--clearmodifiers", *keys)
 
     def type(self, win, text):
         self.focus(win)
@@ -610,6 +617,13 @@ class XServer:
         subprocess.run(["import", "-window", target, path], env=self.env(), check=True,
                        capture_output=True, timeout=TOOL_LIMIT)
         return path
+
+
+def _geometry_of(out):
+    """(x, y, width, height) on the screen from xwininfo's report of a window."""
+    get = lambda key: int(re.search(key + r":\s+(-?\d+)", out).group(1))  # noqa: E731
+    return (get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"),
+            get("Height"))
 
 
 def _unquote(text):

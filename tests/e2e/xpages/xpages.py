@@ -155,14 +155,19 @@ def red_rows(x, widget):
 def focus_ring(x, widget):
     """Whether the widget draws the keyboard-focus highlight: a black line
     across most of its window."""
-    out = subprocess.run(["import", "-window", str(widget.window), "-depth", "8", "txt:-"],
-                         env=x.env(), capture_output=True, check=True).stdout.decode()
-    black, width = {}, 0
-    for m in re.finditer(r"^(\d+),(\d+):.*?#([0-9A-F]{6})", out, re.M | re.I):
-        width = max(width, int(m.group(1)) + 1)
-        if m.group(3) == "000000":
-            black[m.group(2)] = black.get(m.group(2), 0) + 1
-    return any(n >= 0.6 * width for n in black.values())
+    # As a binary pixmap (P6: "P6 WIDTH HEIGHT 255", one white space, then
+    # red, green and blue per pixel): a text dump takes the grab many times
+    # as long on a busy machine.
+    out = subprocess.run(["import", "-window", str(widget.window), "-depth", "8", "ppm:-"],
+                         env=x.env(), capture_output=True, check=True).stdout
+    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", out)
+    if not m:
+        return False
+    width, height = int(m.group(1)), int(m.group(2))
+    body = out[m.end():m.end() + 3 * width * height]
+    lines = (body[at:at + 3 * width] for at in range(0, len(body), 3 * width))
+    return any(sum(line[i:i + 3] == b"\0\0\0" for i in range(0, len(line), 3)) >= 0.6 * width
+               for line in lines)
 
 
 def row_values(x, win):

@@ -12,6 +12,7 @@ they need, as a printer's description in the printer window's model label
 Printer's field (a text field of the default face): not as their codes in
 the Latin-1 font, and as in a start whose resources name the whole font
 set of the face, which every widget then has from the start."""
+import ctypes
 import re
 import subprocess
 
@@ -63,26 +64,60 @@ def model_label(x, app, win, name):
     return pixels
 
 
+def bind_keys(x, text):
+    """Gives each character of text that no key of the X server has a
+    spare key of its own, for the rest of the server's life: xdotool then
+    types it with that key. (Without one, xdotool maps a spare key to the
+    character for the moment of its press only, and a program that looks
+    the key up after the mapping is back takes it for no character.)"""
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    xlib.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                         ctypes.POINTER(ctypes.c_int)]
+    xlib.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                            ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    xlib.XDisplayKeycodes.argtypes = [ctypes.c_void_p] + [ctypes.POINTER(ctypes.c_int)] * 2
+    xlib.XFree.argtypes = [ctypes.c_void_p]
+    xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = xlib.XOpenDisplay(x.display.encode())
+    if not display:
+        raise RuntimeError(f"cannot open display {x.display}")
+    low, high, per = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+    xlib.XDisplayKeycodes(display, ctypes.byref(low), ctypes.byref(high))
+    count = high.value - low.value + 1
+    table = xlib.XGetKeyboardMapping(display, low.value, count, ctypes.byref(per))
+    keys = [[table[i * per.value + j] for j in range(per.value)] for i in range(count)]
+    xlib.XFree(table)
+    bound_syms = {sym for key in keys for sym in key}
+    spare = [low.value + i for i, key in enumerate(keys) if not any(key)]
+    # A character's keysym: its code in Latin-1, else 0x1000000 + its code.
+    for sym in sorted({ord(ch) if ord(ch) < 0x100 else 0x1000000 + ord(ch)
+                       for ch in text} - bound_syms):
+        pair = (ctypes.c_ulong * 2)(sym, sym)
+        xlib.XChangeKeyboardMapping(display, spare.pop(0), 2, pair, 1)
+    xlib.XSync(display, 0)
+    xlib.XCloseDisplay(display)
+
+
 def typed_field(x, app, win, text):
-    """The pixels of Find Printer's name field with the text typed in.
-    xdotool types a character no key has by mapping a spare key to it for
-    the moment: a program that looks the key up after the mapping is back
-    takes it for no character. The field's text is read back (through the
-    PRIMARY selection, as STRING: "?" for a character outside Latin-1)
-    and typed again until it is whole."""
+    """The pixels of Find Printer's name field with the text typed in
+    (each character on a key of its own: bind_keys). The field's text is
+    read back (through the PRIMARY selection, as STRING: "?" for a
+    character outside Latin-1)."""
     x.choose_menu(win, 1, 5)
     find = x.wait_window(name="Find Printer", app=app)
     pattern = "*.search_rowcol.address"
     field = [w for w in x.widgets(find) if w.path.endswith(pattern[1:]) and w.window > 2][0]
+    x.click(field.window, 3, 3)
+    x.key(find, "End", *["BackSpace"] * 12)
+    x.focus(find)
+    subprocess.run(["xdotool", "type", "--delay", "100", text], env=x.env({"LC_ALL": UTF8}),
+                   check=True, capture_output=True, timeout=120)
     whole = "".join(ch if ord(ch) < 0x100 else "?" for ch in text)
-    for _ in range(10):
-        x.click(field.window, 3, 3)
-        x.key(find, "End", *["BackSpace"] * 12)
-        x.focus(find)
-        subprocess.run(["xdotool", "type", "--delay", "100", text], env=x.env({"LC_ALL": UTF8}),
-                       check=True, capture_output=True, timeout=120)
-        if x.text_of(find, pattern) == whole:
-            break
+    c.equal(f"typed {text!r}: the field's text", x.text_of(find, pattern), whole)
     x.sync(find)
     pixels = steady(lambda: window_pixels(x, field.window))
     x.click_widget(find, "*.main_window.Cancle")
@@ -106,10 +141,15 @@ def run(x, resources=""):
         with open(RESOURCES, "w") as f:
             f.write(kept)
     count = len(DESCRIPTIONS)
+
+    def ready():
+        """Each printer's row last traced Ready (a row made before its
+        status came is traced again once it comes)."""
+        last = {number: line for _, number, _, line in rows_traced(app)}
+        return len(last) == count and all(line.endswith("Ready") for line in last.values())
     c.check("a row per printer, each ready", wait_for(
-        lambda: len(row_texts(x, win)) == count and f"Total printers: {count:4d}" in app.out and
-        all(line.endswith("Ready") for _, _, _, line in rows_traced(app)[-count:]) and
-        rows_from_top(app, count)), rows_traced(app))
+        lambda: ready() and f"Total printers: {count:4d}" in app.out and
+        rows_from_top(app, count) and len(row_texts(x, win)) == count), rows_traced(app))
     x.sync(win)
     traces, shots = [app.out], {}
     for kind in TEXTS:
@@ -132,6 +172,7 @@ def made(trace):
 
 
 with XServer() as x:
+    bind_keys(x, "".join(text for texts in TEXTS.values() for text in texts))
     server = start_server(fixture(), "--update-interval", "120")
     traces, shots = run(x)
     listed, labels8, labels, typed8, everything = traces

@@ -21,7 +21,7 @@ import re
 
 from xprinters import (FULL, Checker, XServer, from_top, list_items, printers, row_texts,
                        rows_from_top, rows_traced, start_corvane, start_server, steady,
-                       wait_for, window_pixels, window_title)
+                       wait_for, window_pixels, window_title, windows_pixels)
 from cells import make_locale
 from e2e import ETC
 
@@ -121,8 +121,8 @@ def run(x, locale):
     shown = [text for _, text in order]
     lines = {number: line for _, number, _, line in rows_traced(app)}
     traced = {text: lines.get(number, "") for number, text in order}
-    shots = steady(lambda: [window_pixels(x, w.window, LINE * CELL)
-                            for w in row_texts(x, win)]) or []
+    shots = steady(lambda: windows_pixels(x, [w.window for w in row_texts(x, win)],
+                                          LINE * CELL)) or []
     rows = dict(zip(shown, shots))
     x.screenshot(win, f"rows-{locale}")
 

@@ -8,7 +8,7 @@ those printers update their rows in place."""
 import subprocess
 
 from xprinters import (FULL, Checker, XServer, XError, panel_buttons, printers, row_texts,
-                       rows_traced, start_corvane, start_server, wait_for)
+                       rows_traced, start_corvane, start_server, wait_for, window_pixels)
 
 c = Checker()
 READY, FEED_FAILURE = {"kind": 1, "code": 0}, {"kind": 1, "code": 16}
@@ -34,16 +34,12 @@ def ink(x, window):
     from its most common colour (its text), or None (also when the window
     went meanwhile)."""
     try:
-        p = subprocess.run(["import", "-window", str(window), "-depth", "8", "txt:-"],
-                           env=x.env(), capture_output=True, timeout=120)
+        found = window_pixels(x, window)
     except subprocess.TimeoutExpired:
         return None
-    out = p.stdout.decode() if p.returncode == 0 else ""
-    pixels = []
-    for line in out.splitlines()[1:]:
-        where, _, rest = line.partition(":")
-        column, row = where.split(",")
-        pixels.append((int(column), int(row), rest.split()[-1]))
+    pixels = [(column, row, colour) for (column, row), colour in found.items()]
+    if not pixels:
+        return None
     colours = {}
     for _, _, colour in pixels:
         colours[colour] = colours.get(colour, 0) + 1

@@ -15,7 +15,8 @@ port, description and status stand where a Latin row's do, whatever width
 its name takes."""
 from xprinters import (FULL, Checker, XServer, from_top, in_sight, list_items, printers,
                        row_texts, rows_from_top, rows_traced, start_corvane, start_server,
-                       steady, to_end_by_bar, wait_for, window_pixels)
+                       steady, to_end_by_bar, wait_for, window_pixels,
+                       windows_pixels)
 from e2e import ETC
 
 c = Checker()
@@ -155,7 +156,7 @@ with XServer(height=1600) as x:  # the dialog with every item in sight
         buttons = row_texts(x, win)
         # The line's cells: the rows wholly in sight (at the end of the list,
         # counted from the last).
-        shots = steady(lambda: [window_pixels(x, w.window) for w in buttons]) or []
+        shots = steady(lambda: windows_pixels(x, [w.window for w in buttons])) or []
         bound = rows_from_top(app, len(shots)) or []
         whole = last - first + 1
         if page == "rows-end":

@@ -114,8 +114,8 @@ def window_title(x, window, locale="C.UTF-8", codec="utf-8"):
 def on_screen(x, found):
     """The widgets whose windows are viewable, from the top of the screen
     (a row of the list not in use keeps its unmapped window)."""
-    shown = [w for w in found if w.window > 2 and x.is_viewable(w.window)]
-    return sorted(shown, key=lambda w: x.geometry(w.window)[1])
+    placed = [(x.viewable_geometry(w.window) if w.window > 2 else None, w) for w in found]
+    return [w for _, w in sorted((p for p in placed if p[0]), key=lambda p: p[0][1])]
 
 
 def click_anew(x, window, px, py, **how):
@@ -215,9 +215,33 @@ def to_end_by_bar(x, win):
 def window_pixels(x, window, width=None):
     """{(column, row): "#RRGGBB"} of an X window as the screen shows it
     (its first width columns), or {} when the window went meanwhile."""
+    return _grab(x, str(window), f"{width}x100000+0+0" if width else None)
+
+
+def windows_pixels(x, windows, width=None):
+    """[window_pixels(x, window, width) for window in windows], from one
+    grab of the part of the screen they cover (a grab starts a program that
+    encodes what it took: one for each window costs many on a busy
+    machine); [] when one is no longer viewable."""
+    places = [x.viewable_geometry(window) for window in windows]
+    if not places or None in places:
+        return []
+    places = [(left, top, min(w, width) if width else w, h) for left, top, w, h in places]
+    left, top = min(p[0] for p in places), min(p[1] for p in places)
+    right = max(p[0] + p[2] for p in places)
+    bottom = max(p[1] + p[3] for p in places)
+    screen = _grab(x, "root", f"{right - left}x{bottom - top}+{left}+{top}")
+    return [{(column, row): screen[wx - left + column, wy - top + row]
+             for row in range(h) for column in range(w) if (wx - left + column, wy - top + row)
+             in screen} for wx, wy, w, h in places]
+
+
+def _grab(x, window, crop):
+    """The pixels of an X window ("root": the screen), cropped to crop
+    ("WxH+X+Y") when given."""
     import subprocess
-    crop = ["-crop", f"{width}x100000+0+0", "+repage"] if width else []
-    p = subprocess.run(["import", "-window", str(window)] + crop + ["-depth", "8", "ppm:-"],
+    crop = ["-crop", crop, "+repage"] if crop else []
+    p = subprocess.run(["import", "-window", window] + crop + ["-depth", "8", "ppm:-"],
                        env=x.env(), capture_output=True, timeout=bound(60))
     data = p.stdout if p.returncode == 0 else b""
     # P6: "P6", width, height, the largest value (comments from "#" to the
@@ -237,9 +261,9 @@ def window_pixels(x, window, width=None):
     if len(fields) < 4 or fields[0] != b"P6":
         return {}
     columns, rows = int(fields[1]), int(fields[2])
-    body = data[at + 1:at + 1 + 3 * columns * rows]
-    colour = ["#%02X%02X%02X" % tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
-    return {(i % columns, i // columns): v for i, v in enumerate(colour)}
+    body = data[at + 1:at + 1 + 3 * columns * rows].hex().upper()
+    colour = ["#" + body[i:i + 6] for i in range(0, len(body), 6)]
+    return dict(zip(((column, row) for row in range(rows) for column in range(columns)), colour))
 
 
 def ink_lines(pixels):
