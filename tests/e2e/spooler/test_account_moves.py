@@ -256,8 +256,11 @@ class Watcher:
         for path in (self.log, ready):
             if os.path.exists(path):
                 os.unlink(path)
+        # At the highest priority: its move must land while root's command
+        # is still at the step that made the change it waits for, however
+        # busy the machine.
         self.proc = subprocess.Popen(
-            ["setpriv", f"--reuid={ACCOUNT}", f"--regid={ACCOUNT}", "--init-groups", "--",
+            ["nice", "-n", "-20", "setpriv", f"--reuid={ACCOUNT}", f"--regid={ACCOUNT}", "--init-groups", "--",
              "python3", WATCHER_PATH, folder, trigger, action, ready, self.log, target],
             stdin=subprocess.DEVNULL, cwd="/")
         wait_until(lambda: os.path.exists(ready) or self.proc.poll() is not None, 60)
