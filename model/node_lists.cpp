@@ -56,19 +56,8 @@ int append_node_list(NodeList* list, NodePtr* node)
 {
     if (!list)
         return -1;
-    if (list->last + 1 >= list->capacity) {
-        int capacity = list->capacity + GROWTH;
-        NodePtr** items =
-            static_cast<NodePtr**>(realloc(list->items, sizeof(NodePtr*) * size_t(capacity)));
-        if (!items) {
-            growthFailed(__LINE__);
-            return -1;
-        }
-        for (int i = list->capacity; i < capacity; ++i)
-            items[i] = nullptr;
-        list->items = items;
-        list->capacity = capacity;
-    }
+    if (list->last + 1 >= list->capacity && reserve_node_list(list, list->capacity + GROWTH) != 0)
+        return -1;
     list->items[++list->last] = node;
     index_appended(list);
     return 0;
