@@ -27,6 +27,7 @@
 #include "model/settings_menu.h"
 #include "model/status.h"
 #include "runtime/nls.h"
+#include "runtime/options.h"
 #include "runtime/outside_text.h"
 #include "runtime/param_list.h"
 #include "runtime/privilege.h"
@@ -523,10 +524,12 @@ int listPrinters()
             continue;
         char dotted[INET_ADDRSTRLEN];
         inet_ntop(AF_INET, get_printer_address(&p->info->address), dotted, sizeof dotted);
-        std::printf("%s:%c:%s:%s:%s\n", dotted, portOf(p),
-                    OutsideText(privileged ? get_read_community(p) : kMasked).terminal().c_str(),
-                    OutsideText(privileged ? get_write_community(p) : kMasked).terminal().c_str(),
-                    OutsideText(get_printer_name(p)).terminal().c_str());
+        // Each field as the host specifications of "-h" and "-F" read it.
+        OutsideText read(privileged ? get_read_community(p) : kMasked);
+        OutsideText write(privileged ? get_write_community(p) : kMasked);
+        std::printf("%s:%c:%s:%s:%s\n", dotted, portOf(p), HostSpecField(read).c_str(),
+                    HostSpecField(write).c_str(),
+                    HostSpecField(OutsideText(get_printer_name(p))).c_str());
     }
     return checkHostsGiven(n);
 }

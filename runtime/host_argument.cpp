@@ -1,20 +1,61 @@
-// ParseHostSpec: host[:port][:read community[:write community[:name]]].
+// Host specifications, host[:port][:read community[:write community[:name]]]:
+// ParseHostSpec reads one, HostSpecField writes a field of one.
+//
+//   field     := the text as a terminal shows it (OutsideText::terminal),
+//                ":" written "\x3a": no field holds the separator
+//   reading   := "\\" a backslash, "\xNN" (two hex digits, not 00) that
+//                byte; any other backslash stands as typed
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "runtime/options.h"
+#include "runtime/outside_text.h"
 #include "runtime/settings.h"
 
 namespace {
 
-// A copy of at most kHostFieldMax characters of the field; the default
-// community (or null for the name) when it is missing or empty.
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The field's text with its written-out bytes read back.
+std::string fieldText(const char* field)
+{
+    std::string out;
+    for (const char* p = field; *p != '\0'; ++p) {
+        if (*p == '\\' && p[1] == '\\') {
+            out += '\\';
+            ++p;
+            continue;
+        }
+        int high = *p == '\\' && p[1] == 'x' ? hexDigit(p[2]) : -1;
+        int low = high >= 0 ? hexDigit(p[3]) : -1;
+        if (low >= 0 && (high | low) != 0) {
+            out += char(high * 16 + low);
+            p += 3;
+            continue;
+        }
+        out += *p;
+    }
+    return out;
+}
+
+// A copy of at most kHostFieldMax characters of the field's text; the
+// default community (or null for the name) when it is missing or empty.
 char* field_copy(const char* field, const char* fallback)
 {
-    if (field == nullptr || *field == '\0')
+    std::string text = field != nullptr ? fieldText(field) : std::string();
+    if (text.empty())
         return fallback ? strdup(fallback) : nullptr;
-    return strndup(field, runtime_defaults::kHostFieldMax);
+    return strndup(text.c_str(), runtime_defaults::kHostFieldMax);
 }
 
 }  // namespace
@@ -58,4 +99,16 @@ void ParseHostSpec(char* text, char** read_community, char** write_community, ch
     *read_community = field_copy(read, runtime_defaults::kDefaultCommunity);
     *write_community = field_copy(write, runtime_defaults::kDefaultCommunity);
     *name = field_copy(printer, nullptr);
+}
+
+std::string HostSpecField(const OutsideText& text)
+{
+    std::string field;
+    for (char c : text.terminal().str()) {
+        if (c == ':')
+            field += "\\x3a";
+        else
+            field += c;
+    }
+    return field;
 }

@@ -4,6 +4,10 @@
 // and host specifications.
 #pragma once
 
+#include <string>
+
+class OutsideText;
+
 // Index of the first argument from argument 1 on that begins with flag;
 // -1 when there is none.
 int FindFlag(int* argc, char** argv, const char* flag);
@@ -50,5 +54,11 @@ struct OptionDescriptor {
 
 // Splits a host specification host[:port][:read[:write[:name]]] in place;
 // the communities default to the built-in community; *name may be null.
-// The three outputs are new texts the caller frees.
+// The three outputs are new texts the caller frees. In a community or name
+// "\\" stands for a backslash and "\xNN" for the byte, as HostSpecField
+// writes them.
 void ParseHostSpec(char* text, char** read_community, char** write_community, char** name);
+// A community or name as a field of a host specification (lsvntprt's
+// printer records): as a terminal shows it, with no ":", so that
+// ParseHostSpec reads the text back.
+std::string HostSpecField(const OutsideText& text);

@@ -54,6 +54,20 @@ std::string quoted_text(const char* text)
     return out + "\n";
 }
 
+// One conversion of a value, as long as it comes: an output is never cut,
+// so that no character of the locale is cut in two.
+template <typename T>
+std::string formatted(const std::string& spec, T value)
+{
+    int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+    if (n <= 0)
+        return std::string();
+    std::string out(size_t(n) + 1, '\0');
+    std::snprintf(&out[0], out.size(), spec.c_str(), value);
+    out.resize(size_t(n));
+    return out;
+}
+
 // Formats text with the message arguments, converting each argument to what
 // its conversion takes: a number for %d, a character for %c, a text for %s.
 std::string format_message(const char* text, char* const* args, int nargs)
@@ -85,33 +99,27 @@ std::string format_message(const char* text, char* const* args, int nargs)
         std::string spec(start, p);
         // The conversion's flags, width and precision, without its length and letter.
         std::string base = spec.substr(0, spec.size() - 1 - length.size());
-        char piece[NLS_FORMAT_BUFFER];
-        piece[0] = '\0';
         switch (conv) {
         case 'd': case 'i':
-            std::snprintf(piece, sizeof piece, (base + "ld").c_str(), std::strtol(arg(), nullptr, 10));
+            out += formatted(base + "ld", std::strtol(arg(), nullptr, 10));
             break;
         case 'u': case 'x': case 'X': case 'o':
-            std::snprintf(piece, sizeof piece, (base + "l" + conv).c_str(),
-                          std::strtoul(arg(), nullptr, 10));
+            out += formatted(base + "l" + conv, std::strtoul(arg(), nullptr, 10));
             break;
         case 'c':
-            std::snprintf(piece, sizeof piece, (base + "c").c_str(), (int)(unsigned char)arg()[0]);
+            out += formatted(base + "c", int((unsigned char)arg()[0]));
             break;
         case 'e': case 'E': case 'f': case 'F': case 'g': case 'G':
-            std::snprintf(piece, sizeof piece, (base + conv).c_str(), std::strtod(arg(), nullptr));
+            out += formatted(base + conv, std::strtod(arg(), nullptr));
             break;
         case 's':
-            std::snprintf(piece, sizeof piece, (base + "s").c_str(), arg());
+            out += formatted(base + "s", arg());
             break;
         default:  // a conversion that takes no text from the user
             out += spec;
-            continue;
+            break;
         }
-        out += piece;
     }
-    if (out.size() >= NLS_FORMAT_BUFFER)
-        out.resize(NLS_FORMAT_BUFFER - 1);
     return out;
 }
 

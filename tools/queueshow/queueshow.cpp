@@ -43,6 +43,13 @@ void refuseUnsafeName(const std::string& name, const char* tag)
     std::exit(-1);
 }
 
+// A path in a message: it holds a queue's or a definition's name, which
+// came from the command line or a queue file.
+ShownForm shownPath(const std::string& path)
+{
+    return OutsideText(path).terminal();
+}
+
 // The width as atoi reads it, kept within an int.
 long widthOf(const char* text)
 {
@@ -65,7 +72,7 @@ Paths queuePaths(const std::string& queue)
     // when it is one as the commands write it (never a link, FIFO or device).
     std::string text;
     if (readStoreFile(file, DEFINITION_FILE_LIMIT - 1, text) != CHECKED_READ) {
-        NLSFPrint(stderr, msg::GENCanNotOpenQueueDef, program, file.c_str());
+        NLSFPrint(stderr, msg::GENCanNotOpenQueueDef, program, shownPath(file));
         usage();
     }
     ParamListFree();
@@ -75,7 +82,7 @@ Paths queuePaths(const std::string& queue)
     ParamListFree();
     if (pdd.empty()) {
         NLSFPrint(stderr, msg::GENBigError, program);
-        NLSFPrint(stderr, msg::GENMissingField, "pdd", file.c_str());
+        NLSFPrint(stderr, msg::GENMissingField, "pdd", shownPath(file));
         std::exit(-1);
     }
     refuseUnsafeName(pdd, "pdd");
@@ -102,7 +109,7 @@ void printDescription(const std::string& path)
     std::string line;
     if (path.empty() || lstat(path.c_str(), &st) != 0 ||
         findDescriptionLine(path.c_str(), line) < 0) {
-        NLSFPrint(stderr, msg::DSPCouldNotLstat, path.c_str());
+        NLSFPrint(stderr, msg::DSPCouldNotLstat, shownPath(path));
         return;
     }
     if (!line.empty())
@@ -146,15 +153,15 @@ int main(int argc, char** argv)
     Paths p = queue != nullptr ? queuePaths(queue) : definitionPaths(definition);
     struct stat st;
     if (lstat(p.database.c_str(), &st) != 0) {
-        NLSFPrint(stderr, msg::GENFileNotFound, program, p.database.c_str());
+        NLSFPrint(stderr, msg::GENFileNotFound, program, shownPath(p.database));
         return -1;
     }
     NodePtr* top = read_node_file(p.database.c_str());
     if (top == nullptr || top->kind != MENU || top->data == nullptr ||
         std::strcmp(top->name ? top->name : "", "The Top Menu") != 0) {
         NLSFPrint(stderr, msg::GENBigError, program);
-        NLSFPrint(stderr, msg::DSPReasons, p.database.c_str());
-        NLSFPrint(stderr, msg::DSPCorrectProblem, p.database.c_str(), "corvane");
+        NLSFPrint(stderr, msg::DSPReasons, shownPath(p.database));
+        NLSFPrint(stderr, msg::DSPCorrectProblem, shownPath(p.database), "corvane");
         free_node_file(top);
         return -1;
     }

@@ -6,8 +6,11 @@ with the print server's tag groups), a printer whose status does not come
 row), communities only for privileged users, no selected printer (message
 661 and -1), and a printer list whose count disagrees with the addresses
 that follow (the list is said to be malformed, and -1)."""
-from printers import (CONNECTED, REG_STATUS, Checker, Standin, after_connect, command, name_hosts,
-                      printer, tag)
+import os
+
+from printers import (CONNECTED, REG_STATUS, WORK, Checker, Standin, after_connect, command,
+                      name_hosts, printer, tag)
+from cells import make_latin1_locale  # noqa: E402
 
 c = Checker()
 name_hosts()
@@ -210,6 +213,39 @@ with Standin(control, name="control") as s:
     c.result("verbose list: control characters", r, rc=0, out=verbose_block(
         "zeta.lab", "1", "Ready", [["%-45.45s%s\n" % ("Name\\x1b[1m", "A\\x0dB"),
                                    "%-45.45s%s\n" % ("Mode", "F\\x1bc")], [], [], [], [], []]))
+
+# A printer record reads back as a host specification ("-F" here): a ":"
+# or a backslash of a community or name is no separator and no escape, in
+# every locale the record's form depends on. Read back against a server
+# that lacks the printer, which root adds with the record's fields.
+LATIN1 = make_latin1_locale()
+E = "\u00e9".encode("utf-8").decode("latin-1")  # "é" in UTF-8, as the stand-in sends bytes
+colons = {"printers": [printer("1:10.2.0.6:1", "ze:ta\\", 15, community="pu:b\\x" + E,
+                               community_write="w:\\x3a:")],
+          "tag_definitions": []}
+lacking = {"printers": [], "tag_definitions": [],
+           "print_servers": [{"address": "10.2.0.6", "type": 1, "model": 8, "features": 0x80,
+                              "tags": {}}]}
+records = {"C": "10.2.0.6:1:pu\\x3ab\\\\x\\xc3\\xa9:w\\x3a\\\\x3a\\x3a:ze\\x3ata\\\\\n",
+           "C.UTF-8": "10.2.0.6:1:pu\\x3ab\\\\x\u00e9:w\\x3a\\\\x3a\\x3a:ze\\x3ata\\\\\n"
+                      .encode("utf-8").decode("latin-1"),
+           LATIN1: "10.2.0.6:1:pu\\x3ab\\\\x" + E + ":w\\x3a\\\\x3a\\x3a:ze\\x3ata\\\\\n"}
+for locale, record in records.items():
+    env = {"LC_CTYPE": locale}
+    with Standin(colons, name="colons") as s:
+        r = command("lsvntprt", "-a", "-L", env=env)
+        c.result(f"{locale}: record of a community and name with \":\" and \"\\\"", r, rc=0,
+                 out=record)
+    hosts = os.path.join(WORK, "records.txt")
+    with open(hosts, "w", encoding="latin-1") as f:
+        f.write(r.out)
+    with Standin(lacking, name="lacking") as s:
+        r = command("lsvntprt", "-a", "-q", "-d", "-F", hosts, env=env)
+        adds = [d for cmd, sub, d in s.requests() if (cmd, sub) == (1, 3)]
+        fields = ("ze:ta\\", "pu:b\\x" + E, "w:\\x3a:")
+        wire = b"".join(bytes([len(f)]) + f.encode("latin-1") + b"\0" for f in fields)
+        c.check(f"{locale}: the record read back adds the printer with its fields",
+                len(adds) == 1 and adds[0][6:] == wire, (adds, r))
 
 # A server with no printers.
 with Standin({"printers": [], "tag_definitions": []}, name="empty") as s:

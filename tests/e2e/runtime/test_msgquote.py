@@ -44,6 +44,31 @@ cases = [
 for name, args, rc, out, err in cases:
     c.result(name, run([MQ] + args, env=C), rc, out, err)
 
+# A message longer than the formatting's 8,191 bytes comes whole, so that
+# no character is cut in two, whatever the locale (arguments as bytes; a
+# UTF-8 letter across byte 8,191, and one that is all letters).
+E = "\u00e9".encode("utf-8").decode("latin-1")  # "é" in UTF-8, as run() gives bytes
+
+
+def whole(name, r, out, err):
+    """The outputs as wanted; a failure shows their lengths and ends."""
+    c.check(name, (r.rc, r.out, r.err) == (0, out, err),
+            f"status {r.rc}; stdout {len(r.out)} of {len(out)} bytes, ending {r.out[-12:]!r}; "
+            f"stderr {len(r.err)} of {len(err)} bytes, ending {r.err[-12:]!r}")
+
+
+long_args = [("letter across byte 8191", "x" * 8173 + E * 20),
+             ("letters only", E * 5000),
+             ("ASCII past the limit", "y" * 9000)]
+for locale in ("C", "C.UTF-8"):
+    for name, arg in long_args:
+        r = run([MQ, "384", arg.encode("latin-1")], env={"LC_ALL": locale})
+        whole(f"{locale}: {name}", r, f"Unknown program: {arg}\n", "")
+    r = run([MQ, "-1", "-2", "216", "#", (E * 5000).encode("latin-1"), "tag"],
+            env={"LC_ALL": locale})
+    want = f"The character # in the string {E * 5000} is not valid for the tag tag.\n"
+    whole(f"{locale}: both streams whole", r, want, want)
+
 # A catalog made with gencat for "fr" is used; its text must take the same
 # arguments as the built-in text, else the built-in text serves.
 fr = f"{ETC}/catalogs/fr"

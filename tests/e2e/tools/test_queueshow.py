@@ -186,7 +186,29 @@ errors = [
      "in the /usr/corvane/docs directory.\n\nIf the problem presists, call Vantrel Technical "
      "Support.\n\n"),
 ]
+# Names from the command line and from a queue file reach the messages in
+# their shown form: an escape sequence or a line feed of a name is written
+# out, so that it neither acts on the terminal nor begins a line of its own.
+queue_file("esc", "queue_name=esc\npdd=p\x1b[5m.b\n")
+errors += [
+    ("queue name with an escape sequence", ["-P", "q\x1b[2J"],
+     f"\n{QS}: Can't Open virtual queue definition file : {QUEUES}/q\\x1b[2J/.q\\x1b[2J\n\n"
+     + USAGE),
+    ("queue name with a line feed", ["-P", "q\nqueueshow: forged"],
+     f"\n{QS}: Can't Open virtual queue definition file : {QUEUES}/q\\x0aqueueshow: forged/"
+     ".q\\x0aqueueshow: forged\n\n" + USAGE),
+    ("definition name with an escape sequence", ["-f", "d\x1b]0;t\x07"],
+     f"\n{QS}: '{PDD_BIN}/d\\x1b]0;t\\x07.b' File not found\n\n"),
+    ("pdd value with an escape sequence", ["-P", "esc"],
+     f"\n{QS}: '{PDD_BIN}/p\\x1b[5m.b' File not found\n\n"),
+]
 for name, args, want in errors:
     c.result(name, qs(*args), rc=255, out="", err=want)
+
+# A definition whose name holds an escape sequence and has no text file:
+# the warning names the text file in its shown form.
+shutil.copy(FIXTURE, f"{PDD_BIN}/t\x1b[7m.b")
+c.result("text file name with an escape sequence", qs("-f", "t\x1b[7m"), rc=0, out=listing(WIDE),
+         err=f"\nWARNING\n     Could not find : {PDD_TEXT}/t\\x1b[7m\n\n")
 
 c.report()

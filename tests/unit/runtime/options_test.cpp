@@ -9,7 +9,10 @@
 #include "runtime/options.h"
 #include "runtime/param_list.h"
 #include "runtime/program_mode.h"
+#include "runtime/outside_text.h"
 #include "spine_support.h"
+#include "tests/unit/character_set.h"
+#include "tests/unit/latin1_locale.h"
 
 namespace {
 
@@ -102,6 +105,50 @@ TEST(HostSpec, Fields)
     ParseHostSpec(&longer[0], &r, &w, &n);
     EXPECT_EQ(std::string(r), std::string(80, 'r'));
     EXPECT_EQ(std::string(n), std::string(80, 'n'));
+    std::free(r);
+    std::free(w);
+    std::free(n);
+}
+
+// A community or name written as a field of a printer record reads back
+// whole through a host specification, in every locale the field's form
+// depends on: its ":" is no separator, a typed "\x3a" or "\\" no escape.
+TEST(HostSpec, RecordFieldsReadBack)
+{
+    const char* latin1 = Latin1Locale::name();
+    ASSERT_NE(latin1, nullptr);
+    const std::string texts[] = {
+        "pub:lic", "a\\b", "\\x3a", "x\\", "::", "p\x1b[2Jx", "tail ", "caf\xc3\xa9", "caf\xe9",
+        "a\nb:c", "end>", "\\\\:\\",
+    };
+    for (const char* locale : {"C", "C.UTF-8", latin1}) {
+        CharacterSet set(locale);
+        ASSERT_TRUE(set.ok()) << locale;
+        for (const std::string& text : texts) {
+            std::string read = HostSpecField(OutsideText(text));
+            std::string write = HostSpecField(OutsideText("w" + text));
+            std::string name = HostSpecField(OutsideText(text + "n"));
+            EXPECT_EQ(read.find(':'), std::string::npos) << locale << " " << read;
+            std::string spec = "10.1.0.9:1:" + read + ":" + write + ":" + name;
+            char *r, *w, *n;
+            ParseHostSpec(&spec[0], &r, &w, &n);
+            EXPECT_STREQ(spec.c_str(), "10.1.0.9:1") << locale << " " << text;
+            EXPECT_EQ(std::string(r), text) << locale;
+            EXPECT_EQ(std::string(w), "w" + text) << locale;
+            EXPECT_EQ(std::string(n), text + "n") << locale;
+            std::free(r);
+            std::free(w);
+            std::free(n);
+        }
+    }
+    // Typed by hand: a backslash before anything else stands, and "\x00"
+    // names no byte.
+    std::string typed = "h::a\\qb:\\x00:\\x4";
+    char *r, *w, *n;
+    ParseHostSpec(&typed[0], &r, &w, &n);
+    EXPECT_STREQ(r, "a\\qb");
+    EXPECT_STREQ(w, "\\x00");
+    EXPECT_STREQ(n, "\\x4");
     std::free(r);
     std::free(w);
     std::free(n);
