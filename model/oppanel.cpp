@@ -635,7 +635,7 @@ void normalize_panel_text(PanelNode* panel)
     // The whole text, so that a zero byte from the printer neither hides
     // what follows it nor cuts the text short: it becomes a blank. The other
     // control bytes stay, for the boards to show as the panel has them (the
-    // character page as the replacement mark, the X boards as blanks).
+    // character page as the replacement mark, the X boards as marked letters).
     for (int i = 0; i < panel->text_length; ++i) {
         unsigned char c = static_cast<unsigned char>(panel->text[i]);
         if (c >= 0x80 && !japanese)

@@ -131,6 +131,67 @@ Widget findWidgetByUserData(Widget widget, const void* key)
     return nullptr;
 }
 
+// The font of the table's entry of the tag, else of its first entry; null
+// when it has none. (Font-list entries: the screens' font lists are made
+// without a display, which a rendition taken out of the table would need.)
+XtPointer entry_font(XmRenderTable table, const char* tag, XmFontType* type)
+{
+    XmFontContext context = nullptr;
+    if (!XmFontListInitFontContext(&context, table))
+        return nullptr;
+    XtPointer first = nullptr, tagged = nullptr;
+    XmFontType firstType = XmFONT_IS_FONT;
+    while (XmFontListEntry entry = XmFontListNextEntry(context)) {
+        XmFontType entryType = XmFONT_IS_FONT;
+        XtPointer font = XmFontListEntryGetFont(entry, &entryType);
+        char* name = XmFontListEntryGetTag(entry);
+        if (first == nullptr) {
+            first = font;
+            firstType = entryType;
+        }
+        if (tagged == nullptr && name != nullptr && std::strcmp(name, tag) == 0) {
+            tagged = font;
+            *type = entryType;
+        }
+        XtFree(name);
+    }
+    XmFontListFreeFontContext(context);
+    if (tagged == nullptr)
+        *type = firstType;
+    return tagged != nullptr ? tagged : first;
+}
+
+// The label's renditions of control cells (panel_control_tag): each screen
+// font struck through, in blue where the colormap has it, so that such a
+// cell passes neither for a blank nor for the letter it shows, on any
+// display, and keeps its size.
+void add_control_renditions(Widget label)
+{
+    XmRenderTable table = nullptr;
+    XtVaGetValues(label, XmNrenderTable, &table, nullptr);
+    if (table == nullptr)
+        return;
+    XmRenderTable copy = XmRenderTableCopy(table, nullptr, 0);
+    for (const char* font_tag : {"normal", "underline"}) {
+        XmFontType type = XmFONT_IS_FONT;
+        XtPointer font = entry_font(table, font_tag, &type);
+        if (font == nullptr)
+            continue;
+        ResourceArgs made;
+        made.add(XmNfontType, type)
+            .add(XmNfont, font)
+            .add(XmNstrikethruType, XmSINGLE_LINE)
+            .add(XmNrenditionForeground, colorByName("blue"));
+        std::string tag = panel_control_tag(font_tag);
+        XmRendition control = XmRenditionCreate(label, const_cast<char*>(tag.c_str()),
+                                                made.data(), made.size());
+        copy = XmRenderTableAddRenditions(copy, &control, 1, XmMERGE_REPLACE);
+        XmRenditionFree(control);
+    }
+    XtVaSetValues(label, XmNrenderTable, copy, nullptr);
+    XmRenderTableFree(copy);
+}
+
 void createScreenLabel(Widget board, int layout, NodePtr* printer, const ScreenDef* def)
 {
     ResourceArgs args;
@@ -162,6 +223,7 @@ void createScreenLabel(Widget board, int layout, NodePtr* printer, const ScreenD
     args.add(XmNlabelString, blank);
     Widget label = XmCreateLabel(board, const_cast<char*>("FrontPanel"), args.data(), args.size());
     XmStringFree(blank);
+    add_control_renditions(label);
     XtManageChild(label);
 }
 

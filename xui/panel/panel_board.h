@@ -3,6 +3,8 @@
 // board of a printer, and the blink timer.
 #pragma once
 
+#include <string>
+
 #include <X11/Intrinsic.h>
 #include <Xm/Xm.h>
 
@@ -37,6 +39,9 @@ const ScreenDef* board_screen_def(Widget board, int i);
 const LedDef* board_led_def(Widget board, int i);
 
 // ---- screens and lights (panel_refresh.cpp) ---------------------------------------------
+// The tag of the screen labels' rendition of control cells in the screen
+// font of font_tag ("normal", "underline").
+std::string panel_control_tag(const char* font_tag);
 // A compound string of a text in segments (panel_text.h); the caller
 // frees it.
 XmString segments_to_compound_string(const char* segments);

@@ -13,6 +13,7 @@
 #include "model/printer_callbacks.h"
 #include "model/printer_lists.h"
 #include "model/printer_records.h"
+#include "runtime/nls.h"
 #include "runtime/trace_file.h"
 #include "xui/front_end.h"
 #include "xui/panel/panel_board.h"
@@ -155,19 +156,29 @@ void blinkTick(XtPointer number, XtIntervalId*)
 
 }  // namespace
 
+std::string panel_control_tag(const char* font_tag)
+{
+    return std::string("corvane-control-") + font_tag;
+}
+
 XmString segments_to_compound_string(const char* segments)
 {
     XmString out = nullptr;
+    const char* font = "normal";
     const char* p = segments;
     while (p != nullptr && *p != '\0') {
-        const char* tag = *p == SEGMENT_UNDERLINE ? "underline" : "normal";
+        bool control = *p == SEGMENT_CONTROL;
         if (*p == SEGMENT_NORMAL || *p == SEGMENT_UNDERLINE)
+            font = *p == SEGMENT_UNDERLINE ? "underline" : "normal";
+        if (*p == SEGMENT_NORMAL || *p == SEGMENT_UNDERLINE || control)
             ++p;
-        size_t n = std::strcspn(p, "\x01\x04");
+        size_t n = std::strcspn(p, "\x01\x02\x04");
         if (n > 0) {
             std::string text(p, n);
+            // Control cells: the font in force, in the control cells' colours.
+            std::string tag = control ? panel_control_tag(font) : font;
             XmString part = XmStringCreateLtoR(const_cast<char*>(text.c_str()),
-                                               const_cast<char*>(tag));
+                                               const_cast<char*>(tag.c_str()));
             out = out == nullptr ? part : XmStringConcatAndFree(out, part);
         }
         p += n;
@@ -181,8 +192,10 @@ void updateScreen(PanelNode* panel, ScreenState* state, int index)
     int n = def->text.length > 0 ? def->text.length : 0;
     char* text = get_screen_text(panel->text, &def->text);
     int* states = get_span_states(panel->attributes, &def->attributes, n);
+    // Under the Japanese catalog the text is the printer's own, not ISO 8859-1.
+    bool latin1 = std::strcmp(NLSLanguage(), "ja") != 0;
     ScreenTexts texts = screen_segments(text, text ? n : 0, states, states ? n : 0, def->rows,
-                                        def->columns);
+                                        def->columns, latin1);
     std::free(text);
     std::free(states);
     std::free(state->full);

@@ -4,8 +4,39 @@
 
 namespace {
 
+// One of the two texts of a screen: its segments, the font tag in force and
+// whether a run of control cells is open.
+struct SegmentText {
+    std::string& out;
+    char font = SEGMENT_NORMAL;
+    bool control = false;
+
+    void start(char tag)
+    {
+        out += tag;
+        font = tag;
+        control = false;
+    }
+    // A cell: its character, or a control byte's letter in a control run.
+    void cell(char c, bool isControl)
+    {
+        if (isControl && !control)
+            out += SEGMENT_CONTROL;
+        else if (!isControl && control)
+            out += font;
+        control = isControl;
+        out += c;
+    }
+    void newline()
+    {
+        cell('\n', false);
+    }
+};
+
+// The screens' segments: the font changes (at most MAX_SCREEN_SEGMENTS)
+// reach both texts.
 struct SegmentWriter {
-    ScreenTexts& out;
+    SegmentText full, blinkOff;
     int segments = 0;
 
     void start(char tag)
@@ -13,24 +44,37 @@ struct SegmentWriter {
         if (segments >= MAX_SCREEN_SEGMENTS)
             return;
         ++segments;
-        out.full += tag;
-        out.blink_off += tag;
+        full.start(tag);
+        blinkOff.start(tag);
     }
 };
+
+// Whether byte c draws as nothing in the panel's fonts.
+bool control_byte(unsigned char c, bool latin1)
+{
+    return c < 0x20 || c == 0x7F || (latin1 && c >= 0x80 && c < 0xA0);
+}
+
+// The letter cat -v writes after "^" for a control byte (of the byte less
+// 0x80 for a C1 byte).
+char control_letter(unsigned char c)
+{
+    return char((c & 0x7F) ^ 0x40);
+}
 
 }  // namespace
 
 ScreenTexts screen_segments(const char* text, int text_length, const int* states,
-                            int state_count, int rows, int columns)
+                            int state_count, int rows, int columns, bool latin1)
 {
     ScreenTexts out;
-    SegmentWriter writer{out};
+    SegmentWriter writer{{out.full}, {out.blink_off}};
     writer.start(SEGMENT_NORMAL);
     int previous = 1;
     for (int line = 0; line < rows; ++line) {
         if (line > 0) {
-            out.full += '\n';
-            out.blink_off += '\n';
+            writer.full.newline();
+            writer.blinkOff.newline();
         }
         for (int column = 0; column < columns; ++column) {
             long cell = long(line) * columns + column;
@@ -43,14 +87,14 @@ ScreenTexts screen_segments(const char* text, int text_length, const int* states
             }
             previous = state;
             unsigned char c = text && cell < text_length ? (unsigned char)text[cell] : ' ';
-            if (c < 0x20)
-                c = ' ';
-            out.full += char(c);
+            bool control = control_byte(c, latin1);
+            char shown = control ? control_letter(c) : char(c);
+            writer.full.cell(shown, control);
             if (state & CELL_BLINK) {
-                out.blink_off += ' ';
+                writer.blinkOff.cell(' ', false);
                 out.blinks = true;
             } else {
-                out.blink_off += char(c);
+                writer.blinkOff.cell(shown, control);
             }
         }
     }

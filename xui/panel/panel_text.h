@@ -21,12 +21,20 @@ constexpr int LED_ORANGE = 0x100;
 // string its owner frees with free()):
 //   segment := tag byte, then its characters ('\n' between screen lines)
 //   tag byte := SEGMENT_NORMAL (font tag "normal") | SEGMENT_UNDERLINE ("underline")
-// The characters never hold a byte below 0x20 other than '\n': such bytes
-// are shown as blanks. Segments may be empty.
+//             | SEGMENT_CONTROL (cells that hold control bytes; the font tag
+//               before it holds again at the next tag byte)
+// A control byte (C0, DEL and, in ISO 8859-1 text, C1) draws as nothing in
+// the panel's fonts: its cell shows the letter cat -v writes after "^"
+// ("[" for ESC, "?" for DEL; for a C1 byte that of the byte less 0x80) in a
+// SEGMENT_CONTROL segment, which the boards draw struck through in a colour
+// of its own, so that it passes neither for a blank nor for the letter as
+// the printer sent it. No other byte below 0x20 but '\n' is in
+// the characters.
 constexpr char SEGMENT_NORMAL = '\x01';
+constexpr char SEGMENT_CONTROL = '\x02';
 constexpr char SEGMENT_UNDERLINE = '\x04';
 // Font changes after this many segments continue the last segment: the
-// text is kept, only its font stays.
+// text is kept, only its font stays. Control cells are no font change.
 constexpr int MAX_SCREEN_SEGMENTS = 100;
 
 struct ScreenTexts {
@@ -37,9 +45,11 @@ struct ScreenTexts {
 
 // The segments of a screen of rows x columns cells; cell (line, column) is
 // text byte and state number line x columns + column. Cells beyond
-// text_length show a blank, cells beyond state_count have state 1.
+// text_length show a blank, cells beyond state_count have state 1. latin1:
+// the text is ISO 8859-1, whose C1 bytes are controls (not so the
+// printer's own multibyte text under the Japanese catalog).
 ScreenTexts screen_segments(const char* text, int text_length, const int* states,
-                            int state_count, int rows, int columns);
+                            int state_count, int rows, int columns, bool latin1 = true);
 
 // One colour's components, 0 ... 65535.
 struct PanelRgb {

@@ -68,13 +68,13 @@ FIXTURE = {
 }
 
 
-def start_standin():
+def start_standin(fixture=FIXTURE):
     """The stand-in with the panel printers; (process, log path). Its
     reports come when a test lets them: each registration's first report
     of lz1 through release_report, the reports after the first through
     next_report."""
     with open("/tmp/panels.json", "w") as f:
-        json.dump(FIXTURE, f)
+        json.dump(fixture, f)
     log = "/tmp/corvaned.log"
     server = subprocess.Popen([sys.executable, STANDIN, "--fixture", "/tmp/panels.json",
                                "--log", log, "--update-on-signal"],
@@ -114,11 +114,11 @@ def requests(log, command, sub):
 class Probe:
     """xpanel_probe under the X server, driven through its command FIFO."""
 
-    def __init__(self, x, *flags):
+    def __init__(self, x, *flags, env=None):
         self.fifo = "/tmp/xpanel.fifo"
         if not os.path.exists(self.fifo):
             os.mkfifo(self.fifo)
-        self.app = x.start([PROBE, *flags, self.fifo])
+        self.app = x.start([PROBE, *flags, self.fifo], env)
         self.count = 0
         self.wait_line("ready", 60)
         self.pipe = open(self.fifo, "w")
@@ -167,6 +167,14 @@ def grab(x, win):
     parts = ppm.split(b"\n", 3)
     w, h = (int(v) for v in parts[1].split())
     return w, h, parts[3]
+
+
+def crop(shot, box):
+    """The rgb bytes of box (x, y, width, height) of a grab."""
+    w, _, pixels = shot
+    x0, y0, bw, bh = box
+    return b"".join(pixels[((y0 + y) * w + x0) * 3:((y0 + y) * w + x0 + bw) * 3]
+                    for y in range(bh))
 
 
 def diff_box(a, b):

@@ -2,6 +2,7 @@
 // font segments with their blink-off form, light colours, layout numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,12 +10,16 @@
 
 namespace {
 
-// A segment string written readably: "N" and "U" stand for the tag bytes.
+// A segment string written readably: "N", "U" and "C" stand for the tag
+// bytes.
 std::string readable(const std::string& segments)
 {
     std::string out;
     for (char c : segments)
-        out += c == SEGMENT_NORMAL ? 'N' : c == SEGMENT_UNDERLINE ? 'U' : c;
+        out += c == SEGMENT_NORMAL      ? 'N'
+               : c == SEGMENT_UNDERLINE ? 'U'
+               : c == SEGMENT_CONTROL   ? 'C'
+                                        : c;
     return out;
 }
 
@@ -38,7 +43,17 @@ TEST(ScreenSegments, FontSegmentsAndBlinkOffText)
         {"change carried across lines", "ABCD", {1, 4, 4, 4}, 2, 2, "NAUB\nCD", nullptr},
         {"normal and blinking", "ABCD", {3, 3, 1, 1}, 2, 2, "NNAB\nNCD", "NN  \nNCD"},
         {"cells beyond the text are blank", "AB", {1, 1, 1}, 1, 4, "NAB  ", nullptr},
-        {"control bytes shown blank", "A\tB\n", {}, 1, 4, "NA B ", nullptr},
+        // Control cells show their letters in a control run; the font
+        // before it holds again after it.
+        {"ESC BEL CR BS", "A\x1b\x07\r\bB", {}, 1, 6, "NAC[GMHNB", nullptr},
+        {"tab and line feed", "A\tB\n", {}, 1, 4, "NACINBCJ", nullptr},
+        {"DEL", "\x7f", {}, 1, 1, "NC?", nullptr},
+        {"control run in an underlined segment", "A\x1b" "B", {4, 4, 4}, 1, 3, "NUAC[UB",
+         nullptr},
+        {"font change at a control cell", "\x1b\x1b" "B", {1, 4, 4}, 1, 3, "NC[UC[UB", nullptr},
+        {"control run ends before a new line", "\x1b\x1b" "AB", {}, 2, 2, "NC[[N\nAB", nullptr},
+        {"blinking control cell blank when off", "A\x1b", {1, 3}, 1, 2, "NANC[", "NAN "},
+        {"typed caret letters stay plain", "[GMH", {}, 1, 4, "N[GMH", nullptr},
     };
     for (const Case& c : cases) {
         ScreenTexts t = screen_segments(c.text, int(std::string(c.text).size()),
@@ -58,6 +73,16 @@ TEST(ScreenSegments, HighBytesKeptAsTheyStand)
     EXPECT_EQ(t.full, std::string(1, SEGMENT_NORMAL) + "\xe9t\xe9");
 }
 
+// C1 bytes are controls in ISO 8859-1 text, and bytes of the printer's own
+// multibyte text under the Japanese catalog.
+TEST(ScreenSegments, C1BytesByTheTextsSet)
+{
+    const char text[] = "\x9b\x88\xa0";
+    EXPECT_EQ(readable(screen_segments(text, 3, nullptr, 0, 1, 3).full), "NC[HN\xa0");
+    EXPECT_EQ(readable(screen_segments(text, 3, nullptr, 0, 1, 3, false).full),
+              "N\x9b\x88\xa0");
+}
+
 TEST(ScreenSegments, SegmentsAreBoundedButNoTextIsLost)
 {
     // Every cell changes font: 400 changes, at most MAX_SCREEN_SEGMENTS tags.
@@ -72,6 +97,23 @@ TEST(ScreenSegments, SegmentsAreBoundedButNoTextIsLost)
         (c == SEGMENT_NORMAL || c == SEGMENT_UNDERLINE) ? ++tags : c == 'x' ? ++characters : 0;
     EXPECT_EQ(tags, MAX_SCREEN_SEGMENTS);
     EXPECT_EQ(characters, n);
+}
+
+TEST(ScreenSegments, ControlCellsBeyondTheSegmentBound)
+{
+    // Past the bound of font changes every control cell still shows as one,
+    // and the cells after it in the font that holds.
+    const int n = 400;
+    std::string text;
+    std::vector<int> states(n);
+    for (int i = 0; i < n; ++i) {
+        text += i % 2 ? '\x1b' : 'x';
+        states[i] = i % 4 < 2 ? 1 : 4;
+    }
+    std::string full = screen_segments(text.c_str(), n, states.data(), n, 4, 100).full;
+    // The last font started, at cell 198, is underline.
+    EXPECT_EQ(readable(full.substr(full.size() - 6)), "C[UxC[");
+    EXPECT_EQ(std::count(full.begin(), full.end(), SEGMENT_CONTROL), n / 2);
 }
 
 TEST(LedColour, ColourBitsMixByOr)
