@@ -172,7 +172,7 @@ void open_window(NodePtr* printer, PrinterNode* p, StatusNode* status)
     la.add(XmNleftAttachment, XmATTACH_FORM).add(XmNleftOffset, 10)
         .add(XmNbottomAttachment, XmATTACH_FORM).add(XmNbottomOffset, 12);
     set_word(status, EXT_STATUS_MODEL_LABEL,
-             createLabel(form, screen_line(get_printer_model(p)).c_str(), 0,
+             createLabel(form, screen_title(get_printer_model(p)).c_str(), 0,
                          XmALIGNMENT_BEGINNING, la.data(), la.size()));
 
     ResourceArgs ha;
@@ -261,7 +261,7 @@ void fillExtendedStatusLists(NodePtr* printer)
     refill(word(status, EXT_STATUS_ERROR_LIST), texts.errors);
     refill(word(status, EXT_STATUS_INFO_LIST), texts.information);
     if (Widget label = word(status, EXT_STATUS_MODEL_LABEL)) {
-        XmString text = make_compound_string(screen_line(get_printer_model(p)).c_str());
+        XmString text = make_compound_string(screen_title(get_printer_model(p)).c_str());
         setLabelText(label, text);
         XmStringFree(text);
     }

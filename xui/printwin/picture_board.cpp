@@ -222,14 +222,17 @@ void add_piece(Widget tiled, const NodePtr* item, const NodeList* items, const c
 std::string model_label_text(const PrinterNode* p)
 {
     // The message's first line with a mark where the model goes, which
-    // takes the model as a window's line shows it.
+    // takes the model in one line by the titles' rule: the label draws its
+    // text in one look, so what is written out is written as its bytes and
+    // a typed backslash doubled, and a typed "^J" never passes for a line
+    // feed.
     char* text = NLSFormat(msg::QVAddInfo, "\x01");
     std::string label = text ? text : "";
     NLSFree(text);
     label = label.substr(0, label.find('\n'));
     size_t mark = label.find('\x01');
     if (mark != std::string::npos)
-        label.replace(mark, 1, screen_line(get_printer_model(p)));
+        label.replace(mark, 1, screen_title(get_printer_model(p)));
     if (model_of(p) > 1000) {
         int blanks = 0;
         for (size_t at = 0; at < label.size(); ++at)

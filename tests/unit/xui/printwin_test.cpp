@@ -10,6 +10,8 @@
 #include "model/nodes.h"
 #include "model/status.h"
 #include "runtime/nls.h"
+#include "tests/unit/character_set.h"
+#include "tests/unit/latin1_locale.h"
 #include "xui/printer/printer_rows.h"
 #include "xui/printwin/printwin_actions.h"
 #include "xui/printwin/printwin_state.h"
@@ -201,12 +203,41 @@ TEST(ModelLabel, ModelNameAndFourWords)
         {1005, "One two three four five six", "One two three four"},
         {1005, "Halvern Vexa", "Halvern Vexa"},
         {1001, "a b c d", "a b c d"},
-        // One line: a line feed and an escape of the model written out.
-        {8, "Laser\nmodel\x1b", "Laser^Jmodel^["},
+        // One line: a line feed and an escape of the model written out as
+        // their bytes, a typed backslash doubled, typed carets as typed.
+        {8, "Laser\nmodel\x1b", "Laser\\x0amodel\\x1b"},
+        {8, "Laser^Jmodel^[", "Laser^Jmodel^["},
+        {8, "Laser\\x0amodel", "Laser\\\\x0amodel"},
+        {1005, "a b\tc d e f", "a b\\x09c d e"},
     };
     for (const Case& c : cases) {
         TestPrinter p(c.model, 1, c.name);
         EXPECT_EQ(model_label_text(&p.node), c.want) << c.model << " " << c.name;
+    }
+}
+
+// A model holding a control character and one typed as its written-out
+// form never show alike, in C, ISO 8859-1 and UTF-8.
+TEST(ModelLabel, TypedFormsNeverPassForTheBytes)
+{
+    NLSFillTable();
+    const char* latin1 = Latin1Locale::name();
+    ASSERT_NE(latin1, nullptr);
+    const char* pairs[][2] = {
+        {"Laser\nx", "Laser^Jx"},           {"Laser\nx", "Laser\\x0ax"},
+        {"Laser\x1b[1m", "Laser^[[1m"},     {"Laser\x1b[1m", "Laser\\x1b[1m"},
+        {"Laser\tx", "Laser^Ix"},           {"Laser\xe2\x80\x8bx", "Laser<U+200B>x"},
+        {"Laser\xe2\x80\x8bx", "Laser\\xe2\\x80\\x8bx"},
+    };
+    for (const char* locale : {"C", "C.UTF-8", latin1}) {
+        CharacterSet set(locale);
+        ASSERT_TRUE(set.ok()) << locale;
+        for (const auto& pair : pairs) {
+            TestPrinter real(8, 1, pair[0]), typed(8, 1, pair[1]);
+            std::string a = model_label_text(&real.node), b = model_label_text(&typed.node);
+            EXPECT_NE(a, b) << locale << ": " << a;
+            EXPECT_EQ(a.find('\n'), std::string::npos) << locale << ": " << a;
+        }
     }
 }
 
