@@ -186,11 +186,16 @@ errors = [
      "in the /usr/corvane/docs directory.\n\nIf the problem presists, call Vantrel Technical "
      "Support.\n\n"),
 ]
+for name, args, want in errors:
+    c.result(name, qs(*args), rc=255, out="", err=want)
+
 # Names from the command line and from a queue file reach the messages in
 # their shown form: an escape sequence or a line feed of a name is written
-# out, so that it neither acts on the terminal nor begins a line of its own.
+# out, so that it neither acts on the terminal nor begins a line of its own;
+# a letter stands where the locale has it.
 queue_file("esc", "queue_name=esc\npdd=p\x1b[5m.b\n")
-errors += [
+CAFE = "caf\u00e9".encode("utf-8")
+hostile = [
     ("queue name with an escape sequence", ["-P", "q\x1b[2J"],
      f"\n{QS}: Can't Open virtual queue definition file : {QUEUES}/q\\x1b[2J/.q\\x1b[2J\n\n"
      + USAGE),
@@ -202,8 +207,15 @@ errors += [
     ("pdd value with an escape sequence", ["-P", "esc"],
      f"\n{QS}: '{PDD_BIN}/p\\x1b[5m.b' File not found\n\n"),
 ]
-for name, args, want in errors:
-    c.result(name, qs(*args), rc=255, out="", err=want)
+for locale in ("C", "C.UTF-8"):
+    env = dict(ENV, LC_ALL=locale)
+    for name, args, want in hostile:
+        c.result(f"{locale}: {name}", run([QS] + args, env=env), rc=255, out="", err=want)
+    letter = "caf\u00e9" if locale == "C.UTF-8" else "caf\\xc3\\xa9"
+    r = run([QS, "-f", CAFE + b"\x1b"], env=env)
+    c.result(f"{locale}: definition name with a letter", r, rc=255, out="",
+             err=f"\n{QS}: '{PDD_BIN}/{letter}\\x1b.b' File not found\n\n"
+             .encode("utf-8").decode("latin-1"))
 
 # A definition whose name holds an escape sequence and has no text file:
 # the warning names the text file in its shown form.
