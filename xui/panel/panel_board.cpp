@@ -131,6 +131,8 @@ Widget findWidgetByUserData(Widget widget, const void* key)
     return nullptr;
 }
 
+namespace {
+
 // The font of the table's entry of the tag, else of its first entry; null
 // when it has none. (Font-list entries: the screens' font lists are made
 // without a display, which a rendition taken out of the table would need.)
@@ -191,6 +193,8 @@ void add_control_renditions(Widget label)
     XtVaSetValues(label, XmNrenderTable, copy, nullptr);
     XmRenderTableFree(copy);
 }
+
+}  // namespace
 
 void createScreenLabel(Widget board, int layout, NodePtr* printer, const ScreenDef* def)
 {

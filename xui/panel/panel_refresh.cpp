@@ -175,7 +175,7 @@ XmString segments_to_compound_string(const char* segments)
         size_t n = std::strcspn(p, "\x01\x02\x04");
         if (n > 0) {
             std::string text(p, n);
-            // Control cells: the font in force, in the control cells' colours.
+            // Control cells: the font in force, in the control cells' look.
             std::string tag = control ? panel_control_tag(font) : font;
             XmString part = XmStringCreateLtoR(const_cast<char*>(text.c_str()),
                                                const_cast<char*>(tag.c_str()));
