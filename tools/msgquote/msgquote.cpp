@@ -55,7 +55,8 @@ std::string quoted_text(const char* text)
 }
 
 // One conversion of a value, as long as it comes: an output is never cut,
-// so that no character of the locale is cut in two.
+// so that no character of the locale is cut in two. It ends at a zero byte
+// (the "%c" of an empty argument), as the text it goes into does.
 template <typename T>
 std::string formatted(const std::string& spec, T value)
 {
@@ -64,7 +65,7 @@ std::string formatted(const std::string& spec, T value)
         return std::string();
     std::string out(size_t(n) + 1, '\0');
     std::snprintf(&out[0], out.size(), spec.c_str(), value);
-    out.resize(size_t(n));
+    out.resize(std::strlen(out.c_str()));
     return out;
 }
 

@@ -25,6 +25,8 @@ cases = [
     ("message by name", ["GENProgUnknown", "x"], 0, "Unknown program: x\n", ""),
     ("char and text args", ["216", "#", "a#b", "tag"], 0,
      "The character # in the string a#b is not valid for the tag tag.\n", ""),
+    ("empty char arg", ["216", "", "a#b", "tag"], 0,
+     "The character  in the string a#b is not valid for the tag tag.\n", ""),
     ("number arg", ["633", "8192"], 0, "Corvane packet size must be >= 64 and <= 8192\n", ""),
     ("percent printed literally", ["372", "100% %d %s"], 0, "100% %d %s\n"[:-1], ""),
     ("raw text one line", ["-s", "400"], 0,
