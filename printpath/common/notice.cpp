@@ -95,9 +95,21 @@ int take_pair(const char*& p, char first, char second)
     return bits;
 }
 
-void dispatch_response(const std::string& bytes);
-// A character left incomplete when the job ends is shown as the bytes it is.
-void end_response();
+void dispatch_response(const std::string& bytes)
+{
+    Notice n;
+    n.type = NOTICE_RESPONSE;
+    n.lines.push_back(NoticeText::lines(OutsideText(bytes)));
+    dispatch_message(n);
+}
+
+// A character left incomplete when the job ends shows as the bytes it is.
+void end_response()
+{
+    if (!response_tail.empty())
+        dispatch_response(response_tail);
+    response_tail.clear();
+}
 
 }  // namespace
 
@@ -305,25 +317,6 @@ void dispatch_message(const Notice& notice)
     if (sends_notices() && send_bound.take_notice(1, notice.lines))
         send_notice(notice);
 }
-
-namespace {
-
-void dispatch_response(const std::string& bytes)
-{
-    Notice n;
-    n.type = NOTICE_RESPONSE;
-    n.lines.push_back(NoticeText::lines(OutsideText(bytes)));
-    dispatch_message(n);
-}
-
-void end_response()
-{
-    if (!response_tail.empty())
-        dispatch_response(response_tail);
-    response_tail.clear();
-}
-
-}  // namespace
 
 void notices_job_end()
 {
