@@ -204,9 +204,14 @@ TEST(Visible, WholeCharacters)
         {"C.UTF-8", "ab\xc3x", 10, 4},
         {"C", "ab\xc3", 10, 3},                 // a byte a character
         {"C", "abcdef", 4, 4},
+        {"eucjp", "ab\xa4", 10, 2},              // the first byte of a kana
+        {"eucjp", "ab\xa4\xa2", 10, 4},
+        {"eucjp", "ab\xa4\xa2", 3, 2},
     };
+    const char* eucjp = CompiledLocales::make("ja_JP.EUC-JP", "ja_JP", "EUC-JP");
+    ASSERT_NE(eucjp, nullptr);
     for (const Case& c : cases) {
-        CharacterSet set(c.locale);
+        CharacterSet set(std::string(c.locale) == "eucjp" ? eucjp : c.locale);
         ASSERT_TRUE(set.ok()) << c.locale;
         EXPECT_EQ(WholeCharacters(c.in.data(), c.in.size(), c.room), c.whole) << c.locale << " " << c.in;
     }
