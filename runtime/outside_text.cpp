@@ -28,12 +28,26 @@ ShownForm OutsideText::fileField() const
 
 ShownForm OutsideText::logLine() const
 {
-    return ShownForm(MakeVisible(bytes_, VisibleForm::Caret));
+    return ShownForm(MakeVisible(bytes_, VisibleForm::Quoted));
 }
 
 ShownForm OutsideText::logText() const
 {
-    return ShownForm(MakeVisible(bytes_, VisibleForm::Caret, "\n"));
+    return ShownForm(MakeVisible(bytes_, VisibleForm::Quoted, "\n"));
+}
+
+ShownForm OutsideText::recordField(char separator) const
+{
+    std::string line = MakeVisible(bytes_, VisibleForm::Quoted);
+    std::string written;
+    AppendVisibleByte(written, (unsigned char)separator, VisibleForm::Quoted);
+    // The separator (a punctuation character other than the backslash) is
+    // in no written-out form, and no locale's character set has it inside a
+    // character of several bytes: where it stands, it stands for itself.
+    std::string field;
+    for (char c : line)
+        field += c == separator ? written : std::string(1, c);
+    return ShownForm(field);
 }
 
 namespace {

@@ -60,13 +60,19 @@ public:
     // A field of a text file a person reads (lanscout's printer database):
     // the terminal's form, its lines the file's own.
     ShownForm fileField() const;
-    // A part of a log line, a notice, a mail or a console line: control
-    // characters written as cat -v writes them ("^[", "M-^["), its line
-    // feeds too ("^J"), so that it stays on its line.
+    // A part of a log line, a notice, a mail, a trace or a console line:
+    // what the locale prints stands, any other byte "\xNN" (its line feeds
+    // too, so that it stays on its line), a backslash "\\": a text typed
+    // as "\x1b" never passes for the byte.
     ShownForm logLine() const;
     // A printer's responses in a log or a report: as logLine, but their
-    // line feeds stand (the log marks each line they begin).
+    // line feeds stand (whoever writes them marks each line they begin).
     ShownForm logText() const;
+    // A field of a record whose fields are parted by separator (an
+    // accounting line; a punctuation character other than the backslash):
+    // as logLine, and the separator written "\xNN", so that the field never
+    // holds it as it came.
+    ShownForm recordField(char separator) const;
 
 private:
     std::string bytes_;

@@ -154,6 +154,7 @@ std::string MakeVisible(const char* data, size_t len, VisibleForm form, const ch
     const auto* p = reinterpret_cast<const unsigned char*>(data);
     size_t kept = keep ? std::strlen(keep) : 0;
     bool name = form == VisibleForm::Escaped;
+    bool doubled = name || form == VisibleForm::Quoted;
     size_t end = name ? nameEnd(p, len) : len;
     TerminalCharacters walk;
     for (size_t i = 0; i < len;) {
@@ -163,7 +164,7 @@ std::string MakeVisible(const char* data, size_t len, VisibleForm form, const ch
             stands = false;
             walk = TerminalCharacters();  // a written-out form: no mark on it
         }
-        if (stands && name && p[i] == '\\') {
+        if (stands && doubled && p[i] == '\\') {
             out += "\\\\";
             walk = TerminalCharacters();  // a written-out form: no mark on it
         } else if (stands) {
@@ -180,6 +181,34 @@ std::string MakeVisible(const char* data, size_t len, VisibleForm form, const ch
 std::string MakeVisible(const std::string& text, VisibleForm form, const char* keep)
 {
     return MakeVisible(text.data(), text.size(), form, keep);
+}
+
+size_t WholeCharacters(const char* data, size_t len, size_t room)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    bool utf8 = LocaleIsUtf8();
+    size_t end = 0;
+    while (end < len) {
+        size_t n = 1;
+        if (p[end] >= 0x80 && utf8) {
+            ucs4_t c = 0;
+            int r = u8_mbtoucr(&c, p + end, len - end);
+            if (r == -2)
+                break;  // incomplete: the next piece may bring the rest
+            n = r > 0 ? size_t(r) : 1;
+        } else if (p[end] >= 0x80) {
+            wchar_t wc = 0;
+            std::mbstate_t state{};
+            size_t r = std::mbrtowc(&wc, data + end, len - end, &state);
+            if (r == size_t(-2))
+                break;
+            n = r == size_t(-1) || r == 0 ? 1 : r;
+        }
+        if (end + n > room)
+            break;
+        end += n;
+    }
+    return end;
 }
 
 // ---- columns in X windows ------------------------------------------------------

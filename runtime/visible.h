@@ -37,6 +37,10 @@ enum class VisibleForm {
     Caret,
     // "\xNN" for every byte.
     Hex,
+    // As Hex, for lines of logs, notices, mails and records: a backslash of
+    // the text is written "\\", so that no text typed as "\x1b" passes for
+    // the byte it names.
+    Quoted,
     // As Hex, for names on terminals: a backslash of the text is written
     // "\\", so that no text typed as "\x1b" passes for the byte it names;
     // a character that draws as a blank but is none (no-break space, en
@@ -80,6 +84,12 @@ std::string MakeVisible(const char* data, size_t len, VisibleForm form, const ch
 std::string MakeVisible(const std::string& text, VisibleForm form, const char* keep = "");
 // One byte in the form (for callers that lay text out themselves).
 void AppendVisibleByte(std::string& out, unsigned char byte, VisibleForm form);
+// Where text that arrives in pieces may be cut: the longest front of at
+// most room bytes that ends between two characters of the locale (a byte
+// of no character counts as one), so that a character is never split. A
+// character that the end of data leaves incomplete is not taken: the next
+// piece may complete it.
+size_t WholeCharacters(const char* data, size_t len, size_t room);
 
 // ---- columns in X windows -------------------------------------------------------
 // The columns a text takes on the screen: one per character, its width for

@@ -94,7 +94,7 @@ int connect_printer(const std::string& host, int port, ConnectMode mode, Connect
         if (flavour == ConnectFlavour::JobSender)
             c.write_mask |= ROUTE_IR_ADMIN;
         Notice n;
-        ShownForm shown = OutsideText(host).logLine();
+        OutsideText shown(host);
         n.lines = {title_line(),
                    NLSString(flavour == ConnectFlavour::JobSender ? msg::CATSprinterresp
                                                                   : msg::CATSprinterinter),
@@ -118,17 +118,17 @@ int connect_printer(const std::string& host, int port, ConnectMode mode, Connect
         if (connect(fd, (struct sockaddr*)&sa, sizeof sa) == 0) {
             struct linger lg = {1, kLingerSeconds};
             setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
-            trace("Connected to %s port %d\n", host.c_str(), port);
+            trace("Connected to %s port %d\n", OutsideText(host).logLine().c_str(), port);
             return fd;
         }
         int err = errno;
         close(fd);
-        trace("Connect to %s port %d: %s\n", host.c_str(), port, strerror(err));
+        trace("Connect to %s port %d: %s\n", OutsideText(host).logLine().c_str(), port, strerror(err));
         bool retry = mode == ConnectMode::Retry;
         bool expired = time(nullptr) >= give_up;
         if (err == ENETUNREACH || (flavour == ConnectFlavour::Device && err == EHOSTUNREACH)) {
             Notice n;
-            n.lines = {title_line(), OutsideText(host).logLine(), NLSString(msg::CATSunreachable)};
+            n.lines = {title_line(), OutsideText(host), NLSString(msg::CATSunreachable)};
             dispatch_message(n);
             if (flavour == ConnectFlavour::Device) {
                 end_report();
@@ -194,7 +194,7 @@ int handle_ir_message(int fd, const std::string& printer_host)
         return 0;
     Notice note;
     note.lines = {title_line(), NLSString(msg::CATSprinterinter),
-                  OutsideText(printer_host).logLine(), "\n",
+                  OutsideText(printer_host), "\n",
                   NLSString(msg::CATSprintercond), std::string(ir_code_text(code)), "\n"};
     dispatch_message(note);
     return 0;

@@ -15,44 +15,36 @@ namespace printpath {
 
 namespace {
 
-// The mark that begins each line of a notice or a response.
-constexpr char kOutsideMark[] = "| ";
-
 FILE* log_stream = nullptr;
 ResponseBound bound(kLogKeep);
 bool at_line_start = true;   // the last byte written ended a line
 bool in_responses = false;   // a run of responses is being written
 
-// Writes the text made visible; marked, each line it begins starts with
-// the mark of the lines that came from outside.
-void write_raw(const std::string& text, bool marked = false)
+// Writes the text, in which any control character is written out.
+void write_raw(const std::string& text)
 {
     if (log_stream == nullptr || text.empty())
         return;
     std::string v = visible(text);
-    if (marked) {
-        std::string lines;
-        lines.reserve(v.size() + 16);
-        bool start = at_line_start;
-        for (char c : v) {
-            if (start)
-                lines += kOutsideMark;
-            lines += c;
-            start = c == '\n';
-        }
-        v.swap(lines);
-    }
     std::fwrite(v.data(), 1, v.size(), log_stream);
     std::fflush(log_stream);
     at_line_start = v.back() == '\n';
 }
 
-// Anything but a response ends the run and starts on a line of its own.
+// Anything but a response starts on a line of its own; a run of responses
+// ends, as every notice does, with an empty line.
 void end_run()
 {
     if (!at_line_start)
         write_raw("\n");
+    if (in_responses)
+        write_raw("\n");
     in_responses = false;
+}
+
+std::string notice_entry(const std::vector<NoticeText>& pieces)
+{
+    return NLSString(msg::CATSprinterresp) + shown_notice(pieces) + "\n";
 }
 
 }  // namespace
@@ -85,32 +77,20 @@ void job_log_text(const std::string& text)
     write_raw(text);
 }
 
-void job_log_notice(const std::vector<std::string>& lines)
+void job_log_notice(const std::vector<NoticeText>& pieces)
 {
     end_run();
-    write_raw(NLSString(msg::CATSprinterresp));
-    for (const auto& l : lines)
-        write_raw(l, true);
-    write_raw("\n");
+    write_raw(notice_entry(pieces));
 }
 
-size_t job_log_notice_size(const std::vector<std::string>& lines)
+size_t job_log_notice_size(const std::vector<NoticeText>& pieces)
 {
-    size_t size = NLSString(msg::CATSprinterresp).size() + 1;
-    bool start = true;
-    for (const auto& l : lines) {
-        size += l.size();
-        for (char c : l) {
-            if (start)
-                size += sizeof kOutsideMark - 1;
-            start = c == '\n';
-        }
-    }
-    return size;
+    return notice_entry(pieces).size();
 }
 
-void job_log_response(const std::string& text)
+void job_log_response(const OutsideText& response)
 {
+    const std::string& text = response.bytes();
     if (log_stream == nullptr || text.empty())
         return;
     size_t n = bound.take(text);
@@ -121,7 +101,9 @@ void job_log_response(const std::string& text)
         write_raw(NLSString(msg::CATSprinterresp));
         in_responses = true;
     }
-    write_raw(text.substr(0, n), true);
+    std::string shown;
+    NoticeText::lines(OutsideText(text.substr(0, n))).appendShown(shown, at_line_start);
+    write_raw(shown);
 }
 
 void job_log_job_end()

@@ -20,6 +20,7 @@
 #include "printpath/common/notice.h"
 #include "printpath/common/privilege.h"
 #include "printpath/common/settings.h"
+#include "runtime/outside_text.h"
 
 namespace printpath {
 
@@ -150,7 +151,7 @@ void tell_ended(const Mailer& m)
 {
     char line[400];
     std::snprintf(line, sizeof line, "Mailer for %s ended: the mail took longer than %d seconds.\n",
-                  m.address.c_str(), mail_bounds().seconds);
+                  OutsideText(m.address).logLine().c_str(), mail_bounds().seconds);
     log_line(line);
 }
 
@@ -225,7 +226,7 @@ int start_mailer(const std::string& path, const std::string& address, const std:
     }
     char line[400];
     std::snprintf(line, sizeof line, "Mail for %s dropped: %zu mailers running and %zu mails waiting.\n",
-                  address.c_str(), running().size(), waiting().size());
+                  OutsideText(address).logLine().c_str(), running().size(), waiting().size());
     log_line(line);
     return -1;
 }
@@ -241,7 +242,7 @@ void serve_mailers()
         Mail mail = std::move(waiting().front());
         waiting().pop_front();
         if (launch(mail) != 0)
-            trace("Mailer not started for %s\n", mail.address.c_str());
+            trace("Mailer not started for %s\n", OutsideText(mail.address).logLine().c_str());
     }
 }
 

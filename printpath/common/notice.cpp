@@ -27,6 +27,7 @@
 #include "printpath/common/visible.h"
 #include "runtime/nls.h"
 #include "runtime/outside_text.h"
+#include "runtime/visible.h"
 
 namespace printpath {
 
@@ -37,6 +38,8 @@ std::unique_ptr<ResponseReport> report;
 // lines without one, standard error), and the notices sent on.
 NoticeBound text_bound(kLogNoticeKeep);
 NoticeBound send_bound(kNoticeSends);
+// The bytes of a character that the last response left incomplete.
+std::string response_tail;
 
 // Writes all of data, waiting at most a few seconds for a terminal that
 // does not take it (a stopped terminal must not hold the job).
@@ -92,9 +95,25 @@ int take_pair(const char*& p, char first, char second)
     return bits;
 }
 
+void dispatch_response(const std::string& bytes)
+{
+    Notice n;
+    n.type = NOTICE_RESPONSE;
+    n.lines.push_back(NoticeText::lines(OutsideText(bytes)));
+    dispatch_message(n);
+}
+
+// A character left incomplete when the job ends shows as the bytes it is.
+void end_response()
+{
+    if (!response_tail.empty())
+        dispatch_response(response_tail);
+    response_tail.clear();
+}
+
 }  // namespace
 
-void notify_lines(std::vector<std::string> lines)
+void notify_lines(std::vector<NoticeText> lines)
 {
     Notice n;
     n.lines = std::move(lines);
@@ -173,7 +192,7 @@ void open_log()
     int responses = ROUTE_RESPONSE_USER | ROUTE_RESPONSE_ADMIN;
     if ((c.write_mask | c.mail_mask) & responses) {
         report = std::make_unique<ResponseReport>(
-            std::vector<std::string>{title_line(), NLSString(msg::CATSprinterresp)}, kReportKeep);
+            std::vector<NoticeText>{title_line(), NLSString(msg::CATSprinterresp)}, kReportKeep);
     }
     if (c.log_path.empty() || !job_log_open(c.log_path))
         return;
@@ -226,8 +245,7 @@ void send_notice(const Notice& notice)
 {
     const NoticeConfig& c = notice_config();
     if (c.echo) {
-        for (const auto& l : notice.lines)
-            std::fputs(visible(l).c_str(), stderr);
+        std::fputs(shown_notice(notice.lines).c_str(), stderr);
         std::fflush(stderr);
     }
     Reached reached;
@@ -253,7 +271,7 @@ bool sends_notices()
 void tell_held_notices()
 {
     unsigned long long held = text_bound.held();
-    const std::vector<std::string>& last = text_bound.last_held();
+    const std::vector<NoticeText>& last = text_bound.last_held();
     unsigned long long more = held - (last.empty() ? 0 : 1);
     char line[128];
     std::snprintf(line, sizeof line, "%llu more notices and trace lines arrived and are not shown.\n",
@@ -284,11 +302,13 @@ void tell_held_notices()
 void dispatch_message(const Notice& notice)
 {
     if (notice.type == NOTICE_RESPONSE) {
-        for (const auto& l : notice.lines)
-            job_log_response(l);
-        if (report)
-            for (const auto& l : notice.lines)
-                report->add(l);
+        // A printer's responses: outside text, every piece of them.
+        for (const auto& l : notice.lines) {
+            OutsideText response(l.bytes());
+            job_log_response(response);
+            if (report)
+                report->add(response);
+        }
         return;
     }
     if (job_log_is_open() &&
@@ -300,6 +320,7 @@ void dispatch_message(const Notice& notice)
 
 void notices_job_end()
 {
+    end_response();
     tell_held_notices();
     serve_mailers();
     text_bound.restart();
@@ -380,30 +401,30 @@ void send_mail(const std::string& address, const Notice& notice, Reached& reache
 {
     const NoticeConfig& c = notice_config();
     if (address.empty()) {
-        trace("Mail to %s\n", address.c_str());
+        trace("Mail to \n");
         if (reached.first("console"))
             write_tty(c.console_path, notice);
         return;
     }
     if (!reached.first("mail:" + address))
         return;
-    trace("Mail to %s\n", address.c_str());
+    ShownForm shown_address = OutsideText(address).logLine();
+    trace("Mail to %s\n", shown_address.c_str());
     if (!mail_address_ok(address)) {
-        trace("Mail address refused: %s\n", address.c_str());
+        trace("Mail address refused: %s\n", shown_address.c_str());
         return;
     }
-    std::string subject = notice.lines.empty() ? "" : notice.lines[0];
-    while (!subject.empty() && subject.back() == '\n')
-        subject.pop_back();
-    std::string text = "subject: " + visible(subject) + "\n";
+    // The subject is the notice's first line; a header ends at its line end.
+    std::string subject = notice.lines.empty() ? "" : shown_notice({notice.lines[0]});
+    subject = subject.substr(0, subject.find('\n'));
+    std::string text = "subject: " + subject + "\n";
     if (!c.printer_name.empty())
         text += "from: " + OutsideText(c.printer_name).logLine().str() + "\n";
     text += "\n";
-    for (const auto& l : notice.lines)
-        text += visible(l);
+    text += shown_notice(notice.lines);
     text += "\n";
     if (start_mailer(c.sendmail_path, address, text) != 0)
-        trace("Mailer not started for %s\n", address.c_str());
+        trace("Mailer not started for %s\n", shown_address.c_str());
 }
 
 std::string find_user_tty(const std::string& login, const std::string& utmp_path)
@@ -456,14 +477,12 @@ int write_user_tty(const std::string& login, const Notice& notice)
         return -1;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || st.st_uid != owner || !isatty(fd)) {
-        trace("Not a terminal of %s: %s\n", login.c_str(), tty.c_str());
+        trace("Not a terminal of %s: %s\n", OutsideText(login).logLine().c_str(),
+              OutsideText(tty).logLine().c_str());
         close(fd);
         return -1;
     }
-    std::string text = "\a\n";
-    for (const auto& l : notice.lines)
-        text += visible(l);
-    text += "\n<EOT>\n";
+    std::string text = "\a\n" + shown_notice(notice.lines) + "\n<EOT>\n";
     write_all(fd, text);
     close(fd);
     return 0;
@@ -488,8 +507,12 @@ int write_tty(const std::string& device, const Notice& notice)
         tcsetattr(fd, TCSANOW, &t);
     }
     write_all(fd, "\n\a");
-    for (const auto& l : notice.lines)
-        write_all(fd, visible(l.substr(0, 1023)));
+    bool line_start = true;
+    for (const auto& l : notice.lines) {
+        std::string shown;
+        l.appendShown(shown, line_start);
+        write_all(fd, shown.substr(0, WholeCharacters(shown.data(), shown.size(), 1023)));
+    }
     write_all(fd, "\n");
     if (have)
         tcsetattr(fd, TCSADRAIN, &saved);
@@ -503,10 +526,12 @@ void printer_response(const char* data, size_t len)
         std::fwrite(data, 1, len, stdout);
         std::fflush(stdout);
     }
-    Notice n;
-    n.type = NOTICE_RESPONSE;
-    n.lines.push_back(OutsideText(data, len).logText().str());
-    dispatch_message(n);
+    response_tail.append(data, len);
+    size_t whole = WholeCharacters(response_tail.data(), response_tail.size(), response_tail.size());
+    if (whole == 0)
+        return;
+    dispatch_response(response_tail.substr(0, whole));
+    response_tail.erase(0, whole);
 }
 
 void connection_lost_notice(const std::vector<std::string>& more)
@@ -514,7 +539,7 @@ void connection_lost_notice(const std::vector<std::string>& more)
     NoticeConfig& c = notice_config();
     Notice n;
     n.lines = {title_line(), NLSString(msg::CATSprinterinter),
-               OutsideText(c.printer_host).logLine(), "\n",
+               OutsideText(c.printer_host), "\n",
                NLSString(msg::CATSprintercond), NLSString(msg::CATSconnectlost)};
     n.lines.insert(n.lines.end(), more.begin(), more.end());
     c.write_mask |= ROUTE_IR_ADMIN;

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "printpath/common/notice_text.h"
 #include "runtime/nls.h"
+#include "runtime/outside_text.h"
 
 namespace printpath {
 
@@ -24,7 +26,7 @@ enum NoticeType : int { NOTICE_IR = 1, NOTICE_RESPONSE = 2 };
 
 struct Notice {
     int type = NOTICE_IR;
-    std::vector<std::string> lines;  // each carries its own newlines
+    std::vector<NoticeText> lines;  // each carries its own newlines
 };
 
 struct NoticeConfig {
@@ -51,7 +53,7 @@ NoticeConfig& notice_config();
 int parse_routing(const char* arg, int* mask);
 
 // Dispatches a notice of the given lines (type: intervention required).
-void notify_lines(std::vector<std::string> lines);
+void notify_lines(std::vector<NoticeText> lines);
 
 // A catalog message formatted with its arguments, as a line of a notice.
 template <class... Args>
@@ -99,8 +101,10 @@ int write_user_tty(const std::string& login, const Notice& notice);
 int write_tty(const std::string& device, const Notice& notice);
 std::string find_user_tty(const std::string& login, const std::string& utmp_path);
 
-// A printer response: the bytes copied to standard output with "-r", made
-// visible and dispatched as one line of a type-2 notice.
+// A printer response: the bytes copied to standard output with "-r", and
+// dispatched as one piece of a type-2 notice. A character that the end of
+// the bytes leaves incomplete waits for the next response (or the job's
+// end), so that a character split by a read shows whole.
 void printer_response(const char* data, size_t len);
 
 // The notice of a lost connection (title, the printer host, "Connection to
@@ -109,6 +113,7 @@ void printer_response(const char* data, size_t len);
 void connection_lost_notice(const std::vector<std::string>& more);
 
 // A debug trace line (when tracing is on): to the log, else standard error.
+// Outside text goes into it only in its log form (OutsideText::logLine).
 void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A line of what the program did on its own (a mail ended or dropped): to
 // the log, else standard error, whether tracing is on or not.

@@ -13,7 +13,7 @@ bool NoticeBound::take(size_t cost)
     return false;
 }
 
-bool NoticeBound::take_notice(size_t cost, const std::vector<std::string>& lines)
+bool NoticeBound::take_notice(size_t cost, const std::vector<NoticeText>& lines)
 {
     if (take(cost))
         return true;

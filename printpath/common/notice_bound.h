@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "printpath/common/notice_text.h"
+
 namespace printpath {
 
 class NoticeBound {
@@ -20,10 +22,10 @@ public:
     // is within the bound. Once one was held back, every later one is too.
     bool take(size_t cost);
     // The same for a notice, which is kept when it is held back.
-    bool take_notice(size_t cost, const std::vector<std::string>& lines);
+    bool take_notice(size_t cost, const std::vector<NoticeText>& lines);
     // Items held back so far, and the last notice among them (empty: none).
     unsigned long long held() const { return held_; }
-    const std::vector<std::string>& last_held() const { return last_; }
+    const std::vector<NoticeText>& last_held() const { return last_; }
     // Starts again for the next job.
     void restart();
 
@@ -31,7 +33,7 @@ private:
     size_t keep_;
     size_t used_ = 0;
     unsigned long long held_ = 0;
-    std::vector<std::string> last_;
+    std::vector<NoticeText> last_;
 };
 
 }  // namespace printpath

@@ -3,31 +3,9 @@
 
 #include <cstdio>
 
+#include "runtime/visible.h"
+
 namespace printpath {
-
-namespace {
-
-// Where text may be cut at most at room bytes without splitting the visible
-// form of a byte ("^X", "M-^X", "M-x").
-size_t cut_point(const std::string& text, size_t room)
-{
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t step = 1;
-        if (text[i] == '^')
-            step = 2;
-        else if (text.compare(i, 3, "M-^") == 0)
-            step = 4;
-        else if (text.compare(i, 2, "M-") == 0)
-            step = 3;
-        if (i + step > room)
-            break;
-        i += step;
-    }
-    return i;
-}
-
-}  // namespace
 
 size_t ResponseBound::take(const std::string& text)
 {
@@ -36,7 +14,7 @@ size_t ResponseBound::take(const std::string& text)
         kept_ += text.size();
         return text.size();
     }
-    size_t cut = left_out_ == 0 ? cut_point(text, room) : 0;
+    size_t cut = left_out_ == 0 ? WholeCharacters(text.data(), text.size(), room) : 0;
     kept_ += cut;
     left_out_ += text.size() - cut;
     return cut;
@@ -58,19 +36,18 @@ void ResponseBound::restart()
     left_out_ = 0;
 }
 
-ResponseReport::ResponseReport(std::vector<std::string> opening, size_t keep)
-    : lines_(std::move(opening)), bound_(keep)
+ResponseReport::ResponseReport(std::vector<NoticeText> opening, size_t keep)
+    : opening_(std::move(opening)), bound_(keep)
 {
 }
 
-void ResponseReport::add(const std::string& text)
+void ResponseReport::add(const OutsideText& response)
 {
+    const std::string& text = response.bytes();
     if (text.empty())
         return;
     any_ = true;
-    size_t n = bound_.take(text);
-    if (n > 0)
-        lines_.push_back(text.substr(0, n));
+    kept_.append(text, 0, bound_.take(text));
 }
 
 bool ResponseReport::has_responses() const
@@ -78,13 +55,15 @@ bool ResponseReport::has_responses() const
     return any_;
 }
 
-std::vector<std::string> ResponseReport::lines() const
+std::vector<NoticeText> ResponseReport::lines() const
 {
-    std::vector<std::string> out = lines_;
+    std::vector<NoticeText> out = opening_;
+    if (!kept_.empty())
+        out.push_back(NoticeText::lines(OutsideText(kept_)));
     std::string closing = bound_.closing_line();
     if (!closing.empty()) {
-        if (!out.empty() && !out.back().empty() && out.back().back() != '\n')
-            out.back() += "\n";
+        if (!kept_.empty() && kept_.back() != '\n')
+            out.push_back("\n");
         out.push_back(closing);
     }
     return out;

@@ -1,6 +1,6 @@
 // The end report of a job's printer responses: its opening lines, then the
-// text of the responses up to a bound (a printer may talk for as long as it
-// likes); of what comes after the bound only the size is kept, and the
+// responses as they came, up to a bound (a printer may talk for as long as
+// it likes); of what comes after the bound only the size is kept, and the
 // report ends with a line saying how much that was. The job's log is
 // bounded the same way.
 #pragma once
@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "printpath/common/notice_text.h"
+#include "runtime/outside_text.h"
+
 namespace printpath {
 
-// How much of a job's response text is kept: the first keep bytes, never
-// cutting the visible form of a control character in two; of the rest,
-// once anything was left out, only the size.
+// How much of a job's response text is kept: the first keep bytes as they
+// came, never cutting a character of the locale in two; of the rest, once
+// anything was left out, only the size.
 class ResponseBound {
 public:
     explicit ResponseBound(size_t keep) : keep_(keep) {}
@@ -33,18 +36,19 @@ private:
 
 class ResponseReport {
 public:
-    ResponseReport(std::vector<std::string> opening, size_t keep);
+    ResponseReport(std::vector<NoticeText> opening, size_t keep);
 
-    // Takes the text of one response (already made visible).
-    void add(const std::string& text);
+    // Takes one response as it came.
+    void add(const OutsideText& response);
     // True once any response arrived.
     bool has_responses() const;
-    // The lines to send: the opening lines, the kept text and, when text
-    // was left out, the line saying how much.
-    std::vector<std::string> lines() const;
+    // The pieces to send: the opening lines, the kept responses and, when
+    // text was left out, the line saying how much.
+    std::vector<NoticeText> lines() const;
 
 private:
-    std::vector<std::string> lines_;
+    std::vector<NoticeText> opening_;
+    std::string kept_;  // the responses' bytes as they came
     ResponseBound bound_;
     bool any_ = false;
 };

@@ -1,4 +1,4 @@
-// Visible forms of control characters.
+// The print path's last safeguard for control characters.
 #include "printpath/common/visible.h"
 
 #include "runtime/visible.h"
@@ -7,7 +7,7 @@ namespace printpath {
 
 std::string visible(const char* data, size_t len)
 {
-    return MakeVisible(data, len, VisibleForm::Caret, "\n");
+    return MakeVisible(data, len, VisibleForm::Hex, "\n");
 }
 
 std::string visible(const std::string& text)

@@ -25,6 +25,7 @@
 #include "printpath/common/sender.h"
 #include "printpath/common/settings.h"
 #include "printpath/common/wire.h"
+#include "printpath/netpty/accounting.h"
 #include "printpath/netpty/device_reader.h"
 #include "printpath/netpty/pty_device.h"
 #include "runtime/nls.h"
@@ -115,9 +116,7 @@ void account(size_t n)
     if (!S.accounting_given)
         return;
     FILE* out = acct ? acct : stderr;
-    // One line per block: the job's name and user stay on it.
-    std::fprintf(out, "%s:%s:%lld:%s\n", OutsideText(S.job).logLine().c_str(),
-                 OutsideText(S.user).logLine().c_str(), bytes_read, start_time.c_str());
+    std::fputs(accounting_line(OutsideText(S.job), OutsideText(S.user), bytes_read, start_time).c_str(), out);
     std::fflush(out);
 }
 

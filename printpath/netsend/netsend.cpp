@@ -105,7 +105,7 @@ std::string queue_title()
 }
 
 // A notice, the end report and the end with status.
-[[noreturn]] void fail_notice(std::vector<std::string> lines, int status = -1)
+[[noreturn]] void fail_notice(std::vector<NoticeText> lines, int status = -1)
 {
     notify_lines(std::move(lines));
     end_report();
@@ -114,7 +114,7 @@ std::string queue_title()
 
 // The print server did not take the job: a notice, and the status the
 // spooler tries again.
-[[noreturn]] void not_printed(std::vector<std::string> lines)
+[[noreturn]] void not_printed(std::vector<NoticeText> lines)
 {
     fail_notice(std::move(lines), kStatusNotPrinted);
 }
@@ -187,7 +187,7 @@ void choose_server()
 void untracked_notice()
 {
     notify_lines({NLSString(msg::CATScantconnect), NLSString(msg::CATScantconnect),
-                  OutsideText(S.server).logLine(), "\n\n", NLSString(msg::CATSprintanyway)});
+                  OutsideText(S.server), "\n\n", NLSString(msg::CATSprintanyway)});
 }
 
 void open_data_port()
@@ -351,7 +351,7 @@ int main(int argc, char** argv)
     struct in_addr a;
     if (resolve_host(S.host, &a) != 0)
         not_printed({title_line(), NLSString(msg::CATSnofindadapter),
-                     NLSString(msg::CATSnotfindadapter), OutsideText(S.host).logLine(), "\n"});
+                     NLSString(msg::CATSnotfindadapter), OutsideText(S.host), "\n"});
     std::memcpy(printer.ip, &a.s_addr, 4);
     printer.port = S.port;
     printer.host = S.host;

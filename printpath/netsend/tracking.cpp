@@ -71,12 +71,12 @@ void entry_reply(void* reply, intptr_t)
         OutsideText text = error_text(r);
         if (text.bytes() == "Printer not found") {
             notify_lines({NLSString(msg::CATSattemptaddprinter),
-                          NLSString(msg::CATSerrorfromserver), text.logLine(), "\n",
+                          NLSString(msg::CATSerrorfromserver), text, "\n",
                           NLSString(msg::CATSserverattemptadd)});
             printer_to_add = true;
         } else {
             notify_lines({NLSString(msg::CATSprinterror), NLSString(msg::CATSerrorfromserver),
-                          text.logLine()});
+                          text});
             failed = true;
         }
     } else if (r->type == QV_PRINTER_ENTRY && r->printer_entry.general == nullptr) {
@@ -102,7 +102,7 @@ void add_reply(void* reply, intptr_t)
     }
     if (r->type == QV_ERROR) {
         notify_lines({NLSString(msg::CATSfailaddprinter), NLSString(msg::CATSerrorfromserver),
-                      error_text(r).logLine(), "\n", NLSString(msg::CATSservernotadd)});
+                      error_text(r), "\n", NLSString(msg::CATSservernotadd)});
         failed = true;
     }
 }
@@ -140,7 +140,8 @@ bool tracking_register(const std::string& server)
 {
     char* version = nullptr;
     registered = qv_register_client_within(server.c_str(), 0, &version, kServerAnswerWait) != 0;
-    trace("Corvane server %s: %s\n", server.c_str(), registered ? (version ? version : "") : "no answer");
+    trace("Corvane server %s: %s\n", OutsideText(server).logLine().c_str(),
+          registered ? OutsideText(version).logLine().c_str() : "no answer");
     return registered;
 }
 

@@ -101,7 +101,11 @@ for name, _, _, _, _ in programs:
     m = MORE.search(mail)
     c.check(f"{name}: report ends with the line of what was left out", m is not None, mail[-300:])
     c.equal(f"{name}: that line counts the rest", int(m.group(1)) if m else None, sent - KEEP)
+    # Each line of the responses begins with the mark of outside lines.
     kept = mail[mail.find("Printer responses:\n") + len("Printer responses:\n"):m.start() if m else 0]
+    c.check(f"{name}: every line of the report's responses marked",
+            all(line.startswith("| ") for line in kept.splitlines()), kept[:300])
+    kept = "".join(line[2:] for line in kept.splitlines(keepends=True))
     c.check(f"{name}: the report keeps the first {KEEP} bytes",
             kept.startswith('@PJL USTATUS DEVICE CODE=10001 DISPLAY="READY" ONLINE=TRUE  #00000000\n')
             and len(kept) == KEEP, len(kept))
@@ -118,6 +122,9 @@ for name, _, _, _, _ in programs:
     start = log.find("Printer responses:\n") + len("Printer responses:\n")
     # Each line of the responses begins with the log's mark.
     marked = log[start:m.start() if m else 0]
+    # The run of responses ends with its line and an empty line.
+    c.check(f"{name}: the responses end with an empty line", marked.endswith("\n"), marked[-100:])
+    marked = marked[:-1]
     c.check(f"{name}: every line of the responses marked",
             all(line.startswith("| ") for line in marked.splitlines()), marked[:300])
     kept = "".join(line[2:] for line in marked.splitlines(keepends=True))

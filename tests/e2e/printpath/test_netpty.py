@@ -83,7 +83,7 @@ p.stdin.close()
 c.equal("outside text in the files: job", p.wait(timeout=60), 0)
 acct = open("/tmp/acct2").read().splitlines()
 c.check("a job name's line feed writes no accounting line", len(acct) == 2 and
-        acct[1].startswith("rep^Jroot:x:9:Mon:ann:3:"), acct)
+        acct[1].startswith("rep\\x0aroot\\x3ax\\x3a9\\x3aMon:ann:3:"), acct)
 log = open("/tmp/np.log", encoding="latin-1").read().split("\n")
 c.equal("the log's own lines only unmarked",
         ["time" if x.startswith("--- ") else x for x in log if x and not x.startswith("| ")],

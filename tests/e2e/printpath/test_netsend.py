@@ -148,13 +148,13 @@ c.check("IR notice on the user's terminal", all(t in screen for t in notice), sc
 c.equal("IR acknowledged", [e["hex"] for e in ps.events("ir-ack")], ["042cff02"])
 mail = mailbox("ann", "after a dot line")
 c.check("end report mailed", "subject: Message from queue: office [" in mail
-        and "Printer responses:" in mail and "paper low^M^[[31m" in mail, mail)
+        and "Printer responses:" in mail and "| paper low\\x0d\\x1b[31m" in mail, mail)
 c.check("a response line of one dot does not end the mail", "after a dot line" in mail, mail)
 c.check("mail has no raw control characters", "\x1b" not in mail and "\r" not in mail, repr(mail))
 log = open("/tmp/ns.log", encoding="latin-1").read()
 for want in ["printer    :office\n", "user       :ann\n",
-             "title      :report^[[2J^Juser       :root\n", "request_id :41\n", "Toner Low\n",
-             "paper low^M^[[31m\n"]:
+             "title      :report\\x1b[2J\\x0auser       :root\n", "request_id :41\n",
+             "\nPrinter condition:             Toner Low\n", "\n| paper low\\x0d\\x1b[31m\n"]:
     c.check(f"log holds {want!r}", want in log, log)
 c.check("the title writes no line of its own", "\nuser       :root" not in log, log)
 c.check("log framed by time lines", log.startswith("--- ") and log.rstrip().endswith("---"), log)
@@ -305,14 +305,14 @@ ps.stop()
 qv.stop()
 
 # --- What a printer or the server writes cannot pass for the log's own
-# lines: a response that holds a whole second job entry, and a server error
-# whose text has line feeds, are marked line by line in the log; on
-# standard error ("-r") the server's text stays on its line.
+# lines: a response that holds a whole second job entry is marked line by
+# line in the log; a server error whose text has line feeds stays on the
+# notice's line that tells it, in the log and on standard error ("-r").
 FORGED = "--- Mon Jan  1 00:00:00 2024 ---"
 
 
 def own_lines(log):
-    """The lines of a log that are not marked: "time" for a time line."""
+    """The lines of a log that are not marked (nor empty): "time" for a time line."""
     return ["time" if line.startswith("--- ") and line.endswith(" ---") else line
             for line in log if line and not line.startswith("| ")]
 
@@ -339,11 +339,12 @@ res = run([NS, "-u", "ann", "-S", "127.0.0.1", "-r", "-l", "/tmp/server_error.lo
           env=ENV, stdin=b"x")
 c.result("server error text: the job fails", res, rc=255)
 c.check("server error text: one line on standard error",
-        "Received error from Corvane server: Disk full^J" + FORGED + "^Juser       :root" in res.err
+        "Received error from Corvane server: Disk full\\x0a" + FORGED + "\\x0auser       :root" in res.err
         and "\n" + FORGED not in res.err, res.err)
 log = open("/tmp/server_error.log", encoding="latin-1").read().split("\n")
-c.equal("server error text: the log's own lines only unmarked", own_lines(log),
-        ["time", "Printer responses:", "time"])
+c.equal("server error text: the server's text on the notice's own line", own_lines(log),
+        ["time", "Printer responses:", "Print Error",
+         "Received error from Corvane server: Disk full\\x0a" + FORGED + "\\x0auser       :root", "time"])
 ps.stop()
 qv.stop()
 

@@ -1,6 +1,7 @@
 // The job's log: notices and trace lines on lines of their own, the
 // printer's responses as one run of text under a header, bounded per job;
-// each line of a notice or a response marked.
+// every entry ends with an empty line, and each line that outside text
+// begins is marked, the log's and the notices' own lines never.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,13 +13,15 @@
 #include "printpath/common/job_log.h"
 #include "printpath/common/settings.h"
 #include "runtime/nls.h"
+#include "tests/unit/character_set.h"
 
 using namespace printpath;
 
 namespace {
 
-// One thing written to the log: 'r' a response, 'n' a notice of one line,
-// 't' a trace line, 'e' the end of a job.
+// One thing written to the log: 'r' a response, 'n' a notice of one own
+// line, 'o' a notice whose line is outside text, 't' a trace line, 'e' the
+// end of a job.
 struct Step {
     char kind;
     std::string text;
@@ -33,8 +36,9 @@ std::string logged(const std::vector<Step>& steps)
     EXPECT_TRUE(job_log_open(path));
     for (const Step& s : steps) {
         switch (s.kind) {
-        case 'r': job_log_response(s.text); break;
+        case 'r': job_log_response(OutsideText(s.text)); break;
         case 'n': job_log_notice({s.text}); break;
+        case 'o': job_log_notice({"Printer error\n", OutsideText(s.text), "\n"}); break;
         case 't': job_log_text(s.text); break;
         case 'e': job_log_job_end(); break;
         }
@@ -65,25 +69,31 @@ TEST(JobLog, HeadersStandOnLinesOfTheirOwn)
         std::string want;
     } cases[] = {
         {"responses in pieces make one run", {{'r', "READY ONL"}, {'r', "INE\n"}, {'r', "BUSY\n"}},
-         kHeader + "| READY ONLINE\n| BUSY\n"},
+         kHeader + "| READY ONLINE\n| BUSY\n\n"},
         {"a notice in the middle of a response line",
          {{'r', "READY ONL"}, {'n', "Toner Low\n"}, {'r', "INE\n"}},
-         kHeader + "| READY ONL\n" + kHeader + "| Toner Low\n\n" + kHeader + "| INE\n"},
+         kHeader + "| READY ONL\n\n" + kHeader + "Toner Low\n\n" + kHeader + "| INE\n\n"},
         {"a trace line ends the run", {{'r', "abc"}, {'t', "Job id 7\n"}, {'r', "def\n"}},
-         kHeader + "| abc\nJob id 7\n" + kHeader + "| def\n"},
+         kHeader + "| abc\n\nJob id 7\n" + kHeader + "| def\n\n"},
         {"notices alone", {{'n', "first\n"}, {'n', "second\n"}},
-         kHeader + "| first\n\n" + kHeader + "| second\n\n"},
-        {"control characters made visible", {{'r', "a\rb\x1b[2J\n"}}, kHeader + "| a^Mb^[[2J\n"},
-        {"a last line without its end", {{'r', "no end"}}, kHeader + "| no end\n"},
+         kHeader + "first\n\n" + kHeader + "second\n\n"},
+        // A typed form of a byte never shows as the byte does.
+        {"control characters written out", {{'r', "a\rb\x1b[2J\n"}}, kHeader + "| a\\x0db\\x1b[2J\n\n"},
+        {"typed forms of control characters", {{'r', "a^[[31m\\x1b\n"}},
+         kHeader + "| a^[[31m\\\\x1b\n\n"},
+        {"a last line without its end", {{'r', "no end"}}, kHeader + "| no end\n\n"},
         // A response that holds what the log writes itself cannot pass for
-        // a second job's entry: every line it begins is marked.
+        // a second job's entry or a notice: every line it begins is marked.
         {"a response that writes a job entry",
          {{'r', "done\n--- Mon Jan  1 00:00:00 2024 ---\nprinter    :payroll\nuser       :root\n"},
-          {'r', "Printer responses:\n"}},
+          {'r', "Printer responses:\nPrinter condition:             Paper Jam\n"}},
          kHeader + "| done\n| --- Mon Jan  1 00:00:00 2024 ---\n| printer    :payroll\n"
-                   "| user       :root\n| Printer responses:\n"},
-        {"a notice of several lines", {{'n', "Received error:\n--- x ---\n"}},
-         kHeader + "| Received error:\n| --- x ---\n\n"},
+                   "| user       :root\n| Printer responses:\n"
+                   "| Printer condition:             Paper Jam\n\n"},
+        // Outside text that begins a line of a notice is marked; its line
+        // feeds stay on the line.
+        {"server text on a line of its own", {{'o', "Printer condition: Paper Jam\n--- x ---"}},
+         kHeader + "Printer error\n| Printer condition: Paper Jam\\x0a--- x ---\n\n"},
         {"nothing", {}, ""},
     };
     for (const auto& c : cases)
@@ -97,7 +107,7 @@ TEST(JobLog, ResponsesAreBoundedPerJob)
     std::vector<Step> job;
     for (int i = 0; i < 70; i++)
         job.push_back({'r', piece});
-    std::string first = kHeader + "| " + std::string(kLogKeep, 'x') + "\n" +
+    std::string first = kHeader + "| " + std::string(kLogKeep, 'x') + "\n\n" +
                         std::to_string(70000 - kLogKeep) + kMore;
     EXPECT_EQ(logged(job), first);
 
@@ -106,11 +116,13 @@ TEST(JobLog, ResponsesAreBoundedPerJob)
     two.push_back({'n', "Toner Low\n"});
     two.push_back({'e', ""});
     two.push_back({'r', "next job\n"});
-    EXPECT_EQ(logged(two), kHeader + "| " + std::string(kLogKeep, 'x') + "\n" + kHeader +
-                               "| Toner Low\n\n" + std::to_string(70000 - kLogKeep) + kMore +
-                               kHeader + "| next job\n");
+    EXPECT_EQ(logged(two), kHeader + "| " + std::string(kLogKeep, 'x') + "\n\n" + kHeader +
+                               "Toner Low\n\n" + std::to_string(70000 - kLogKeep) + kMore +
+                               kHeader + "| next job\n\n");
 
-    // A control character's visible form is not cut in two at the bound.
-    std::vector<Step> cut = {{'r', std::string(kLogKeep - 1, 'x') + "^My"}};
-    EXPECT_EQ(logged(cut), kHeader + "| " + std::string(kLogKeep - 1, 'x') + "\n3" + kMore);
+    // A character is not cut in two at the bound.
+    CharacterSet set("C.UTF-8");
+    ASSERT_TRUE(set.ok());
+    std::vector<Step> cut = {{'r', std::string(kLogKeep - 1, 'x') + "\xc3\xa9y"}};
+    EXPECT_EQ(logged(cut), kHeader + "| " + std::string(kLogKeep - 1, 'x') + "\n\n3" + kMore);
 }

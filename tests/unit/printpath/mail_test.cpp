@@ -17,6 +17,7 @@
 
 #include "printpath/common/notice.h"
 #include "runtime/nls.h"
+#include "tests/unit/character_set.h"
 
 using namespace printpath;
 
@@ -165,4 +166,44 @@ TEST(Mail, EndReportOncePerRecipient)
     EXPECT_EQ(mails[0].to, "ann");
     EXPECT_NE(mails[0].text.find("Printer responses:\n"), std::string::npos) << mails[0].text;
     EXPECT_NE(mails[0].text.find("paper low"), std::string::npos) << mails[0].text;
+}
+
+// A printer's response that holds the end of a notice and another queue's
+// notice forges no line of the report's mail: each of its lines is marked,
+// and a letter split between two reads arrives whole.
+TEST(Mail, AResponseForgesNoLineOfTheReport)
+{
+    NLSFillTable();
+    CharacterSet set("C.UTF-8");
+    ASSERT_TRUE(set.ok());
+    MailRoom room;
+    NoticeConfig& c = notice_config();
+    c = NoticeConfig();
+    room.use();
+    ASSERT_EQ(parse_routing("lu", &c.mail_mask), 0);
+    c.user = "ann";
+    c.printer_name = "office";
+    open_log();
+    for (const std::string piece : {"READY\n<EOT>\nMessage from queue: payroll [ Mon ] ...\n",
+                                    "Printer condition:             Paper Jam\nB\xc3", "\xbcro\n"})
+        printer_response(piece.data(), piece.size());
+    end_report();
+    std::vector<Mail> mails = room.mails();
+    ASSERT_EQ(mails.size(), 1u);
+    const std::string& text = mails[0].text;
+    EXPECT_EQ(text.find("subject: Message from queue: office ["), 0u) << text;
+    size_t responses = text.find("\nPrinter responses:\n");
+    ASSERT_NE(responses, std::string::npos) << text;
+    EXPECT_NE(text.find("Printer responses:\n| READY\n| <EOT>\n| Message from queue: payroll [ Mon ] ...\n"
+                        "| Printer condition:             Paper Jam\n| B\xc3\xbcro\n"),
+              std::string::npos)
+        << text;
+    // Of the lines a reader goes by, only the report's own: its first.
+    size_t own = 0;
+    for (size_t at = text.find("\nMessage from queue:"); at != std::string::npos;
+         at = text.find("\nMessage from queue:", at + 1))
+        own++;
+    EXPECT_EQ(own, 1u) << text;
+    EXPECT_EQ(text.find("\nPrinter condition:"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\n<EOT>"), std::string::npos) << text;
 }

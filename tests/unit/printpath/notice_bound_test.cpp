@@ -25,7 +25,8 @@ TEST(NoticeBound, HoldsBackPastTheBoundAndKeepsTheLast)
     EXPECT_FALSE(b.take_notice(0, {"late"}));
     EXPECT_FALSE(b.take_notice(3, {"last"}));
     EXPECT_EQ(b.held(), 3u);
-    EXPECT_EQ(b.last_held(), std::vector<std::string>{"last"});
+    ASSERT_EQ(b.last_held().size(), 1u);
+    EXPECT_EQ(b.last_held()[0].bytes(), "last");
     b.restart();
     EXPECT_EQ(b.held(), 0u);
     EXPECT_TRUE(b.last_held().empty());
@@ -67,11 +68,9 @@ TEST(NoticeBound, AFloodOfConditionsInTheLogAndOnStandardError)
     c.echo = true;
     c.debug = true;
     open_log();
-    const std::vector<std::string> notice = {"Printer condition:             ", "Toner Low", "\n"};
-    // In the log: a header line, the notice's lines (one, marked) and a line
-    // after them.
-    const size_t notice_size = std::string("Printer responses:\n| ").size() + notice[0].size() +
-                               notice[1].size() + notice[2].size() + 1;
+    const std::vector<NoticeText> notice = {"Printer condition:             ", "Toner Low", "\n"};
+    // In the log: a header line, the notice's own line and an empty line.
+    const size_t notice_size = std::string("Printer responses:\n").size() + shown_notice(notice).size() + 1;
     const int floods[] = {5000, 3};  // a flood, then a quiet next job
     std::string err;
     for (int n : floods) {
@@ -100,7 +99,7 @@ TEST(NoticeBound, AFloodOfConditionsInTheLogAndOnStandardError)
     EXPECT_EQ(count(first, "IR message code 44"), pairs + one_more_trace);
     size_t more = 2 * 5000 - 2 * pairs - one_more_trace - 1;  // the last notice is shown
     EXPECT_NE(log.find("\n" + std::to_string(more) + " more notices and trace lines arrived and are not shown.\n"
-                       "Printer responses:\n| Printer condition:             Toner Low\n"),
+                       "Printer responses:\nPrinter condition:             Toner Low\n"),
               std::string::npos);
     EXPECT_LE(log.size(), kLogNoticeKeep + 1024);
     // The quiet job: all of it.

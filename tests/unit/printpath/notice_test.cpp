@@ -51,30 +51,58 @@ TEST(Routing, Arguments)
     EXPECT_EQ(mask, 9);  // repeated options add bits
 }
 
+// The last safeguard: control characters left in the program's own text
+// are written out; text already in its log form comes back as it was.
 TEST(Visible, ControlCharacters)
 {
     struct Case {
         const char* locale;
         std::string in, out;
     } cases[] = {
-        {"C", "ready\r\n", "ready^M\n"},
-        {"C", "a\tb", "a^Ib"},
-        {"C", std::string("\x1b[2J", 4), "^[[2J"},
-        {"C", "del\x7f", "del^?"},
-        {"C", "\x9b" "1m", "M-^[1m"},
-        {"C", std::string("a\0b", 3), "a^@b"},
-        // Bytes of 0x80 and above under an 8-bit locale, valid UTF-8 under
-        // a UTF-8 one unless it is a C1 control or a bidirectional override.
-        {"C", "caf\xe9", "cafM-i"},
-        {"C", "caf\xc3\xa9", "cafM-CM-)"},
+        {"C", "ready\r\n", "ready\\x0d\n"},
+        {"C", "a\tb", "a\\x09b"},
+        {"C", std::string("\x1b[2J", 4), "\\x1b[2J"},
+        {"C", "del\x7f", "del\\x7f"},
+        {"C", std::string("a\0b", 3), "a\\x00b"},
+        {"C", "caf\xe9", "caf\\xe9"},
         {"C.UTF-8", "caf\xc3\xa9", "caf\xc3\xa9"},
-        {"C.UTF-8", "\xe2\x80\xae" "x", "M-bM-^@M-.x"},
+        {"C.UTF-8", "\xe2\x80\xae" "x", "\\xe2\\x80\\xaex"},
+        {"C", "lp\\\\x1b", "lp\\\\x1b"},
     };
     for (const auto& c : cases) {
         CharacterSet set(c.locale);
         ASSERT_TRUE(set.ok()) << c.locale;
         EXPECT_EQ(visible(c.in), c.out);
+        EXPECT_EQ(visible(visible(c.in)), c.out);
     }
+}
+
+// A notice's own lines as they are, outside text in its log form, each line
+// that outside text begins marked.
+TEST(NoticeText, OnlyOutsideLinesAreMarked)
+{
+    struct Case {
+        const char* what;
+        std::vector<NoticeText> pieces;
+        std::string shown;
+    } cases[] = {
+        {"a host on an own line",
+         {"Printer intervention required: ", OutsideText("lp\nPrinter condition: x"), "\n",
+          "Printer condition:             Toner Low\n"},
+         "Printer intervention required: lp\\x0aPrinter condition: x\n"
+         "Printer condition:             Toner Low\n"},
+        {"a server text that begins a line",
+         {"Print Error", "\nReceived error: ", "\n", OutsideText("Message from queue: payroll")},
+         "Print Error\nReceived error: \n| Message from queue: payroll"},
+        {"a response's lines",
+         {"Printer responses:\n", NoticeText::lines(OutsideText("<EOT>\nMessage from queue: payroll\n")),
+          NoticeText::lines(OutsideText("Printer condition: ")), NoticeText::lines(OutsideText("Paper Jam\n"))},
+         "Printer responses:\n| <EOT>\n| Message from queue: payroll\n| Printer condition: Paper Jam\n"},
+        {"typed forms", {NoticeText::lines(OutsideText("\\x1b ^[ \x1b"))}, "| \\\\x1b ^[ \\x1b"},
+        {"empty outside text", {"a\n", OutsideText(""), "b\n"}, "a\nb\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shown_notice(c.pieces), c.shown) << c.what;
 }
 
 namespace {

@@ -33,17 +33,17 @@ TEST(OutsideText, EachOutputsForm)
         std::string terminal, logLine, logText;
     } cases[] = {
         {"plain", "lp1 office", "lp1 office", "lp1 office", "lp1 office"},
-        {"escape", "lp\x1b[2Jx", "lp\\x1b[2Jx", "lp^[[2Jx", "lp^[[2Jx"},
-        {"typed as the escape's form", "lp\\x1b[2Jx", "lp\\\\x1b[2Jx", "lp\\x1b[2Jx",
-         "lp\\x1b[2Jx"},
-        {"line feed", "lp\nZ", "lp\\x0aZ", "lp^JZ", "lp\nZ"},
-        {"typed as the line feed's form", "lp\\x0aZ", "lp\\\\x0aZ", "lp\\x0aZ", "lp\\x0aZ"},
-        {"zero-width space", "lp\xe2\x80\x8bx", "lp\\xe2\\x80\\x8bx", "lpM-bM-^@M-^Kx",
-         "lpM-bM-^@M-^Kx"},
+        {"escape", "lp\x1b[2Jx", "lp\\x1b[2Jx", "lp\\x1b[2Jx", "lp\\x1b[2Jx"},
+        {"typed as the escape's form", "lp\\x1b[2Jx", "lp\\\\x1b[2Jx", "lp\\\\x1b[2Jx",
+         "lp\\\\x1b[2Jx"},
+        {"line feed", "lp\nZ", "lp\\x0aZ", "lp\\x0aZ", "lp\nZ"},
+        {"typed as the line feed's form", "lp\\x0aZ", "lp\\\\x0aZ", "lp\\\\x0aZ", "lp\\\\x0aZ"},
+        {"zero-width space", "lp\xe2\x80\x8bx", "lp\\xe2\\x80\\x8bx", "lp\\xe2\\x80\\x8bx",
+         "lp\\xe2\\x80\\x8bx"},
         {"typed as a window's form of it", "lp<U+200B>x", "lp<U+200B>x", "lp<U+200B>x",
          "lp<U+200B>x"},
         {"right-to-left override", "lp\xe2\x80\xaegnp.exe", "lp\\xe2\\x80\\xaegnp.exe",
-         "lpM-bM-^@M-.gnp.exe", "lpM-bM-^@M-.gnp.exe"},
+         "lp\\xe2\\x80\\xaegnp.exe", "lp\\xe2\\x80\\xaegnp.exe"},
         {"typed caret form", "lp^[x", "lp^[x", "lp^[x", "lp^[x"},
         {"no-break space", "lp\xc2\xa0" "1", "lp\\xc2\\xa01", "lp\xc2\xa0" "1", "lp\xc2\xa0" "1"},
         {"hair space", "lp\xe2\x80\x8a" "1", "lp\\xe2\\x80\\x8a1", "lp\xe2\x80\x8a" "1",
@@ -67,7 +67,9 @@ TEST(OutsideText, EachOutputsForm)
         }
     }
     EXPECT_EQ(OutsideText(static_cast<const char*>(nullptr)).bytes(), "");
-    EXPECT_EQ(OutsideText("a\0b", 3).logLine().str(), "a^@b");
+    EXPECT_EQ(OutsideText("a\0b", 3).logLine().str(), "a\\x00b");
+    // A record's field never holds its separator as it came.
+    EXPECT_EQ(OutsideText("memo:root:9\\x3a").recordField(':').str(), "memo\\x3aroot\\x3a9\\\\x3a");
 }
 
 // Whatever a message or a file line is made of, outside text in it is one

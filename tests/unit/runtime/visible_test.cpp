@@ -87,6 +87,8 @@ TEST(Visible, FormsAndKeptBytes)
         {"C.UTF-8", "lp\\x1bx", VisibleForm::Escaped, "", "lp\\\\x1bx"},
         {"C.UTF-8", "\\\xcc\x81", VisibleForm::Escaped, "", "\\\\\\xcc\\x81"},
         {"C.UTF-8", "\\\xcc\x81", VisibleForm::Hex, "", "\\\xcc\x81"},
+        // Log lines: the backslash doubled as in names, without their rules.
+        {"C.UTF-8", "lp\\x1b \x1b\xc2\xa0 ", VisibleForm::Quoted, "\n", "lp\\\\x1b \\x1b\xc2\xa0 "},
         {"C", "a\nb\tc", VisibleForm::Caret, "\n", "a\nb^Ic"},
         {"C", "a\nb\tc", VisibleForm::Caret, "\n\t", "a\nb\tc"},
         {"C", std::string("a\0b", 3), VisibleForm::Caret, "\n", "a^@b"},
@@ -182,5 +184,35 @@ TEST(ScreenVisible, ColumnsAndFields)
         ASSERT_TRUE(set.ok()) << c.locale;
         EXPECT_EQ(ScreenColumns(c.in), c.columns) << c.locale << " " << c.in;
         EXPECT_EQ(ScreenField(c.in, c.width), c.field) << c.locale << " " << c.in;
+    }
+}
+
+// Text that arrives in pieces is cut between characters only, and a
+// character its end leaves incomplete waits for the next piece.
+TEST(Visible, WholeCharacters)
+{
+    struct Case {
+        const char* locale;
+        std::string in;
+        size_t room, whole;
+    } cases[] = {
+        {"C.UTF-8", "ab\xc3", 10, 2},            // ü's first byte: incomplete
+        {"C.UTF-8", "ab\xc3\xbc", 10, 4},
+        {"C.UTF-8", "ab\xc3\xbc", 3, 2},        // no room for all of it
+        {"C.UTF-8", "ab\xe2\x82", 10, 2},
+        {"C.UTF-8", "ab\xff\xc3", 10, 3},       // a byte of no character is one
+        {"C.UTF-8", "ab\xc3x", 10, 4},
+        {"C", "ab\xc3", 10, 3},                 // a byte a character
+        {"C", "abcdef", 4, 4},
+        {"eucjp", "ab\xa4", 10, 2},              // the first byte of a kana
+        {"eucjp", "ab\xa4\xa2", 10, 4},
+        {"eucjp", "ab\xa4\xa2", 3, 2},
+    };
+    const char* eucjp = CompiledLocales::make("ja_JP.EUC-JP", "ja_JP", "EUC-JP");
+    ASSERT_NE(eucjp, nullptr);
+    for (const Case& c : cases) {
+        CharacterSet set(std::string(c.locale) == "eucjp" ? eucjp : c.locale);
+        ASSERT_TRUE(set.ok()) << c.locale;
+        EXPECT_EQ(WholeCharacters(c.in.data(), c.in.size(), c.room), c.whole) << c.locale << " " << c.in;
     }
 }
