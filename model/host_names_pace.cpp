@@ -33,6 +33,8 @@ constexpr double kCutRate = 0.9;
 constexpr double kHistoryWeight = 4096;
 constexpr double kLossDeviations = 2.5;
 constexpr double kLossMargin = 0.03;
+// The most of the queries taken as lost by the link at any rate.
+constexpr double kMostLinkLoss = 0.75;
 
 double seconds(QueryPace::Duration d)
 {
@@ -135,7 +137,9 @@ void QueryPace::answered(uint64_t serial, TimePoint now, Duration took)
     // Uncut, twice the answers' recent rate; growing freely after a cut,
     // at least that; up to the rate of a cut it doubles per 100 ms of
     // answers at that rate, and beyond it grows slowly.
-    const double recent = 2 * answerRate(now, recentSpan());
+    // The answers show what was asked of the server but for what the link
+    // loses at any rate.
+    const double recent = 2 * answerRate(now, recentSpan()) / (1 - linkLoss_);
     if (!cut_)
         rate_ = std::max(kFirstRate, recent);
     else if (ceiling_ <= 0)
@@ -183,6 +187,18 @@ void QueryPace::remember(double rate, double outcomes, double lost)
     }
 }
 
+double QueryPace::lostAtOrBelow(double rate) const
+{
+    Seen sum;
+    for (int step = 0; step <= stepOf(rate); ++step) {
+        sum.outcomes += history_[size_t(step)].outcomes;
+        sum.lost += history_[size_t(step)].lost;
+    }
+    if (sum.outcomes < double(kRoundSamples))
+        return 0;
+    return std::min(sum.lost / sum.outcomes, kMostLinkLoss);
+}
+
 bool QueryPace::lossGrew(double rate, double share, double outcomes) const
 {
     // The share lost at this rate and the rates below it, and above it.
@@ -201,9 +217,13 @@ bool QueryPace::lossGrew(double rate, double share, double outcomes) const
     if (below.outcomes >= double(kRoundSamples))
         return share > shareOf(below) + band(shareOf(below));
     // Below every rate seen: a loss as large as at the rates above is the
-    // link's; one that fell with the rate but is still a limit's grew.
-    if (above.outcomes >= double(kRoundSamples))
-        return share > kLimitedLoss && share < shareOf(above) - band(shareOf(above));
+    // link's; one larger is the server's (cut, as for one that is going
+    // down); one that fell with the rate but is still a limit's grew.
+    if (above.outcomes >= double(kRoundSamples)) {
+        const double base = shareOf(above);
+        return share > base + band(base) ||
+               (share > kLimitedLoss && share < base - band(base));
+    }
     // Nothing seen yet: any loss counts as grown (a queue that a first
     // burst overflows).
     return true;
@@ -223,6 +243,7 @@ void QueryPace::endRound(uint64_t latest, TimePoint now)
     }
     if (outcomes > 0)
         remember(rate, outcomes, double(roundLost_));
+    linkLoss_ = lostAtOrBelow(rate);
     lossDue_ = false;
     roundAnswered_ = 0;
     roundLost_ = 0;

@@ -101,6 +101,8 @@ private:
     void endRound(uint64_t latest, TimePoint now);
     void cutDown(double share, uint64_t latest, TimePoint now);
     bool lossGrew(double rate, double share, double outcomes) const;
+    // The share lost at the rate and below it (0: too little seen).
+    double lostAtOrBelow(double rate) const;
 
     // The answers and losses of past rounds by the rate they were asked
     // at: rates from kLeastRate, each step twice the one before.
@@ -112,6 +114,7 @@ private:
     static int stepOf(double rate);
     void remember(double rate, double outcomes, double lost);
     std::array<Seen, kRateSteps> history_{};
+    double linkLoss_ = 0;  // the share lost at the rate and below
 
     size_t window_ = kFirstWindow;
     double grown_ = 0;  // answers towards the next step of the window

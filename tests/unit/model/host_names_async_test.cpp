@@ -278,15 +278,28 @@ std::string lookupsEnd()
     return wrong;
 }
 
+// The questions a silent name server's socket took, by how many times
+// each was asked.
+std::unordered_map<std::string, int> questionsTaken(int server)
+{
+    std::unordered_map<std::string, int> asked;
+    char query[512];
+    for (ssize_t n; (n = recv(server, query, sizeof query, 0)) > 0;)
+        if (n > 12)
+            ++asked[std::string(query + 12, size_t(n) - 12)];
+    return asked;
+}
+
 // The lookups of a name server that never answers: given up at their
-// deadline, each asked once.
+// deadline, each asked at each of resolv.conf's attempts (two: the test's
+// resolv.conf has no options) and no more.
 std::string lookupsOfASilentNameServer()
 {
     int server = silentNameServer();
     if (server < 0)
         return "no name server";
-    // A deadline well before the first time to ask again (one second), and
-    // before the resolver's own time-out.
+    // The whole wait: 100 ms for each attempt, well before the resolver's
+    // own retry time-out.
     set_host_name_wait(milliseconds(200));
     watch_host_lookups(true);
     const uint32_t list[] = {addressOf("10.9.0.1"), addressOf("10.9.0.2")};
@@ -297,14 +310,12 @@ std::string lookupsOfASilentNameServer()
     for (uint32_t a : list)
         if (now < host_lookup_deadline(a))
             wrong += "a lookup ended before its deadline; ";
-    // Each address was asked once: the deadline came before the time to
-    // ask again, and nothing but the deadline ended the lookups.
-    char query[512];
-    int queries = 0;
-    while (recv(server, query, sizeof query, 0) > 0)
-        queries++;
-    if (queries != 2)
-        wrong += std::to_string(queries) + " queries asked of the name server; ";
+    const std::unordered_map<std::string, int> asked = questionsTaken(server);
+    if (asked.size() != 2)
+        wrong += std::to_string(asked.size()) + " names asked; ";
+    for (const auto& [question, times] : asked)
+        if (times != 2)
+            wrong += "a question asked " + std::to_string(times) + " times; ";
     std::string name;
     if (host_name_of(list[0], &name))
         wrong += "a name came: " + name;
@@ -349,13 +360,14 @@ std::string longListOfASilentNameServer()
     if (server < 0)
         return "no name server";
     std::string wrong = longListEnds(milliseconds(300));
-    // Only the first window went out: the rest ended at its wait.
-    char query[512];
-    size_t queries = 0;
-    while (recv(server, query, sizeof query, 0) > 0)
-        queries++;
-    if (queries != host_names::QueryPace::kFirstWindow)
-        wrong += std::to_string(queries) + " queries asked of the name server; ";
+    // Only the first window's names were asked, each at most at each
+    // attempt: the rest ended at their wait.
+    const std::unordered_map<std::string, int> asked = questionsTaken(server);
+    if (asked.size() != host_names::QueryPace::kFirstWindow)
+        wrong += std::to_string(asked.size()) + " names asked of the name server; ";
+    for (const auto& [question, times] : asked)
+        if (times > 2)
+            wrong += "a question asked " + std::to_string(times) + " times; ";
     return wrong;
 }
 
