@@ -117,7 +117,8 @@ struct Driver {
     HostsNames hostsNames;
     std::string serverList;  // instead of resolv.conf's (Source::servers)
     ResolverOptions options;
-    Clock::duration givenWait{0};  // a test's whole wait for a name
+    bool waitGiven = false;        // a test's whole wait for a name
+    Clock::duration givenWait{0};
     ServerPlan plan{std::chrono::seconds(5), 2, 1};
     Clock::duration wait{0};  // for a name, from its first query
     std::vector<std::unique_ptr<Server>> servers;
@@ -237,7 +238,7 @@ std::vector<ares_addr_port_node> serverAddresses(Driver& d)
 void makePlan(Driver& d, size_t count)
 {
     d.plan = ServerPlan(d.options.timeout, d.options.attempts, count);
-    if (d.givenWait > Clock::duration::zero())
+    if (d.waitGiven)
         d.plan.scaleTo(d.givenWait);
     d.wait = d.plan.wait();
 }
@@ -775,8 +776,8 @@ void drive(const std::shared_ptr<Table>& t)
         d.serverList = t->source.servers;
         wake = t->driverWake;
         d.options = t->options;
-        if (t->waitGiven)
-            d.givenWait = t->wait;
+        d.waitGiven = t->waitGiven;
+        d.givenWait = t->wait;
     }
     d.table = t;
     if (!openDriver(d, hostsFile)) {

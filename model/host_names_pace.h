@@ -5,9 +5,11 @@
 // with the rate (a round that loses a larger share than was lost at the
 // rates below it: a queue that overflows, a rate limit past its budget),
 // never by a share the link loses at any rate. The window grows by one
-// per answer until the first cut and by one per window of answers after
-// it, never with time alone; a cut halves it. The rate is 1,000 a second
-// at first and at most twice the answers' recent rate while uncut; a cut
+// per answer until the first cut (and while growing freely) and by one
+// per window of answers after a cut, never with time alone; a cut halves
+// it. The rate is 1,000 a second
+// at first and at most twice the answers' recent rate (taken up by the
+// share the link loses at any rate) while uncut or growing freely; a cut
 // sets it to nine tenths of the rate the answers came (that of the last
 // second where a round lost more than a quarter: a rate limit; one that
 // goes on dropping halves it). From there the rate doubles per 100 ms of
@@ -82,10 +84,8 @@ public:
     // An answer came to a query counted lost by a later one's answer: the
     // servers answer out of order, and the reorder window doubles.
     void reordered();
-    // Whether the pace has been cut, and the rate it grows back to
-    // quickly (0: it grows freely).
+    // Whether the pace has been cut.
     bool cut() const { return cut_; }
-    double ceiling() const { return ceiling_; }
 
 private:
     // Answers of the last second, in buckets of 10 ms (and the one of now).
