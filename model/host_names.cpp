@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 
+#include "model/host_names_servers.h"
 #include "model/host_names_table.h"
 
 namespace host_names {
@@ -42,8 +43,9 @@ std::shared_ptr<Table> current()
             table->source.lookup = replaced;
         else
             table->source = systemSource();
+        table->options = resolverOptions();
         table->wait = host_name_wait();
-        table->attempts = resolverOptions().attempts;
+        table->waitGiven = waitFor.count() >= 0;
     }
     return table;
 }
@@ -275,6 +277,7 @@ void set_host_name_wait(std::chrono::milliseconds wait)
     if (table) {
         std::lock_guard<std::mutex> held(table->lock);
         table->wait = host_name_wait();
+        table->waitGiven = waitFor.count() >= 0;
     }
 }
 
@@ -285,5 +288,9 @@ void set_host_list_wait(std::chrono::milliseconds wait)
 
 std::chrono::milliseconds host_name_wait()
 {
-    return waitFor.count() >= 0 ? waitFor : resolverOptions().timeout;
+    if (waitFor.count() >= 0)
+        return waitFor;
+    const ResolverOptions o = resolverOptions();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        ServerPlan(o.timeout, o.attempts, o.servers).wait());
 }

@@ -2,10 +2,10 @@
 // the lookups of a list under way together (a name server asked at the
 // pace of its answers), so that a resolver that answers late or never
 // holds nobody up for long. A lookup is waited for until its deadline: the
-// site's wait for a name (the time-out of resolv.conf, see host_name_wait)
-// from when its query went out (where the system's blocking lookup serves,
-// from when it was asked), and at most kHostListWait from when it was
-// asked; an address whose name has not come by then has none for the rest
+// site's wait for a name (resolv.conf's time-out times its attempts, see
+// host_name_wait) from when its query went out (where the system's
+// blocking lookup serves, from when it was asked), and at most
+// kHostListWait from when it was asked; an address whose name has not come by then has none for the rest
 // of the run, as one the resolver does not know, so that every record made
 // of it carries the same name.
 #pragma once
@@ -18,9 +18,10 @@
 // How long the lookups of a list are waited for at most, from when they
 // were asked (a name server that answers a few a second).
 constexpr std::chrono::seconds kHostListWait{60};
-// The site's wait for a name: the time-out of /etc/resolv.conf ("options
-// timeout:", or RES_OPTIONS; 5 s by default), from 1 to 30 s as glibc
-// takes it.
+// The site's wait for a name, as glibc's resolver waits: resolv.conf's
+// time-out ("options timeout:", or RES_OPTIONS; 5 s by default, 1 to 30 s)
+// for each of its name servers in turn (the later ones' shares as glibc
+// computes them), times its attempts (2 by default): 10 s by default.
 std::chrono::milliseconds host_name_wait();
 
 // Starts the lookups of the addresses (network order) not asked for yet,

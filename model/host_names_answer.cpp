@@ -33,6 +33,10 @@ QueryEnd queryEnd(int status)
     case ARES_ECONNREFUSED:
     case ARES_ENOMEM:
         return QueryEnd::Failed;
+    case ARES_ESERVFAIL:
+    case ARES_EREFUSED:
+    case ARES_ENOTIMP:
+        return QueryEnd::ServerFailed;
     default:
         return QueryEnd::Answered;
     }

@@ -14,6 +14,7 @@ std::string reverseQueryName(uint32_t address);
 
 enum class QueryEnd {
     Answered,   // a name server answered (with a name or without one)
+    ServerFailed,  // it answered that it could not (SERVFAIL, REFUSED, NOTIMP)
     Failed,     // it could not be asked: refused, unreachable, no memory
     TimedOut,   // no answer within c-ares's time-out
     Cancelled,  // the channel ended

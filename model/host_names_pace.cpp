@@ -10,6 +10,7 @@
 #include "model/host_names_pace.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace host_names {
 
@@ -26,6 +27,14 @@ constexpr double kLeastSamples = 20;
 constexpr double kRounding = 1e-9;
 // How the rate set at a cut stands to the answers' rate.
 constexpr double kCutRate = 0.9;
+// The outcomes a rate's history holds before it halves (the recent
+// rounds weigh most), and how far a round's loss must pass that of the
+// rates below to count as grown: deviations of chance, and a share.
+constexpr double kHistoryWeight = 4096;
+constexpr double kLossDeviations = 2.5;
+constexpr double kLossMargin = 0.03;
+// The most of the queries taken as lost by the link at any rate.
+constexpr double kMostLinkLoss = 0.75;
 
 double seconds(QueryPace::Duration d)
 {
@@ -85,6 +94,8 @@ bool QueryPace::mayAsk(TimePoint now)
     if (credit_ < 1 - kRounding)
         return false;
     credit_ = std::max(credit_ - 1, 0.0);
+    roundRates_ += rate_;
+    ++roundAsked_;
     return true;
 }
 
@@ -117,21 +128,28 @@ void QueryPace::answered(uint64_t serial, TimePoint now, Duration took)
     }
     retry_ = std::min<Duration>(srtt_ + std::max<Duration>(4 * rttvar_, kShortestRetry), longest_);
     reorder_ = std::max<Duration>(reorder_, srtt_ / 4);
-    if (!cut_) {
+    if (!cut_ || ceiling_ <= 0) {
         window_ = std::min(window_ + 1, kMostWindow);
     } else if ((grown_ += 1) >= double(window_)) {
         grown_ = 0;
         window_ = std::min(window_ + 1, kMostWindow);
     }
-    // Until the first loss, twice the answers' recent rate; after it, up to
-    // the rate a limit allowed it doubles per 100 ms of answers at that
-    // rate, and beyond it grows slowly.
+    // Uncut, twice the answers' recent rate; growing freely after a cut,
+    // at least that; up to the rate of a cut it doubles per 100 ms of
+    // answers at that rate, and beyond it grows slowly.
+    // The answers show what was asked of the server but for what the link
+    // loses at any rate.
+    const double recent = 2 * answerRate(now, recentSpan()) / (1 - linkLoss_);
     if (!cut_)
-        rate_ = std::max(kFirstRate, 2 * answerRate(now, recentSpan()));
+        rate_ = std::max(kFirstRate, recent);
+    else if (ceiling_ <= 0)
+        rate_ = std::max(rate_ + kRateGrowth, recent);
     else
         rate_ += rate_ < ceiling_ ? std::min(ceiling_ - rate_, 1 / seconds(kRecent)) : kRateGrowth;
     if (!cut_ || serial > cutAt_)
         ++roundAnswered_;
+    if (roundAnswered_ + roundLost_ >= kLongestRound)
+        endRound(serial, now);
 }
 
 void QueryPace::lost(uint64_t serial)
@@ -139,16 +157,104 @@ void QueryPace::lost(uint64_t serial)
     if (cut_ && serial <= cutAt_)
         return;
     ++roundLost_;
-    cutDue_ = true;
+    lossDue_ = true;
 }
 
 void QueryPace::afterLosses(uint64_t latest, TimePoint now)
 {
-    if (!cutDue_)
-        return;
-    cutDue_ = false;
-    const bool limited =
-        cut_ && double(roundLost_) > kLimitedLoss * double(roundLost_ + roundAnswered_);
+    // A round that none of its queries' answers came to is judged at once.
+    if (lossDue_ && (roundAnswered_ + roundLost_ >= kRoundSamples || roundAnswered_ == 0))
+        endRound(latest, now);
+}
+
+int QueryPace::stepOf(double rate)
+{
+    int step = 0;
+    for (double r = kLeastRate * 2; r <= rate && step < kRateSteps - 1; r *= 2)
+        ++step;
+    return step;
+}
+
+void QueryPace::remember(double rate, double outcomes, double lost)
+{
+    Seen& s = history_[size_t(stepOf(rate))];
+    s.outcomes += outcomes;
+    s.lost += lost;
+    // The recent rounds weigh most.
+    if (s.outcomes > kHistoryWeight) {
+        s.outcomes /= 2;
+        s.lost /= 2;
+    }
+}
+
+double QueryPace::lostAtOrBelow(double rate) const
+{
+    Seen sum;
+    for (int step = 0; step <= stepOf(rate); ++step) {
+        sum.outcomes += history_[size_t(step)].outcomes;
+        sum.lost += history_[size_t(step)].lost;
+    }
+    if (sum.outcomes < double(kRoundSamples))
+        return 0;
+    return std::min(sum.lost / sum.outcomes, kMostLinkLoss);
+}
+
+bool QueryPace::lossGrew(double rate, double share, double outcomes) const
+{
+    // The share lost at this rate and the rates below it, and above it.
+    Seen below, above;
+    for (int step = 0; step < kRateSteps; ++step) {
+        Seen& sum = step <= stepOf(rate) ? below : above;
+        sum.outcomes += history_[size_t(step)].outcomes;
+        sum.lost += history_[size_t(step)].lost;
+    }
+    // What chance makes of a share in a round of this size (two and a
+    // half deviations), and a few per cent besides.
+    const auto shareOf = [](const Seen& seen) { return seen.lost / seen.outcomes; };
+    const auto band = [&](double base) {
+        return kLossDeviations * std::sqrt(base * (1 - base) / outcomes) + kLossMargin;
+    };
+    if (below.outcomes >= double(kRoundSamples))
+        return share > shareOf(below) + band(shareOf(below));
+    // Below every rate seen: a loss as large as at the rates above is the
+    // link's; one larger is the server's (cut, as for one that is going
+    // down); one that fell with the rate but is still a limit's grew.
+    if (above.outcomes >= double(kRoundSamples)) {
+        const double base = shareOf(above);
+        return share > base + band(base) ||
+               (share > kLimitedLoss && share < base - band(base));
+    }
+    // Nothing seen yet: any loss counts as grown (a queue that a first
+    // burst overflows).
+    return true;
+}
+
+void QueryPace::endRound(uint64_t latest, TimePoint now)
+{
+    const double outcomes = double(roundAnswered_ + roundLost_);
+    const double share = outcomes > 0 ? double(roundLost_) / outcomes : 0;
+    const double rate = roundAsked_ ? roundRates_ / double(roundAsked_) : rate_;
+    if (roundLost_ > 0 && lossGrew(rate, share, outcomes)) {
+        cutDown(share, latest, now);
+    } else if (roundLost_ > 0 && ceiling_ > 0 && rate_ >= kCutRate * ceiling_) {
+        // At the rate of the last cut the loss is no more than below it:
+        // it was not the rate's.
+        ceiling_ = 0;
+    }
+    if (outcomes > 0)
+        remember(rate, outcomes, double(roundLost_));
+    linkLoss_ = lostAtOrBelow(rate);
+    lossDue_ = false;
+    roundAnswered_ = 0;
+    roundLost_ = 0;
+    roundRates_ = 0;
+    roundAsked_ = 0;
+}
+
+void QueryPace::cutDown(double share, uint64_t latest, TimePoint now)
+{
+    const bool limited = cut_ && share > kLimitedLoss;
+    const double before = rate_;
     cut_ = true;
     cutAt_ = latest;
     window_ = std::max(window_ / 2, kLeastWindow);
@@ -165,14 +271,12 @@ void QueryPace::afterLosses(uint64_t latest, TimePoint now)
         // A rate limit that still drops: its budget is spent for now.
         rate_ = limited && limitedBefore_ ? std::min(rate_ / 2, set) : set;
         rate_ = std::max(rate_, kLeastRate);
-        if (limited)
-            ceiling_ = set;
         credit_ = 1;
         creditAt_ = now;
     }
+    // Back quickly to what the limit allowed, or to the rate cut.
+    ceiling_ = limited ? std::max(rate_, kCutRate * answers) : std::max(rate_, kCutRate * before);
     limitedBefore_ = limited;
-    roundAnswered_ = 0;
-    roundLost_ = 0;
 }
 
 void QueryPace::reordered()

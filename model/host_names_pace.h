@@ -1,16 +1,21 @@
-// The pace of the reverse queries to the name servers: how many may be
+// The pace of the reverse queries to one name server: how many may be
 // unanswered at once (the window), how fast they may go out (the rate),
 // and when an unanswered one counts as lost. The pace follows what the
-// servers answer: the window grows by one per answer until the first loss
-// and by one per window of answers after it, never with time alone; a
-// round of losses halves it. The rate is 1,000 a second at first and at
-// most twice the answers' recent rate until the first loss; a loss sets it
-// to nine tenths of the rate the answers came: the recent rate where the
-// servers drop what finds their queue full, the rate of the last second
-// where they drop more than a quarter of a round's queries (a rate limit
-// past its budget; one that goes on dropping halves it). From there the
-// rate doubles per 100 ms of answers up to what the limit allowed, and
-// grows by a tenth of a query a second per answer beyond.
+// server answers, in rounds of queries: it is cut only by loss that grows
+// with the rate (a round that loses a larger share than was lost at the
+// rates below it: a queue that overflows, a rate limit past its budget),
+// never by a share the link loses at any rate. The window grows by one
+// per answer until the first cut (and while growing freely) and by one
+// per window of answers after a cut, never with time alone; a cut halves
+// it. The rate is 1,000 a second
+// at first and at most twice the answers' recent rate (taken up by the
+// share the link loses at any rate) while uncut or growing freely; a cut
+// sets it to nine tenths of the rate the answers came (that of the last
+// second where a round lost more than a quarter: a rate limit; one that
+// goes on dropping halves it). From there the rate doubles per 100 ms of
+// answers up to the rate of the cut, grows by a tenth of a query a second
+// per answer beyond, and grows freely again once a round at that rate
+// loses no more than the rates below it.
 #pragma once
 
 #include <array>
@@ -43,6 +48,10 @@ public:
     // The share of the queries asked in a round that were lost, above
     // which the round counts as a rate limit's.
     static constexpr double kLimitedLoss = 0.25;
+    // The answers and losses a round with a loss is judged on (or fewer
+    // when none of it was answered), and the most a round holds.
+    static constexpr size_t kRoundSamples = 32;
+    static constexpr size_t kLongestRound = 128;
 
     // longestRetry: how long a query may go unanswered at most, and until
     // the first answer (the wait for a name).
@@ -65,16 +74,17 @@ public:
     // (a late one too).
     void answered(uint64_t serial, TimePoint now, Duration took);
     // The serial-th query is lost. After the losses found at once,
-    // afterLosses (latest being the serial of the last query asked): once
-    // per round (losses of queries asked before the last cut count towards
-    // it) the window halves, the retry time-out doubles and the rate is set
-    // from the answers.
+    // afterLosses (latest being the serial of the last query asked) ends
+    // the round when it holds enough: where its loss grew with the rate,
+    // the window halves, the retry time-out doubles and the rate is set
+    // from the answers (losses of queries asked before a cut count for no
+    // round).
     void lost(uint64_t serial);
     void afterLosses(uint64_t latest, TimePoint now);
     // An answer came to a query counted lost by a later one's answer: the
     // servers answer out of order, and the reorder window doubles.
     void reordered();
-    // Whether a loss has been seen.
+    // Whether the pace has been cut.
     bool cut() const { return cut_; }
 
 private:
@@ -86,6 +96,25 @@ private:
     double answerRate(TimePoint now, Duration span) const;
     int64_t bucketOf(TimePoint t) const;
     Duration recentSpan() const;
+    // Ends the round: judges its loss, cuts where it grew with the rate,
+    // and keeps its share in the history.
+    void endRound(uint64_t latest, TimePoint now);
+    void cutDown(double share, uint64_t latest, TimePoint now);
+    bool lossGrew(double rate, double share, double outcomes) const;
+    // The share lost at the rate and below it (0: too little seen).
+    double lostAtOrBelow(double rate) const;
+
+    // The answers and losses of past rounds by the rate they were asked
+    // at: rates from kLeastRate, each step twice the one before.
+    static constexpr int kRateSteps = 16;
+    struct Seen {
+        double outcomes = 0;
+        double lost = 0;
+    };
+    static int stepOf(double rate);
+    void remember(double rate, double outcomes, double lost);
+    std::array<Seen, kRateSteps> history_{};
+    double linkLoss_ = 0;  // the share lost at the rate and below
 
     size_t window_ = kFirstWindow;
     double grown_ = 0;  // answers towards the next step of the window
@@ -108,10 +137,13 @@ private:
     int64_t newest_ = -1;  // the bucket answers_ ends with
     uint64_t cutAt_ = 0;   // serial of the last query asked when the window was cut
     bool cut_ = false;
-    bool cutDue_ = false;  // a loss of this round awaits afterLosses
-    // Of the queries asked since the last cut: answered and lost.
+    bool lossDue_ = false;  // a loss of this round awaits afterLosses
+    // The round: the answers and losses counted since it began (of queries
+    // asked after the last cut), and the rates its queries went out at.
     size_t roundAnswered_ = 0;
     size_t roundLost_ = 0;
+    double roundRates_ = 0;
+    size_t roundAsked_ = 0;
 };
 
 }  // namespace host_names

@@ -1,7 +1,8 @@
 // What the system's configuration says of reverse host-name lookups: the
 // hosts line of /etc/nsswitch.conf decides between the asynchronous
 // resolver and threads over the system's blocking lookup; the resolver's
-// time-out and attempts (as glibc reads resolv.conf and RES_OPTIONS);
+// time-out, attempts, servers and rotation (as glibc reads resolv.conf and
+// RES_OPTIONS);
 // which names found are fit to show.
 #include <netdb.h>
 #include <resolv.h>
@@ -26,8 +27,8 @@ namespace {
 constexpr const char* kNsswitch = "/etc/nsswitch.conf";
 // The bounds of the resolver's time-out and attempts (glibc's
 // RES_MAXRETRANS and RES_MAXRETRY).
-constexpr std::chrono::milliseconds kLeastTimeout{1000};
-constexpr std::chrono::milliseconds kMostTimeout{30000};
+constexpr std::chrono::seconds kLeastTimeout{1};
+constexpr std::chrono::seconds kMostTimeout{30};
 constexpr int kMostAttempts = 5;
 // Lines of nsswitch.conf read at most (a few dozen is usual).
 constexpr int kMostLines = 4096;
@@ -91,6 +92,8 @@ ResolverOptions resolverOptions()
     if (res_ninit(&state) == 0) {
         o.timeout = std::chrono::seconds(state.retrans);
         o.attempts = state.retry;
+        o.servers = size_t(std::max(state.nscount, 1));
+        o.rotate = (state.options & RES_ROTATE) != 0;
         res_nclose(&state);
     }
     o.timeout = std::clamp(o.timeout, kLeastTimeout, kMostTimeout);

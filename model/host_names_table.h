@@ -51,6 +51,18 @@ struct Source {
     void (*afterTaking)() = nullptr;
 };
 
+// What the system's resolver configuration says of each query, as glibc
+// reads resolv.conf: how long a query to the first name server is waited
+// for (5 s by default, from 1 to 30 s), how many rounds of the servers
+// are asked at most (2 by default, up to 5), how many servers there are
+// (up to 3) and whether each name begins with the next in turn.
+struct ResolverOptions {
+    std::chrono::seconds timeout{5};
+    int attempts = 2;
+    size_t servers = 1;
+    bool rotate = false;
+};
+
 // One generation of names (set_host_lookups starts a new one); the threads
 // that look names up keep theirs alive for as long as they run.
 struct Table {
@@ -61,10 +73,11 @@ struct Table {
     size_t open = 0;             // lookups neither over nor given up
     int waiting = 0;             // callers waiting for a lookup to end
     Source source;
-    // The wait for a name (host_name_wait), from when its query goes out,
-    // and how many times an address may be asked.
+    // The wait for a name (host_name_wait), from when its query goes out;
+    // whether a test gave it; the resolver's configuration it is made of.
     std::chrono::milliseconds wait{0};
-    int attempts = 2;
+    bool waitGiven = false;
+    ResolverOptions options;
     // The threads over a blocking lookup.
     int workers = 0;
     int busy = 0;  // workers in a lookup
@@ -113,13 +126,6 @@ Source systemSource();
 // The order of the asynchronous resolver for a hosts line ("files dns"
 // gives "fb"); empty when the line names another source or an action.
 std::string asyncOrder(const std::string& hostsLine);
-// What the system's resolver configuration says of each query: how long
-// it is waited for (5 s by default, from 1 to 30 s) and how many times it
-// is asked at most (2 by default, up to 5), as glibc reads resolv.conf.
-struct ResolverOptions {
-    std::chrono::milliseconds timeout{5000};
-    int attempts = 2;
-};
 ResolverOptions resolverOptions();
 // The system's blocking reverse lookup (as HostAddressLookup).
 int systemLookup(uint32_t address, char* name, size_t size);

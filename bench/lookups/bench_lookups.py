@@ -11,7 +11,11 @@ with "hosts: files" (every name from /etc/hosts, which holds none of them):
     - the resolver stand-in (tests/standins/resolverd.py) answering every
       address at once, after 0.1, 0.5 and 1 s, and never; and, under the
       site's wait of resolv.conf's "timeout:6 attempts:2", after 3 and 5 s,
-      with the most queries it had for one address;
+      with the most queries it had for one address; losing a tenth and
+      three tenths of the queries at random, every other one, answering
+      three tenths with "server failure", answering after 5 s under
+      "timeout:10", and behind a first name server that never answers
+      (127.0.0.54; "timeout:2");
     - dnsmasq (tests/e2e/printers/printers.py's Dnsmasq, whose socket drops
       what a burst brings beyond 256 queries) holding the list's names in a
       hosts file, answering at once and after 0.1 s (behind resolverd.py's
@@ -27,9 +31,11 @@ with "hosts: files" (every name from /etc/hosts, which holds none of them):
     many rows show a name and how many queries the name server dropped
     (dnsmasq: its socket's drops; unbound: those its rate limit dropped);
   - nmap's list scan (nmap -sL, when Debian's nmap is installed) of the
-    same addresses under dnsmasq's made names and under unbound, in the
-    same rounds: its seconds, names, drops, and lsvntprt's seconds against
-    it;
+    same addresses under dnsmasq's made names, under unbound and under the
+    stand-in's losses, in the same rounds: its seconds, names, drops, and
+    lsvntprt's seconds against it;
+  - the losses' cases (and the stand-in answering at once) with nmap at
+    100,000 printers too (BENCH_LONG_PRINTERS; empty: none);
   - the cases whose names hold one of BENCH_CASES (semicolon-separated; all
     by default), the files-only anchor always;
   - BENCH_REPEAT rounds (default 3) of the runs in turn, so that a machine
@@ -56,6 +62,7 @@ from printers import WORK, Dnsmasq, NameServer, point_resolver  # noqa: E402
 
 RESOLVER = os.path.join(SRC, "tests/standins/resolverd.py")
 SIZES = [int(n) for n in os.environ.get("BENCH_PRINTERS", "3,10,1000,10000").split(",") if n]
+LONG_SIZES = [int(n) for n in os.environ.get("BENCH_LONG_PRINTERS", "100000").split(",") if n]
 X_SIZES = [int(n) for n in os.environ.get("BENCH_X_PRINTERS", "1000").split(",") if n]
 REPEAT = int(os.environ.get("BENCH_REPEAT", "3"))
 ENV = dict(os.environ, LANG="C", ASAN_OPTIONS="detect_leaks=0")
@@ -123,24 +130,35 @@ class Unbound:
 
 
 @contextlib.contextmanager
-def resolver(answers, options=None):
-    """The resolver stand-in with its answers, while in the block; with
-    options, the resolver's options line and a log of its queries."""
+def resolver(answers, options=None, first=None):
+    """The resolver stand-in with its answers (and flags), while in the
+    block; with options, the resolver's options line and a log of its
+    queries; with first, a stand-in that never answers at that address is
+    the first name server."""
     log = []
+    servers = [first, "127.0.0.53"] if first else ["127.0.0.53"]
+    if options or first:
+        point_resolver(options, servers)
     if options:
-        point_resolver(options)
         log = ["--log", os.path.join(WORK, "resolver.log")]
         with contextlib.suppress(FileNotFoundError):
             os.unlink(log[1])
+    procs = []
+    if first:
+        procs.append(subprocess.Popen([sys.executable, RESOLVER, "--listen", first, "--loss", "1",
+                                       "*=first.example"], stdout=subprocess.PIPE, text=True))
     p = subprocess.Popen([sys.executable, RESOLVER] + log + answers, stdout=subprocess.PIPE,
                          text=True)
+    procs.append(p)
     p.query_log = log[1] if log else None
-    p.stdout.readline()
+    for q in procs:
+        q.stdout.readline()
     try:
         yield p
     finally:
-        p.terminate()
-        p.wait()
+        for q in procs:
+            q.terminate()
+            q.wait()
 
 
 def asks(server):
@@ -187,6 +205,14 @@ CASES = [("files", "files", None),
          ("never answers", HOSTS, lambda n: resolver([])),
          ("wait 6 s, after 3 s", HOSTS, lambda n: resolver(["*=dns.example@3"], SITE_WAIT)),
          ("wait 6 s, after 5 s", HOSTS, lambda n: resolver(["*=dns.example@5"], SITE_WAIT)),
+         ("10 % lost", HOSTS, lambda n: resolver(["--loss", "0.1", "*=dns.example"])),
+         ("30 % lost", HOSTS, lambda n: resolver(["--loss", "0.3", "*=dns.example"])),
+         ("every other lost", HOSTS, lambda n: resolver(["--alternate", "*=dns.example"])),
+         ("30 % failed", HOSTS, lambda n: resolver(["--servfail", "0.3", "*=dns.example"])),
+         ("timeout 10, after 5 s", HOSTS,
+          lambda n: resolver(["*=dns.example@5"], "timeout:10")),
+         ("first server silent", HOSTS,
+          lambda n: resolver(["*=dns.example"], "timeout:2", first="127.0.0.54")),
          ("dnsmasq file, at once", HOSTS, dnsmasq_file(0)),
          ("dnsmasq file, 0.1 s", HOSTS, dnsmasq_file(0.1)),
          ("dnsmasq made, at once", HOSTS, dnsmasq_made(0)),
@@ -196,7 +222,11 @@ if UNBOUND:
 CHOSEN = [x for x in os.environ.get("BENCH_CASES", "").split(";") if x]
 CASES = [c for c in CASES if c[0] == "files" or not CHOSEN or any(x in c[0] for x in CHOSEN)]
 # The cases nmap's list scan runs under too.
-NMAP_CASES = ["dnsmasq made, at once"] + (["unbound ip-ratelimit %d" % RATELIMIT] if UNBOUND else [])
+LOSSES = ["10 % lost", "30 % lost", "every other lost"]
+NMAP_CASES = ["dnsmasq made, at once"] + LOSSES + (
+    ["unbound ip-ratelimit %d" % RATELIMIT] if UNBOUND else [])
+# The cases of the longest lists.
+LONG_CASES = ["files", "answers at once"] + LOSSES
 
 
 def dropped(server):
@@ -268,13 +298,15 @@ def spread(values, form="%.2f"):
                                                          max(values))
 
 
-def measure(label, n, run):
-    """Rounds of the cases; prints a line per case."""
+def measure(label, n, run, cases=None):
+    """Rounds of the cases (those named in cases, when given); prints a
+    line per case."""
     rounds = []
     nmaps = []
+    chosen = [x for x in CASES if cases is None or x[0] in cases]
     for _ in range(max(REPEAT, 1)):
         results, anchors = {}, {}
-        for name, hosts, server in CASES:
+        for name, hosts, server in chosen:
             with_nmap = bool(NMAP) and run is listing and name in NMAP_CASES
             got = run_case(hosts, server, n, run, with_nmap)
             if with_nmap:
@@ -284,7 +316,7 @@ def measure(label, n, run):
         rounds.append(results)
         nmaps.append(anchors)
     anchor = statistics.median(seconds(r["files"]) for r in rounds)
-    for name, _, _ in CASES:
+    for name, _, _ in chosen:
         values = [seconds(r[name]) for r in rounds]
         line = "%-9s %5d printers, %-22s %7.3f s" % (label, n, name + ":", statistics.median(values))
         if name != "files":
@@ -323,6 +355,8 @@ def main():
     print("name server cases with \"hosts: %s\"" % HOSTS, flush=True)
     for n in SIZES:
         measure("lsvntprt", n, listing)
+    for n in LONG_SIZES:
+        measure("lsvntprt", n, listing, LONG_CASES)
     for n in X_SIZES:
         measure("manager", n, drawn)
 

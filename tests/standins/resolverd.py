@@ -19,6 +19,16 @@ that come at once. It prints "ready" once it listens on UDP
 port 53 (--port), and logs one line per query received: "QTYPE QNAME"
 (QTYPE as a number, 12 for PTR).
 
+A lossy or failing name server: --loss SHARE drops that share of the
+queries at random (--seed N: the same queries on every run), --alternate
+drops every other query (the first answered), --servfail SHARE and
+--nxdomain SHARE answer that share of the queries (those not dropped) with
+"server failure" or "no such name" instead of the name. Which queries are
+dropped or failed is drawn for each query as it comes, so that a query
+asked again is drawn anew. --listen takes an IPv6 address too ("::1").
+Started several times on addresses of the loopback, it makes a site with
+several name servers (one that answers nothing: no names given).
+
 With --forward ADDRESS[:PORT] it answers nothing itself: it is a path of
 --delay SECONDS in front of a real name server. Each query goes on to the
 server that long after it came, from a socket of its own for each client
@@ -46,6 +56,7 @@ Packet layout (RFC 1035; numbers big-endian):
 import argparse
 import heapq
 import math
+import random
 import select
 import socket
 import struct
@@ -174,6 +185,30 @@ MODES = {
 }
 
 
+class Fate:
+    """What becomes of each query that would be answered: dropped (at
+    random, or every other one), failed, or answered."""
+
+    def __init__(self, args):
+        self.args = args
+        self.random = random.Random(args.seed)
+        self.count = 0
+
+    def reply(self, make):
+        """The reply maker for the next query (None: dropped)."""
+        self.count += 1
+        if self.args.alternate and self.count % 2 == 0:
+            return None
+        if self.args.loss and self.random.random() < self.args.loss:
+            return None
+        draw = self.random.random()
+        if draw < self.args.servfail:
+            return MODES["servfail"]
+        if draw < self.args.servfail + self.args.nxdomain:
+            return MODES["nxdomain"]
+        return make
+
+
 def parse(item):
     """(address, reply maker or None for never, delay) of an argument."""
     address, _, rest = item.partition("=")
@@ -247,8 +282,14 @@ def main():
     ap.add_argument("--log")
     ap.add_argument("--forward")
     ap.add_argument("--delay", type=float, default=0)
+    ap.add_argument("--loss", type=float, default=0)
+    ap.add_argument("--alternate", action="store_true")
+    ap.add_argument("--servfail", type=float, default=0)
+    ap.add_argument("--nxdomain", type=float, default=0)
+    ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("names", nargs="*")
     args = ap.parse_args()
+    fate = Fate(args)
     table = {}
     every = None  # (domain, delay) of "*="
     for item in args.names:
@@ -257,7 +298,8 @@ def main():
             every = (make, delay) if make else None
         else:
             table[ptr_name(address)] = (make, delay)
-    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    family = socket.AF_INET6 if ":" in args.listen else socket.AF_INET
+    sock = socket.socket(family, socket.SOCK_DGRAM)
     big_buffer(sock)
     sock.bind((args.listen, args.port))
     forward = Forwarder(args.forward) if args.forward else None
@@ -303,7 +345,10 @@ def main():
                                                 every[0])), every[1])
             if qtype != 12 or entry is None or entry[0] is None:
                 continue
-            for reply in entry[0](data, at + 4):
+            make = fate.reply(entry[0])
+            if make is None:
+                continue
+            for reply in make(data, at + 4):
                 order += 1
                 heapq.heappush(due, (now + entry[1], order, reply, peer, False))
 

@@ -38,13 +38,14 @@ def name_hosts():
 
 class NameServer:
     """The site's name server: the resolver stand-in (tests/standins/
-    resolverd.py) on 127.0.0.53 with its answers ("ADDRESS=NAME[@SECONDS]",
-    "ADDRESS=!MODE" for a hostile one, every other query unanswered), and
-    the sandbox's resolver pointed at it (with the options line of
-    resolv.conf: "timeout:2" by default, so that a name is waited for two
-    seconds) by the hosts line (HOSTS: after /etc/hosts)."""
+    resolverd.py) on 127.0.0.53 (listen) with its answers
+    ("ADDRESS=NAME[@SECONDS]", "ADDRESS=!MODE" for a hostile one, every
+    other query unanswered) and its flags ("--loss", "0.1", ...), and the
+    sandbox's resolver pointed at it, or at the name servers of servers in
+    turn (with the options line of resolv.conf: "timeout:2" by default, so
+    that a name is waited for two seconds at each of its attempts; None:
+    no options line) by the hosts line (HOSTS: after /etc/hosts)."""
 
-    LOG = os.path.join(WORK, "resolver.log")
     # Hosts lines of nsswitch.conf: the hosts file, then DNS, as most hosts
     # have it; DNS first; and with a module between them that no host has,
     # which glibc passes over, so that the lookups take the system's way of
@@ -53,10 +54,13 @@ class NameServer:
     DNS_FIRST = "dns files"
     OTHER_MODULE = "files nosuchmodule dns"
 
-    def __init__(self, *answers, hosts=HOSTS, options="timeout:2"):
+    def __init__(self, *answers, hosts=HOSTS, options="timeout:2", flags=(),
+                 listen="127.0.0.53", servers=None):
         self.set_hosts(hosts)
-        point_resolver(options)
-        self.p = subprocess.Popen([sys.executable, RESOLVERD, "--log", self.LOG] + list(answers),
+        point_resolver(options, servers or [listen])
+        self.log_file = os.path.join(WORK, "resolver-%s.log" % listen)
+        self.p = subprocess.Popen([sys.executable, RESOLVERD, "--listen", listen, "--log",
+                                   self.log_file] + list(flags) + list(answers),
                                   stdout=subprocess.PIPE, text=True)
         self.p.stdout.readline()
 
@@ -72,7 +76,7 @@ class NameServer:
         """The reverse queries it has had for an address."""
         name = ".".join(reversed(address.split("."))) + ".in-addr.arpa"
         try:
-            with open(self.LOG) as f:
+            with open(self.log_file) as f:
                 return sum(1 for line in f if line.split() == ["12", name])
         except FileNotFoundError:
             return 0
@@ -149,13 +153,14 @@ class Dnsmasq:
             p.wait()
 
 
-def point_resolver(options=None):
-    """Points the sandbox's resolver at the name server on 127.0.0.53, with
-    an options line when given ("timeout:6 attempts:2")."""
+def point_resolver(options=None, servers=("127.0.0.53",)):
+    """Points the sandbox's resolver at the name servers (on 127.0.0.53 by
+    default), with an options line when given ("timeout:6 attempts:2")."""
     if os.path.lexists("/etc/resolv.conf"):
         os.unlink("/etc/resolv.conf")
     with open("/etc/resolv.conf", "w") as f:
-        f.write("nameserver 127.0.0.53\n" + ("options %s\n" % options if options else ""))
+        f.write("".join("nameserver %s\n" % s for s in servers) +
+                ("options %s\n" % options if options else ""))
     os.makedirs(WORK, exist_ok=True)
 
 

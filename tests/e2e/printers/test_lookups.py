@@ -4,10 +4,10 @@ late, never or in a hostile way (printers.NameServer), under three hosts
 lines: the hosts file then DNS, DNS first, and another module between them
 (which the lookups serve on threads). lsvntprt, with the whole list and
 with a host list, and the character manager show every printer, each under
-the name that came within the site's wait (resolv.conf's "timeout:2": two
-seconds) of its query (from /etc/hosts, from the name server at once or
-after a short delay), and under its address where none came, where it came
-later (after 3 s) or unfit to show;
+the name that came within the site's wait (resolv.conf's "timeout:2" at
+each of the two attempts: four seconds) of its query (from /etc/hosts,
+from the name server at once or after a short delay), and under its
+address where none came, where it came later (after 5 s) or unfit to show;
 an address on several ports is asked of the name server once; a host file
 selects a printer by the address that had no name in time; a list of 200
 printers whose names all come after half a second shows every one named.
@@ -16,7 +16,8 @@ is asked (the system's resolver asks again after 5 s and more): a whole
 list must end within 10 s, which lookups waited for longer than their
 bound, or one after another, cannot. Under the site's "timeout:6
 attempts:2", names that come after 3 and 5 s are shown, each address asked
-once."""
+once, and one that never comes is asked twice, as the site's resolver asks
+it."""
 import os
 import subprocess
 
@@ -47,14 +48,14 @@ PRINTERS += [
     ("10.7.0.2", "2", same("triple.dns")),
     ("10.7.0.2", "9", same("triple.dns")),
     ("10.7.0.3", "1", same("late.dns")),  # after 0.3 s, well in time
-    ("10.7.0.16", "1", same("10.7.0.16")),  # after 3 s, past the bound
+    ("10.7.0.16", "1", same("10.7.0.16")),  # after 5 s, past the wait
     # In both: the first source of the line names it.
     ("10.7.0.17", "1", {FILES_DNS: "both.lab", DNS_FIRST: "both.dns", OTHER: "both.lab"}),
     # The name server knows no such name: the hosts file's, under every line.
     ("10.7.0.18", "1", same("nx.lab")),
 ]
 HOSTS_FILE = "10.7.0.1 filed.lab\n10.7.0.17 both.lab\n10.7.0.18 nx.lab\n"
-ANSWERS = ["10.7.0.2=triple.dns", "10.7.0.3=late.dns@0.3", "10.7.0.16=past.dns@3",
+ANSWERS = ["10.7.0.2=triple.dns", "10.7.0.3=late.dns@0.3", "10.7.0.16=past.dns@5",
            "10.7.0.17=both.dns", "10.7.0.18=!nxdomain"]
 
 DASH = "-" * 55
@@ -179,8 +180,8 @@ with Standin({"printers": [printer("1:%s:1" % a, "", 4) for a, _ in hostile],
             c.result(label, r, rc=0, out=ADDRESSES + "".join("%s:%s\n" % x for x in rows))
 
 # The site's own wait: names that come after 3 and 5 s are shown, as
-# getent shows them, each address asked once, and one that never comes
-# costs the list that wait once.
+# getent shows them, each address asked once, and one that never comes is
+# asked at each attempt and costs the list that wait once.
 SLOW = [("10.7.1.1", "three.dns", 3), ("10.7.1.2", "five.dns", 5), ("10.7.1.3", None, None)]
 with Standin({"printers": [printer("1:%s:1" % a, "", 4) for a, _, _ in SLOW],
               "tag_definitions": []}, name="slow"), \
@@ -189,7 +190,7 @@ with Standin({"printers": [printer("1:%s:1" % a, "", 4) for a, _, _ in SLOW],
     if r is not None:
         c.result("site's wait of 6 s", r, rc=0, out=ADDRESSES + "".join(
             "%s:%s\n" % (n or a, a) for a, n, _ in sorted(SLOW, key=lambda x: x[1] or x[0])))
-        c.equal("site's wait of 6 s: each address asked once",
-                [names.queries(a) for a, _, _ in SLOW], [1, 1, 1])
+        c.equal("site's wait of 6 s: each address asked once, the silent one twice",
+                [names.queries(a) for a, _, _ in SLOW], [1, 1, 2])
 
 c.report()

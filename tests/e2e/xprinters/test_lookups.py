@@ -2,9 +2,9 @@
 """The full manager's rows when the site's name server answers late or
 never ("hosts: files dns", printers.NameServer): the main window shows and
 its list is drawn, every printer in a row under the name that came within
-two seconds of being asked for (from /etc/hosts, from the name server at
-once or after a short delay), and under its address where none came or it
-came later (after 3 s); a list of 200 printers whose names all come after
+the site's wait (two seconds at each of two attempts) of being asked for
+(from /etc/hosts, from the name server at once or after a short delay),
+and under its address where none came or it came later (after 5 s); a list of 200 printers whose names all come after
 half a second has every row named. The printers have no names of their
 own, so that their rows show their host names. The waits for the rows only
 bound a hung program (the X start-up on a loaded machine takes what it
@@ -20,7 +20,7 @@ NEVER = ["10.7.0.%d" % n for n in range(4, 16)]
 SHOWN = [(a, a) for a in NEVER]
 SHOWN += [("10.7.0.1", "filed.lab"), ("10.7.0.2", "prompt.dns"), ("10.7.0.3", "late.dns"),
           ("10.7.0.16", "10.7.0.16")]
-ANSWERS = ["10.7.0.2=prompt.dns", "10.7.0.3=late.dns@0.3", "10.7.0.16=past.dns@3"]
+ANSWERS = ["10.7.0.2=prompt.dns", "10.7.0.3=late.dns@0.3", "10.7.0.16=past.dns@5"]
 # 200 printers, each named after half a second.
 LONG = [("10.8.0.%d" % i, "h10-8-0-%d.d" % i) for i in range(1, 201)]
 

@@ -6,8 +6,9 @@
 // (never answering, refusing, unreachable, or dropping chosen queries):
 // lookups nobody waits for end at their deadline, a list of 100,000 ends
 // with every lookup, a name server that answers nothing is asked only the
-// first window's queries, and a lost query is asked again first, at its
-// due time, as many times as resolv.conf's attempts say.
+// first window's names, at each of resolv.conf's attempts, a lost query is
+// asked again first, at its due time, and a silent first name server is
+// passed for the second that answers.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <net/if.h>
@@ -189,7 +190,8 @@ TEST_F(HostsFileAlone, LookupsPastTheirDeadlineWhenTakenEndTheThread)
 }
 
 // A child with network and mount namespaces of its own, whose resolver
-// (a resolv.conf of the test's) asks the name server at server. Runs body
+// (a resolv.conf of the test's) asks the name server at server (or those
+// it names, separated by spaces, in turn). Runs body
 // there and gives what went wrong, as text; empty when all went well.
 std::string inNamespaces(const std::string& dir, const std::string& server,
                          std::string (*body)())
@@ -197,7 +199,13 @@ std::string inNamespaces(const std::string& dir, const std::string& server,
     if (unshare(CLONE_NEWNS | CLONE_NEWNET) != 0 ||
         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return "no namespaces of its own";
-    writeFile(dir + "/resolv.conf", "nameserver " + server + "\n");
+    std::string conf;
+    for (size_t from = 0; from < server.size();) {
+        const size_t space = std::min(server.find(' ', from), server.size());
+        conf += "nameserver " + server.substr(from, space - from) + "\n";
+        from = space + 1;
+    }
+    writeFile(dir + "/resolv.conf", conf);
     // Without a resolv.conf the resolver asks 127.0.0.1 all the same.
     struct stat st;
     if (stat("/etc/resolv.conf", &st) == 0 &&
@@ -246,14 +254,15 @@ void expectInNamespaces(const std::string& server, std::string (*body)(), const 
     EXPECT_EQ(wrong, "") << label;
 }
 
-// A socket on the name server's port that takes the queries and never
-// answers; -1 when it cannot be bound.
-int silentNameServer()
+// A socket on the name server's port (of 127.0.0.1, or another address of
+// the loopback) that takes the queries and never answers; -1 when it
+// cannot be bound.
+int silentNameServer(uint32_t address = INADDR_LOOPBACK)
 {
     sockaddr_in at{};
     at.sin_family = AF_INET;
     at.sin_port = htons(53);
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    at.sin_addr.s_addr = htonl(address);
     int server = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (bind(server, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
         return -1;
@@ -278,15 +287,28 @@ std::string lookupsEnd()
     return wrong;
 }
 
+// The questions a silent name server's socket took, by how many times
+// each was asked.
+std::unordered_map<std::string, int> questionsTaken(int server)
+{
+    std::unordered_map<std::string, int> asked;
+    char query[512];
+    for (ssize_t n; (n = recv(server, query, sizeof query, 0)) > 0;)
+        if (n > 12)
+            ++asked[std::string(query + 12, size_t(n) - 12)];
+    return asked;
+}
+
 // The lookups of a name server that never answers: given up at their
-// deadline, each asked once.
+// deadline, each asked at each of resolv.conf's attempts (two: the test's
+// resolv.conf has no options) and no more.
 std::string lookupsOfASilentNameServer()
 {
     int server = silentNameServer();
     if (server < 0)
         return "no name server";
-    // A deadline well before the first time to ask again (one second), and
-    // before the resolver's own time-out.
+    // The whole wait: 100 ms for each attempt, well before the resolver's
+    // own retry time-out.
     set_host_name_wait(milliseconds(200));
     watch_host_lookups(true);
     const uint32_t list[] = {addressOf("10.9.0.1"), addressOf("10.9.0.2")};
@@ -297,14 +319,12 @@ std::string lookupsOfASilentNameServer()
     for (uint32_t a : list)
         if (now < host_lookup_deadline(a))
             wrong += "a lookup ended before its deadline; ";
-    // Each address was asked once: the deadline came before the time to
-    // ask again, and nothing but the deadline ended the lookups.
-    char query[512];
-    int queries = 0;
-    while (recv(server, query, sizeof query, 0) > 0)
-        queries++;
-    if (queries != 2)
-        wrong += std::to_string(queries) + " queries asked of the name server; ";
+    const std::unordered_map<std::string, int> asked = questionsTaken(server);
+    if (asked.size() != 2)
+        wrong += std::to_string(asked.size()) + " names asked; ";
+    for (const auto& [question, times] : asked)
+        if (times != 2)
+            wrong += "a question asked " + std::to_string(times) + " times; ";
     std::string name;
     if (host_name_of(list[0], &name))
         wrong += "a name came: " + name;
@@ -349,13 +369,14 @@ std::string longListOfASilentNameServer()
     if (server < 0)
         return "no name server";
     std::string wrong = longListEnds(milliseconds(300));
-    // Only the first window went out: the rest ended at its wait.
-    char query[512];
-    size_t queries = 0;
-    while (recv(server, query, sizeof query, 0) > 0)
-        queries++;
-    if (queries != host_names::QueryPace::kFirstWindow)
-        wrong += std::to_string(queries) + " queries asked of the name server; ";
+    // Only the first window's names were asked, each at most at each
+    // attempt: the rest ended at their wait.
+    const std::unordered_map<std::string, int> asked = questionsTaken(server);
+    if (asked.size() != host_names::QueryPace::kFirstWindow)
+        wrong += std::to_string(asked.size()) + " names asked of the name server; ";
+    for (const auto& [question, times] : asked)
+        if (times > 2)
+            wrong += "a question asked " + std::to_string(times) + " times; ";
     return wrong;
 }
 
@@ -585,6 +606,38 @@ TEST(DroppingNameServer, LostQueriesAreAskedAgain)
 {
     expectInNamespaces("127.0.0.1", aLostQueryIsAskedAgainFirst, "first in line");
     expectInNamespaces("127.0.0.1", aLostQueryIsAskedAgainAtItsDueTime, "at its due time");
+}
+
+// resolv.conf names a silent first name server (127.0.0.2) and a second
+// that answers: a list of 1,000 is named whole from the second. The first
+// window's names wait the first server's time-out, then go on to the
+// second; the silence is counted for the first server alone, and the names
+// after them pass it: it is asked only the first window's names, once each.
+std::string namedPastASilentFirstServer()
+{
+    const int silent = silentNameServer(0x7f000002);
+    if (silent < 0)
+        return "no silent name server";
+    DroppingNameServer second([](const std::string&, int) { return false; });
+    if (!second.serving())
+        return "no name server";
+    // Each server's time-out: a quarter of the whole wait (two attempts).
+    set_host_name_wait(std::chrono::seconds(4));
+    const std::vector<uint32_t> list = listOf(1000, "10.3.");
+    start_host_lookups(list.data(), list.size());
+    std::string wrong = everyNamed(list);
+    const std::unordered_map<std::string, int> asked = questionsTaken(silent);
+    if (asked.size() > host_names::QueryPace::kFirstWindow)
+        wrong += std::to_string(asked.size()) + " names asked of the silent server; ";
+    for (const auto& [question, times] : asked)
+        if (times != 1)
+            wrong += "a question asked " + std::to_string(times) + " times of the silent server; ";
+    return wrong;
+}
+
+TEST(TwoNameServers, ASilentFirstServerIsPassed)
+{
+    expectInNamespaces("127.0.0.2 127.0.0.1", namedPastASilentFirstServer, "silent first");
 }
 
 }  // namespace

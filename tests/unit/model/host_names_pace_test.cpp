@@ -1,11 +1,16 @@
-// The pace of the asynchronous resolver's name-server queries: a window
-// that grows with the answers and halves once per round of losses; a rate
-// that paces the queries, twice the answers' until a loss, then set from
-// the answers at each (from the last second's where a rate limit drops
-// most) and grown with them; a retry time-out that follows the answer
-// times within its bounds; and the queries under way, lost at their due
-// time or by a later one's answer.
+// The order and time-outs of a name's queries to the name servers, as
+// glibc's resolver asks them; the pace of the asynchronous resolver's
+// name-server queries: a window
+// that grows with the answers and halves at a cut; a rate that paces the
+// queries, cut only by loss that grows with the rate (a server that loses
+// a steady share at random or every other query is asked at the pace it
+// answers, a rate limit keeps it near the limit); a retry time-out that
+// follows the answer times within its bounds; and the queries under way,
+// lost at their due time or by a later one's answer.
 #include <chrono>
+#include <deque>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +18,7 @@
 #include "model/host_names_flights.h"
 #include "model/host_names_line.h"
 #include "model/host_names_pace.h"
+#include "model/host_names_servers.h"
 
 namespace {
 
@@ -31,20 +37,31 @@ Time answerMany(Pace& pace, int n, uint64_t first, Time at, milliseconds took,
     return at;
 }
 
-TEST(QueryPace, WindowGrowsWithAnswersAndHalvesOncePerRound)
+// Loses the queries of the serials from first to last.
+void loseMany(Pace& pace, uint64_t first, uint64_t last)
+{
+    for (uint64_t serial = first; serial <= last; ++serial)
+        pace.lost(serial);
+}
+
+TEST(QueryPace, WindowGrowsWithAnswersAndHalvesAtACut)
 {
     Pace pace(milliseconds(5000));
     EXPECT_EQ(pace.window(), Pace::kFirstWindow);
     Time at = answerMany(pace, 20, 1, kStart, milliseconds(5));
     EXPECT_EQ(pace.window(), Pace::kFirstWindow + 20);  // one per answer
-    // Queries 1..200 asked; 150 and 160 lost at once: one cut. One asked
-    // after the cut, lost: another.
+    // Queries 1..200 asked; 150 lost: too few outcomes to judge the round.
     pace.lost(150);
-    pace.lost(160);
     pace.afterLosses(200, at);
+    EXPECT_EQ(pace.window(), Pace::kFirstWindow + 20);
+    EXPECT_FALSE(pace.cut());
+    // Enough of them: with no loss seen before, the loss counts as grown.
+    loseMany(pace, 151, 161);
+    pace.afterLosses(200, at);
+    EXPECT_TRUE(pace.cut());
     const size_t cut = (Pace::kFirstWindow + 20) / 2;
     EXPECT_EQ(pace.window(), cut);
-    pace.lost(170);  // asked before the cut: the same round
+    loseMany(pace, 170, 200);  // asked before the cut: no round's
     pace.afterLosses(200, at);
     EXPECT_EQ(pace.window(), cut);
     // After a cut, one more per window of answers.
@@ -52,15 +69,15 @@ TEST(QueryPace, WindowGrowsWithAnswersAndHalvesOncePerRound)
     EXPECT_EQ(pace.window(), cut);
     at = answerMany(pace, 1, 300, at, milliseconds(5));
     EXPECT_EQ(pace.window(), cut + 1);
-    pace.lost(400);
-    pace.afterLosses(500, at);
-    EXPECT_EQ(pace.window(), (cut + 1) / 2);
-    // Never below the least, never above the most.
+    // Rounds none of whose queries were answered are judged at once; as
+    // long as the loss grows, each halves it, never below the least.
+    Pace dropping(milliseconds(5000));
+    at = answerMany(dropping, 200, 1, kStart, milliseconds(1), milliseconds(1));
     for (uint64_t round = 1; round <= 20; ++round) {
-        pace.lost(1000 * round);
-        pace.afterLosses(1000 * round, at);
+        dropping.lost(1000 * round);
+        dropping.afterLosses(1000 * round, at);
     }
-    EXPECT_EQ(pace.window(), Pace::kLeastWindow);
+    EXPECT_EQ(dropping.window(), Pace::kLeastWindow);
     Pace growing(milliseconds(5000));
     answerMany(growing, int(2 * Pace::kMostWindow), 1, kStart, milliseconds(5),
                std::chrono::microseconds(1));
@@ -72,7 +89,7 @@ TEST(QueryPace, RetryFollowsTheAnswerTimesWithinItsBounds)
     const struct {
         const char* label;
         std::vector<int> answers;  // ms, in turn
-        int lossRounds;            // after the answers
+        int lossRounds;            // of a round's worth of losses, after the answers
         milliseconds retry;
     } cases[] = {
         // Until the first answer, the wait for a name.
@@ -87,10 +104,10 @@ TEST(QueryPace, RetryFollowsTheAnswerTimesWithinItsBounds)
         {"steady answers of 1.5 s", std::vector<int>(50, 1500), 0, milliseconds(1700)},
         {"answers of 1 s", {1000, 1000}, 0, milliseconds(2500)},
         {"answers of 2 s", {2000, 2000}, 0, milliseconds(3000)},  // the longest
-        // A loss round doubles it, up to the longest, until the next answer.
+        // A cut doubles it, up to the longest, until the next answer; a
+        // round that loses no more than the one before cuts nothing.
         {"a loss after 100 ms", {100}, 1, milliseconds(600)},
-        {"three losses after 100 ms", {100}, 3, milliseconds(2400)},
-        {"four losses after 100 ms", {100}, 4, milliseconds(3000)},
+        {"three rounds lost whole after 100 ms", {100}, 3, milliseconds(600)},
     };
     for (const auto& c : cases) {
         Pace pace(milliseconds(3000));
@@ -99,8 +116,8 @@ TEST(QueryPace, RetryFollowsTheAnswerTimesWithinItsBounds)
         for (int ms : c.answers)
             pace.answered(++serial, at += milliseconds(1), milliseconds(ms));
         for (int round = 1; round <= c.lossRounds; ++round) {
-            pace.lost(serial + 1);
-            serial += 10;
+            loseMany(pace, serial + 1, serial + Pace::kRoundSamples);
+            serial += Pace::kRoundSamples;
             pace.afterLosses(serial, at);
         }
         EXPECT_EQ(std::chrono::duration_cast<milliseconds>(pace.retryAfter()).count(),
@@ -110,62 +127,108 @@ TEST(QueryPace, RetryFollowsTheAnswerTimesWithinItsBounds)
     // An answer after a loss sets it from the answer times again.
     Pace pace(milliseconds(3000));
     pace.answered(1, kStart, milliseconds(100));
-    pace.lost(2);
-    pace.afterLosses(2, kStart);
-    pace.answered(3, kStart, milliseconds(100));
+    loseMany(pace, 2, 1 + Pace::kRoundSamples);
+    pace.afterLosses(1 + Pace::kRoundSamples, kStart);
+    pace.answered(50, kStart, milliseconds(100));
     EXPECT_LT(pace.retryAfter(), milliseconds(600));
 }
 
-TEST(QueryPace, RateFollowsTheAnswers)
+// A name server that answers 5,000 queries a second, each at least 1 ms
+// after it was asked, from a queue that holds 256 (the rest of a burst is
+// dropped), and loses those `loses` draws for each query at the rate it
+// was asked (before the queue). The pace asks it as fast as it allows for
+// ten seconds; the losses are found when a later query is answered. What
+// came of it: the answers, and the cuts of the rate.
+struct Outcome {
+    uint64_t answered = 0;
+    int cuts = 0;
+};
+using Loses = bool (*)(double rate, std::minstd_rand& draw);
+Outcome askFor10s(Loses loses)
 {
-    // At first a thousand a second, ten at once.
+    constexpr size_t kQueue = 256;
+    constexpr auto kStep = std::chrono::microseconds(200);  // one answer each
     Pace pace(milliseconds(5000));
-    EXPECT_EQ(pace.rate(), Pace::kFirstRate);
-    int atOnce = 0;
-    while (pace.mayAsk(kStart))
-        ++atOnce;
-    EXPECT_EQ(atOnce, 10);
-    EXPECT_EQ(pace.nextTurn(kStart), kStart + milliseconds(1));
-    // Until the first loss, twice the answers' rate of the last 100 ms.
-    Time at = answerMany(pace, 500, 1, kStart, milliseconds(1), std::chrono::microseconds(500));
-    EXPECT_NEAR(pace.rate(), 2 * 2000, 50);
-    at = answerMany(pace, 500, 501, at, milliseconds(1), milliseconds(1));
-    EXPECT_NEAR(pace.rate(), 2 * 1000, 50);
-    // A round that loses a few: paced at nine tenths of the answers of the
-    // last 100 ms (a thousand a second).
-    pace.lost(1010);
-    pace.afterLosses(1020, at);
-    EXPECT_NEAR(pace.rate(), 900, 1);
-    // Each answer adds a tenth of a query a second.
-    at = answerMany(pace, 100, 1021, at, milliseconds(1), milliseconds(1));
-    EXPECT_NEAR(pace.rate(), 910, 1e-6);
-    // A round that loses more than a quarter of its queries (100 answered,
-    // 40 lost) is a rate limit's: the answers of the last second (1,100 in
-    // it) set the rate, and a limit that goes on dropping halves it.
-    for (uint64_t serial = 1121; serial <= 1160; ++serial)
-        pace.lost(serial);
-    pace.afterLosses(1160, at);
-    EXPECT_NEAR(pace.rate(), 0.9 * 1100, 1);
-    pace.lost(1161);
-    pace.afterLosses(1170, at);
-    EXPECT_NEAR(pace.rate(), 0.9 * 1100 / 2, 1);
-    // Once answers come again, the rate doubles per 100 ms of them up to
-    // what the limit allowed, and grows slowly beyond.
-    at = answerMany(pace, 49, 1171, at, milliseconds(1), milliseconds(2));
-    EXPECT_NEAR(pace.rate(), 0.9 * 1100 / 2 + 490, 1e-6);
-    // (the first of ten more reaches it: 985 + 5)
-    at = answerMany(pace, 10, 1220, at, milliseconds(1), milliseconds(2));
-    EXPECT_NEAR(pace.rate(), 0.9 * 1100 + 0.1 * 9, 1e-6);
+    std::minstd_rand draw(83);
+    std::deque<std::pair<uint64_t, Time>> queued;
+    std::deque<uint64_t> dropped;
+    uint64_t serial = 0;
+    Outcome out;
+    for (Time now = kStart; now < kStart + std::chrono::seconds(10); now += kStep) {
+        if (!queued.empty() && queued.front().second + milliseconds(1) <= now) {
+            const auto [answered, asked] = queued.front();
+            queued.pop_front();
+            pace.answered(answered, now, now - asked);
+            ++out.answered;
+            if (!dropped.empty() && dropped.front() < answered) {
+                for (; !dropped.empty() && dropped.front() < answered; dropped.pop_front())
+                    pace.lost(dropped.front());
+                const double before = pace.rate();
+                pace.afterLosses(serial, now);
+                out.cuts += pace.rate() < before ? 1 : 0;
+            }
+        }
+        while (queued.size() + dropped.size() < pace.window() && pace.mayAsk(now)) {
+            if (loses(pace.rate(), draw) || queued.size() >= kQueue)
+                dropped.push_back(++serial);
+            else
+                queued.emplace_back(++serial, now);
+        }
+    }
+    return out;
+}
+
+bool share(double p, std::minstd_rand& draw)
+{
+    return std::uniform_real_distribution<double>(0, 1)(draw) < p;
+}
+
+TEST(QueryPace, CutOnlyByLossThatGrowsWithTheRate)
+{
+    // What the server can answer in the ten seconds: 50,000.
+    const struct {
+        const char* label;
+        Loses loses;
+        uint64_t leastAnswered, mostAnswered;
+        int leastCuts;
+    } cases[] = {
+        // Only its queue's drops, which grow with the rate.
+        {"none lost", [](double, std::minstd_rand&) { return false; }, 25000, 50000, 1},
+        // A share the link loses at any rate besides: the server is still
+        // asked at about the pace it answers.
+        {"10 % lost at random", [](double, std::minstd_rand& d) { return share(0.1, d); },
+         40000, 50000, 0},
+        {"30 % lost at random", [](double, std::minstd_rand& d) { return share(0.3, d); },
+         40000, 50000, 0},
+        {"every other one lost",
+         [](double, std::minstd_rand&) {
+             static bool odd = false;
+             return odd = !odd;
+         },
+         40000, 50000, 0},
+        // A rate limit of 2,000 a second that drops the rest: the pace
+        // keeps near the limit.
+        {"a limit of 2,000 a second",
+         [](double rate, std::minstd_rand& d) { return share(1 - 2000 / rate, d); }, 14000,
+         21000, 1},
+    };
+    for (const auto& c : cases) {
+        const Outcome out = askFor10s(c.loses);
+        EXPECT_GE(out.answered, c.leastAnswered) << c.label;
+        EXPECT_LE(out.answered, c.mostAnswered) << c.label;
+        EXPECT_GE(out.cuts, c.leastCuts) << c.label;
+    }
 }
 
 TEST(QueryPace, ARateOfTooFewAnswersIsNotSet)
 {
-    // Twenty answers are the least a rate is set from: a loss found by the
+    // Twenty answers are the least a rate is set from: a cut after the
     // first answers leaves the rate at its first.
     Pace pace(milliseconds(5000));
     Time at = answerMany(pace, 19, 1, kStart, milliseconds(1), milliseconds(1));
-    pace.lost(30);
-    pace.afterLosses(40, at);
+    loseMany(pace, 30, 42);
+    pace.afterLosses(42, at);
+    EXPECT_TRUE(pace.cut());
     EXPECT_EQ(pace.rate(), Pace::kFirstRate);
     EXPECT_EQ(pace.window(), (Pace::kFirstWindow + 19) / 2);
     // The span counts from the first answer: 40 answers in 20 ms are two
@@ -179,10 +242,12 @@ TEST(QueryPace, ARateOfTooFewAnswersIsNotSet)
 
 TEST(QueryPace, PacedQueriesGoOutAtTheRate)
 {
+    // Answers at a thousand a second, then a round that loses a tenth of
+    // its queries: paced at nine tenths of the answers' rate.
     Pace pace(milliseconds(5000));
     Time at = answerMany(pace, 1000, 1, kStart, milliseconds(1), milliseconds(1));
-    pace.lost(1010);
-    pace.afterLosses(1020, at);  // 900 a second
+    loseMany(pace, 1001, 1012);
+    pace.afterLosses(1020, at);
     ASSERT_NEAR(pace.rate(), 900, 1);
     // One at once, then one per 1/900 s.
     EXPECT_TRUE(pace.mayAsk(at));
@@ -200,6 +265,14 @@ TEST(QueryPace, PacedQueriesGoOutAtTheRate)
     while (pace.mayAsk(next + std::chrono::seconds(10)))
         ++burst;
     EXPECT_EQ(burst, 9);
+    // First at once: a thousand a second, ten at once.
+    Pace first(milliseconds(5000));
+    EXPECT_EQ(first.rate(), Pace::kFirstRate);
+    int atOnce = 0;
+    while (first.mayAsk(kStart))
+        ++atOnce;
+    EXPECT_EQ(atOnce, 10);
+    EXPECT_EQ(first.nextTurn(kStart), kStart + milliseconds(1));
 }
 
 TEST(QueryPace, ReorderWindowWidensWhenAnswersComeOutOfOrder)
@@ -301,6 +374,67 @@ TEST(AskLine, LostAddressesGoFirstWhenTheirWaitIsOver)
         EXPECT_EQ(line.nextDue(), Line::TimePoint::max());
         line.pop();
         EXPECT_EQ(line.front(), 1u);
+    }
+}
+
+// Each name server in turn for each attempt, each waited for its share of
+// the time-out as glibc computes it (the first the time-out, the index-th
+// (timeout << index) / count seconds, at least one), up to three servers.
+TEST(ServerPlan, TimeOutsAndWaitAsGlibcAsks)
+{
+    using std::chrono::seconds;
+    const struct {
+        int timeout, attempts;
+        size_t servers;
+        std::vector<int> timeouts;  // seconds, by server
+        int wait;                   // seconds
+    } cases[] = {
+        {5, 2, 1, {5}, 10},           {2, 3, 1, {2}, 6},
+        {5, 2, 2, {5, 5}, 20},        {5, 2, 3, {5, 3, 6}, 28},
+        {1, 3, 3, {1, 1, 1}, 9},      {5, 1, 5, {5, 3, 6}, 14},
+        {30, 5, 2, {30, 30}, 300},
+    };
+    for (const auto& c : cases) {
+        host_names::ServerPlan plan(seconds(c.timeout), c.attempts, c.servers);
+        std::vector<int> timeouts;
+        for (size_t i = 0; i < plan.servers(); ++i)
+            timeouts.push_back(int(std::chrono::duration_cast<seconds>(plan.timeout(i)).count()));
+        EXPECT_EQ(timeouts, c.timeouts) << c.timeout << " " << c.attempts << " " << c.servers;
+        EXPECT_EQ(plan.wait(), seconds(c.wait)) << c.timeout << " " << c.attempts;
+        EXPECT_EQ(plan.visits(), size_t(c.attempts) * plan.servers());
+    }
+    // Stretched to a test's wait, each time-out alike.
+    host_names::ServerPlan plan(seconds(5), 2, 2);
+    plan.scaleTo(milliseconds(400));
+    EXPECT_EQ(plan.timeout(1), milliseconds(100));
+    EXPECT_EQ(plan.wait(), milliseconds(400));
+}
+
+// A name's visits pass the silent servers while another answers; when all
+// are silent, each is asked in its turn. Under rotation a name begins at
+// its own first server.
+TEST(ServerPlan, VisitsPassSilentServers)
+{
+    host_names::ServerPlan plan(std::chrono::seconds(5), 2, 2);
+    const struct {
+        const char* label;
+        size_t first;
+        std::vector<bool> silent;
+        std::vector<size_t> servers;  // of the visits, in turn
+    } cases[] = {
+        {"none silent", 0, {false, false}, {0, 1, 0, 1}},
+        {"the first silent", 0, {true, false}, {1, 1}},
+        {"the second silent", 0, {false, true}, {0, 0}},
+        {"both silent", 0, {true, true}, {0, 1, 0, 1}},
+        {"rotated", 1, {false, false}, {1, 0, 1, 0}},
+        {"rotated, the first silent", 1, {true, false}, {1, 1}},
+    };
+    for (const auto& c : cases) {
+        std::vector<size_t> servers;
+        for (size_t v = plan.start(c.first, c.silent); v < plan.visits();
+             v = plan.next(c.first, v, c.silent))
+            servers.push_back(plan.server(c.first, v));
+        EXPECT_EQ(servers, c.servers) << c.label;
     }
 }
 
