@@ -524,8 +524,8 @@ int listPrinters()
         char dotted[INET_ADDRSTRLEN];
         inet_ntop(AF_INET, get_printer_address(&p->info->address), dotted, sizeof dotted);
         std::printf("%s:%c:%s:%s:%s\n", dotted, portOf(p),
-                    OutsideText(privileged ? get_read_community(p) : kMasked).terminal().c_str(),
-                    OutsideText(privileged ? get_write_community(p) : kMasked).terminal().c_str(),
+                    OutsideText(privileged ? get_read_community(p).bytes() : kMasked).terminal().c_str(),
+                    OutsideText(privileged ? get_write_community(p).bytes() : kMasked).terminal().c_str(),
                     OutsideText(get_printer_name(p)).terminal().c_str());
     }
     return checkHostsGiven(n);

@@ -146,11 +146,12 @@ char* resolvedCopy(const char* text)
     return copy ? NLSResolve(copy, 1) : nullptr;
 }
 
+// The printer's name or host name for the traces, in its terminal form.
 std::string printerLabel(const PrinterNode* printer)
 {
-    if (printer->info && printer->info->name && *printer->info->name)
-        return printer->info->name;
-    return printer->host && printer->host->h_name ? printer->host->h_name : "";
+    if (printer->info && !printer->info->name.empty())
+        return OutsideText(printer->info->name).terminal().str();
+    return OutsideText(printer->host ? printer->host->h_name : nullptr).terminal().str();
 }
 
 // The key and the four numbers of a definition line, as sscanf reads them
@@ -501,11 +502,12 @@ void add_esc_statuses(NodeList* list, const EscapeAlert* first, char kind, Print
 {
     emptyList(list);
     if (printer) {
-        free(printer->error_text);
+        free(printer->error_text.bytes());
         printer->error_text = nullptr;
         if (first && first->description) {
             printer->error_text = dup_string(first->description);
-            if (char* end = printer->error_text ? strchr(printer->error_text, '\n') : nullptr)
+            char* text = printer->error_text.bytes();
+            if (char* end = text ? strchr(text, '\n') : nullptr)
                 *end = ' ';
             if (StatusNode* status = get_status_node(printer))
                 status->alert_text = 1;
@@ -776,8 +778,9 @@ char* supply_name(int index, const NodePtr* full_gui)
             supply = config->supplies->items[i];
             break;
         }
-    if (!supply || !supply->text)
+    if (!supply || !supply->text.bytes())
         return nullptr;
+    const char* text = supply->text.bytes();
     static const char* const colours[] = {":black",       ":cyan",       ":magenta",
                                           ":yellow",      ":photoblack", ":photocyan",
                                           ":photomagenta"};
@@ -789,11 +792,11 @@ char* supply_name(int index, const NodePtr* full_gui)
                                 msg::BHLPTonerYELLOW, 0, 0, 0};
     static const int drum[] = {msg::BHLPDrumPHOTOBLACK, msg::BHLPDrumPHOTOCYAN,
                                msg::BHLPDrumPHOTOMAGENTA, 0, 0, 0, 0};
-    const int* table = strstr(supply->text, "INK:")     ? ink
-                       : strstr(supply->text, "TONER:") ? toner
-                       : strstr(supply->text, "DRUM:")  ? drum
-                                                        : nullptr;
-    const char* ending = strchr(supply->text, ':');
+    const int* table = strstr(text, "INK:")     ? ink
+                       : strstr(text, "TONER:") ? toner
+                       : strstr(text, "DRUM:")  ? drum
+                                                : nullptr;
+    const char* ending = strchr(text, ':');
     if (!table || !ending)
         return nullptr;
     for (int i = 0; i < 7; ++i)

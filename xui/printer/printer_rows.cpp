@@ -649,7 +649,7 @@ bool down_with_error_text(const PrinterNode* printer)
     char* down = NLSFormat(msg::STAPrinterDown);
     bool same = text && down && std::strcmp(text, down) == 0;
     NLSFree(down);
-    return same && printer->error_text != nullptr;
+    return same && printer->error_text.bytes() != nullptr;
 }
 
 bool printer_line(PrinterNode* p, PrinterLineParts* parts, std::string* line)

@@ -49,7 +49,8 @@ ExtStatusTexts extended_status_texts(const PrinterNode* printer)
     } else if (texts.errors.empty()) {
         // A print server without a known printer model says why it is down.
         bool server = printer->info && printer->info->model_class > 1000;
-        texts.errors.push_back(server && printer->error_text ? printer->error_text : down_text());
+        texts.errors.push_back(server && printer->error_text.bytes() ? printer->error_text.bytes()
+                                                                       : down_text());
     }
     add_entries(status->informational, texts.information);
     return texts;

@@ -141,7 +141,7 @@ void printRecord(PrinterNode* p)
 {
     std::printf("printer %s number=%u model=%u type=%u features=%04x name=%s\n",
                 hostPort(p).c_str(), p->number, p->info->model_class, p->info->server_type,
-                p->info->features, get_printer_name(p));
+                p->info->features, get_printer_name(p).bytes());
     std::string children;
     for (int i = 0; i <= p->children->last; ++i)
         children += std::string(" ") + p->children->items[i]->name;
@@ -155,7 +155,7 @@ void printRecord(PrinterNode* p)
                         SupplyLevels[p->number][s][3]);
     if (PanelNode* panel = get_panel_node(p))
         std::printf("  panel lock=%d text=%s\n", panel->lock_state,
-                    hex(panel->text, panel->text ? panel->text_length : 0).c_str());
+                    hex(panel->text.bytes(), panel->text.bytes() ? panel->text_length : 0).c_str());
 }
 
 int load(long seconds)

@@ -346,7 +346,7 @@ TEST_F(PrintersTest, AddingPrinters)
     EXPECT_EQ(addPrinter("lab7:2", "r", "w", longName.c_str()), nullptr);
     ASSERT_EQ(pendingPrinters()->last, 0);
     PrinterNode* p = printer_of(pendingPrinters()->items[0]);
-    EXPECT_EQ(std::string(p->info->name), longName.substr(0, 80));
+    EXPECT_EQ(std::string(p->info->name.bytes()), longName.substr(0, 80));
     EXPECT_EQ(p->request_state, 2);
     EXPECT_EQ(get_pending_requests(), 1);
     EXPECT_EQ(printerAdded(), 1);
@@ -362,7 +362,7 @@ TEST_F(PrintersTest, AddingPrinters)
     EXPECT_EQ(addPrinter("lab7:", "r", "w", nullptr), nullptr);
     EXPECT_EQ(addPrinter("nowhere", "r", "w", nullptr), nullptr);
     EXPECT_EQ(addPrinter("zeta", "r", "w", ""), nullptr);
-    EXPECT_STREQ(printer_of(pendingPrinters()->items[1])->info->name, "zeta");
+    EXPECT_STREQ(printer_of(pendingPrinters()->items[1])->info->name.bytes(), "zeta");
     EXPECT_EQ(capture->requests(), std::vector<std::string>{"1/3"});
 
     // The entry answering the add moves the printer to All and Shown.
@@ -408,7 +408,7 @@ TEST_F(PrintersTest, SortingAndLines)
     a->info->model_name = strdup("Laser");
     line = printerLineText(a);
     EXPECT_EQ(line, label + "Laser" + std::string(17, ' ') + " Fuser error");
-    EXPECT_STREQ(a->error_text, "Fuser error");
+    EXPECT_STREQ(a->error_text.bytes(), "Fuser error");
     free(line);
 
     EXPECT_TRUE(printerListChanged(shownPrinters()));   // the first call always
@@ -444,8 +444,8 @@ TEST_F(PrintersTest, LineColumnsInCells)
     PrinterNode* p = listed("10.0.0.9", '2');
     create_status_node(p);
     for (const Case& k : cases) {
-        std::free(p->info->name);
-        std::free(p->info->model_name);
+        std::free(p->info->name.bytes());
+        std::free(p->info->model_name.bytes());
         p->info->name = strdup(k.label.c_str());
         p->info->model_name = strdup(k.model.c_str());
         char* line = printerLineText(p);

@@ -401,7 +401,7 @@ TEST_F(StatusTest, UnmatchedAlertsGetGeneratedEntries)
     report.alerts = &first;
     apply_status_report(printer, &report);
     EXPECT_EQ(keys(status()->primary), std::vector<std::string>{"UNKNOWN_CRI0"});
-    EXPECT_STREQ(printer->error_text, "Fuser failure Call service");
+    EXPECT_STREQ(printer->error_text.bytes(), "Fuser failure Call service");
     EXPECT_STREQ(status_text(status()), "Fuser failure\nCall service");
     StatusEntry* made = find_status_entry("UNKNOWN_CRI0", 15);
     ASSERT_NE(made, nullptr);
@@ -429,7 +429,7 @@ TEST_F(StatusTest, UnmatchedAlertsGetGeneratedEntries)
     EXPECT_EQ(keys(status()->primary),
               (std::vector<std::string>{"ESCS3G8I1C808", "UNKNOWN_DEFULT0", "UNKNOWN_WRN0",
                                         "UNKNOWN_OTH0"}));
-    EXPECT_EQ(printer->error_text, nullptr);
+    EXPECT_EQ(printer->error_text.bytes(), nullptr);
     EXPECT_EQ(status_severity(status()), 1);
 
     // Lists emptied by a down report: no shown entry, an alert text was seen.
