@@ -487,7 +487,7 @@ void add_block_statuses(NodeList* list, const StatusBlock* first, char kind, Pri
         printf("No ext status block from the server. TYPE: %c\n", kind);
     for (const StatusBlock* b = first; b; b = b->next) {
         if (b->area == 224 && b->value_kind == STATUS_VALUE_TEXT)
-            store_supply_levels(b->text, b->id, printer);
+            store_supply_levels(b->text.bytes(), b->id, printer);
         char* key = status_block_key(b, kind, printer);
         if (key)
             add_status_by_key(list, key, model);
@@ -504,8 +504,8 @@ void add_esc_statuses(NodeList* list, const EscapeAlert* first, char kind, Print
     if (printer) {
         free(printer->error_text.bytes());
         printer->error_text = nullptr;
-        if (first && first->description) {
-            printer->error_text = dup_string(first->description);
+        if (first && first->description.bytes()) {
+            printer->error_text = dup_outside(first->description);
             char* text = printer->error_text.bytes();
             if (char* end = text ? strchr(text, '\n') : nullptr)
                 *end = ' ';
@@ -518,13 +518,13 @@ void add_esc_statuses(NodeList* list, const EscapeAlert* first, char kind, Print
         char* key = status_alert_key(a);
         if (!key)
             continue;
-        NodePtr* known = !find_status_entry(key, model) && a->description
-                             ? findGeneratedEntry(a->severity_level, a->description)
+        NodePtr* known = !find_status_entry(key, model) && a->description.bytes()
+                             ? findGeneratedEntry(a->severity_level, a->description.bytes())
                              : nullptr;
         if (known) {
             free(key);
             key = dup_string(known->name);
-        } else if (!find_status_entry(key, model) && a->description &&
+        } else if (!find_status_entry(key, model) && a->description.bytes() &&
                    generatedTotal() < kMaxGeneratedEntries) {
             // An alert no table knows gets an entry of its own in "NORMAL".
             static const struct {
@@ -548,8 +548,8 @@ void add_esc_statuses(NodeList* list, const EscapeAlert* first, char kind, Print
                     StatusEntry* e = static_cast<StatusEntry*>(node->data);
                     free(e->text1);
                     free(e->text2);
-                    e->text1 = dup_string(a->description);
-                    e->text2 = dup_string(a->description);
+                    e->text1 = dup_string(a->description.bytes());
+                    e->text2 = dup_string(a->description.bytes());
                     if (!e->text1 || !e->text2 || append_node_list(normal, node) != 0) {
                         freeEntryNode(node);
                         node = nullptr;

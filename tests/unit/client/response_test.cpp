@@ -316,7 +316,7 @@ TEST(StatusReport, KindsAndBodies)
     EXPECT_EQ(r.blocks->area, 7);
     EXPECT_EQ(r.blocks->value_kind, 9);
     EXPECT_EQ(r.blocks->next->area, 6);
-    EXPECT_EQ(std::string(r.blocks->next->text), "abc");
+    EXPECT_EQ(std::string(r.blocks->next->text.bytes()), "abc");
     EXPECT_EQ(r.blocks->next->value, 0u);
     EXPECT_EQ(r.blocks->next->next->value, 7u);
     EXPECT_EQ(r.blocks->next->next->next, nullptr);
@@ -335,9 +335,9 @@ TEST(StatusReport, KindsAndBodies)
     ASSERT_NE(r.alerts, nullptr);
     EXPECT_EQ(r.alerts->alert_code, 808u);
     EXPECT_EQ(r.alerts->severity_level, 4u);
-    EXPECT_EQ(std::string(r.alerts->description), "tray empty");
+    EXPECT_EQ(std::string(r.alerts->description.bytes()), "tray empty");
     EXPECT_EQ(r.alerts->next->alert_code, 3u);
-    EXPECT_EQ(r.alerts->next->description, nullptr);
+    EXPECT_EQ(r.alerts->next->description.bytes(), nullptr);
     EXPECT_EQ(r.alerts->next->group, 0u);
     free_status_report(&r);
     ASSERT_EQ(decode(Bytes{4, 0, 0} + u16(0) + u16(0), &r), 0);

@@ -442,7 +442,7 @@ TEST_F(StatusTest, UnmatchedAlertsGetGeneratedEntries)
     EXPECT_EQ(status_severity(get_status_node(never)), -1);
     free_printer_node(never);
     for (EscapeAlert* a : {&first, &other, &warning, &dflt})
-        free(a->description);
+        free(a->description.bytes());
 }
 
 TEST_F(StatusTest, GeneratedEntriesAreBounded)
