@@ -548,7 +548,8 @@ int listVerbose()
         if (StatusNode* s = get_status_node(p)) {
             std::string st = lineStatus(s, "Offline");
             std::printf("%s%s\n", textColumn(status, 45).c_str(), st.c_str());
-            down = status_severity(s) == -1 && std::strcmp(status_text(s), status_text(nullptr)) == 0;
+            down = status_severity(s) == -1 &&
+                   std::strcmp(status_text(s).bytes(), status_text(nullptr).bytes()) == 0;
         } else {
             std::printf("%s%s\n", textColumn(status, 45).c_str(), unknown.c_str());
         }

@@ -233,8 +233,8 @@ struct PanelNode {  // kind 11
 
 struct StatusEntry {  // kind 26
     char* key;
-    char* text1;
-    char* text2;
+    OutsideChars text1;  // a status table's texts, or a printer's alert description
+    OutsideChars text2;
     unsigned char error_flag;
     unsigned char flag;
     int priority;

@@ -388,14 +388,15 @@ PrinterLineParts printerLineParts(PrinterNode* printer)
     StatusNode* status = get_status_node(printer);
     char port = printer->info ? get_port_char(&printer->info->address) : 0;
     parts.port = port != 0 ? port : ' ';
-    const char* state = status_text(status);
+    const char* state = status_text(status).bytes();
     if (status == nullptr) {
         // The entry has not arrived yet: its status is still being retrieved.
         static char* retrieving = nullptr;
         if (retrieving == nullptr)
             retrieving = NLSFormat(msg::STARetrieving);
         state = retrieving ? retrieving : "";
-    } else if (std::strcmp(state, status_text(nullptr)) == 0 && printer->error_text.bytes()) {
+    } else if (std::strcmp(state, status_text(nullptr).bytes()) == 0 &&
+               printer->error_text.bytes()) {
         if (char* end = std::strchr(printer->error_text.bytes(), '\n'))
             *end = '\0';
         state = printer->error_text.bytes();

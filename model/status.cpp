@@ -72,8 +72,8 @@ void freeEntryNode(NodePtr* node)
     StatusEntry* entry = static_cast<StatusEntry*>(node->data);
     if (entry) {
         free(entry->key);
-        free(entry->text1);
-        free(entry->text2);
+        free(entry->text1.bytes());
+        free(entry->text2.bytes());
         free_memory(entry);
     }
     free(node->name);
@@ -134,7 +134,8 @@ NodePtr* findGeneratedEntry(unsigned severity, const char* description)
         NodePtr* node = normal->items[i];
         const StatusEntry* e = static_cast<const StatusEntry*>(node->data);
         if (node->name && strncmp(node->name, prefix, n) == 0 && node->name[n] >= '0' &&
-            node->name[n] <= '9' && e && e->text1 && strcmp(e->text1, description) == 0)
+            node->name[n] <= '9' && e && e->text1.bytes() &&
+            strcmp(e->text1.bytes(), description) == 0)
             return node;
     }
     return nullptr;
@@ -211,15 +212,15 @@ NodePtr* parse_status_entry(const char* definition, const char* text1, const cha
     entry->flag = static_cast<unsigned char>(flag);
     entry->error_flag = static_cast<unsigned char>(error);
     NodePtr* node = create_node_ptr(STATUS_ENTRY, entry, key);
-    if (!node || !entry->key || !entry->text1 || !entry->text2) {
+    if (!node || !entry->key || !entry->text1.bytes() || !entry->text2.bytes()) {
         if (DebugLevel)
             printf("Malloc failed in file %s at line %d\n", __FILE__, __LINE__);
         if (node)
             freeEntryNode(node);
         else {
             free(entry->key);
-            free(entry->text1);
-            free(entry->text2);
+            free(entry->text1.bytes());
+            free(entry->text2.bytes());
             free_memory(entry);
         }
         return nullptr;
@@ -327,7 +328,8 @@ int add_status_by_key(NodeList* list, const char* key, unsigned model_class)
     }
     StatusEntry* entry = static_cast<StatusEntry*>(node->data);
     if (developerTraces())
-        printf("Key %s Found. Status: %s:%s\n", key, entry->text1, entry->text2);
+        printf("Key %s Found. Status: %s:%s\n", key, OutsideText(entry->text1).terminal().c_str(),
+               OutsideText(entry->text2).terminal().c_str());
     // The list refers to the table's node; it does not own it.
     return append_node_list(list, node) == 0 ? 1 : 0;
 }
@@ -546,11 +548,12 @@ void add_esc_statuses(NodeList* list, const EscapeAlert* first, char kind, Print
                 node = parse_status_entry(definition, "", "");
                 if (node) {
                     StatusEntry* e = static_cast<StatusEntry*>(node->data);
-                    free(e->text1);
-                    free(e->text2);
+                    free(e->text1.bytes());
+                    free(e->text2.bytes());
                     e->text1 = dup_string(a->description.bytes());
                     e->text2 = dup_string(a->description.bytes());
-                    if (!e->text1 || !e->text2 || append_node_list(normal, node) != 0) {
+                    if (!e->text1.bytes() || !e->text2.bytes() ||
+                        append_node_list(normal, node) != 0) {
                         freeEntryNode(node);
                         node = nullptr;
                     }
@@ -730,7 +733,7 @@ int status_severity(const StatusNode* status)
     return status->alert_text ? 0 : -1;
 }
 
-const char* status_text(const StatusNode* status)
+OutsideRef status_text(const StatusNode* status)
 {
     static char* down = nullptr;
     static char* retrieving = nullptr;

@@ -146,7 +146,7 @@ void printRecord(PrinterNode* p)
     for (int i = 0; i <= p->children->last; ++i)
         children += std::string(" ") + p->children->items[i]->name;
     std::printf("  children%s\n", children.c_str());
-    std::printf("  status %s\n", status_text(get_status_node(p)));
+    std::printf("  status %s\n", status_text(get_status_node(p)).bytes());
     std::printf("  port mode %d\n", get_port_mode(p));
     for (int s = 1; s < SUPPLY_INDEXES && p->number < SUPPLY_PRINTERS; ++s)
         if (SupplyLevels[p->number][s][0][0])

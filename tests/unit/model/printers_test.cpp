@@ -451,7 +451,7 @@ TEST_F(PrintersTest, LineColumnsInCells)
         char* line = printerLineText(p);
         ASSERT_NE(line, nullptr);
         std::string want = k.labelColumn + "      2   " + k.modelColumn + " " +
-                           status_text(get_status_node(p));
+                           status_text(get_status_node(p)).bytes();
         EXPECT_EQ(line, want) << k.name;
         std::free(line);
     }
@@ -468,14 +468,14 @@ TEST_F(PrintersTest, EntryAndStatusSteps)
     StatusNode* s = get_status_node(p);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->pending, 1);
-    EXPECT_STREQ(status_text(s), "Retrieving...");
+    EXPECT_STREQ(status_text(s).bytes(), "Retrieving...");
 
     ReturnInfo r{};
     r.type = QV_STATUS_CODE;
     r.status.kind = STATUS_KIND_CODE;
     r.status.code = 5;
     reply(r, p);
-    EXPECT_STREQ(status_text(s), "Ready");
+    EXPECT_STREQ(status_text(s).bytes(), "Ready");
 
     // A printer that is down keeps only two feature bits; its panel's
     // registration is undone (its return registers the panel again).
@@ -492,7 +492,7 @@ TEST_F(PrintersTest, EntryAndStatusSteps)
     EXPECT_EQ(capture->requests(), std::vector<std::string>{"2/5"});
     reply(r, p);
     EXPECT_TRUE(capture->requests().empty());
-    EXPECT_STREQ(status_text(s), "Down");
+    EXPECT_STREQ(status_text(s).bytes(), "Down");
 
     // A changed printer is asked for its entry again; its panel stays
     // registered (the server keeps the registration), so the entry does
@@ -649,7 +649,7 @@ TEST_F(PrintersTest, RefreshingAPrinter)
     reply(r, p);
     reply(r, p);
     EXPECT_EQ(messageTexts(), refreshed);
-    EXPECT_STREQ(status_text(s), "Ready");
+    EXPECT_STREQ(status_text(s).bytes(), "Ready");
 }
 
 TEST_F(PrintersTest, RemovalWaitsForTheUnregistrations)
