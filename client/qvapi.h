@@ -367,12 +367,12 @@ struct ActiveEntry {
 // Opens the client socket and registers with the server at the dotted IPv4
 // address. On success *version is the server's version text (owned by the
 // library, valid until the next registration). Must be the first call.
-int qv_register_client(const char* server, uint8_t client_kind, char** version);
+int qv_register_client(const char* server, uint8_t client_kind, OutsideRef* version);
 // The same, but a server that has not answered within seconds of real time
 // counts as not answering (sooner when the protocol's time-out comes
 // first); its registration request is then withdrawn. 0 seconds waits for
 // the protocol's time-out alone.
-int qv_register_client_within(const char* server, uint8_t client_kind, char** version,
+int qv_register_client_within(const char* server, uint8_t client_kind, OutsideRef* version,
                               long seconds);
 int qv_unregister_client();
 // The same, but it waits for the server's answer at most seconds of real

@@ -138,9 +138,10 @@ bool wait_reply()
 
 bool tracking_register(const std::string& server)
 {
-    char* version = nullptr;
+    OutsideRef version = nullptr;
     registered = qv_register_client_within(server.c_str(), 0, &version, kServerAnswerWait) != 0;
-    trace("Corvane server %s: %s\n", server.c_str(), registered ? (version ? version : "") : "no answer");
+    trace("Corvane server %s: %s\n", server.c_str(),
+          registered ? OutsideText(version).logLine().c_str() : "no answer");
     return registered;
 }
 

@@ -413,7 +413,7 @@ int run_command(const Args& a)
     const std::string& c = a[0];
     AdapterAddress address;
     if (c == "register") {
-        char* version = nullptr;
+        OutsideRef version = nullptr;
         int kind = a.size() > 1 ? std::atoi(a[1].c_str()) : 0;
         if (qv_register_client(server_text, (uint8_t)kind, &version))
             line("register: ok version=" + quoted(version));

@@ -113,7 +113,7 @@ std::string hostPort(const PrinterNode* p)
 
 void connect()
 {
-    char* version = nullptr;
+    OutsideRef version = nullptr;
     if (qv_register_client("127.0.0.1", 0, &version) != 1 || qv_get_tag_definitions() != 1) {
         std::fputs("no server\n", stderr);
         std::exit(2);
