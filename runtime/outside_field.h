@@ -1,14 +1,15 @@
 // Outside text in a field of a C-style record (the client library's replies,
-// the data model's printer records): its bytes behind a pointer that turns
+// the data model's records): its bytes behind a pointer that turns
 // into no plain text, so that a message, a row or a window takes it only as
 // OutsideText (OutsideText(field)) and through that text's shown forms.
 #pragma once
 
+#include <type_traits>
+
 #include "runtime/outside_text.h"
 
 // A field that refers to outside text it does not own (a reply's text in
-// the reply's data): zero-ended bytes, or null for none. Trivial, so that
-// it sits in the reply records' union and in zeroed records.
+// the reply's data): zero-ended bytes, or null for none.
 class OutsideRef {
 public:
     OutsideRef() = default;
@@ -41,3 +42,8 @@ public:
 private:
     char* bytes_;
 };
+
+// The records that hold them are zeroed, copied and put in unions as C
+// records are.
+static_assert(std::is_trivial_v<OutsideRef> && std::is_trivial_v<OutsideChars>,
+              "an outside field stays a trivial record member");
