@@ -18,10 +18,10 @@ bool noLabel(const char* label)
     return label == nullptr || std::strcmp(label, "*") == 0;
 }
 
-void putScreen(PanelGrid& grid, const ScreenDef& screen, const char* text,
+void putScreen(PanelGrid& grid, const ScreenDef& screen, OutsideRef text,
                const unsigned char* attributes)
 {
-    std::unique_ptr<char, decltype(&std::free)> chars(get_screen_text(text, &screen.text),
+    std::unique_ptr<char, decltype(&std::free)> chars(get_screen_text(text.bytes(), &screen.text),
                                                       &std::free);
     int length = screen.text.length;
     std::unique_ptr<int, decltype(&std::free)> states(
@@ -68,7 +68,7 @@ void putLight(PanelGrid& grid, const LedDef& led, const unsigned char* attribute
 
 }  // namespace
 
-std::vector<int> fillPanelGrid(PanelGrid& grid, const OpPanelDef* definition, const char* text,
+std::vector<int> fillPanelGrid(PanelGrid& grid, const OpPanelDef* definition, OutsideRef text,
                                const unsigned char* attributes)
 {
     std::vector<int> keys(1, 0);

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "charui/printer_line.h"
+#include "runtime/outside_field.h"
 
 struct OpPanelDef;
 
-// Fills the grid (made R x Q for the definition) from the panel text and
-// attribute bytes (either may be null before the first report). The result
+// Fills the grid (made R x Q for the definition) from the panel text (the
+// print server's, each byte a cell of its own rule) and attribute bytes
+// (either may be null before the first report). The result
 // is the key map: entry k (1 to the number of keys) holds the code of the
 // key numbered k; entry 0 is unused.
-std::vector<int> fillPanelGrid(PanelGrid& grid, const OpPanelDef* definition, const char* text,
+std::vector<int> fillPanelGrid(PanelGrid& grid, const OpPanelDef* definition, OutsideRef text,
                                const unsigned char* attributes);

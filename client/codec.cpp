@@ -207,6 +207,15 @@ bool WireReader::string_ref(const char** text)
     return true;
 }
 
+bool WireReader::string_ref(OutsideRef* text)
+{
+    const char* bytes;
+    if (!string_ref(&bytes))
+        return false;
+    *text = bytes;
+    return true;
+}
+
 bool WireReader::string_dup(char** text)
 {
     if (!need(1))

@@ -55,6 +55,7 @@ struct WireReader {
     bool seek(size_t position);      // absolute, within the data
     bool bytes(size_t n, const unsigned char** p);
     bool string_ref(const char** text);
+    bool string_ref(OutsideRef* text);   // a reply's text: outside text
     bool string_dup(char** text);
     bool adapter(AdapterAddress* address);
     bool fail() { ok = false; return false; }

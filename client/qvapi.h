@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "client/status_report.h"
+#include "runtime/outside_field.h"
 
 struct TagValue;
 
@@ -142,7 +143,7 @@ enum AdapterAddressKind : uint8_t {
 };
 
 // ---------------------------------------------------------------------------
-// Reply records
+// Reply records (their texts are the server's: outside text by type)
 
 enum ReturnType : uint16_t {
     QV_SUCCESS = 1,
@@ -172,7 +173,7 @@ struct CurrentPanel {
     uint16_t rows;
     uint16_t cols;
     uint16_t lock_state;            // 0 not supported, 3 unlocked, 4 locked
-    const char* screen;             // rows x cols characters, or null
+    OutsideRef screen;              // rows x cols characters, or null
     const unsigned char* attributes;  // or null
     uint32_t attributes_length;     // bytes at attributes
 };
@@ -185,25 +186,25 @@ struct PrinterInput {
     uint8_t head[4];        // as received; head[1] is the input's number
     uint8_t last;           // the byte after the name
     uint16_t capacity;
-    const char* name;
+    OutsideRef name;
 };
 
 struct PrinterOutput {
     uint8_t number;
     uint16_t capacity;
-    const char* name;
+    OutsideRef name;
 };
 
 struct PrinterSupply {
     uint8_t number;
     uint8_t second;
-    const char* text;
+    OutsideRef text;
 };
 
 struct PrintHead {
     uint8_t id;
     uint8_t location;
-    const char* description;
+    OutsideRef description;
 };
 
 constexpr int QV_MAX_INPUTS = 32;
@@ -214,7 +215,7 @@ constexpr int QV_MAX_PRINT_HEADS = 8;
 
 struct PrinterInputList { uint8_t count; PrinterInput* entries[QV_MAX_INPUTS]; };
 struct PrinterOutputList { uint8_t count; PrinterOutput* entries[QV_MAX_OUTPUTS]; };
-struct PrinterOptionList { uint8_t count; const char* entries[QV_MAX_OPTIONS]; };
+struct PrinterOptionList { uint8_t count; OutsideRef entries[QV_MAX_OPTIONS]; };
 struct PrinterSupplyList { uint8_t count; PrinterSupply* entries[QV_MAX_SUPPLIES]; };
 struct PrintHeadList { uint8_t count; PrintHead* entries[QV_MAX_PRINT_HEADS]; };
 
@@ -226,9 +227,9 @@ struct PrinterGeneralInfo {
     uint8_t extra1;     // the two further bytes, 255 when absent
     uint8_t extra2;
     uint32_t memory;
-    const char* name;
-    const char* npa_revision;
-    const char* serial_number;
+    OutsideRef name;
+    OutsideRef npa_revision;
+    OutsideRef serial_number;
     PrinterInputList* inputs;
     PrinterOutputList* outputs;
     PrinterOptionList* options;
@@ -238,10 +239,10 @@ struct PrinterGeneralInfo {
 
 struct PrinterEntry {
     AdapterAddress address;
-    const char* name;
-    const char* desc;
-    const char* community;
-    const char* community_write;
+    OutsideRef name;
+    OutsideRef desc;
+    OutsideRef community;
+    OutsideRef community_write;
     uint16_t printer_model;
     uint16_t adapter_type;
     uint16_t features;
@@ -267,7 +268,7 @@ enum PrinterFeature : uint16_t {
 
 struct QvErrorInfo {
     uint16_t code;
-    const char* text;
+    OutsideRef text;    // the server's, or one of the library's texts above
 };
 
 struct QvOldStatus {
@@ -366,12 +367,12 @@ struct ActiveEntry {
 // Opens the client socket and registers with the server at the dotted IPv4
 // address. On success *version is the server's version text (owned by the
 // library, valid until the next registration). Must be the first call.
-int qv_register_client(const char* server, uint8_t client_kind, char** version);
+int qv_register_client(const char* server, uint8_t client_kind, OutsideRef* version);
 // The same, but a server that has not answered within seconds of real time
 // counts as not answering (sooner when the protocol's time-out comes
 // first); its registration request is then withdrawn. 0 seconds waits for
 // the protocol's time-out alone.
-int qv_register_client_within(const char* server, uint8_t client_kind, char** version,
+int qv_register_client_within(const char* server, uint8_t client_kind, OutsideRef* version,
                               long seconds);
 int qv_unregister_client();
 // The same, but it waits for the server's answer at most seconds of real

@@ -240,12 +240,12 @@ void qv_wait_state(int* state, uint8_t command, uint8_t sub_command)
     *state = -1;
 }
 
-int qv_register_client(const char* server, uint8_t client_kind, char** version)
+int qv_register_client(const char* server, uint8_t client_kind, OutsideRef* version)
 {
     return qv_register_client_within(server, client_kind, version, 0);
 }
 
-int qv_register_client_within(const char* server, uint8_t client_kind, char** version,
+int qv_register_client_within(const char* server, uint8_t client_kind, OutsideRef* version,
                               long seconds)
 {
     qv_time_scale_from_environment();

@@ -135,7 +135,7 @@ void trace_entry(const PrinterEntry* entry, const unsigned char* data, size_t le
     std::fprintf(f, "| Memory        : %d\n", (int)g->memory);
     std::fprintf(f, "| Name          : %s\n", qv_visible(g->name));
     std::fprintf(f, "| NPA Revision  : %s\n", qv_visible(g->npa_revision));
-    if (g->serial_number && *g->serial_number)
+    if (!g->serial_number.empty())
         std::fprintf(f, "| Serial number : %s\n", qv_visible(g->serial_number));
     else
         std::fputs("| Serial number : N/A\n", f);
@@ -192,8 +192,8 @@ void trace_panel(const CurrentPanel* p, const unsigned char* data, size_t length
     std::fputs("| Panel Info \n", f);
     std::fprintf(f, "|   format=%d  rows=%d   cols=%d\n", p->format, p->rows, p->cols);
     std::fputs("| screen data\n", f);
-    if (p->screen)
-        trace_hex_dump((const unsigned char*)p->screen, (size_t)p->rows * p->cols, 1);
+    if (p->screen.bytes())
+        trace_hex_dump((const unsigned char*)p->screen.bytes(), (size_t)p->rows * p->cols, 1);
     else
         std::fputs("|  No Oppanel data.\n", f);
     std::fprintf(f, "| attribute data   len=%d    index=%d\n", (int)p->attributes_length, 0);
@@ -277,7 +277,7 @@ bool read_output(WireReader& b, EntryStorage* s)
 
 bool read_option(WireReader& b, EntryStorage* s)
 {
-    const char* text;
+    OutsideRef text;
     if (!b.string_ref(&text))
         return false;
     if (s->options.count < QV_MAX_OPTIONS)
@@ -492,10 +492,7 @@ void deliver_error(RequestCallback cb, unsigned char* data, size_t length, intpt
     ReturnInfo info{};
     info.type = QV_ERROR;
     WireReader r(data, length);
-    const char* text = nullptr;
-    if (r.u16(&info.error.code) && r.string_ref(&text))
-        info.error.text = text;
-    else
+    if (!r.u16(&info.error.code) || !r.string_ref(&info.error.text))
         info.error.text = QV_TEXT_BAD_REPLY;
     qv_run_callback(cb, &info, user);
 }

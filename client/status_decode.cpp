@@ -22,7 +22,7 @@ void free_blocks(StatusBlock* b)
 {
     while (b) {
         StatusBlock* next = b->next;
-        std::free(b->text);
+        std::free(b->text.bytes());
         std::free(b);
         b = next;
     }
@@ -32,7 +32,7 @@ void free_alerts(EscapeAlert* a)
 {
     while (a) {
         EscapeAlert* next = a->next;
-        std::free(a->description);
+        std::free(a->description.bytes());
         std::free(a);
         a = next;
     }
@@ -89,9 +89,12 @@ int decode_blocks(WireReader& r, StatusReport* report)
         case STATUS_VALUE_LONG:
             r.u32(&b->value);
             break;
-        case STATUS_VALUE_TEXT:
-            r.string_dup(&b->text);
+        case STATUS_VALUE_TEXT: {
+            char* text = nullptr;
+            r.string_dup(&text);
+            b->text = text;
             break;
+        }
         default:
             break;
         }
@@ -145,7 +148,7 @@ int decode_alerts(WireReader& r, StatusReport* report)
                     break;
                 // An empty text gives its alert no description.
                 if (i < count && *text) {
-                    std::free(by_index[i]->description);   // a second field 8 replaces it
+                    std::free(by_index[i]->description.bytes());   // a second field 8 replaces it
                     by_index[i]->description = text;
                 } else
                     std::free(text);

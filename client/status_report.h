@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/outside_field.h"
+
 // Report kinds (first byte of the Current status data).
 enum StatusReportKind : uint8_t {
     STATUS_KIND_DOWN = 0,           // printer down: no body
@@ -43,7 +45,7 @@ struct StatusBlock {
     uint8_t alert_code;
     uint8_t value_kind;   // StatusValueKind; other values carry no value
     uint32_t value;       // value kinds 1, 2, 3; 0 otherwise
-    char* text;           // owned copy of a value-kind-4 text, else null
+    OutsideChars text;    // owned copy of a value-kind-4 text, else null
     StatusBlock* next;
 };
 
@@ -57,7 +59,7 @@ struct EscapeAlert {
     uint32_t location;
     uint32_t alert_code;
     uint32_t description_translation;
-    char* description;         // owned copy of field 8, or null
+    OutsideChars description;  // owned copy of field 8, or null
     EscapeAlert* next;
 };
 

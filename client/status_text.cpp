@@ -422,7 +422,7 @@ void info_block(Text& t, const StatusBlock* b)
         return;
     case 224:
         if (b->value_kind == STATUS_VALUE_TEXT)
-            t.add("%sToner: %s (%s)", CONDITION, qv_visible(b->text ? b->text : ""), supply_color_name(b->id));
+            t.add("%sToner: %s (%s)", CONDITION, qv_visible(b->text.bytes() ? b->text.bytes() : ""), supply_color_name(b->id));
         else
             unmatched(t, b);
         return;

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "client/status_report.h"
+#include "runtime/outside_field.h"
 
 // Trace mask bits.
 enum TraceBit : uint32_t {
@@ -53,6 +54,7 @@ void print_feature_flags(unsigned bits);
 // texts from the network written to the trace or standard output. The
 // result lives until the eighth call after it; null gives "(null)".
 const char* qv_visible(const char* text);
+inline const char* qv_visible(OutsideRef text) { return qv_visible(text.bytes()); }
 // The text a trace writes in place of a secret.
 extern const char* const TRACE_SECRET;
 

@@ -172,13 +172,13 @@ int run_update(const char* file, const char* server_arg)
     char dotted[16];
     format_dotted(a, dotted);
 
-    char* version = nullptr;
+    OutsideRef version = nullptr;
     if (!qv_register_client(dotted, 0, &version)) {
         NLSPrint(msg::NPSCould_Not_Connect_to_Server);
         std::fflush(stdout);
         return -1;
     }
-    std::string v = version != nullptr ? version : "";
+    std::string v = version.bytes() != nullptr ? version.bytes() : "";
     size_t nl = v.find('\n');
     if (nl != std::string::npos)
         v.resize(nl);

@@ -525,8 +525,8 @@ int listPrinters()
         char dotted[INET_ADDRSTRLEN];
         inet_ntop(AF_INET, get_printer_address(&p->info->address), dotted, sizeof dotted);
         // Each field as the host specifications of "-h" and "-F" read it.
-        OutsideText read(privileged ? get_read_community(p) : kMasked);
-        OutsideText write(privileged ? get_write_community(p) : kMasked);
+        OutsideText read(privileged ? get_read_community(p).bytes() : kMasked);
+        OutsideText write(privileged ? get_write_community(p).bytes() : kMasked);
         std::printf("%s:%c:%s:%s:%s\n", dotted, portOf(p), HostSpecField(read).c_str(),
                     HostSpecField(write).c_str(),
                     HostSpecField(OutsideText(get_printer_name(p))).c_str());
@@ -551,7 +551,8 @@ int listVerbose()
         if (StatusNode* s = get_status_node(p)) {
             std::string st = lineStatus(s, "Offline");
             std::printf("%s%s\n", textColumn(status, 45).c_str(), st.c_str());
-            down = status_severity(s) == -1 && std::strcmp(status_text(s), status_text(nullptr)) == 0;
+            down = status_severity(s) == -1 &&
+                   std::strcmp(status_text(s).bytes(), status_text(nullptr).bytes()) == 0;
         } else {
             std::printf("%s%s\n", textColumn(status, 45).c_str(), unknown.c_str());
         }

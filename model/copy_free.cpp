@@ -403,10 +403,10 @@ void free_printer_info(PrinterInfo* info)
 {
     if (!info)
         return;
-    free(info->name);
-    free(info->model_name);
-    free(info->read_community);
-    free(info->write_community);
+    free(info->name.bytes());
+    free(info->model_name.bytes());
+    free(info->read_community.bytes());
+    free(info->write_community.bytes());
     free_memory(info);
 }
 
@@ -416,7 +416,7 @@ void free_printer_node(PrinterNode* printer)
         return;
     free_host_record(printer->host);
     free_printer_info(printer->info);
-    free(printer->error_text);
+    free(printer->error_text.bytes());
     if (printer->children)
         for (int i = 0; i <= printer->children->last; ++i)
             free_node_ptr(printer->children->items[i], 0);
@@ -428,7 +428,7 @@ void free_panel_node(PanelNode* panel)
 {
     if (!panel)
         return;
-    free(panel->text);
+    free(panel->text.bytes());
     free(panel->attributes);
     free_memory(panel);
 }
@@ -458,28 +458,28 @@ void free_printer_config(PrinterConfig* c)
     if (c->inputs)
         for (int i = 0; i < c->inputs->count; ++i)
             if (c->inputs->items[i]) {
-                free(c->inputs->items[i]->name);
+                free(c->inputs->items[i]->name.bytes());
                 free_memory(c->inputs->items[i]);
             }
     if (c->outputs)
         for (int i = 0; i < c->outputs->count; ++i)
             if (c->outputs->items[i]) {
-                free(c->outputs->items[i]->name);
+                free(c->outputs->items[i]->name.bytes());
                 free_memory(c->outputs->items[i]);
             }
     if (c->options)
         for (int i = 0; i < c->options->count; ++i)
-            free(c->options->items[i]);
+            free(c->options->items[i].bytes());
     if (c->supplies)
         for (int i = 0; i < c->supplies->count; ++i)
             if (c->supplies->items[i]) {
-                free(c->supplies->items[i]->text);
+                free(c->supplies->items[i]->text.bytes());
                 free_memory(c->supplies->items[i]);
             }
     if (c->heads)
         for (int i = 0; i < c->heads->count; ++i)
             if (c->heads->items[i]) {
-                free(c->heads->items[i]->description);
+                free(c->heads->items[i]->description.bytes());
                 free_memory(c->heads->items[i]);
             }
     free_memory(c->inputs);
@@ -487,8 +487,8 @@ void free_printer_config(PrinterConfig* c)
     free_memory(c->options);
     free_memory(c->supplies);
     free_memory(c->heads);
-    free(c->name);
-    free(c->npa_revision);
-    free(c->serial_number);
+    free(c->name.bytes());
+    free(c->npa_revision.bytes());
+    free(c->serial_number.bytes());
     free_memory(c);
 }

@@ -78,6 +78,11 @@ char* dup_string(const char* text)
     return text ? strdup(text) : nullptr;
 }
 
+OutsideChars dup_outside(OutsideRef text)
+{
+    return OutsideChars(dup_string(text.bytes()));
+}
+
 int compare_strings(const char* a, const char* b)
 {
     if (a && b)

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "runtime/outside_field.h"
+
 // A zero-filled block of size bytes, or null (size 0, or the heap still
 // refused after eleven retries with message 535 and a final message 301).
 void* alloc_memory(size_t size);
@@ -19,6 +21,8 @@ int* alloc_counted_array(int n);
 char* copy_bytes(const void* bytes, size_t n);
 // A heap copy of text; null for null.
 char* dup_string(const char* text);
+// A heap copy of outside text, as outside text; null for null.
+OutsideChars dup_outside(OutsideRef text);
 // Byte-wise comparison; a null text sorts after every text.
 int compare_strings(const char* a, const char* b);
 // Length of text; 0 for null.

@@ -1,6 +1,7 @@
 // The node store: node kinds, the records held by nodes, node lists, the
 // constructors with their checks, copy and free by kind. Every text in a
-// record is an owned copy; a NodeList never owns its nodes.
+// record is an owned copy (the server's texts as OutsideChars); a NodeList
+// never owns its nodes.
 #pragma once
 
 #include <cstddef>
@@ -192,10 +193,10 @@ struct HostRecord {
 
 struct PrinterInfo {
     AdapterAddress address;  // kind 1 (with a port character) or 3
-    char* name;
-    char* model_name;
-    char* read_community;
-    char* write_community;
+    OutsideChars name;
+    OutsideChars model_name;
+    OutsideChars read_community;
+    OutsideChars write_community;
     uint16_t model_class;
     uint16_t server_type;
     uint16_t features;
@@ -207,7 +208,7 @@ struct PrinterNode {  // kind 14
     int retries;        // requests sent again after time-outs since the last answer
     HostRecord* host;
     PrinterInfo* info;
-    char* error_text;
+    OutsideChars error_text;
     void* lock_entry;    // kept by the X front end
     void* panel_button;  // kept by the X front end
     NodeList* children;  // owned with its nodes
@@ -216,7 +217,7 @@ struct PrinterNode {  // kind 14
 struct PanelNode {  // kind 11
     int rows;
     int columns;
-    char* text;
+    OutsideChars text;  // the print server's panel, text_length bytes
     unsigned char* attributes;
     void* open_on_screen;
     void* window_word;
@@ -232,8 +233,8 @@ struct PanelNode {  // kind 11
 
 struct StatusEntry {  // kind 26
     char* key;
-    char* text1;
-    char* text2;
+    OutsideChars text1;  // a status table's texts, or a printer's alert description
+    OutsideChars text2;
     unsigned char error_flag;
     unsigned char flag;
     int priority;
@@ -258,22 +259,22 @@ struct StatusNode {  // kind 12
 struct ConfigInput {
     unsigned char bytes[5];  // [0] kind, [1] input id, [2] number, [3] media size, [4] last byte
     uint16_t capacity;
-    char* name;
+    OutsideChars name;
 };
 struct ConfigOutput {
     uint8_t number;
     uint16_t capacity;
-    char* name;
+    OutsideChars name;
 };
 struct ConfigSupply {
     uint8_t number;
     uint8_t second;
-    char* text;
+    OutsideChars text;
 };
 struct ConfigHead {
     uint8_t id;
     uint8_t location;
-    char* description;
+    OutsideChars description;
 };
 
 constexpr int CONFIG_MAX_INPUTS = 32;
@@ -284,7 +285,7 @@ constexpr int CONFIG_MAX_HEADS = 8;
 
 struct ConfigInputList { uint8_t count; ConfigInput* items[CONFIG_MAX_INPUTS]; };
 struct ConfigOutputList { uint8_t count; ConfigOutput* items[CONFIG_MAX_OUTPUTS]; };
-struct ConfigOptionList { uint8_t count; char* items[CONFIG_MAX_OPTIONS]; };
+struct ConfigOptionList { uint8_t count; OutsideChars items[CONFIG_MAX_OPTIONS]; };
 struct ConfigSupplyList { uint8_t count; ConfigSupply* items[CONFIG_MAX_SUPPLIES]; };
 struct ConfigHeadList { uint8_t count; ConfigHead* items[CONFIG_MAX_HEADS]; };
 
@@ -294,9 +295,9 @@ struct PrinterConfig {
     uint8_t spare1;
     uint8_t spare2;
     uint32_t memory;
-    char* name;
-    char* npa_revision;
-    char* serial_number;
+    OutsideChars name;
+    OutsideChars npa_revision;
+    OutsideChars serial_number;
     ConfigInputList* inputs;
     ConfigOutputList* outputs;
     ConfigOptionList* options;

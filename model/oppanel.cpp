@@ -510,7 +510,7 @@ void set_panel_type(PanelNode* panel, uint16_t type)
     if (!panel || panel->printer_type == type)
         return;
     panel->printer_type = type;
-    free(panel->text);
+    free(panel->text.bytes());
     free(panel->attributes);
     panel->text = nullptr;
     panel->attributes = nullptr;
@@ -523,7 +523,7 @@ void forget_panel_report(PanelNode* panel)
 {
     if (!panel)
         return;
-    free(panel->text);
+    free(panel->text.bytes());
     free(panel->attributes);
     panel->text = nullptr;
     panel->attributes = nullptr;
@@ -538,17 +538,18 @@ void update_panel_node(PanelNode* panel, const CurrentPanel* reply, PrinterNode*
     panel->columns = reply->cols;
     panel->lock_state = reply->lock_state;
 
-    free(panel->text);
+    free(panel->text.bytes());
     panel->text = nullptr;
-    if (panel->text_length > 0 && reply->screen) {
+    if (panel->text_length > 0 && reply->screen.bytes()) {
         size_t length = size_t(panel->text_length);
-        panel->text = static_cast<char*>(malloc(length + 1));
-        if (panel->text) {
-            std::memset(panel->text, ' ', length);
-            panel->text[length] = '\0';
+        char* text = static_cast<char*>(malloc(length + 1));
+        if (text) {
+            std::memset(text, ' ', length);
+            text[length] = '\0';
             size_t have = size_t(reply->rows) * size_t(reply->cols);
-            std::memcpy(panel->text, reply->screen, have < length ? have : length);
+            std::memcpy(text, reply->screen.bytes(), have < length ? have : length);
         }
+        panel->text = text;
     }
 
     free(panel->attributes);
@@ -628,8 +629,9 @@ const unsigned char* get_panel_charmap()
 
 void normalize_panel_text(PanelNode* panel)
 {
-    if (!panel || !panel->text)
+    if (!panel || !panel->text.bytes())
         return;
+    char* text = panel->text.bytes();
     bool japanese = std::strcmp(NLSLanguage(), "ja") == 0;
     const unsigned char* map = get_panel_charmap();
     // The whole text, so that a zero byte from the printer neither hides
@@ -637,10 +639,10 @@ void normalize_panel_text(PanelNode* panel)
     // control bytes stay, for the boards to show as the panel has them (the
     // character page as the replacement mark, the X boards as marked letters).
     for (int i = 0; i < panel->text_length; ++i) {
-        unsigned char c = static_cast<unsigned char>(panel->text[i]);
+        unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80 && !japanese)
-            panel->text[i] = char(map[c - 0x80]);
+            text[i] = char(map[c - 0x80]);
         else if (c == 0)
-            panel->text[i] = ' ';
+            text[i] = ' ';
     }
 }

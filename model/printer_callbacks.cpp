@@ -134,7 +134,7 @@ void entryArrived(PrinterNode* printer, uint32_t number, const PrinterEntry& ent
         append_node_list(allPrinters(), row);
         append_node_list(shownPrinters(), row);
         if (printer->request_state == 2) {
-            OutsideText name(entry.name && *entry.name ? entry.name : printer_host_bytes(printer));
+            OutsideText name(!entry.name.empty() ? entry.name.bytes() : printer_host_bytes(printer));
             char port = get_port_char(&entry.address);
             NLSShow(msg::QVSuccessPrinterAdded, MESSAGE_INFO, "ADD", nullptr, name.terminal(),
                     ShownChar(port ? port : ' '));
@@ -455,8 +455,8 @@ void adapterTypeCallback(void* reply, intptr_t user)
         // The server does not know the print server yet: it is added, and the
         // answer to the add comes back here.
         std::string name(printer_host_bytes(queried), 0, 80);
-        qv_add_printer(&queried->info->address, name.c_str(), get_read_community(queried),
-                       get_write_community(queried), adapterTypeCallback,
+        qv_add_printer(&queried->info->address, name.c_str(), get_read_community(queried).bytes(),
+                       get_write_community(queried).bytes(), adapterTypeCallback,
                        intptr_t(nextPrinterNumber()));
         return;
     }

@@ -49,28 +49,28 @@ void copyInput(const PrinterInput& from, ConfigInput* to)
     memcpy(to->bytes, from.head, 4);
     to->bytes[4] = from.last;
     to->capacity = from.capacity;
-    to->name = dup_string(from.name);
+    to->name = dup_outside(from.name);
 }
 
 void copyOutput(const PrinterOutput& from, ConfigOutput* to)
 {
     to->number = from.number;
     to->capacity = from.capacity;
-    to->name = dup_string(from.name);
+    to->name = dup_outside(from.name);
 }
 
 void copySupply(const PrinterSupply& from, ConfigSupply* to)
 {
     to->number = from.number;
     to->second = from.second;
-    to->text = dup_string(from.text);
+    to->text = dup_outside(from.text);
 }
 
 void copyHead(const PrintHead& from, ConfigHead* to)
 {
     to->id = from.id;
     to->location = from.location;
-    to->description = dup_string(from.description);
+    to->description = dup_outside(from.description);
 }
 
 // The printer's own options, then the lines the graphical window shows
@@ -85,7 +85,7 @@ bool copyOptions(const PrinterGeneralInfo* g, int multi_port, ConfigOptionList**
         return false;
     int n = g->options->count < CONFIG_MAX_OPTIONS ? g->options->count : CONFIG_MAX_OPTIONS;
     for (int i = 0; i < n; ++i)
-        o->items[o->count++] = dup_string(g->options->entries[i]);
+        o->items[o->count++] = dup_outside(g->options->entries[i]);
     char* extra[4] = {};
     int k = 0;
     extra[k++] = messageCopy(NLSFormat(msg::QVMemorySize, double(g->memory) * 64000.0));
@@ -113,9 +113,9 @@ PrinterConfig* copyConfig(const PrinterGeneralInfo* g, int multi_port)
     c->colour = g->color;
     c->duplex = g->duplex;
     c->memory = g->memory;
-    c->name = dup_string(g->name);
-    c->npa_revision = dup_string(g->npa_revision);
-    c->serial_number = dup_string(g->serial_number);
+    c->name = dup_outside(g->name);
+    c->npa_revision = dup_outside(g->npa_revision);
+    c->serial_number = dup_outside(g->serial_number);
     bool ok = copyList<ConfigInput>(g->inputs, &c->inputs, CONFIG_MAX_INPUTS, copyInput) &&
               copyList<ConfigOutput>(g->outputs, &c->outputs, CONFIG_MAX_OUTPUTS, copyOutput) &&
               copyList<ConfigSupply>(g->supplies, &c->supplies, CONFIG_MAX_SUPPLIES, copySupply) &&
@@ -167,17 +167,17 @@ void copy_printer_info(PrinterInfo* target, const PrinterEntry* source)
     if (!target || !source)
         return;
     copy_address(&target->address, &source->address);
-    free(target->name);
-    free(target->model_name);
-    free(target->read_community);
-    free(target->write_community);
-    target->name = dup_string(source->name);
-    if (!source->desc || !*source->desc || strcmp(source->desc, "Unknown Printer") == 0)
+    free(target->name.bytes());
+    free(target->model_name.bytes());
+    free(target->read_community.bytes());
+    free(target->write_community.bytes());
+    target->name = dup_outside(source->name);
+    if (source->desc.empty() || strcmp(source->desc.bytes(), "Unknown Printer") == 0)
         target->model_name = messageCopy(NLSFormat(msg::GENUnknownPrinterType));
     else
-        target->model_name = dup_string(source->desc);
-    target->read_community = dup_string(source->community);
-    target->write_community = dup_string(source->community_write);
+        target->model_name = dup_outside(source->desc);
+    target->read_community = dup_outside(source->community);
+    target->write_community = dup_outside(source->community_write);
     target->model_class = source->printer_model;
     target->server_type = source->adapter_type;
     target->features = source->features;

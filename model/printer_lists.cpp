@@ -370,8 +370,8 @@ bool addDirectHostPorts(PrinterNode* printer)
             continue;
         char spec[300];
         std::snprintf(spec, sizeof spec, "%s:%c", host.c_str(), port);
-        row = addPrinter(spec, get_read_community(printer), get_write_community(printer),
-                         get_printer_name(printer));
+        row = addPrinter(spec, get_read_community(printer).bytes(),
+                         get_write_community(printer).bytes(), get_printer_name(printer).bytes());
         if (row != nullptr)
             showRowOnce(row, host.c_str(), port);
     }
@@ -388,17 +388,18 @@ PrinterLineParts printerLineParts(PrinterNode* printer)
     StatusNode* status = get_status_node(printer);
     char port = printer->info ? get_port_char(&printer->info->address) : 0;
     parts.port = port != 0 ? port : ' ';
-    const char* state = status_text(status);
+    const char* state = status_text(status).bytes();
     if (status == nullptr) {
         // The entry has not arrived yet: its status is still being retrieved.
         static char* retrieving = nullptr;
         if (retrieving == nullptr)
             retrieving = NLSFormat(msg::STARetrieving);
         state = retrieving ? retrieving : "";
-    } else if (std::strcmp(state, status_text(nullptr)) == 0 && printer->error_text) {
-        if (char* end = std::strchr(printer->error_text, '\n'))
+    } else if (std::strcmp(state, status_text(nullptr).bytes()) == 0 &&
+               printer->error_text.bytes()) {
+        if (char* end = std::strchr(printer->error_text.bytes(), '\n'))
             *end = '\0';
-        state = printer->error_text;
+        state = printer->error_text.bytes();
     }
     parts.label = get_printer_label(printer).bytes();
     parts.model = get_printer_model(printer).bytes();

@@ -166,28 +166,36 @@ OutsideText get_printer_host(const PrinterNode* printer)
     return OutsideText(printer_host_bytes(printer));
 }
 
-const char* get_printer_name(const PrinterNode* printer)
+namespace {
+
+// The field, or "" for none.
+OutsideRef textOrEmpty(OutsideRef field)
 {
-    return printer && printer->info && printer->info->name ? printer->info->name : "";
+    return OutsideRef(field.bytes() ? field.bytes() : "");
 }
 
-const char* get_read_community(const PrinterNode* printer)
+}  // namespace
+
+OutsideRef get_printer_name(const PrinterNode* printer)
 {
-    return printer && printer->info && printer->info->read_community
-               ? printer->info->read_community
-               : "";
+    return textOrEmpty(printer && printer->info ? printer->info->name : OutsideRef(nullptr));
 }
 
-const char* get_write_community(const PrinterNode* printer)
+OutsideRef get_read_community(const PrinterNode* printer)
 {
-    return printer && printer->info && printer->info->write_community
-               ? printer->info->write_community
-               : "";
+    return textOrEmpty(printer && printer->info ? printer->info->read_community
+                                                : OutsideRef(nullptr));
+}
+
+OutsideRef get_write_community(const PrinterNode* printer)
+{
+    return textOrEmpty(printer && printer->info ? printer->info->write_community
+                                                : OutsideRef(nullptr));
 }
 
 const char* printer_label_bytes(const PrinterNode* printer)
 {
-    const char* name = get_printer_name(printer);
+    const char* name = get_printer_name(printer).bytes();
     return *name ? name : printer_host_bytes(printer);
 }
 
@@ -199,7 +207,7 @@ OutsideText get_printer_label(const PrinterNode* printer)
 OutsideText get_printer_model(const PrinterNode* printer)
 {
     static char* unknown = nullptr;
-    if (printer && printer->info && printer->info->model_name && *printer->info->model_name)
+    if (printer && printer->info && !printer->info->model_name.empty())
         return OutsideText(printer->info->model_name);
     if (unknown == nullptr)
         unknown = NLSFormat(msg::GENUnknownPrinterType);
@@ -237,9 +245,9 @@ void request_printer_add(PrinterNode* printer, RequestCallback callback)
         return;
     int before = printer->request_state;
     markRequested(printer, 2);
-    if (qv_add_printer(&printer->info->address, get_printer_name(printer),
-                       get_read_community(printer), get_write_community(printer), callback,
-                       intptr_t(printer->number)) < 0)
+    if (qv_add_printer(&printer->info->address, get_printer_name(printer).bytes(),
+                       get_read_community(printer).bytes(), get_write_community(printer).bytes(),
+                       callback, intptr_t(printer->number)) < 0)
         unmarkRequested(printer, before);
 }
 

@@ -52,9 +52,10 @@ OutsideText get_printer_host(const PrinterNode* printer);
 // for none. Shown only through the accessors above.
 const char* printer_label_bytes(const PrinterNode* printer);
 const char* printer_host_bytes(const PrinterNode* printer);
-const char* get_printer_name(const PrinterNode* printer);
-const char* get_read_community(const PrinterNode* printer);
-const char* get_write_community(const PrinterNode* printer);
+// The server's texts of the printer, "" for none.
+OutsideRef get_printer_name(const PrinterNode* printer);
+OutsideRef get_read_community(const PrinterNode* printer);
+OutsideRef get_write_community(const PrinterNode* printer);
 // 0 none, 1 unidirectional, 2 bidirectional, 3 bidirectional with alerts.
 int get_port_mode(const PrinterNode* printer);
 

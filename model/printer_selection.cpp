@@ -201,7 +201,7 @@ void select_printers(int mode, const char* pattern)
         if (!printer || !printer->info)
             continue;
         bool match = mode == 1   ? match_pattern(pieces, printer_host_bytes(printer))
-                     : mode == 2 ? match_pattern(pieces, get_printer_name(printer))
+                     : mode == 2 ? match_pattern(pieces, get_printer_name(printer).bytes())
                                  : match_address_pattern(
                                        pieces, get_printer_address(&printer->info->address));
         if (match)

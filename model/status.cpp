@@ -72,8 +72,8 @@ void freeEntryNode(NodePtr* node)
     StatusEntry* entry = static_cast<StatusEntry*>(node->data);
     if (entry) {
         free(entry->key);
-        free(entry->text1);
-        free(entry->text2);
+        free(entry->text1.bytes());
+        free(entry->text2.bytes());
         free_memory(entry);
     }
     free(node->name);
@@ -134,7 +134,8 @@ NodePtr* findGeneratedEntry(unsigned severity, const char* description)
         NodePtr* node = normal->items[i];
         const StatusEntry* e = static_cast<const StatusEntry*>(node->data);
         if (node->name && strncmp(node->name, prefix, n) == 0 && node->name[n] >= '0' &&
-            node->name[n] <= '9' && e && e->text1 && strcmp(e->text1, description) == 0)
+            node->name[n] <= '9' && e && e->text1.bytes() &&
+            strcmp(e->text1.bytes(), description) == 0)
             return node;
     }
     return nullptr;
@@ -146,11 +147,12 @@ char* resolvedCopy(const char* text)
     return copy ? NLSResolve(copy, 1) : nullptr;
 }
 
+// The printer's name or host name for the traces, in its terminal form.
 std::string printerLabel(const PrinterNode* printer)
 {
-    if (printer->info && printer->info->name && *printer->info->name)
-        return printer->info->name;
-    return printer->host && printer->host->h_name ? printer->host->h_name : "";
+    if (printer->info && !printer->info->name.empty())
+        return OutsideText(printer->info->name).terminal().str();
+    return OutsideText(printer->host ? printer->host->h_name : nullptr).terminal().str();
 }
 
 // The key and the four numbers of a definition line, as sscanf reads them
@@ -210,15 +212,15 @@ NodePtr* parse_status_entry(const char* definition, const char* text1, const cha
     entry->flag = static_cast<unsigned char>(flag);
     entry->error_flag = static_cast<unsigned char>(error);
     NodePtr* node = create_node_ptr(STATUS_ENTRY, entry, key);
-    if (!node || !entry->key || !entry->text1 || !entry->text2) {
+    if (!node || !entry->key || !entry->text1.bytes() || !entry->text2.bytes()) {
         if (DebugLevel)
             printf("Malloc failed in file %s at line %d\n", __FILE__, __LINE__);
         if (node)
             freeEntryNode(node);
         else {
             free(entry->key);
-            free(entry->text1);
-            free(entry->text2);
+            free(entry->text1.bytes());
+            free(entry->text2.bytes());
             free_memory(entry);
         }
         return nullptr;
@@ -326,7 +328,8 @@ int add_status_by_key(NodeList* list, const char* key, unsigned model_class)
     }
     StatusEntry* entry = static_cast<StatusEntry*>(node->data);
     if (developerTraces())
-        printf("Key %s Found. Status: %s:%s\n", key, entry->text1, entry->text2);
+        printf("Key %s Found. Status: %s:%s\n", key, OutsideText(entry->text1).terminal().c_str(),
+               OutsideText(entry->text2).terminal().c_str());
     // The list refers to the table's node; it does not own it.
     return append_node_list(list, node) == 0 ? 1 : 0;
 }
@@ -486,7 +489,7 @@ void add_block_statuses(NodeList* list, const StatusBlock* first, char kind, Pri
         printf("No ext status block from the server. TYPE: %c\n", kind);
     for (const StatusBlock* b = first; b; b = b->next) {
         if (b->area == 224 && b->value_kind == STATUS_VALUE_TEXT)
-            store_supply_levels(b->text, b->id, printer);
+            store_supply_levels(b->text.bytes(), b->id, printer);
         char* key = status_block_key(b, kind, printer);
         if (key)
             add_status_by_key(list, key, model);
@@ -501,11 +504,12 @@ void add_esc_statuses(NodeList* list, const EscapeAlert* first, char kind, Print
 {
     emptyList(list);
     if (printer) {
-        free(printer->error_text);
+        free(printer->error_text.bytes());
         printer->error_text = nullptr;
-        if (first && first->description) {
-            printer->error_text = dup_string(first->description);
-            if (char* end = printer->error_text ? strchr(printer->error_text, '\n') : nullptr)
+        if (first && first->description.bytes()) {
+            printer->error_text = dup_outside(first->description);
+            char* text = printer->error_text.bytes();
+            if (char* end = text ? strchr(text, '\n') : nullptr)
                 *end = ' ';
             if (StatusNode* status = get_status_node(printer))
                 status->alert_text = 1;
@@ -516,13 +520,13 @@ void add_esc_statuses(NodeList* list, const EscapeAlert* first, char kind, Print
         char* key = status_alert_key(a);
         if (!key)
             continue;
-        NodePtr* known = !find_status_entry(key, model) && a->description
-                             ? findGeneratedEntry(a->severity_level, a->description)
+        NodePtr* known = !find_status_entry(key, model) && a->description.bytes()
+                             ? findGeneratedEntry(a->severity_level, a->description.bytes())
                              : nullptr;
         if (known) {
             free(key);
             key = dup_string(known->name);
-        } else if (!find_status_entry(key, model) && a->description &&
+        } else if (!find_status_entry(key, model) && a->description.bytes() &&
                    generatedTotal() < kMaxGeneratedEntries) {
             // An alert no table knows gets an entry of its own in "NORMAL".
             static const struct {
@@ -544,11 +548,12 @@ void add_esc_statuses(NodeList* list, const EscapeAlert* first, char kind, Print
                 node = parse_status_entry(definition, "", "");
                 if (node) {
                     StatusEntry* e = static_cast<StatusEntry*>(node->data);
-                    free(e->text1);
-                    free(e->text2);
-                    e->text1 = dup_string(a->description);
-                    e->text2 = dup_string(a->description);
-                    if (!e->text1 || !e->text2 || append_node_list(normal, node) != 0) {
+                    free(e->text1.bytes());
+                    free(e->text2.bytes());
+                    e->text1 = dup_string(a->description.bytes());
+                    e->text2 = dup_string(a->description.bytes());
+                    if (!e->text1.bytes() || !e->text2.bytes() ||
+                        append_node_list(normal, node) != 0) {
                         freeEntryNode(node);
                         node = nullptr;
                     }
@@ -728,7 +733,7 @@ int status_severity(const StatusNode* status)
     return status->alert_text ? 0 : -1;
 }
 
-const char* status_text(const StatusNode* status)
+OutsideRef status_text(const StatusNode* status)
 {
     static char* down = nullptr;
     static char* retrieving = nullptr;
@@ -776,8 +781,9 @@ char* supply_name(int index, const NodePtr* full_gui)
             supply = config->supplies->items[i];
             break;
         }
-    if (!supply || !supply->text)
+    if (!supply || !supply->text.bytes())
         return nullptr;
+    const char* text = supply->text.bytes();
     static const char* const colours[] = {":black",       ":cyan",       ":magenta",
                                           ":yellow",      ":photoblack", ":photocyan",
                                           ":photomagenta"};
@@ -789,11 +795,11 @@ char* supply_name(int index, const NodePtr* full_gui)
                                 msg::BHLPTonerYELLOW, 0, 0, 0};
     static const int drum[] = {msg::BHLPDrumPHOTOBLACK, msg::BHLPDrumPHOTOCYAN,
                                msg::BHLPDrumPHOTOMAGENTA, 0, 0, 0, 0};
-    const int* table = strstr(supply->text, "INK:")     ? ink
-                       : strstr(supply->text, "TONER:") ? toner
-                       : strstr(supply->text, "DRUM:")  ? drum
-                                                        : nullptr;
-    const char* ending = strchr(supply->text, ':');
+    const int* table = strstr(text, "INK:")     ? ink
+                       : strstr(text, "TONER:") ? toner
+                       : strstr(text, "DRUM:")  ? drum
+                                                : nullptr;
+    const char* ending = strchr(text, ':');
     if (!table || !ending)
         return nullptr;
     for (int i = 0; i < 7; ++i)

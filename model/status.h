@@ -45,7 +45,9 @@ BlockClass status_block_class(const StatusBlock* block);
 void sort_status_list(NodeList* list);
 StatusEntry* choose_shown_status(const StatusNode* status);
 int status_severity(const StatusNode* status);
-const char* status_text(const StatusNode* status);
+// The shown entry's text (a status table's, or a printer's alert
+// description), or the text of the down or retrieving state.
+OutsideRef status_text(const StatusNode* status);
 int status_entry_flag(const StatusEntry* entry);
 
 char* supply_name(int index, const NodePtr* full_gui);

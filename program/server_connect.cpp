@@ -31,7 +31,7 @@ void ConnectToServer(int* argc, char** argv)
     bool splash = NoGui == 0 && NoSplash == 0;
     if (splash)
         ShowSplash();
-    char* version = nullptr;
+    OutsideRef version = nullptr;
     if (qv_register_client(dotted, ClientRegisterFlag(), &version) != 1) {
         NLSShow(msg::GENNotConnected, MESSAGE_ERROR, "NC", nullptr, name);
         ProgramExit(-2);

@@ -116,8 +116,9 @@ unsigned char ClientRegisterFlag()
 }
 
 // The version texts are copies: the library owns the text it returned.
-void SetServerVersion(char* text)
+void SetServerVersion(OutsideRef version)
 {
+    const char* text = version.bytes();
     if (text == nullptr)
         return;
     const char* nl = std::strchr(text, '\n');
@@ -127,12 +128,12 @@ void SetServerVersion(char* text)
     serverInternalVersion = strdup(nl ? nl + 1 : "No Internal Version Available.");
 }
 
-const char* GetServerVersion()
+OutsideRef GetServerVersion()
 {
     return serverVersion;
 }
 
-const char* GetServerInternalVersion()
+OutsideRef GetServerInternalVersion()
 {
     return serverInternalVersion;
 }

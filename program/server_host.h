@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "runtime/outside_field.h"
+
 struct HostRecord;
 
 // ServerlessMode: 1 while the program runs without the server.
@@ -25,9 +27,10 @@ void DisconnectFromServer();
 unsigned char ClientRegisterFlag();
 // Hands a checked packet size (64 to 8192) to the client library.
 void SetPacketSize(int size);
-void SetServerVersion(char* text);
-const char* GetServerVersion();
-const char* GetServerInternalVersion();
+// The server's version text (its first line) and what follows it, kept.
+void SetServerVersion(OutsideRef text);
+OutsideRef GetServerVersion();
+OutsideRef GetServerInternalVersion();
 
 // Reads the value of the first line "key=value" of path whose name is
 // exactly key; 0 and the value, or -1 when the file cannot be opened or has

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "runtime/nls_names.h"
+#include "runtime/outside_field.h"
 #include "runtime/outside_text.h"
 
 // Kinds of message handed to ShowMessage.
@@ -60,8 +61,9 @@ void NLSFree(char* text);
 
 // The arguments a message takes: numbers, the program's own texts
 // (const char*) and outside text only in a shown form (ShownForm for "%s",
-// ShownChar for "%c"; runtime/outside_text.h). Outside text as it came,
-// a std::string and a bare char do not compile: an internal text goes in
+// ShownChar for "%c"; runtime/outside_text.h). Outside text as it came
+// (an OutsideText, or a record's field of runtime/outside_field.h), a
+// std::string and a bare char do not compile: an internal text goes in
 // with .c_str(), a character of the program's own as an int.
 namespace nls_arguments {
 
@@ -74,7 +76,8 @@ constexpr bool kOwnText = std::is_same_v<T, const char*> || std::is_same_v<T, ch
 template <typename T>
 void check()
 {
-    static_assert(!std::is_same_v<T, OutsideText>,
+    static_assert(!std::is_same_v<T, OutsideText> && !std::is_same_v<T, OutsideRef> &&
+                      !std::is_same_v<T, OutsideChars>,
                   "outside text goes into a message only through its shown form, "
                   "such as .terminal()");
     static_assert(!std::is_same_v<T, std::string>,

@@ -4,10 +4,16 @@
 #include <climits>
 #include <cwchar>
 
+#include "runtime/outside_field.h"
 #include "runtime/visible.h"
 
 OutsideText::OutsideText(const char* text)
     : bytes_(text != nullptr ? text : "")
+{
+}
+
+OutsideText::OutsideText(OutsideRef field)
+    : OutsideText(field.bytes())
 {
 }
 

@@ -36,6 +36,8 @@ private:
     char c_;
 };
 
+class OutsideRef;
+
 class OutsideText {
 public:
     OutsideText() = default;
@@ -43,6 +45,8 @@ public:
     explicit OutsideText(const char* text);
     explicit OutsideText(std::string text) : bytes_(std::move(text)) {}
     OutsideText(const char* data, size_t length);
+    // The text of a record's field (runtime/outside_field.h); null is empty.
+    explicit OutsideText(OutsideRef field);
 
     // The bytes as they came: for comparing, storing and sending them on,
     // and for a window's own drawing rule (the X rows); never to be shown

@@ -163,7 +163,7 @@ int main(int argc, char** argv)
         plain_round_trips(std::atoi(argv[2]), std::atoi(argv[3]), (size_t)std::atoi(argv[4]));
         return 0;
     }
-    char* version;
+    OutsideRef version;
     if (!qv_register_client("127.0.0.1", 0, &version)) {
         std::printf("cannot register\n");
         return 0;

@@ -65,7 +65,7 @@ int main()
     SetProgramModeForTest(MODE_CORVANE);
     SetDisplayMode(DISPLAY_STDERR);
     create_printer_lists();
-    char* version = nullptr;
+    OutsideRef version = nullptr;
     if (qv_register_client("127.0.0.1", 0, &version) != 1 || qv_get_tag_definitions() != 1) {
         std::printf("load: no server\n");
         return 0;

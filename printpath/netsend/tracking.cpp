@@ -138,7 +138,7 @@ bool wait_reply()
 
 bool tracking_register(const std::string& server)
 {
-    char* version = nullptr;
+    OutsideRef version = nullptr;
     registered = qv_register_client_within(server.c_str(), 0, &version, kServerAnswerWait) != 0;
     trace("Corvane server %s: %s\n", OutsideText(server).logLine().c_str(),
           registered ? OutsideText(version).logLine().c_str() : "no answer");

@@ -103,7 +103,7 @@ void trace_screen(const PrinterNode* printer, const PanelNode* panel, const Scre
 {
     if (DebugLevel == 0 || !shown_on_a_board(panel))
         return;
-    char* text = get_screen_text(panel->text, &def->text);
+    char* text = get_screen_text(panel->text.bytes(), &def->text);
     TraceLine("panel screen %d of %u: %s\n", index, unsigned(printer->number), qv_visible(text));
     std::free(text);
 }
@@ -190,7 +190,7 @@ void updateScreen(PanelNode* panel, ScreenState* state, int index)
 {
     const ScreenDef* def = state->def;
     int n = def->text.length > 0 ? def->text.length : 0;
-    char* text = get_screen_text(panel->text, &def->text);
+    char* text = get_screen_text(panel->text.bytes(), &def->text);
     int* states = get_span_states(panel->attributes, &def->attributes, n);
     // Under the Japanese catalog the text is the printer's own, not ISO 8859-1.
     bool latin1 = std::strcmp(NLSLanguage(), "ja") != 0;

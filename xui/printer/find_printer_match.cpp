@@ -45,7 +45,7 @@ NodePtr* find_printer_match(NodeList* printers, const char* key, char port)
         const unsigned char* a = get_printer_address(&p->info->address);
         char address[32];
         std::snprintf(address, sizeof address, "%u.%u.%u.%u", a[0], a[1], a[2], a[3]);
-        const char* name = get_printer_name(p);
+        const char* name = get_printer_name(p).bytes();
         bool matches = (!keyAddress.empty() && keyAddress == address) ||
                        (*name && std::strcmp(name, key) == 0);
         if (matches && get_port_char(&p->info->address) == port)

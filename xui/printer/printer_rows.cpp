@@ -645,11 +645,11 @@ Row* row_showing(const RowRecord& record)
 bool down_with_error_text(const PrinterNode* printer)
 {
     const StatusNode* status = get_status_node(printer);
-    const char* text = status_text(status);
+    const char* text = status_text(status).bytes();
     char* down = NLSFormat(msg::STAPrinterDown);
     bool same = text && down && std::strcmp(text, down) == 0;
     NLSFree(down);
-    return same && printer->error_text != nullptr;
+    return same && printer->error_text.bytes() != nullptr;
 }
 
 bool printer_line(PrinterNode* p, PrinterLineParts* parts, std::string* line)

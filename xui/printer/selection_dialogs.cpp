@@ -223,8 +223,8 @@ void change_printers(int id, const std::vector<unsigned>& chosen)
             continue;
         }
         if (id == 16) {
-            qv_change_printer(&p->info->address, slots.name.c_str(), get_read_community(p),
-                              get_write_community(p), qvCallback, intptr_t(number));
+            qv_change_printer(&p->info->address, slots.name.c_str(), get_read_community(p).bytes(),
+                              get_write_community(p).bytes(), qvCallback, intptr_t(number));
             request_row_rename(number);
         } else {
             qv_change_printer(&p->info->address, printer_label_bytes(p), slots.commRead.c_str(),

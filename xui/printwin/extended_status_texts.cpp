@@ -17,7 +17,7 @@ void add_entries(const NodeList* list, std::vector<std::string>& out)
         const NodePtr* node = list->items[i];
         const auto* entry = node ? static_cast<const StatusEntry*>(node->data) : nullptr;
         if (entry)
-            out.push_back(entry->text2 ? entry->text2 : "");
+            out.push_back(entry->text2.bytes() ? entry->text2.bytes() : "");
     }
 }
 
@@ -45,11 +45,13 @@ ExtStatusTexts extended_status_texts(const PrinterNode* printer)
     if (texts.errors.empty() && !status->down && status->shown) {
         // The printer's entry changed (a rename): its lists wait for the next
         // report, and its row still shows the condition last reported.
-        texts.errors.push_back(status->shown->text2 ? status->shown->text2 : "");
+        const char* shown = status->shown->text2.bytes();
+        texts.errors.push_back(shown ? shown : "");
     } else if (texts.errors.empty()) {
         // A print server without a known printer model says why it is down.
         bool server = printer->info && printer->info->model_class > 1000;
-        texts.errors.push_back(server && printer->error_text ? printer->error_text : down_text());
+        texts.errors.push_back(server && printer->error_text.bytes() ? printer->error_text.bytes()
+                                                                       : down_text());
     }
     add_entries(status->informational, texts.information);
     return texts;

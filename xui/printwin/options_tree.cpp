@@ -110,7 +110,7 @@ void add_input(ConfigTreeItem* inputs, const ConfigInput* in, int model_class)
     const char* picture = kind == 3 ? "manual_tree_icon" : kind == 4 ? "env_tree_icon"
                                                                       : "tray_tree_icon";
     ConfigTreeItem* tray = kind <= 5 ? add_message(inputs, picture, kTrayTexts[kind], number)
-                                     : add_tree_child(inputs, in->name, picture);
+                                     : add_tree_child(inputs, in->name.bytes(), picture);
     if (!tray)
         return;
     if (in->capacity <= kCapacityLimit)
@@ -173,7 +173,7 @@ void buildConfigTree(const PrinterInfo* info, const PrinterConfig* config, Confi
     if (config->duplex)
         add_message(root, "duplex_tree_icon", msg::HLPTreeDuplex);
     add_message(root, "serial_tree_icon", msg::HLPTreeSerial,
-                config->serial_number ? config->serial_number : "");
+                OutsideText(config->serial_number).terminal());
 
     if (config->inputs && config->inputs->count > 0) {
         ConfigTreeItem* inputs = add_message(root, "in_tree_icon", msg::HLPTreeInputs);
@@ -203,7 +203,8 @@ void buildConfigTree(const PrinterInfo* info, const PrinterConfig* config, Confi
     if (options > 0) {
         ConfigTreeItem* list = add_message(root, "options_tree_icon", msg::HLPTreeOptions);
         for (int i = 0; list && i < options; ++i) {
-            const char* line = config->options->items[i] ? config->options->items[i] : "";
+            const char* line = config->options->items[i].bytes();
+            line = line ? line : "";
             add_tree_child(list, line, option_picture(line));
         }
     }
@@ -211,7 +212,7 @@ void buildConfigTree(const PrinterInfo* info, const PrinterConfig* config, Confi
         ConfigTreeItem* supplies = add_message(root, "ink_tree_icon", msg::HLPTreeSupplies);
         for (int i = 0; supplies && i < config->supplies->count && i < CONFIG_MAX_SUPPLIES; ++i)
             if (const ConfigSupply* s = config->supplies->items[i])
-                add_tree_child(supplies, s->text, "ink_tree_icon");
+                add_tree_child(supplies, s->text.bytes(), "ink_tree_icon");
     }
 }
 

@@ -188,8 +188,8 @@ void add_piece_bubble(Widget piece, const char* key, const StatusNode* status)
         entry = status_entry_for_piece(status->primary, key);
     if (!entry && status_word(status, EXT_STATUS_INFO_LIST))
         entry = status_entry_for_piece(status->informational, key);
-    if (entry && entry->text2)
-        attach_bubble_help(piece, strdup(entry->text2), false);
+    if (entry && entry->text2.bytes())
+        attach_bubble_help(piece, strdup(entry->text2.bytes()), false);
 }
 
 void add_piece(Widget tiled, const NodePtr* item, const NodeList* items, const char* dir,

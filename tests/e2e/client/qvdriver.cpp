@@ -82,6 +82,11 @@ std::string quoted(const char* text)
     return s + "\"";
 }
 
+std::string quoted(OutsideRef text)
+{
+    return quoted(text.bytes());
+}
+
 std::string address_text(const AdapterAddress& a)
 {
     char b[64];
@@ -220,7 +225,7 @@ void print_reply(const std::string& label, const ReturnInfo* r)
     }
     case QV_OP_PANEL: {
         const CurrentPanel& p = r->panel;
-        std::string screen = p.screen ? quoted(std::string(p.screen, (size_t)p.rows * p.cols).c_str()) : "(null)";
+        std::string screen = p.screen.bytes() ? quoted(std::string(p.screen.bytes(), (size_t)p.rows * p.cols).c_str()) : "(null)";
         std::snprintf(b, sizeof b, " panel format=%u rows=%u cols=%u lock=%u", p.format, p.rows,
                       p.cols, p.lock_state);
         line(label + b + " screen=" + screen + " attributes=" +
@@ -408,7 +413,7 @@ int run_command(const Args& a)
     const std::string& c = a[0];
     AdapterAddress address;
     if (c == "register") {
-        char* version = nullptr;
+        OutsideRef version = nullptr;
         int kind = a.size() > 1 ? std::atoi(a[1].c_str()) : 0;
         if (qv_register_client(server_text, (uint8_t)kind, &version))
             line("register: ok version=" + quoted(version));

@@ -113,7 +113,7 @@ std::string hostPort(const PrinterNode* p)
 
 void connect()
 {
-    char* version = nullptr;
+    OutsideRef version = nullptr;
     if (qv_register_client("127.0.0.1", 0, &version) != 1 || qv_get_tag_definitions() != 1) {
         std::fputs("no server\n", stderr);
         std::exit(2);
@@ -141,12 +141,12 @@ void printRecord(PrinterNode* p)
 {
     std::printf("printer %s number=%u model=%u type=%u features=%04x name=%s\n",
                 hostPort(p).c_str(), p->number, p->info->model_class, p->info->server_type,
-                p->info->features, get_printer_name(p));
+                p->info->features, get_printer_name(p).bytes());
     std::string children;
     for (int i = 0; i <= p->children->last; ++i)
         children += std::string(" ") + p->children->items[i]->name;
     std::printf("  children%s\n", children.c_str());
-    std::printf("  status %s\n", status_text(get_status_node(p)));
+    std::printf("  status %s\n", status_text(get_status_node(p)).bytes());
     std::printf("  port mode %d\n", get_port_mode(p));
     for (int s = 1; s < SUPPLY_INDEXES && p->number < SUPPLY_PRINTERS; ++s)
         if (SupplyLevels[p->number][s][0][0])
@@ -155,7 +155,7 @@ void printRecord(PrinterNode* p)
                         SupplyLevels[p->number][s][3]);
     if (PanelNode* panel = get_panel_node(p))
         std::printf("  panel lock=%d text=%s\n", panel->lock_state,
-                    hex(panel->text, panel->text ? panel->text_length : 0).c_str());
+                    hex(panel->text.bytes(), panel->text.bytes() ? panel->text_length : 0).c_str());
 }
 
 int load(long seconds)

@@ -26,11 +26,11 @@ class ManagementServer:
     knobs (replies: the fixture's fixed replies by request, "C/S"); its log
     holds one JSON object per datagram received."""
 
-    def __init__(self, printers, print_servers=(), options=(), replies=None):
+    def __init__(self, printers, print_servers=(), options=(), replies=None, version="stand-in"):
         self.log = "/tmp/corvaned.log"
         fixture = "/tmp/corvaned.json"
         with open(fixture, "w") as f:
-            json.dump({"version": "stand-in", "printers": list(printers),
+            json.dump({"version": version, "printers": list(printers),
                        "print_servers": list(print_servers), "tag_definitions": [],
                        "replies": replies or {}}, f)
         if os.path.exists(self.log):

@@ -348,6 +348,18 @@ c.equal("server error text: the server's text on the notice's own line", own_lin
 ps.stop()
 qv.stop()
 
+# The server's version text has a line of its own after its first: the
+# trace of the registration keeps it on the trace's line.
+qv = ManagementServer([printer_entry("1:127.0.0.1:1")], version="Corvane 9\n" + FORGED)
+ps = PrintServer()
+res = run([NS, "-x", "-u", "ann", "-S", "127.0.0.1", "127.0.0.1"], env=ENV, stdin=b"x")
+c.result("server version: the job", res, rc=0)
+lines = res.err.split("\n")
+c.check("server version: one trace line",
+        "Corvane server 127.0.0.1: Corvane 9^J" + FORGED in lines and FORGED not in lines, lines)
+ps.stop()
+qv.stop()
+
 # --- No management server on the host (the default server, 127.0.0.1): the
 # registration is refused at once, the user is told, and the job prints
 # without tracking, in the fixed waits of 2 s and 5 s and little more.

@@ -209,7 +209,7 @@ int main(int argc, char** argv)
     if (!start_x_driver(&count, args))
         return 2;
     create_printer_lists();
-    char* version = nullptr;
+    OutsideRef version = nullptr;
     if (qv_register_client("127.0.0.1", 0, &version) != 1 || qv_get_tag_definitions() != 1) {
         std::fputs("no server\n", stderr);
         return 2;

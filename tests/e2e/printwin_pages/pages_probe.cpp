@@ -62,7 +62,7 @@ int load(const char* wanted)
 {
     load_status_tables();
     create_printer_lists();
-    char* version = nullptr;
+    OutsideRef version = nullptr;
     if (qv_register_client("127.0.0.1", 0, &version) != 1 || qv_get_tag_definitions() != 1)
         return -1;
     if (loadPrinterList() != 0)

@@ -39,7 +39,7 @@ void record_decoded(void* reply, intptr_t user)
         c.type = info->type;
         if (info->type == QV_ERROR) {
             c.code = info->error.code;
-            c.text = info->error.text ? info->error.text : "";
+            c.text = info->error.text.bytes() ? info->error.text.bytes() : "";
         } else if (info->type == QV_SUCCESS) {
             c.success_code = info->success_code;
         }

@@ -71,7 +71,7 @@ TEST_F(FlowTest, RegistrationWithNothingListeningFailsAtOnce)
     qv_set_clock(nullptr);
     stop_listening(server);
     auto start = std::chrono::steady_clock::now();
-    char* version = nullptr;
+    OutsideRef version = nullptr;
     EXPECT_EQ(qv_register_client("127.0.0.1", 0, &version), 0);
     EXPECT_EQ(qv_registration_state(), -1);
     EXPECT_EQ(qv_unregister_client(), 1);   // does not wait either

@@ -108,9 +108,9 @@ TEST_F(RequestsTest, RegisterListTagsUnregister)
                                  {{6, 2}, {6, 2, {}}},
                                  {{6, 4}, {6, 5, {}}}});
     qv_set_clock(nullptr);
-    char* text = nullptr;
+    OutsideRef text = nullptr;
     ASSERT_EQ(qv_register_client("127.0.0.1", 0, &text), 1);
-    EXPECT_EQ(std::string(text), "Corv\ni1");
+    EXPECT_EQ(std::string(text.bytes()), "Corv\ni1");
     EXPECT_EQ(qv_registration_state(), 1);
     AdapterAddress** printers = nullptr;
     uint32_t count = 0;
@@ -141,7 +141,7 @@ TEST_F(RequestsTest, FailedRegistrationAndErrorReplies)
                                  {{1, 1}, {1, 9, {0, 5, 1}}},
                                  {{6, 6}, {6, 6, {0, 1, 0, 0}, QV_FLAG_ERROR}}});
     qv_set_clock(nullptr);
-    char* text = nullptr;
+    OutsideRef text = nullptr;
     EXPECT_EQ(qv_register_client("127.0.0.1", 0, &text), 0);
     EXPECT_EQ(qv_registration_state(), -1);
     // A list that says more printers than it holds is refused as malformed.
@@ -166,7 +166,7 @@ TEST_F(RequestsTest, RepeatedRepliesLeaveWhatWasHandedOut)
                                  {{1, 1}, {1, 9, {0, 1, 3, 10, 0, 0, 6}, 0, 3}},
                                  {{6, 2}, {6, 2, {}, 0, 3}}});
     qv_set_clock(nullptr);
-    char* text = nullptr;
+    OutsideRef text = nullptr;
     ASSERT_EQ(qv_register_client("127.0.0.1", 0, &text), 1);
     ASSERT_EQ(qv_get_tag_definitions(), 1);
     AdapterAddress** printers = nullptr;
@@ -175,11 +175,11 @@ TEST_F(RequestsTest, RepeatedRepliesLeaveWhatWasHandedOut)
     ASSERT_EQ(count, 1u);
     std::free(printers[0]);
     std::free(printers);
-    EXPECT_EQ(std::string(text), "v1");
+    EXPECT_EQ(std::string(text.bytes()), "v1");
     EXPECT_EQ(QvTagTable.count, 1);
     EXPECT_EQ(qv_unregister_client(), 1);
     EXPECT_EQ(qv_registration_state(), 0);
-    EXPECT_EQ(std::string(text), "v1");
+    EXPECT_EQ(std::string(text.bytes()), "v1");
     free_tag_table();
 }
 
@@ -195,7 +195,7 @@ TEST_F(RequestsTest, UnregistrationWaitsAtMostTheProtocolTimeOut)
     Responder responder(server, {{{6, 1}, {6, 1, {'v', 0}}}, {{6, 2}, unregister}});
     qv_set_clock(nullptr);
     qv_set_time_scale(100);
-    char* text = nullptr;
+    OutsideRef text = nullptr;
     ASSERT_EQ(qv_register_client("127.0.0.1", 0, &text), 1);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(qv_unregister_client(), 1);
@@ -228,7 +228,7 @@ TEST_F(RequestsTest, UnregistrationWithinALimit)
             replies[{6, 2}] = Reply{6, 2, {}};
         Responder responder(server, replies);
         qv_set_clock(nullptr);
-        char* text = nullptr;
+        OutsideRef text = nullptr;
         ASSERT_EQ(qv_register_client("127.0.0.1", 0, &text), 1) << c.what;
         qv_set_clock(fake_clock);
         fake_now = std::time(nullptr);
@@ -271,7 +271,7 @@ TEST_F(RequestsTest, RegistrationWithinALimit)
                                                                 {{6, 1}, {6, 3, {'v', 0}}}});
         qv_set_clock(nullptr);
         qv_set_time_scale(c.scale);
-        char* text = nullptr;
+        OutsideRef text = nullptr;
         auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(qv_register_client_within("127.0.0.1", 0, &text, c.limit), c.result) << c.what;
         double seconds =
@@ -306,7 +306,7 @@ TEST_F(RequestsTest, WindowBoundsTheRequestsInFlight)
     qv_close();
     Responder responder(server, {{{6, 1}, {6, 1, {'v', 0}}}, {{1, 10}, {1, 10, {}}}});
     qv_set_clock(nullptr);
-    char* text = nullptr;
+    OutsideRef text = nullptr;
     ASSERT_EQ(qv_register_client("127.0.0.1", 0, &text), 1);
     AdapterAddress a{QV_ADDR_PORT_CHAR, {10, 1, 0, 5}, '1', 0};
     EXPECT_GE(qv_load_window(), 1);
@@ -379,7 +379,7 @@ TEST_F(RequestsTest, WaitingSendKeepsItsOwnBody)
                                      {{QV_PRINTER_LIST, QV_GET_PRINTER_ENTRY},
                                       {QV_PRINTER_LIST, QV_PRINTER_ENTRY_REPLY, {}}}});
         qv_set_clock(nullptr);
-        char* text = nullptr;
+        OutsideRef text = nullptr;
         ASSERT_EQ(qv_register_client("127.0.0.1", 0, &text), 1) << c.what;
         qv_set_request_window(c.window);
         qv_set_flow_control(c.flow);

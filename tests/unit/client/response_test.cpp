@@ -36,8 +36,8 @@ void capture(void* reply, intptr_t user)
     }
     const ReturnInfo* info = (const ReturnInfo*)reply;
     current->info = *info;
-    if (info->type == QV_ERROR && info->error.text)
-        current->error_text = info->error.text;
+    if (info->type == QV_ERROR && info->error.text.bytes())
+        current->error_text = info->error.text.bytes();
     if (current->check)
         current->check(*info);
 }
@@ -142,9 +142,9 @@ TEST(Response, PrinterEntry)
 {
     // No general information: lists that follow are not read.
     Delivery d = deliver(1, 8, entry_head(0) + Bytes{0xFF, 0xFF}, 0, [](const ReturnInfo& r) {
-        EXPECT_EQ(std::string(r.printer_entry.name), "lp1");
-        EXPECT_EQ(std::string(r.printer_entry.community), "public");
-        EXPECT_EQ(std::string(r.printer_entry.community_write), "private");
+        EXPECT_EQ(std::string(r.printer_entry.name.bytes()), "lp1");
+        EXPECT_EQ(std::string(r.printer_entry.community.bytes()), "public");
+        EXPECT_EQ(std::string(r.printer_entry.community_write.bytes()), "private");
         EXPECT_EQ(r.printer_entry.printer_model, 12);
         EXPECT_EQ(r.printer_entry.features, 0x0141);
         EXPECT_EQ(r.printer_entry.address.port_char, '1');
@@ -162,7 +162,7 @@ TEST(Response, PrinterEntry)
         EXPECT_EQ(gi->memory, 4096u);
         EXPECT_EQ(gi->extra1, 255);
         EXPECT_EQ(gi->extra2, 255);
-        EXPECT_EQ(std::string(gi->serial_number), "s9");
+        EXPECT_EQ(std::string(gi->serial_number.bytes()), "s9");
         EXPECT_EQ(gi->inputs, nullptr);
     });
     EXPECT_EQ(d.info.type, QV_PRINTER_ENTRY);
@@ -194,13 +194,13 @@ TEST(Response, PrinterEntry)
         EXPECT_EQ(gi->extra2, 6);
         ASSERT_NE(gi->inputs, nullptr);
         ASSERT_EQ(gi->inputs->count, 2);
-        EXPECT_EQ(std::string(gi->inputs->entries[1]->name), "Tray 2");
+        EXPECT_EQ(std::string(gi->inputs->entries[1]->name.bytes()), "Tray 2");
         EXPECT_EQ(gi->inputs->entries[1]->capacity, 500);
         EXPECT_EQ(gi->inputs->entries[0]->head[1], 1);
         ASSERT_NE(gi->outputs, nullptr);
         EXPECT_EQ(gi->outputs->entries[0]->number, 1);
-        EXPECT_EQ(std::string(gi->options->entries[0]), "Duplexer");
-        EXPECT_EQ(std::string(gi->supplies->entries[0]->text), "Toner");
+        EXPECT_EQ(std::string(gi->options->entries[0].bytes()), "Duplexer");
+        EXPECT_EQ(std::string(gi->supplies->entries[0]->text.bytes()), "Toner");
         EXPECT_EQ(gi->print_heads->entries[0]->id, 7);
     });
     EXPECT_EQ(d.info.type, QV_PRINTER_ENTRY);
@@ -223,8 +223,8 @@ TEST(Response, CurrentPanel)
     Bytes screen(32, 'x');
     Delivery d = deliver(2, 7, u16(0) + u16(0) + u16(2) + u16(16) + screen + Bytes{1}, 0,
                          [](const ReturnInfo& r) {
-                             ASSERT_NE(r.panel.screen, nullptr);
-                             EXPECT_EQ(std::string(r.panel.screen), std::string(32, 'x'));
+                             ASSERT_NE(r.panel.screen.bytes(), nullptr);
+                             EXPECT_EQ(std::string(r.panel.screen.bytes()), std::string(32, 'x'));
                              EXPECT_EQ(r.panel.attributes, nullptr);
                          });
     EXPECT_EQ(d.info.type, QV_OP_PANEL);
@@ -241,8 +241,8 @@ TEST(Response, CurrentPanel)
     Bytes line = u16(100) + u16(0) + u16(2) + u16(16) + u16(1) + str("READY") + u16(4) + u16(3) +
                  u32(0) + u32(5) + u32(5) + u32(5) + u32(5) + u32(0);
     d = deliver(2, 7, line, 0, [](const ReturnInfo& r) {
-        ASSERT_NE(r.panel.screen, nullptr);
-        EXPECT_EQ(std::string(r.panel.screen), "READY" + std::string(27, ' '));
+        ASSERT_NE(r.panel.screen.bytes(), nullptr);
+        EXPECT_EQ(std::string(r.panel.screen.bytes()), "READY" + std::string(27, ' '));
         EXPECT_EQ(r.panel.lock_state, 4);
         ASSERT_NE(r.panel.attributes, nullptr);
         EXPECT_EQ(r.panel.attributes[0], 3);
@@ -255,7 +255,7 @@ TEST(Response, CurrentPanel)
     Bytes many = u16(100) + u16(0) + u16(1) + u16(4) + u16(2) + str("ABCDEFGH") + str("ZZ") +
                  u16(3) + u16(60);
     deliver(2, 7, many, 0, [](const ReturnInfo& r) {
-        EXPECT_EQ(std::string(r.panel.screen), "ABCD");
+        EXPECT_EQ(std::string(r.panel.screen.bytes()), "ABCD");
         EXPECT_EQ(r.panel.attributes, nullptr);
     });
     // A large panel in the line format is composed whole.
@@ -264,9 +264,9 @@ TEST(Response, CurrentPanel)
         big = big + str(std::string(40, (char)('a' + i)));
     big = big + u16(0) + u16(0);
     deliver(2, 7, big, 0, [](const ReturnInfo& r) {
-        ASSERT_NE(r.panel.screen, nullptr);
-        EXPECT_EQ(std::string(r.panel.screen).size(), 800u);
-        EXPECT_EQ(r.panel.screen[799], 't');
+        ASSERT_NE(r.panel.screen.bytes(), nullptr);
+        EXPECT_EQ(std::string(r.panel.screen.bytes()).size(), 800u);
+        EXPECT_EQ(r.panel.screen.bytes()[799], 't');
     });
 }
 
@@ -316,7 +316,7 @@ TEST(StatusReport, KindsAndBodies)
     EXPECT_EQ(r.blocks->area, 7);
     EXPECT_EQ(r.blocks->value_kind, 9);
     EXPECT_EQ(r.blocks->next->area, 6);
-    EXPECT_EQ(std::string(r.blocks->next->text), "abc");
+    EXPECT_EQ(std::string(r.blocks->next->text.bytes()), "abc");
     EXPECT_EQ(r.blocks->next->value, 0u);
     EXPECT_EQ(r.blocks->next->next->value, 7u);
     EXPECT_EQ(r.blocks->next->next->next, nullptr);
@@ -335,9 +335,9 @@ TEST(StatusReport, KindsAndBodies)
     ASSERT_NE(r.alerts, nullptr);
     EXPECT_EQ(r.alerts->alert_code, 808u);
     EXPECT_EQ(r.alerts->severity_level, 4u);
-    EXPECT_EQ(std::string(r.alerts->description), "tray empty");
+    EXPECT_EQ(std::string(r.alerts->description.bytes()), "tray empty");
     EXPECT_EQ(r.alerts->next->alert_code, 3u);
-    EXPECT_EQ(r.alerts->next->description, nullptr);
+    EXPECT_EQ(r.alerts->next->description.bytes(), nullptr);
     EXPECT_EQ(r.alerts->next->group, 0u);
     free_status_report(&r);
     ASSERT_EQ(decode(Bytes{4, 0, 0} + u16(0) + u16(0), &r), 0);

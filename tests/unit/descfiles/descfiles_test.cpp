@@ -127,8 +127,8 @@ TEST_F(DescFiles, StatusEntriesFollowTheDocumentedLevels)
             ASSERT_GT(n, 0);
             EXPECT_EQ(std::string(NLSSymbolicName(n)).rfind("STA", 0), 0u);
             char* text = NLSFormat(n);
-            EXPECT_STREQ(e->text1, text);
-            EXPECT_STREQ(e->text2, text);
+            EXPECT_STREQ(e->text1.bytes(), text);
+            EXPECT_STREQ(e->text2.bytes(), text);
             NLSFree(text);
             EXPECT_GE(e->id, 0);
             EXPECT_LE(e->id, 9);
@@ -293,7 +293,7 @@ TEST_F(DescFiles, ReportsShowTheirTexts)
         c.fill(report);
         apply_status_report(p, &report);
         StatusNode* s = get_status_node(p);
-        EXPECT_STREQ(status_text(s), c.shown) << c.what;
+        EXPECT_STREQ(status_text(s).bytes(), c.shown) << c.what;
         EXPECT_EQ(status_severity(s), c.severity) << c.what;
         free_printer_node(p);
     }

@@ -111,8 +111,8 @@ TestEntries::~TestEntries()
     for (NodePtr* node : nodes) {
         StatusEntry* entry = static_cast<StatusEntry*>(node->data);
         free(entry->key);
-        free(entry->text1);
-        free(entry->text2);
+        free(entry->text1.bytes());
+        free(entry->text2.bytes());
         free(entry);
         node->data = nullptr;
         free_node_ptr(node, 0);

@@ -423,9 +423,9 @@ TEST_F(NodeStoreTest, PrinterEntriesAreCopied)
         entry.adapter_type = 4;
         entry.features = 0x24;
         copy_printer_info(info, &entry);
-        EXPECT_STREQ(info->model_name, c.model);
-        EXPECT_STREQ(info->name, "lp");
-        EXPECT_STREQ(info->write_community, "private");
+        EXPECT_STREQ(info->model_name.bytes(), c.model);
+        EXPECT_STREQ(info->name.bytes(), "lp");
+        EXPECT_STREQ(info->write_community.bytes(), "private");
         EXPECT_EQ(info->model_class, 15);
         EXPECT_EQ(info->server_type, 4);
         EXPECT_EQ(info->features, 0x24);
@@ -460,19 +460,19 @@ TEST_F(NodeStoreTest, FullGuiConfiguration)
     ASSERT_NE(config, nullptr);
     EXPECT_EQ(config->colour, 1);
     EXPECT_EQ(config->memory, 16u);
-    EXPECT_EQ(config->serial_number, nullptr);
+    EXPECT_EQ(config->serial_number.bytes(), nullptr);
     EXPECT_EQ(config->spare1, 0);
     ASSERT_EQ(config->options->count, 4);
-    EXPECT_STREQ(config->options->items[0], "Stapler");
-    EXPECT_STREQ(config->options->items[1], "MEMORY: size: 1024000");
-    EXPECT_STREQ(config->options->items[2], "ENA:");
-    EXPECT_STREQ(config->options->items[3], "COLOR");
+    EXPECT_STREQ(config->options->items[0].bytes(), "Stapler");
+    EXPECT_STREQ(config->options->items[1].bytes(), "MEMORY: size: 1024000");
+    EXPECT_STREQ(config->options->items[2].bytes(), "ENA:");
+    EXPECT_STREQ(config->options->items[3].bytes(), "COLOR");
     EXPECT_EQ(config->inputs->items[0]->bytes[1], 2);
     EXPECT_EQ(config->inputs->items[0]->bytes[4], 5);
-    EXPECT_STREQ(config->inputs->items[0]->name, "Tray 2");
-    EXPECT_NE(config->inputs->items[0]->name, tray.name);
-    EXPECT_STREQ(config->supplies->items[0]->text, "TONER:black");
-    EXPECT_STREQ(config->heads->items[0]->description, "Black head");
+    EXPECT_STREQ(config->inputs->items[0]->name.bytes(), "Tray 2");
+    EXPECT_NE(config->inputs->items[0]->name.bytes(), tray.name.bytes());
+    EXPECT_STREQ(config->supplies->items[0]->text.bytes(), "TONER:black");
+    EXPECT_STREQ(config->heads->items[0]->description.bytes(), "Black head");
     EXPECT_EQ(config->outputs->items[0]->capacity, 100);
 
     // Sixteen options leave no room for the appended lines.

@@ -151,7 +151,7 @@ TEST_F(PanelTest, PanelReplies)
     EXPECT_EQ(panel->dirty, 1);
 
     // No text yet: every screen waits.
-    char* wait = get_screen_text(panel->text, &get_screen_def(8, 0)->text);
+    char* wait = get_screen_text(panel->text.bytes(), &get_screen_def(8, 0)->text);
     EXPECT_STREQ(wait, "Please Wait...                  ");
     free(wait);
 
@@ -168,8 +168,8 @@ TEST_F(PanelTest, PanelReplies)
     reply.attributes_length = sizeof attributes;
     panel->dirty = 0;
     update_panel_node(panel, &reply, nullptr);
-    ASSERT_NE(panel->text, nullptr);
-    EXPECT_EQ(std::string(panel->text), "READY\xE9\x09" + std::string(12, 'x') + " " +
+    ASSERT_NE(panel->text.bytes(), nullptr);
+    EXPECT_EQ(std::string(panel->text.bytes()), "READY\xE9\x09" + std::string(12, 'x') + " " +
                                             std::string(12, 'x') + std::string(8, ' '));
     EXPECT_EQ(panel->lock_state, 4);
     EXPECT_EQ(panel->dirty, 1);
@@ -183,7 +183,7 @@ TEST_F(PanelTest, PanelReplies)
     EXPECT_EQ(states[1], 3);  // raw 2 -> 3
     EXPECT_EQ(states[2], 1);  // 0 -> 1
     free(states);
-    char* text = get_screen_text(panel->text, &get_screen_def(8, 1)->text);
+    char* text = get_screen_text(panel->text.bytes(), &get_screen_def(8, 1)->text);
     EXPECT_STREQ(text, "        ");  // past the 32 bytes of the reply
     free(text);
 
@@ -193,14 +193,14 @@ TEST_F(PanelTest, PanelReplies)
     reply.cols = 40;
     reply.screen = big.c_str();
     update_panel_node(panel, &reply, nullptr);
-    EXPECT_EQ(std::string(panel->text), std::string(40, 'y'));
+    EXPECT_EQ(std::string(panel->text.bytes()), std::string(40, 'y'));
     free_node_ptr(node, 0);
 
     // A panel of printer type 0 is left alone.
     node = create_panel_node(0);
     panel = static_cast<PanelNode*>(node->data);
     update_panel_node(panel, &reply, nullptr);
-    EXPECT_EQ(panel->text, nullptr);
+    EXPECT_EQ(panel->text.bytes(), nullptr);
     free_node_ptr(node, 0);
 }
 
@@ -221,7 +221,7 @@ TEST_F(PanelTest, PanelTakesANewType)
     EXPECT_EQ(panel->text_length, 40);
     EXPECT_EQ(panel->attribute_length, get_panel_attribute_length(8));
     EXPECT_GT(panel->attribute_length, 0);
-    EXPECT_EQ(panel->text, nullptr);
+    EXPECT_EQ(panel->text.bytes(), nullptr);
     EXPECT_EQ(panel->attributes, nullptr);
     EXPECT_EQ(panel->dirty, 1);
 
@@ -229,7 +229,7 @@ TEST_F(PanelTest, PanelTakesANewType)
     panel->text = strdup("kept");
     panel->dirty = 0;
     set_panel_type(panel, 8);
-    EXPECT_STREQ(panel->text, "kept");
+    EXPECT_STREQ(panel->text.bytes(), "kept");
     EXPECT_EQ(panel->dirty, 0);
     free_node_ptr(node, 0);
 }
@@ -279,10 +279,10 @@ TEST_F(PanelTest, ForgottenReport)
     panel->attributes = static_cast<unsigned char*>(calloc(1, 1));
     panel->dirty = 0;
     forget_panel_report(panel);
-    EXPECT_EQ(panel->text, nullptr);
+    EXPECT_EQ(panel->text.bytes(), nullptr);
     EXPECT_EQ(panel->attributes, nullptr);
     EXPECT_EQ(panel->dirty, 1);
-    char* text = get_screen_text(panel->text, &get_screen_def(8, 0)->text);
+    char* text = get_screen_text(panel->text.bytes(), &get_screen_def(8, 0)->text);
     EXPECT_EQ(std::string(text).substr(0, 14), "Please Wait...");
     free(text);
     forget_panel_report(nullptr);

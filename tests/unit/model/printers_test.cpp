@@ -346,7 +346,7 @@ TEST_F(PrintersTest, AddingPrinters)
     EXPECT_EQ(addPrinter("lab7:2", "r", "w", longName.c_str()), nullptr);
     ASSERT_EQ(pendingPrinters()->last, 0);
     PrinterNode* p = printer_of(pendingPrinters()->items[0]);
-    EXPECT_EQ(std::string(p->info->name), longName.substr(0, 80));
+    EXPECT_EQ(std::string(p->info->name.bytes()), longName.substr(0, 80));
     EXPECT_EQ(p->request_state, 2);
     EXPECT_EQ(get_pending_requests(), 1);
     EXPECT_EQ(printerAdded(), 1);
@@ -362,7 +362,7 @@ TEST_F(PrintersTest, AddingPrinters)
     EXPECT_EQ(addPrinter("lab7:", "r", "w", nullptr), nullptr);
     EXPECT_EQ(addPrinter("nowhere", "r", "w", nullptr), nullptr);
     EXPECT_EQ(addPrinter("zeta", "r", "w", ""), nullptr);
-    EXPECT_STREQ(printer_of(pendingPrinters()->items[1])->info->name, "zeta");
+    EXPECT_STREQ(printer_of(pendingPrinters()->items[1])->info->name.bytes(), "zeta");
     EXPECT_EQ(capture->requests(), std::vector<std::string>{"1/3"});
 
     // The entry answering the add moves the printer to All and Shown.
@@ -408,7 +408,7 @@ TEST_F(PrintersTest, SortingAndLines)
     a->info->model_name = strdup("Laser");
     line = printerLineText(a);
     EXPECT_EQ(line, label + "Laser" + std::string(17, ' ') + " Fuser error");
-    EXPECT_STREQ(a->error_text, "Fuser error");
+    EXPECT_STREQ(a->error_text.bytes(), "Fuser error");
     free(line);
 
     EXPECT_TRUE(printerListChanged(shownPrinters()));   // the first call always
@@ -444,14 +444,14 @@ TEST_F(PrintersTest, LineColumnsInCells)
     PrinterNode* p = listed("10.0.0.9", '2');
     create_status_node(p);
     for (const Case& k : cases) {
-        std::free(p->info->name);
-        std::free(p->info->model_name);
+        std::free(p->info->name.bytes());
+        std::free(p->info->model_name.bytes());
         p->info->name = strdup(k.label.c_str());
         p->info->model_name = strdup(k.model.c_str());
         char* line = printerLineText(p);
         ASSERT_NE(line, nullptr);
         std::string want = k.labelColumn + "      2   " + k.modelColumn + " " +
-                           status_text(get_status_node(p));
+                           status_text(get_status_node(p)).bytes();
         EXPECT_EQ(line, want) << k.name;
         std::free(line);
     }
@@ -468,14 +468,14 @@ TEST_F(PrintersTest, EntryAndStatusSteps)
     StatusNode* s = get_status_node(p);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->pending, 1);
-    EXPECT_STREQ(status_text(s), "Retrieving...");
+    EXPECT_STREQ(status_text(s).bytes(), "Retrieving...");
 
     ReturnInfo r{};
     r.type = QV_STATUS_CODE;
     r.status.kind = STATUS_KIND_CODE;
     r.status.code = 5;
     reply(r, p);
-    EXPECT_STREQ(status_text(s), "Ready");
+    EXPECT_STREQ(status_text(s).bytes(), "Ready");
 
     // A printer that is down keeps only two feature bits; its panel's
     // registration is undone (its return registers the panel again).
@@ -492,7 +492,7 @@ TEST_F(PrintersTest, EntryAndStatusSteps)
     EXPECT_EQ(capture->requests(), std::vector<std::string>{"2/5"});
     reply(r, p);
     EXPECT_TRUE(capture->requests().empty());
-    EXPECT_STREQ(status_text(s), "Down");
+    EXPECT_STREQ(status_text(s).bytes(), "Down");
 
     // A changed printer is asked for its entry again; its panel stays
     // registered (the server keeps the registration), so the entry does
@@ -649,7 +649,7 @@ TEST_F(PrintersTest, RefreshingAPrinter)
     reply(r, p);
     reply(r, p);
     EXPECT_EQ(messageTexts(), refreshed);
-    EXPECT_STREQ(status_text(s), "Ready");
+    EXPECT_STREQ(status_text(s).bytes(), "Ready");
 }
 
 TEST_F(PrintersTest, RemovalWaitsForTheUnregistrations)

@@ -105,11 +105,11 @@ TEST_F(StatusTest, TablesAreLoaded)
     EXPECT_EQ(jam->priority, 100);
     EXPECT_EQ(jam->flag, 0);
     EXPECT_EQ(jam->error_flag, 1);
-    EXPECT_STREQ(jam->text2, "Down");
-    EXPECT_STREQ(find_status_entry("R5", 7)->text1, "Type 7 ready");
-    EXPECT_STREQ(find_status_entry("R5", 251)->text1, "Type 7 ready");
-    EXPECT_STREQ(find_status_entry("R5", 15)->text1, "Ready");
-    EXPECT_STREQ(find_status_entry("R37", 7)->text1, "Paper jam");
+    EXPECT_STREQ(jam->text2.bytes(), "Down");
+    EXPECT_STREQ(find_status_entry("R5", 7)->text1.bytes(), "Type 7 ready");
+    EXPECT_STREQ(find_status_entry("R5", 251)->text1.bytes(), "Type 7 ready");
+    EXPECT_STREQ(find_status_entry("R5", 15)->text1.bytes(), "Ready");
+    EXPECT_STREQ(find_status_entry("R37", 7)->text1.bytes(), "Paper jam");
     EXPECT_EQ(find_status_entry("R99", 15), nullptr);
     EXPECT_EQ(status_entry_flag(find_status_entry("ESCS3G8I1C808", 15)), 1);
     EXPECT_EQ(status_entry_flag(nullptr), 0);
@@ -123,8 +123,8 @@ TEST_F(StatusTest, TablesAreLoaded)
     NodePtr* node = small->items[0];
     auto* entry = static_cast<StatusEntry*>(node->data);
     free(entry->key);
-    free(entry->text1);
-    free(entry->text2);
+    free(entry->text1.bytes());
+    free(entry->text2.bytes());
     free_memory(entry);
     free_node_ptr(node, 0);  // kind 26 does not release its record
     free_node_list(small);
@@ -159,8 +159,8 @@ TEST_F(StatusTest, DefinitionLines)
         EXPECT_EQ(entry->flag, c.flag) << c.line;
         EXPECT_EQ(entry->error_flag, c.error) << c.line;
         free(entry->key);
-        free(entry->text1);
-        free(entry->text2);
+        free(entry->text1.bytes());
+        free(entry->text2.bytes());
         free_memory(entry);
         free_node_ptr(node, 0);
     }
@@ -174,8 +174,8 @@ TEST_F(StatusTest, DefinitionLines)
         auto* entry = static_cast<StatusEntry*>(node->data);
         EXPECT_EQ(std::string(entry->key), std::string(263, 'k'));
         free(entry->key);
-        free(entry->text1);
-        free(entry->text2);
+        free(entry->text1.bytes());
+        free(entry->text2.bytes());
         free_memory(entry);
         free_node_ptr(node, 0);
     }
@@ -285,7 +285,7 @@ TEST_F(StatusTest, ReportsGiveKeysEntriesAndShownText)
         StatusNode* s = get_status_node(p);
         EXPECT_EQ(keys(s->primary), c.primary) << c.what;
         EXPECT_EQ(keys(s->informational), c.informational) << c.what;
-        EXPECT_STREQ(status_text(s), c.shown) << c.what;
+        EXPECT_STREQ(status_text(s).bytes(), c.shown) << c.what;
         EXPECT_EQ(status_severity(s), c.severity) << c.what;
         EXPECT_EQ(s->down, c.down) << c.what;
         EXPECT_EQ(s->changed, 1) << c.what;
@@ -295,9 +295,9 @@ TEST_F(StatusTest, ReportsGiveKeysEntriesAndShownText)
 
 TEST_F(StatusTest, StateOfTheStatusNode)
 {
-    EXPECT_STREQ(status_text(nullptr), "Down");
+    EXPECT_STREQ(status_text(nullptr).bytes(), "Down");
     EXPECT_EQ(status_severity(nullptr), -1);
-    EXPECT_STREQ(status_text(status()), "Down");
+    EXPECT_STREQ(status_text(status()).bytes(), "Down");
 
     // Model class 2001 reads 3000 after its first report.
     PrinterNode* p = newPrinter(2001);
@@ -315,7 +315,7 @@ TEST_F(StatusTest, StateOfTheStatusNode)
     info.kind = 3;
     info.blocks = block(8, 1, 3, 2, nullptr);
     apply_status_report(printer, &info);
-    EXPECT_STREQ(status_text(status()), "Retrieving...");
+    EXPECT_STREQ(status_text(status()).bytes(), "Retrieving...");
     EXPECT_EQ(status()->down, 1);
 
     // A status code 65535 empties the primary list only.
@@ -325,7 +325,7 @@ TEST_F(StatusTest, StateOfTheStatusNode)
     five.code = 5;
     apply_status_report(printer, &five);
     EXPECT_EQ(keys(status()->primary), std::vector<std::string>{"R5"});
-    EXPECT_STREQ(status_text(status()), "Info 3");  // priority 10 beats 300
+    EXPECT_STREQ(status_text(status()).bytes(), "Info 3");  // priority 10 beats 300
     five.code = 65535;
     apply_status_report(printer, &five);
     EXPECT_TRUE(keys(status()->primary).empty());
@@ -341,7 +341,7 @@ TEST_F(StatusTest, StateOfTheStatusNode)
     EXPECT_TRUE(keys(status()->informational).empty());
     EXPECT_EQ(status()->pending, 0);
     EXPECT_EQ(status()->down, 0);
-    EXPECT_STREQ(status_text(status()), "Info 3");
+    EXPECT_STREQ(status_text(status()).bytes(), "Info 3");
 
     // A kind above 6 is reported and changes nothing else.
     StatusReport odd = {};
@@ -384,8 +384,8 @@ TEST_F(StatusTest, SortingAndChoosing)
     for (NodePtr* n : made) {
         auto* e = static_cast<StatusEntry*>(n->data);
         free(e->key);
-        free(e->text1);
-        free(e->text2);
+        free(e->text1.bytes());
+        free(e->text2.bytes());
         free_memory(e);
         free_node_ptr(n, 0);
     }
@@ -401,8 +401,8 @@ TEST_F(StatusTest, UnmatchedAlertsGetGeneratedEntries)
     report.alerts = &first;
     apply_status_report(printer, &report);
     EXPECT_EQ(keys(status()->primary), std::vector<std::string>{"UNKNOWN_CRI0"});
-    EXPECT_STREQ(printer->error_text, "Fuser failure Call service");
-    EXPECT_STREQ(status_text(status()), "Fuser failure\nCall service");
+    EXPECT_STREQ(printer->error_text.bytes(), "Fuser failure Call service");
+    EXPECT_STREQ(status_text(status()).bytes(), "Fuser failure\nCall service");
     StatusEntry* made = find_status_entry("UNKNOWN_CRI0", 15);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->id, 6);
@@ -429,7 +429,7 @@ TEST_F(StatusTest, UnmatchedAlertsGetGeneratedEntries)
     EXPECT_EQ(keys(status()->primary),
               (std::vector<std::string>{"ESCS3G8I1C808", "UNKNOWN_DEFULT0", "UNKNOWN_WRN0",
                                         "UNKNOWN_OTH0"}));
-    EXPECT_EQ(printer->error_text, nullptr);
+    EXPECT_EQ(printer->error_text.bytes(), nullptr);
     EXPECT_EQ(status_severity(status()), 1);
 
     // Lists emptied by a down report: no shown entry, an alert text was seen.
@@ -442,7 +442,7 @@ TEST_F(StatusTest, UnmatchedAlertsGetGeneratedEntries)
     EXPECT_EQ(status_severity(get_status_node(never)), -1);
     free_printer_node(never);
     for (EscapeAlert* a : {&first, &other, &warning, &dflt})
-        free(a->description);
+        free(a->description.bytes());
 }
 
 TEST_F(StatusTest, GeneratedEntriesAreBounded)
@@ -553,13 +553,13 @@ TEST_F(StatusTest, MonitoringState)
     EXPECT_EQ(s->down, 1);
     EXPECT_EQ(s->pending, 1);
     EXPECT_EQ(s->shown, nullptr);
-    EXPECT_STREQ(status_text(s), "Retrieving...");
+    EXPECT_STREQ(status_text(s).bytes(), "Retrieving...");
     start_status_monitor(printer, statusCallback);  // already registered
     EXPECT_EQ(s->pending, 1);
     stop_status_monitor(printer, statusCallback);
     EXPECT_EQ(s->registered, 0);
     EXPECT_EQ(s->pending, 0);
-    EXPECT_STREQ(status_text(s), "Down");
+    EXPECT_STREQ(status_text(s).bytes(), "Down");
     PrinterNode* bare = alloc_printer_node();
     start_status_monitor(bare, statusCallback);  // no status node: nothing
     free_printer_node(bare);
@@ -579,14 +579,14 @@ TEST_F(StatusTest, StatusStatesChangeErrorFlags)
     info.kind = 3;
     info.blocks = block(10, 8, 2, 1, nullptr);  // IA10L8IS2C1, id 3, no error
     apply_status_report(printer, &info);
-    EXPECT_STREQ(status_text(status()), "Ready");  // equal priorities: the primary one
+    EXPECT_STREQ(status_text(status()).bytes(), "Ready");  // equal priorities: the primary one
     NodeList* shown = create_node_list(0);
     append_node_list(shown, create_node_ptr(PRINTER, printer, "p"));
     StatusState states[] = {{3, 1}};
     set_status_states(states, 1, shown);
     EXPECT_EQ(find_status_entry("IA10L8IS2C1", 15)->error_flag, 1);
     EXPECT_EQ(find_status_entry("IA8L1I3C2", 15)->error_flag, 1);
-    EXPECT_STREQ(status_text(status()), "Toner low");
+    EXPECT_STREQ(status_text(status()).bytes(), "Toner low");
     EXPECT_EQ(status_severity(status()), 1);
     NodePtr* node = pop_node_list(shown);
     free(node->name);

@@ -159,6 +159,18 @@ TEST(OptionsTree, FullConfiguration)
     EXPECT_EQ(build(8, 3, &c.config), want);
 }
 
+// The print server's serial number is outside text: its item is a message,
+// which takes it in its terminal form (a control character or a line feed
+// written out, never as it came).
+TEST(OptionsTree, SerialNumberInItsShownForm)
+{
+    Config c;
+    c.config.serial_number = const_cast<char*>("A\x1b[31mB\nC");
+    std::vector<std::string> items = build(8, 3, &c.config);
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items[1], "serial_tree_icon:Serial No: A\\x1b[31mB\\x0aC");
+}
+
 TEST(OptionsTree, ClassesWithoutColourAndLastOptionLine)
 {
     for (int model : {7, 251, 1005}) {

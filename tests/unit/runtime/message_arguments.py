@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """What a message takes: each case is a call of a message entry point
 compiled against runtime/nls.h; the ones that pass outside text as it came
-(or a std::string, or a bare char) must not compile, each with its reason,
-and the ones that pass its shown form must.
+(an OutsideText, a server's text in a reply or a printer record, a
+std::string, a bare char) must not compile, each with its reason, and the
+ones that pass its shown form must.
 
 Use: message_arguments.py COMPILER INCLUDE_DIR...
 """
@@ -12,10 +13,13 @@ import sys
 import tempfile
 
 PROLOGUE = """#include <string>
+#include "model/nodes.h"
 #include "runtime/nls.h"
-void f(const OutsideText& name, const std::string& own, char c)
+void f(const OutsideText& name, const std::string& own, char c, const ReturnInfo* reply,
+       const PrinterNode* printer)
 {
 """
+OUTSIDE = "outside text goes into a message only through its shown form"
 
 # (what, the call, the reason the compiler gives, or None: it compiles)
 CASES = [
@@ -24,16 +28,24 @@ CASES = [
      'NLSPrint(msg::GENCantAddSecondTime, name.terminal(), ShownChar(c)); NLSFormat(633, 8192);',
      None),
     ("own texts", 'NLSFPrint(stderr, msg::GENPercentS, own.c_str()); NLSFormat(384, "x");', None),
-    ("outside text in NLSShow", 'NLSShow(msg::GENPercentS, MESSAGE_INFO, "", nullptr, name);',
-     "outside text goes into a message only through its shown form"),
-    ("outside text in NLSFormat", "char* t = NLSFormat(msg::GENPercentS, name); (void)t;",
-     "outside text goes into a message only through its shown form"),
-    ("outside text in NLSPrint", "NLSPrint(msg::GENPercentS, name);",
-     "outside text goes into a message only through its shown form"),
-    ("outside text in NLSFPrint", "NLSFPrint(stderr, msg::GENPercentS, name);",
-     "outside text goes into a message only through its shown form"),
-    ("outside text in NLSSPrint", "char b[1024]; NLSSPrint(b, msg::GENPercentS, name);",
-     "outside text goes into a message only through its shown form"),
+    ("outside text in NLSShow", 'NLSShow(msg::GENPercentS, MESSAGE_INFO, "", nullptr, name);', OUTSIDE),
+    ("outside text in NLSFormat", "char* t = NLSFormat(msg::GENPercentS, name); (void)t;", OUTSIDE),
+    ("outside text in NLSPrint", "NLSPrint(msg::GENPercentS, name);", OUTSIDE),
+    ("outside text in NLSFPrint", "NLSFPrint(stderr, msg::GENPercentS, name);", OUTSIDE),
+    ("outside text in NLSSPrint", "char b[1024]; NLSSPrint(b, msg::GENPercentS, name);", OUTSIDE),
+    ("shown fields of a reply and a printer",
+     'NLSShow(msg::GENPercentS, MESSAGE_ERROR, "", nullptr,'
+     " OutsideText(printer->error_text).terminal());"
+     " NLSPrint(msg::GENPercentS, OutsideText(reply->error.text).terminal());", None),
+    ("a printer's error text in NLSShow",
+     'NLSShow(msg::GENPercentS, MESSAGE_ERROR, "", nullptr, printer->error_text);', OUTSIDE),
+    ("a printer's name in NLSFormat",
+     "char* t = NLSFormat(msg::GENPercentS, printer->info->name); (void)t;", OUTSIDE),
+    ("a reply's error text in NLSPrint", "NLSPrint(msg::GENPercentS, reply->error.text);", OUTSIDE),
+    ("a reply's panel screen in NLSFPrint",
+     "NLSFPrint(stderr, msg::GENPercentS, reply->panel.screen);", OUTSIDE),
+    ("a reply's community in NLSSPrint",
+     "char b[1024]; NLSSPrint(b, msg::GENPercentS, reply->printer_entry.community);", OUTSIDE),
     ("a std::string", "NLSPrint(msg::GENPercentS, own);", "a std::string goes into a message"),
     ("a bare char", "NLSPrint(msg::CATSunknownmsg, c);", "a character goes into a message"),
 ]

@@ -39,12 +39,12 @@ TEST(ServerVersion, SplitAtTheFirstLineEnd)
 {
     char two[] = "Server 2.0\nbuild 7\nmore";
     SetServerVersion(two);
-    EXPECT_STREQ(GetServerVersion(), "Server 2.0");
-    EXPECT_STREQ(GetServerInternalVersion(), "build 7\nmore");
+    EXPECT_STREQ(GetServerVersion().bytes(), "Server 2.0");
+    EXPECT_STREQ(GetServerInternalVersion().bytes(), "build 7\nmore");
     char one[] = "Server 3.0";
     SetServerVersion(one);
-    EXPECT_STREQ(GetServerVersion(), "Server 3.0");
-    EXPECT_STREQ(GetServerInternalVersion(), "No Internal Version Available.");
+    EXPECT_STREQ(GetServerVersion().bytes(), "Server 3.0");
+    EXPECT_STREQ(GetServerInternalVersion().bytes(), "No Internal Version Available.");
     EXPECT_EQ(ClientRegisterFlag(), 0);
 }
 
