@@ -211,27 +211,27 @@ void qv_server_refused()
     };
     for (int i = 0; SentqEntry* e = sentq_at(i); ++i) {
         e->command_deadline = now;
+        qv_sentq_deadlines_changed(e);
         mark(e->cli_ident);
     }
     for (int i = 0; ActiveEntry* e = active_at(i); ++i) {
         e->data_deadline = now;
+        qv_active_deadlines_changed(e);
         mark(e->cli_ident);
     }
 }
 
 // --- timer passes ---
+//
+// Each pass takes the entries in the order of their soonest deadline and
+// stops at the first that is not due, so that it costs what is due, not
+// what is under way.
 
 namespace {
 
 bool passed(time_t deadline, time_t now)
 {
     return deadline != 0 && deadline <= now;
-}
-
-void take_soonest(time_t* next, time_t deadline)
-{
-    if (deadline != 0 && (*next == 0 || deadline < *next))
-        *next = deadline;
 }
 
 long seconds_until(time_t next, time_t now)
@@ -243,45 +243,62 @@ long seconds_until(time_t next, time_t now)
     return next > now ? (long)(next - now) : 1;
 }
 
-// Bounds the restarts of one pass, so that a callback that keeps failing
-// and resending cannot hold the pump.
-constexpr int MAX_RESTARTS = 10000;
+// Bounds the entries one pass handles, so that a callback that keeps
+// failing and resending cannot hold the pump.
+constexpr int MAX_HANDLED = 10000;
+
+// Handles a due Sentq entry: its time-out report, or its resend.
+void sentq_due(SentqEntry* e, time_t now)
+{
+    if (passed(e->fin_deadline, now) || passed(e->command_deadline, now)) {
+        if (qv_tracing(TRACE_PACKETS))
+            std::fputs("| Timeout of entire command. \n", qv_trace());
+        uint16_t cli = e->cli_ident;
+        SentqEntry* gone = detach_sentq(cli);
+        transmit_timeout(cli);
+        remove_session(cli, 1);
+        free_sentq_entry(gone);
+    } else if (passed(e->ack_deadline, now)) {
+        if (qv_tracing(TRACE_PACKETS))
+            std::fputs("| Timeout of ACKS resend. \n", qv_trace());
+        e->ack_deadline = now + QV_RESEND_INTERVAL;
+        qv_sentq_deadlines_changed(e);
+        qv_resend_packet(e);
+    } else {
+        qv_sentq_deadlines_changed(e);  // queued under an old deadline
+    }
+}
+
+// Handles a due Active entry: its time-out report, or its FIN again.
+void active_due(ActiveEntry* e, time_t now)
+{
+    if (passed(e->data_deadline, now)) {
+        uint16_t cli = e->cli_ident;
+        ActiveEntry* gone = detach_active(e->srv_ident);
+        transmit_timeout(cli);
+        remove_sentq(cli);
+        remove_session(cli, 0);
+        free_active_entry(gone);
+    } else if (passed(e->fin_deadline, now)) {
+        e->fin_deadline = now + QV_RESEND_INTERVAL;
+        qv_active_deadlines_changed(e);
+        qv_resend_fin(e->command, e->sub_command, e->cli_ident, e->srv_ident);
+    } else {
+        qv_active_deadlines_changed(e);
+    }
+}
 
 }  // namespace
 
 long sentq_timeouts()
 {
     time_t now = qv_now(), next = 0;
-    for (int restarts = 0; restarts < MAX_RESTARTS; ++restarts) {
+    for (int handled = 0;; ++handled) {
         now = qv_now();
-        next = 0;
-        bool changed = false;
-        for (int i = 0; SentqEntry* e = sentq_at(i); ++i) {
-            if (passed(e->fin_deadline, now) || passed(e->command_deadline, now)) {
-                if (qv_tracing(TRACE_PACKETS))
-                    std::fputs("| Timeout of entire command. \n", qv_trace());
-                uint16_t cli = e->cli_ident;
-                SentqEntry* gone = detach_sentq(cli);
-                transmit_timeout(cli);
-                remove_session(cli, 1);
-                free_sentq_entry(gone);
-                changed = true;
-                break;
-            }
-            if (passed(e->ack_deadline, now)) {
-                if (qv_tracing(TRACE_PACKETS))
-                    std::fputs("| Timeout of ACKS resend. \n", qv_trace());
-                e->ack_deadline = now + QV_RESEND_INTERVAL;
-                qv_resend_packet(e);
-                changed = true;
-                break;
-            }
-            take_soonest(&next, e->ack_deadline);
-            take_soonest(&next, e->command_deadline);
-            take_soonest(&next, e->fin_deadline);
-        }
-        if (!changed)
+        SentqEntry* e = qv_sentq_soonest(&next);
+        if (e == nullptr || next > now || handled == MAX_HANDLED)
             break;
+        sentq_due(e, now);
     }
     return seconds_until(next, now);
 }
@@ -289,32 +306,12 @@ long sentq_timeouts()
 long active_timeouts()
 {
     time_t now = qv_now(), next = 0;
-    for (int restarts = 0; restarts < MAX_RESTARTS; ++restarts) {
+    for (int handled = 0;; ++handled) {
         now = qv_now();
-        next = 0;
-        bool changed = false;
-        for (int i = 0; ActiveEntry* e = active_at(i); ++i) {
-            if (passed(e->data_deadline, now)) {
-                uint16_t cli = e->cli_ident;
-                ActiveEntry* gone = detach_active(e->srv_ident);
-                transmit_timeout(cli);
-                remove_sentq(cli);
-                remove_session(cli, 0);
-                free_active_entry(gone);
-                changed = true;
-                break;
-            }
-            if (passed(e->fin_deadline, now)) {
-                e->fin_deadline = now + QV_RESEND_INTERVAL;
-                qv_resend_fin(e->command, e->sub_command, e->cli_ident, e->srv_ident);
-                changed = true;
-                break;
-            }
-            take_soonest(&next, e->data_deadline);
-            take_soonest(&next, e->fin_deadline);
-        }
-        if (!changed)
+        ActiveEntry* e = qv_active_soonest(&next);
+        if (e == nullptr || next > now || handled == MAX_HANDLED)
             break;
+        active_due(e, now);
     }
     return seconds_until(next, now);
 }

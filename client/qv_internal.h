@@ -96,7 +96,7 @@ int active_count();
 int session_capacity();
 // The key at a position of a table (for tests), -1 past the end.
 int session_key_at(int position);
-// Entries by position (timer passes), null past the end.
+// Entries by position, null past the end.
 SentqEntry* sentq_at(int position);
 ActiveEntry* active_at(int position);
 // Takes an entry out of its table without freeing it (the caller frees it),
@@ -122,6 +122,24 @@ void qv_lower_outstanding(uint16_t session_flags);
 // request then fails, and qv_lower_outstanding takes it off the count).
 bool qv_flow_control_wait(uint16_t session_flags);
 bool qv_window_wait(uint16_t session_flags);
+
+// --- deadlines in time order (client/deadlines.cpp) ---
+// Every Sentq and Active entry with an armed deadline has a place in its
+// table's queue, ordered by its soonest deadline (then by key). Whatever
+// changes an entry's deadlines calls the first two; an entry leaves its
+// queue as it leaves its table (tables.cpp).
+void qv_sentq_deadlines_changed(SentqEntry* e);
+void qv_active_deadlines_changed(ActiveEntry* e);
+void qv_sentq_unqueue(SentqEntry* e);
+void qv_active_unqueue(ActiveEntry* e);
+// The entry whose deadline comes first and that deadline; null and 0 when
+// none is armed.
+SentqEntry* qv_sentq_soonest(time_t* due);
+ActiveEntry* qv_active_soonest(time_t* due);
+// Entries the timer passes have looked at, and the entries queued (tests
+// and benchmarks).
+unsigned long qv_deadline_visits();
+size_t qv_queued_deadlines();
 
 // --- time-outs and pump ---
 void transmit_timeout(uint16_t cli_ident);

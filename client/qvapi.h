@@ -342,6 +342,7 @@ struct SentqEntry {
     time_t ack_deadline;
     uint8_t acked[QV_MAX_FRAGMENTS];
     time_t fin_deadline;
+    uint32_t deadline_place;     // its place in the deadline queue + 1; 0: none
 };
 
 struct ActiveEntry {
@@ -359,6 +360,7 @@ struct ActiveEntry {
     time_t data_deadline;
     time_t fin_deadline;
     uint16_t session_flags;      // the request's, copied with its callback
+    uint32_t deadline_place;     // its place in the deadline queue + 1; 0: none
 };
 
 // ---------------------------------------------------------------------------
@@ -381,10 +383,10 @@ int qv_unregister_client();
 int qv_unregister_client_within(long seconds);
 // The server's printer list: *list is a new array of *count new addresses
 // (null for 0), which the caller keeps. The count may pass 65,535: the
-// reply's count field then holds its low 16 bits. 1, or 0 when no list
-// came (a time-out, a refusal, an error reply), or QV_LIST_MALFORMED when
-// the list came with a count that disagrees with the addresses after it
-// or bytes that are no address.
+// reply's count field then holds its low 16 bits. The list is the printers
+// it counts; what follows them is ignored. 1, or 0 when no list came (a
+// time-out, a refusal, an error reply), or QV_LIST_MALFORMED when fewer
+// addresses than the count can be read after it.
 int qv_get_printer_list(AdapterAddress*** list, uint32_t* count);
 constexpr int QV_LIST_MALFORMED = -2;
 int qv_get_tag_definitions();

@@ -333,6 +333,11 @@ int qv_get_printer_list(AdapterAddress*** list, uint32_t* count)
     return 1;
 }
 
+// The list is its counted printers: the count field, or for a list past
+// 65,535 printers the field's low 16 bits, plus as many times 65,536 as the
+// addresses that follow can be read. What follows the counted addresses is
+// ignored; a list with fewer readable addresses than its count is
+// malformed.
 int decode_printer_list(const unsigned char* data, size_t length, AdapterAddress*** list,
                         uint32_t* count)
 {
@@ -343,9 +348,10 @@ int decode_printer_list(const unsigned char* data, size_t length, AdapterAddress
     uint16_t field;
     get_u16(data, &field);
     std::vector<AdapterAddress*> found;
-    auto release = [&found] {
-        for (AdapterAddress* a : found)
-            std::free(a);
+    auto release_from = [&found](size_t first) {
+        for (size_t i = first; i < found.size(); ++i)
+            std::free(found[i]);
+        found.resize(first < found.size() ? first : found.size());
     };
     // The reader needs writable data only for strings; addresses are read
     // from a const view.
@@ -354,25 +360,25 @@ int decode_printer_list(const unsigned char* data, size_t length, AdapterAddress
     while (r.left() > 0) {
         AdapterAddress* a = (AdapterAddress*)std::calloc(1, sizeof(AdapterAddress));
         if (a == nullptr) {
-            release();
+            release_from(0);
             return -1;
         }
-        found.push_back(a);
-        // Bytes that are no address: the list is malformed.
         if (!r.adapter(a)) {
-            release();
-            return QV_LIST_MALFORMED;
+            std::free(a);
+            break;
         }
+        found.push_back(a);
     }
-    if (found.size() % 65536 != field) {
-        release();
+    if (found.size() < field) {
+        release_from(0);
         return QV_LIST_MALFORMED;
     }
+    release_from(field + (found.size() - field) / 65536 * 65536);
     AdapterAddress** array = nullptr;
     if (!found.empty()) {
         array = (AdapterAddress**)std::malloc(found.size() * sizeof(AdapterAddress*));
         if (array == nullptr) {
-            release();
+            release_from(0);
             return -1;
         }
         std::copy(found.begin(), found.end(), array);

@@ -292,6 +292,7 @@ int remove_sentq(uint16_t key)
     if (!find_slot(sentq, key, &position, "sentq"))
         return 0;
     SentqEntry* e = sentq.entries[position];
+    qv_sentq_unqueue(e);
     std::free(e->data);
     std::free(e);
     take_out(sentq, position);
@@ -309,6 +310,7 @@ int remove_active(uint16_t key)
     if (!find_slot(actives, key, &position, "active"))
         return 0;
     ActiveEntry* e = actives.entries[position];
+    qv_active_unqueue(e);
     qv_reply_closed(key);
     free_data_blocks(&e->data);
     std::free(e);
@@ -366,7 +368,7 @@ int session_key_at(int position)
     return position >= 0 && position < sessions.count ? key_of(sessions.entries[position]) : -1;
 }
 
-// Entries by position, for the timer passes.
+// Entries by position.
 SentqEntry* sentq_at(int position) { return position < sentq.count ? sentq.entries[position] : nullptr; }
 ActiveEntry* active_at(int position) { return position < actives.count ? actives.entries[position] : nullptr; }
 
@@ -391,6 +393,7 @@ SentqEntry* detach_sentq(uint16_t key)
     if (!find_slot(sentq, key, &position, "sentq"))
         return nullptr;
     SentqEntry* e = sentq.entries[position];
+    qv_sentq_unqueue(e);
     take_out(sentq, position);
     return e;
 }
@@ -401,6 +404,7 @@ ActiveEntry* detach_active(uint16_t key)
     if (!find_slot(actives, key, &position, "active"))
         return nullptr;
     ActiveEntry* e = actives.entries[position];
+    qv_active_unqueue(e);
     qv_reply_closed(key);
     take_out(actives, position);
     return e;
@@ -409,6 +413,7 @@ ActiveEntry* detach_active(uint16_t key)
 void free_sentq_entry(SentqEntry* entry)
 {
     if (entry) {
+        qv_sentq_unqueue(entry);
         std::free(entry->data);
         std::free(entry);
     }
@@ -417,6 +422,7 @@ void free_sentq_entry(SentqEntry* entry)
 void free_active_entry(ActiveEntry* entry)
 {
     if (entry) {
+        qv_active_unqueue(entry);
         free_data_blocks(&entry->data);
         std::free(entry);
     }

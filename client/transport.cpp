@@ -130,6 +130,7 @@ void fail_request(SentqEntry* entry)
     entry->fragment_count = 0;
     entry->ack_deadline = 0;
     entry->command_deadline = qv_now();
+    qv_sentq_deadlines_changed(entry);
 }
 
 }  // namespace
@@ -239,6 +240,7 @@ int qv_send_packet(uint8_t command, uint8_t sub_command, uint16_t session_flags,
     entry->fragment_count = (uint16_t)fragments;
     entry->command_deadline = now + QV_COMMAND_TIMEOUT;
     entry->ack_deadline = now + QV_RESEND_INTERVAL;
+    qv_sentq_deadlines_changed(entry);
     return 1;
 }
 
@@ -272,6 +274,7 @@ int qv_resend_packet(SentqEntry* entry)
             return 0;
     }
     entry->ack_deadline = qv_now() + QV_RESEND_INTERVAL;
+    qv_sentq_deadlines_changed(entry);
     return 1;
 }
 
@@ -516,6 +519,7 @@ void handle_data(unsigned char* packet, size_t length, uint16_t flags, uint16_t 
         e->last_fragment = 0xFFFF;
         e->data_deadline = qv_now() + QV_COMMAND_TIMEOUT;
         e->fin_deadline = 0;
+        qv_active_deadlines_changed(e);
         qv_reply_opened(e);
     }
     trace_line("| adding data to active session\n");
@@ -531,6 +535,7 @@ void handle_data(unsigned char* packet, size_t length, uint16_t flags, uint16_t 
             time_t now = qv_now();
             e->data_deadline = now + QV_COMMAND_TIMEOUT;
             e->fin_deadline = now + QV_RESEND_INTERVAL;
+            qv_active_deadlines_changed(e);
             trace_line("| Got all the data.  Send a FIN. \n");
             send_control(packet, length, QV_FLAG_FIN, "FIN", ip, port);
         }
@@ -552,6 +557,7 @@ void handle_datagram(unsigned char* packet, size_t length, uint32_t from_ip, uin
         SentqEntry* e = find_sentq(cli);
         if (e != nullptr) {
             e->ack_deadline = qv_now() + QV_RESEND_INTERVAL;
+            qv_sentq_deadlines_changed(e);
             int r = mark_fragment_acked(e, seq);
             trace_line(r == 0 ? "| Got the last ACK\n" : "| Got an ACK\n");
         } else {
@@ -562,8 +568,10 @@ void handle_datagram(unsigned char* packet, size_t length, uint32_t from_ip, uin
         trace_line("| GOT FIN\n");
         send_control(packet, length, QV_FLAG_DONE, "DONE", from_ip, from_port);
         SentqEntry* e = find_sentq(cli);
-        if (e != nullptr)
+        if (e != nullptr) {
             e->fin_deadline = qv_now() + QV_COMMAND_TIMEOUT;
+            qv_sentq_deadlines_changed(e);
+        }
     } else if (flags & QV_FLAG_DONE) {
         handle_done(cli, srv);
     } else {

@@ -176,8 +176,7 @@ int run_discovery(const char* file)
     npa_init();
     set_record_hook(record_port);
     set_keep_flagged_ports(g_lanscout.keep_flagged);
-    int rc = probe_all(g_lanscout.ceiling,
-                       burst_interval_ms(g_lanscout.timeout_us, g_lanscout.retries));
+    int rc = probe_all(g_lanscout.ceiling);
     snmp_glue_stop();
     npa_shutdown();
     if (rc != 0) {

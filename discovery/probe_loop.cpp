@@ -1,4 +1,4 @@
-// Probe bound, start steps, bursts and the event loop over SNMP and NPA.
+// Probe bound, start steps and the event loop over SNMP and NPA.
 #include "discovery/probe_loop.h"
 
 #include <cerrno>
@@ -243,43 +243,7 @@ void qv_select(long seconds, long microseconds)
         read_npa_packet();
 }
 
-void probe_select(int seconds)
-{
-    probe_select_ms(seconds * 1000L);
-}
-
-void probe_select_ms(long ms)
-{
-    bool tr = trace_on(TRACE_PROBE);
-    if (tr)
-        trace_printf("IN probe select\n");
-    long long deadline = now_ms() + ms;
-    long left = ms;
-    do {
-        if (tr)
-            trace_printf("probe_select call np_select(%ld,5)\n", left / 1000);
-        qv_select(left / 1000, (left % 1000) * 1000 + 5);
-        long long rest = deadline - now_ms();
-        left = rest > 0 ? static_cast<long>(rest) : 0;
-        if (tr)
-            trace_printf("probel_select time remaining %ld (%d)\n", left / 1000, outstanding);
-        if (outstanding == 0)
-            break;
-    } while (left > 0);
-    if (tr)
-        trace_printf("OUT probe select\n");
-}
-
-long burst_interval_ms(long timeout_us, int retries)
-{
-    if (timeout_us <= 0)
-        return 1000;
-    long long life_ms = timeout_us / 1000LL * (retries < 0 ? 1 : retries + 1);
-    long long ms = life_ms / 5;
-    return ms < 1 ? 1 : ms > 1000 ? 1000 : static_cast<long>(ms);
-}
-
-int probe_all(int ceiling, long burst_ms)
+int probe_all(int ceiling)
 {
     outstanding = 0;
     pending_failures = 0;
@@ -293,20 +257,11 @@ int probe_all(int ceiling, long burst_ms)
                      max_conn + 4);
         return -1;
     }
-    if (max_conn < 60) {
-        for (int i = 0; i < max_conn; ++i)
-            if (start_step() == 0)
-                break;
-    } else {
-        for (int burst = 0; burst < 5; ++burst) {
-            for (int i = 0; i < max_conn / 5; ++i)
-                if (start_step() == 0)
-                    break;
-            probe_select_ms(burst_ms);
-            if (outstanding == 0 && !search_addresses_left())
-                break;
-        }
-    }
+    // The whole wave at once, as far as the bound allows: a silent network
+    // that fits in it takes one round of time-outs.
+    for (int i = 0; i < max_conn; ++i)
+        if (start_step() == 0)
+            break;
     // Starts that fail while nothing is in flight are tried again a few
     // times, a second apart; then the run gives up instead of waiting for
     // an event that cannot come.

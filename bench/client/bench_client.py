@@ -6,8 +6,10 @@ the same way (one Python process answering one datagram with one datagram);
 and the load of a list of 1,000 printers through the request window against
 its floor, the same 1,000 entries asked one after the other, with the
 resends of both sides and the datagrams the client's socket dropped (and,
-for comparison, the load with every request sent at once). Prints figures;
-never fails."""
+for comparison, the load with every request sent at once); and the cost
+of a pass of the timers with 1,000 to 30,000 replies under way and nothing
+due, which stays flat when a pass looks only at what is due. Prints
+figures; never fails."""
 import json
 import os
 import socket
@@ -79,7 +81,16 @@ def load_run(mode, *args):
     return figures(out), server, out.strip()
 
 
+def timer_passes():
+    """A timer pass's cost against the replies under way."""
+    for n in (1000, 10000, 30000):
+        out = subprocess.run([BENCH, "passes", str(n), "20000"], capture_output=True,
+                             text=True).stdout
+        print("timer passes: %s" % out.strip())
+
+
 def main():
+    timer_passes()
     standin_proc, stats = standin("--generate-printers", "1000")
     try:
         out = subprocess.run([BENCH, "exchange", str(N), ENTRY], capture_output=True, text=True).stdout

@@ -14,6 +14,9 @@
 //   qvbench load [WINDOW]        the printer list and every printer's entry
 //                                through the request window (the load
 //                                window when none is given; 0: all at once)
+//   qvbench passes N M           the cost of M timer passes with N replies
+//                                under way (status registrations whose
+//                                reports have begun), nothing due; no server
 // Prints one line of figures; never fails on a figure.
 #include <arpa/inet.h>
 #include <chrono>
@@ -27,6 +30,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "client/codec.h"
 #include "client/qv_internal.h"
 #include "client/qvapi.h"
 #include "runtime/nls.h"
@@ -150,6 +154,46 @@ void plain_round_trips(int n, int port, size_t bytes)
     std::printf("plain round trips=%d seconds=%.3f per_second=%.0f\n", done, t, done / t);
 }
 
+time_t fixed_now()
+{
+    return 1000000;
+}
+
+// n kept requests to a socket that never reads, each with a reply under
+// way (its first fragment in, more to come); then m passes of both timers.
+void timer_passes(int n, int m)
+{
+    int sink = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    if (bind(sink, (sockaddr*)&a, sizeof a) != 0 || getsockname(sink, (sockaddr*)&a, &length) != 0)
+        return;
+    qv_set_clock(fixed_now);
+    qv_set_server_port(ntohs(a.sin_port));
+    if (qv_open_socket("127.0.0.1") != 1)
+        return;
+    for (int i = 0; i < n; ++i) {
+        qv_send_packet(QV_PRINTER_STATUS, QV_REGISTER_STATUS, QV_SESSION_KEEP, nullptr, 0,
+                       status_reply, i);
+        unsigned char fragment[QV_HEADER_SIZE + 1] = {0xBA, 0, 12};
+        put_u16(fragment + 3, QV_FLAG_CONTINUE);
+        put_u16(fragment + 7, uint16_t(i + 1));
+        put_u16(fragment + 9, uint16_t(i + 1));
+        fragment[15] = QV_PRINTER_STATUS;
+        fragment[16] = QV_CURRENT_STATUS;
+        qv_handle_datagram(fragment, sizeof fragment, a.sin_addr.s_addr, ntohs(a.sin_port));
+    }
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < m; ++i)
+        qv_next_timeout_ms(nullptr);
+    double t = seconds_since(start);
+    std::printf("passes replies=%d under_way=%d passes=%d seconds=%.3f us_per_pass=%.2f\n", n,
+                active_count(), m, t, 1e6 * t / m);
+    close(sink);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -161,6 +205,10 @@ int main(int argc, char** argv)
     std::string mode = argv[1];
     if (mode == "plain") {
         plain_round_trips(std::atoi(argv[2]), std::atoi(argv[3]), (size_t)std::atoi(argv[4]));
+        return 0;
+    }
+    if (mode == "passes") {
+        timer_passes(std::atoi(argv[2]), std::atoi(argv[3]));
         return 0;
     }
     OutsideRef version;

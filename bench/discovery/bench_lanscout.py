@@ -132,6 +132,8 @@ def main():
              DEFAULT, 254, nmap_targets=[f"{SILENT_NET}.1-254"]),
         Case("/24 silent, default settings, ceiling 240", ["-n", f"{SILENT_NET}.0"], DEFAULT,
              254, ["-o", "240"]),
+        Case("/24 silent, 1 s time-out, 4 retries", ["-n", f"{SILENT_NET}.0"], (1, 4), 254,
+             nmap_targets=[f"{SILENT_NET}.1-254"]),
         Case("/20 silent, 1 s time-out, no retries", ["-r", quiet20], FAST, 16 * 254),
         Case("/20 silent, ceiling 1000", ["-r", quiet20], FAST, 16 * 254, ["-o", "1000"]),
     ]

@@ -19,6 +19,12 @@ size of BENCH_PRINTERS (comma-separated, default 1000,10000,25000,100000):
   - for each run the client's own CPU time per printer (user and system),
     which a machine loaded by others changes less than the wall time: where
     it stays flat while the wall time grows, the growth is in the waits.
+  - lsvntprt -s under a hostile stream, once per size of BENCH_HOSTILE
+    (default 10000,100000; empty: none): the stand-in changes every
+    registered printer's status every 0.2 s and answers each request three
+    times (two stray replies under fresh server numbers), so that the
+    client holds many replies under way; the run's wall and CPU time, its
+    rows and status, killed after BENCH_HOSTILE_LIMIT seconds (1800);
 BENCH_REPEAT rounds (default 3) each run every size in turn, so that a
 machine loaded by others weighs on all of them alike; the figures are the
 medians of the rounds with [min..max] (ratios: of each round's ratio). At
@@ -45,6 +51,9 @@ BASE = BASE if BASE in SIZES else min(SIZES)
 # many (QV_MOST_KEPT_SESSIONS): a larger load never has every report.
 MANAGER_MOST = 32768
 REPEAT = int(os.environ.get("BENCH_REPEAT", "3"))
+HOSTILE = [int(n) for n in os.environ.get("BENCH_HOSTILE", "10000,100000").split(",") if n]
+HOSTILE_LIMIT = float(os.environ.get("BENCH_HOSTILE_LIMIT", "1800"))
+HOSTILE_KNOBS = ("--stream", "--update-interval", "0.2", "--replies", "3")
 STATS = "/tmp/bench_printers.stats"
 ENV = dict(os.environ, LANG="C", ASAN_OPTIONS="detect_leaks=0")
 ENV.pop("DISPLAY", None)
@@ -77,24 +86,30 @@ class Standin:
     """The stand-in with n generated printers; its CPU time is read around
     the measured run, and its counts of datagrams when it ends."""
 
-    def __init__(self, n):
+    def __init__(self, n, knobs=()):
         with open("/tmp/bench_printers.json", "w") as f:
             json.dump({"printers": [], "tag_definitions": []}, f)
         if os.path.exists(STATS):
             os.unlink(STATS)
         self.p = subprocess.Popen([sys.executable, STANDIN, "--fixture", "/tmp/bench_printers.json",
-                                   "--generate-printers", str(n), "--stats", STATS],
+                                   "--generate-printers", str(n), "--stats", STATS, *knobs],
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.p.stdout.readline()
 
-    def run(self, argv):
+    def run(self, argv, limit=3600):
         """Runs the client; its output, wall seconds, the stand-in's busy
         share of them and the client's CPU seconds (the stand-in, still
-        running, is not among the children counted)."""
+        running, is not among the children counted). A client still running
+        after limit seconds is killed: its status is then None."""
         run, wait = cpu_seconds(self.p.pid)
         client = child_cpu_seconds()
         start = time.monotonic()
-        r = subprocess.run(argv, capture_output=True, text=True, env=ENV, timeout=3600)
+        try:
+            r = subprocess.run(argv, capture_output=True, text=True, env=ENV, timeout=limit)
+        except subprocess.TimeoutExpired as e:
+            r = subprocess.CompletedProcess(argv, None, e.stdout or "", e.stderr or "")
+            if isinstance(r.stdout, bytes):
+                r.stdout = r.stdout.decode(errors="replace")
         took = time.monotonic() - start
         client = child_cpu_seconds() - client
         run_after, wait_after = cpu_seconds(self.p.pid)
@@ -131,12 +146,12 @@ def datagram_text(stats):
         stats.get("received", "?"), stats.get("retransmitted", "?"), stats.get("resent", "?"))
 
 
-def one_run(n, argv):
+def one_run(n, argv, knobs=(), limit=3600):
     """One run against a fresh stand-in: its result, wall seconds, the
     stand-in's busy share, its counts and the client's CPU seconds."""
-    s = Standin(n)
+    s = Standin(n, knobs)
     try:
-        r, took, busy, client = s.run(argv)
+        r, took, busy, client = s.run(argv, limit)
     finally:
         stats = s.stop()
     return r, took, busy, stats, client
@@ -229,7 +244,23 @@ def report(n, rounds, plain):
     sys.stdout.flush()
 
 
+def hostile(n):
+    """lsvntprt -s of n printers under the hostile stream, once."""
+    r, took, busy, stats, client = one_run(n, ["/usr/corvane/bin/lsvntprt", "-S", "127.0.0.1",
+                                               "-s"], HOSTILE_KNOBS, HOSTILE_LIMIT)
+    rows = len([x for x in r.stdout.splitlines()[2:] if x.strip()])
+    ended = "status=%d" % r.returncode if r.returncode is not None else \
+        "not ended, killed after %.0f s" % HOSTILE_LIMIT
+    print("%6d printers  lsvntprt -s, hostile stream: %.1f s, %.3f ms per printer, client CPU "
+          "%.1f s (%.3f ms per printer), rows=%d %s, %s; %s"
+          % (n, took, 1000 * took / n, client, 1000 * client / n, rows, ended, busy_text(busy),
+             datagram_text(stats)))
+    sys.stdout.flush()
+
+
 def main():
+    for n in HOSTILE:
+        hostile(n)
     plain = {n: plain_floor(n) for n in SIZES}
     rounds = []
     for _ in range(max(REPEAT, 1)):

@@ -2,7 +2,8 @@
 """Lists longer than the request numbers and the count field: lsvntprt -s
 of 25,000 printers, whose requests (an entry, a status registration and
 its end per printer) go round the 16-bit request numbers, ends with every
-row and status 0; the printer list of 70,000 printers (more than its count
+row and status 0, and so does one of 5,000 under a hostile status stream
+with stray replies; the printer list of 70,000 printers (more than its count
 field holds, in more fragments than a request may have) loads whole; and
 a server that never answers the end of a status registration leaves the
 list's wait ended, with one message, long before those requests' own
@@ -61,6 +62,22 @@ with Standin("--fixture", NO_PRINTERS, "--generate-printers", str(PRINTERS), log
     c.check(what + ": each with its report", not offline, offline[:5])
     c.check(what + ": no time-out", TIMED_OUT not in err, err[-500:])
     c.check(what + ": the stand-in runs", s.ended() is None, s.ended())
+
+# Under a hostile stream (every registered printer's status changing every
+# 0.2 s, each request answered three times, two of them stray replies under
+# fresh server numbers) a list ends as it does without one.
+HOSTILE = 5000
+with Standin("--fixture", NO_PRINTERS, "--generate-printers", str(HOSTILE), "--stream",
+             "--update-interval", "0.2", "--replies", "3", log=None) as s:
+    status, rows, err, took = listing(timeout=300)
+    what = "list of %d printers under a hostile stream (%.0f s)" % (HOSTILE, took)
+    c.equal(what + ": ends with status 0", status, 0)
+    c.equal(what + ": every row", len(rows), HOSTILE)
+    c.check(what + ": each printer once", sorted(r[0] for r in rows) ==
+            sorted(address(i) for i in range(HOSTILE)), rows[:3])
+    offline = [r for r in rows if r[2:] == ["offline"]]
+    c.check(what + ": each with its report", not offline, offline[:5])
+    c.check(what + ": no time-out", TIMED_OUT not in err, err[-500:])
 
 # 70,000 printers in the server's list: the count field holds 70,000's
 # low 16 bits, the reply about 285 fragments.

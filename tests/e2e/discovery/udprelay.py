@@ -14,8 +14,9 @@ routed to a link whose other end is down, where every datagram is dropped
 and nothing answers (no ICMP either).
 
 Ordinals start at 0 and count over the relay's life. The relay runs in a
-thread of the test; requests(front) tells how many requests arrived there
-and clients(front) from which addresses (address, port), and caught_up()
+thread of the test; requests(front) tells how many requests arrived there,
+arrivals(front) when (time.monotonic() as each was read) and
+clients(front) from which addresses (address, port), and caught_up()
 returns once it has read every datagram sent to it before.
 """
 import heapq
@@ -42,6 +43,7 @@ class Route:
         self.drop = drop if drop == "all" else set(drop)
         self.delay = dict(delay or {})
         self.requests = 0
+        self.arrivals = []
         self.replies = 0
         self.clients = []
 
@@ -72,6 +74,10 @@ class UdpRelay:
     def requests(self, front):
         with self.lock:
             return self.routes[front].requests
+
+    def arrivals(self, front):
+        with self.lock:
+            return list(self.routes[front].arrivals)
 
     def clients(self, front):
         with self.lock:
@@ -147,6 +153,7 @@ class UdpRelay:
         with self.lock:
             ordinal = route.requests
             route.requests += 1
+            route.arrivals.append(time.monotonic())
             if client not in route.clients:
                 route.clients.append(client)
         if route.drop == "all" or ordinal in route.drop or route.back is None:

@@ -4,8 +4,9 @@ header, short, addresses, colon form, file form, printer records, verbose
 with the print server's tag groups), a printer whose status does not come
 (offline), a print-server type that is not valid (its error line and no
 row), communities only for privileged users, no selected printer (message
-661 and -1), and a printer list whose count disagrees with the addresses
-that follow (the list is said to be malformed, and -1)."""
+661 and -1), a printer list whose count is below the addresses that follow
+(the counted printers are listed) and one whose count is above them (the
+list is said to be malformed, and -1)."""
 import os
 
 from printers import (CONNECTED, REG_STATUS, WORK, Checker, Standin, after_connect, command,
@@ -252,17 +253,24 @@ with Standin({"printers": [], "tag_definitions": []}, name="empty") as s:
     r = command("lsvntprt")
     c.result("server without printers", r, rc=255, out=NO_HOSTS)
 
-# Ten printers under a count of 0, 1 or 15: neither a time-out nor a list
-# of as many as the count, but a malformed list.
+# Ten printers under a count of 0 or 1: the list is the printers it counts,
+# listed as from a server that holds only those. Under a count of 15: neither
+# a time-out nor a list of as many as the count, but a malformed list.
 MALFORMED = ("\nThe printer list the Corvane server sent is malformed: its count of printers\n"
              "does not match the printers that follow. Please check with your administrator\n"
              "that the server is working correctly.\n")
 ten = {"printers": [printer("1:10.2.3.%d:1" % i, "p%d" % i, 4) for i in range(1, 11)],
        "tag_definitions": []}
-for count in (0, 1, 15):
+for count in (0, 1):
+    with Standin(dict(ten, printers=ten["printers"][:count]), name="only%d" % count):
+        want = command("lsvntprt", "-a", "-d")
     with Standin(ten, "--list-count", str(count), name="count%d" % count):
         r = command("lsvntprt", "-a", "-d")
-        c.result("ten printers under a count of %d" % count, r, rc=255, out="",
-                 err=CONNECTED.format("lsvntprt") + MALFORMED)
+        c.result("ten printers under a count of %d: the counted ones" % count, r, rc=want.rc,
+                 out=want.out, err=want.err)
+with Standin(ten, "--list-count", "15", name="count15"):
+    r = command("lsvntprt", "-a", "-d")
+    c.result("ten printers under a count of 15", r, rc=255, out="",
+             err=CONNECTED.format("lsvntprt") + MALFORMED)
 
 c.report()

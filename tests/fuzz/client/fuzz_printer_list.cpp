@@ -2,8 +2,9 @@
 // printers reply (1/9), which a server socket of the target's own on the
 // loopback sends in fragments, and the DONE after them, to the library's
 // socket before the library asks; qv_get_printer_list then takes it in as
-// the programs do. A list is handed out whole, with a count its addresses
-// agree with, or not at all.
+// the programs do. A list is handed out with the count its field counts
+// (the field's low 16 bits), no more addresses than the data can hold, or
+// not at all.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -79,6 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (got != 1 && (list != nullptr || count != 0))
         abort();
     if (got == 1 && size >= 2 && count % 65536 != (uint32_t(data[0]) << 8 | data[1]))
+        abort();
+    // The shortest address takes 5 bytes.
+    if (got == 1 && uint64_t(count) * 5 > size - 2)
         abort();
     for (uint32_t i = 0; i < count; ++i) {
         if (list[i]->kind < 1 || list[i]->kind > 3)

@@ -424,10 +424,15 @@ Bytes printerListData(uint16_t field, size_t n, const Bytes& extra = {})
 
 TEST(Requests, PrinterListDecoding)
 {
-    // The count field holds the list's length, or its low 16 bits for a
-    // list longer than 65,535: the addresses of the data agree with it, and
-    // fill it to its end; else the list is malformed.
+    // The list is the printers its count field counts: the field, or for a
+    // list longer than 65,535 its low 16 bits plus as many times 65,536 as
+    // the addresses that follow can be read. What follows the counted
+    // addresses is ignored; fewer readable addresses than the count are a
+    // malformed list.
     const int bad = QV_LIST_MALFORMED;
+    const Bytes one = printerListData(1, 1);
+    Bytes oneThenNoKind = one;
+    oneThenNoKind.insert(oneThenNoKind.end(), {9, 1, 2, 3, 4});
     struct Case {
         const char* what;
         Bytes data;
@@ -439,11 +444,16 @@ TEST(Requests, PrinterListDecoding)
         {"65,536 printers: count field 0", printerListData(0, 65536), 0, 65536},
         {"70,000 printers: the count's low 16 bits", printerListData(70000 & 0xFFFF, 70000), 0,
          70000},
+        {"count 0, ten addresses: no printer", printerListData(0, 10), 0, 0},
+        {"count 1, ten addresses: the first", printerListData(1, 10), 0, 1},
+        {"count 2, 65,537 addresses: the first two", printerListData(2, 65537), 0, 2},
+        {"count 2, 65,538 addresses: all", printerListData(2, 65538), 0, 65538},
+        {"bytes after the list that are no address", printerListData(2, 2, {3, 1}), 0, 2},
+        {"an address of no kind after the counted one", oneThenNoKind, 0, 1},
         {"fewer printers than the count", printerListData(3, 2), bad, 0},
-        {"count 0, ten printers", printerListData(0, 10), bad, 0},
-        {"count 1, ten printers", printerListData(1, 10), bad, 0},
-        {"bytes after the list that are no address", printerListData(2, 2, {3, 1}), bad, 0},
-        {"an address of no kind", {0, 2, 9, 1, 2, 3, 4, 9, 1, 2, 3, 4}, bad, 0},
+        {"fewer than the count, then bytes that are no address", printerListData(3, 2, {3, 1}),
+         bad, 0},
+        {"an address of no kind among the counted", {0, 2, 9, 1, 2, 3, 4, 9, 1, 2, 3, 4}, bad, 0},
         {"no count", {0}, bad, 0},
     };
     for (const Case& c : cases) {

@@ -1,4 +1,4 @@
-// Probe bound, burst spacing, and the walk over addresses whose probes
+// Probe bound, and the walk over addresses whose probes
 // cannot be sent or cannot be started.
 #include <gtest/gtest.h>
 
@@ -34,25 +34,6 @@ TEST(ProbeLoop, BoundIsTheOpenableDescriptorsLessFour)
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
-
-TEST(ProbeLoop, BurstSpacing)
-{
-    struct Case {
-        long timeout_us;
-        int retries;
-        long want;
-    } cases[] = {
-        {3000000, 4, 1000},   // the defaults: one second apart
-        {1000000, 0, 200},
-        {1000000, 1, 400},
-        {5000000, 0, 1000},
-        {1000, 0, 1},
-        {0, 0, 1000},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(burst_interval_ms(c.timeout_us, c.retries), c.want)
-            << c.timeout_us << "," << c.retries;
 }
 
 // A starter that answers from a script of results per address (the last
@@ -105,7 +86,7 @@ TEST_F(ProbeWalk, UnreachableAddressesAreWalkedToTheEnd)
     parse_dotted("10.0.0.200", &last);
     ASSERT_EQ(search_add_range(first, last), 0);
     script["10.0.0.7"] = {ProbeStart::NotStarted, ProbeStart::Unreachable};
-    EXPECT_EQ(probe_all(240, 1), 0);
+    EXPECT_EQ(probe_all(240), 0);
     std::vector<std::string> want = range(1, 7);
     want.push_back("10.0.0.7");
     for (const std::string& a : range(8, 200))
@@ -124,7 +105,7 @@ TEST_F(ProbeWalk, StartsThatKeepFailingEndTheRun)
     parse_dotted("10.0.0.1", &a);
     ASSERT_EQ(search_add_host(a), 0);
     script["10.0.0.1"] = {ProbeStart::NotStarted};
-    EXPECT_EQ(probe_all(20, 1), -1);
+    EXPECT_EQ(probe_all(20), -1);
     EXPECT_TRUE(search_addresses_left());
     EXPECT_GE(tried.size(), 3u);
 }
