@@ -356,7 +356,7 @@ res = run([NS, "-x", "-u", "ann", "-S", "127.0.0.1", "127.0.0.1"], env=ENV, stdi
 c.result("server version: the job", res, rc=0)
 lines = res.err.split("\n")
 c.check("server version: one trace line",
-        "Corvane server 127.0.0.1: Corvane 9^J" + FORGED in lines and FORGED not in lines, lines)
+        "Corvane server 127.0.0.1: Corvane 9\\x0a" + FORGED in lines and FORGED not in lines, lines)
 ps.stop()
 qv.stop()
 
