@@ -40,7 +40,7 @@ void free_items(TagListItem* item)
 {
     while (item) {
         TagListItem* next = item->next;
-        std::free(item->text);
+        std::free(item->text.bytes());
         std::free(item);
         item = next;
     }
@@ -76,8 +76,8 @@ int item_width(unsigned type)
 
 void free_row(TagDef* row)
 {
-    std::free(row->name);
-    std::free(row->description);
+    std::free(row->name.bytes());
+    std::free(row->description.bytes());
     free_items(row->enum_byte);
     free_items(row->enum_long);
     free_items(row->enum_word);
@@ -87,7 +87,7 @@ void free_row(TagDef* row)
     std::memset(row, 0, sizeof *row);
 }
 
-long read_string(long position, char** text)
+long read_string(long position, OutsideChars* text)
 {
     if (!in_bounds(position, 1))
         return -1;
@@ -303,7 +303,7 @@ int find_tag_by_name(const char* name)
     if (name == nullptr)
         return -1;
     for (unsigned i = 0; i < QvTagTable.count; ++i)
-        if (QvTagTable.rows[i].name && std::strcmp(QvTagTable.rows[i].name, name) == 0)
+        if (QvTagTable.rows[i].name.bytes() && std::strcmp(QvTagTable.rows[i].name.bytes(), name) == 0)
             return (int)i;
     return -1;
 }
@@ -313,11 +313,11 @@ int print_tag_table(const TagDef* rows)
     bool global = rows == QvTagTable.rows;
     for (int i = 0; !global || i < TAG_TABLE_ROWS; ++i) {
         const TagDef* d = &rows[i];
-        if (d->name == nullptr)
+        if (d->name.bytes() == nullptr)
             break;
         std::printf("-------------------------------------------------\n");
         std::printf("Tag Name\t\t: %s\n", qv_visible(d->name));
-        std::printf("Tag Description\t\t: %s\n", qv_visible(d->description ? d->description : ""));
+        std::printf("Tag Description\t\t: %s\n", qv_visible_or_empty(d->description));
         std::printf("Command\t\t\t: %d\n", d->command);
         std::printf("Sub Command\t\t: %d\n", d->sub_command);
         std::printf("Tag index\t\t: %d\n", d->index);
@@ -388,9 +388,9 @@ int print_tag_table(const TagDef* rows)
         }
         for (; items; items = items->next) {
             if (is_long)
-                std::printf("\t%ul\t%s\n", items->value, qv_visible(items->text ? items->text : ""));
+                std::printf("\t%ul\t%s\n", items->value, qv_visible_or_empty(items->text));
             else
-                std::printf("\t%d\t%s\n", (int)items->value, qv_visible(items->text ? items->text : ""));
+                std::printf("\t%d\t%s\n", (int)items->value, qv_visible_or_empty(items->text));
         }
     }
     return 0;

@@ -78,8 +78,8 @@ long write_tag_header(const TagDef* row, long position)
     put_u16(out_buffer + position, row->command);
     put_u16(out_buffer + position + 2, row->sub_command);
     put_u16(out_buffer + position + 4, row->index);
-    position = write_string(position + 6, row->name);
-    position = write_string(position, row->description);
+    position = write_string(position + 6, row->name.bytes());
+    position = write_string(position, row->description.bytes());
     if (!room(position, 2))
         return position;
     out_buffer[position] = row->type;
@@ -111,7 +111,7 @@ long write_tag_entry(const TagDef* row, long position)
         break;
     case TAG_STRING:
         if (trace)
-            std::fprintf(f, "Printing type_string for %s (string type) : (%d,%d)\n", row->name,
+            std::fprintf(f, "Printing type_string for %s (string type) : (%d,%d)\n", qv_visible(row->name),
                          row->range.string.min, row->range.string.max);
         content[0] = row->range.string.min;
         content[1] = row->range.string.max;
@@ -124,7 +124,7 @@ long write_tag_entry(const TagDef* row, long position)
                          row->type == TAG_INTEGER
                              ? "Printing type_string for %s (integer type) : (%d,%d)\n"
                              : "Printing type_string for %s (Positive integer type) : (%d,%d)\n",
-                         row->name,
+                         qv_visible(row->name),
                          row->type == TAG_INTEGER ? row->range.integer.min : row->range.positive_integer.min,
                          row->type == TAG_INTEGER ? row->range.integer.max : row->range.positive_integer.max);
         put_u16(content, row->range.positive_integer.min);
@@ -171,7 +171,7 @@ long write_tag_entry(const TagDef* row, long position)
                 put_u16(out_buffer + position, item->value);
             else
                 put_u32(out_buffer + position, item->value);
-            position = write_string(position + width, item->text);
+            position = write_string(position + width, item->text.bytes());
         }
     }
     if (!overflow && position > start)
@@ -191,7 +191,7 @@ int write_compiled_tags(const TagDef* rows, int count, const char* path)
         put_u16(out_buffer, (unsigned)count);
         position = 2;
     }
-    for (int i = 0; rows[i].name != nullptr && !overflow; ++i) {
+    for (int i = 0; rows[i].name.bytes() != nullptr && !overflow; ++i) {
         position = write_tag_entry(&rows[i], position);
         if (!overflow && qv_tracing(TRACE_TAGS))
             trace_hex_dump(out_buffer, (size_t)position, 1);

@@ -146,16 +146,16 @@ int put_tag_vars(const TagValue* values, unsigned char* destination, size_t capa
         // left out and not counted.
         if (w == W_NONE)
             continue;
-        size_t need = w == W_STRING ? 2 + (size_t)qv_string_size(v->value.text)
+        size_t need = w == W_STRING ? 2 + (size_t)qv_string_size(v->value.text.bytes())
                       : w == W_EMPTY ? 4 : w == W_BYTE ? 3 : w == W_WORD ? 4 : 6;
-        if (w == W_STRING && qv_string_size(v->value.text) < 0)
+        if (w == W_STRING && qv_string_size(v->value.text.bytes()) < 0)
             return -1;
         if (capacity - position < need || count == 0xFFFF)
             return -1;
         unsigned char* p = destination + position;
         switch (w) {
         case W_EMPTY: position += (size_t)put_tag_value_string(p, v->index, ""); break;
-        case W_STRING: position += (size_t)put_tag_value_string(p, v->index, v->value.text); break;
+        case W_STRING: position += (size_t)put_tag_value_string(p, v->index, v->value.text.bytes()); break;
         case W_BYTE: position += (size_t)put_tag_value_u8(p, v->index, v->value.byte); break;
         case W_WORD: position += (size_t)put_tag_value_u16(p, v->index, v->value.word); break;
         case W_LONG: position += (size_t)put_tag_value_u32(p, v->index, v->value.dword); break;
@@ -211,7 +211,12 @@ int get_tag_vars(TagValue** values, const unsigned char* data, size_t length)
             r.bytes(2, &skip);
             break;
         }
-        case W_STRING: r.string_dup(&v->value.text); break;
+        case W_STRING: {
+            char* text = nullptr;
+            r.string_dup(&text);
+            v->value.text = text;
+            break;
+        }
         case W_BYTE: r.u8(&v->value.byte); break;
         case W_WORD: r.u16(&v->value.word); break;
         case W_LONG: r.u32(&v->value.dword); break;
@@ -263,7 +268,7 @@ TagValue* mak_tag_entry(unsigned index, const void* value)
         if (len > d->range.string.max)
             len = d->range.string.max;
         v->value.text = strndup(text ? text : "", len);
-        if (v->value.text == nullptr) {
+        if (v->value.text.bytes() == nullptr) {
             std::free(v);
             return nullptr;
         }
@@ -313,7 +318,7 @@ TagValue* mak_tag_entry(unsigned index, const void* value)
         return v;
     }
     if (tag_in_range(number, minimum, maximum, d->type) != 0) {
-        std::snprintf(message, sizeof message, refusal, d->name ? d->name : "", (int)minimum,
+        std::snprintf(message, sizeof message, refusal, d->name.bytes() ? d->name.bytes() : "", (int)minimum,
                       (int)maximum);
         v->index = 0;
         v->value.text = strdup(message);
@@ -327,7 +332,7 @@ void free_tag_values(TagValue* values)
         TagValue* next = values->next;
         const TagDef* d = tag_definition(values->index);
         if (d && d->type == TAG_STRING)
-            std::free(values->value.text);
+            std::free(values->value.text.bytes());
         std::free(values);
         values = next;
     }
@@ -342,8 +347,8 @@ void print_tag_values(const TagValue* values)
         std::printf("----------------------------------------------\n");
         std::printf("%s", name_in(print_names, type));
         if (type != TAG_END_ARRAY)
-            std::printf("\tName: %s\n", qv_visible(d && d->name ? d->name : ""));
-        std::printf("\tDesc: %s\n", qv_visible(d && d->description ? d->description : ""));
+            std::printf("\tName: %s\n", (d ? qv_visible_or_empty(d->name) : ""));
+        std::printf("\tDesc: %s\n", (d ? qv_visible_or_empty(d->description) : ""));
         ++printed;
         if (d == nullptr)
             continue;
@@ -355,13 +360,13 @@ void print_tag_values(const TagValue* values)
             const TagDef* p = tag_definition(d->range.info.param_index);
             std::printf("   Info area: %d\n", d->range.info.area);
             std::printf("   Tag Index: %d\n", d->range.info.param_index);
-            std::printf("    Tag Name: %s\n", qv_visible(p && p->name ? p->name : ""));
+            std::printf("    Tag Name: %s\n", (p ? qv_visible_or_empty(p->name) : ""));
             break;
         }
         case TAG_STRING:
             std::printf("\tdata: %s\n",
-                        qv_secret_tag_name(d->name) ? TRACE_SECRET
-                                                    : qv_visible(v->value.text ? v->value.text : ""));
+                        qv_secret_tag_name(d->name.bytes()) ? TRACE_SECRET
+                                                    : qv_visible_or_empty(v->value.text));
             break;
         case TAG_IP_ADDRESS:
             std::printf("\tdata: %d.%d.%d.%d\n", v->value.ip[0], v->value.ip[1], v->value.ip[2],
@@ -390,7 +395,7 @@ void print_tag_values(const TagValue* values)
                              : type == TAG_ENUM_WORD ? v->value.word : v->value.dword;
             for (const TagListItem* item = tag_item_list(d); item; item = item->next)
                 if (item->value == value) {
-                    std::printf("\tdata: %s\n", qv_visible(item->text ? item->text : ""));
+                    std::printf("\tdata: %s\n", qv_visible_or_empty(item->text));
                     break;
                 }
             break;
@@ -405,7 +410,7 @@ void print_tag_values(const TagValue* values)
                 for (const TagListItem* item = tag_item_list(d); item; item = item->next)
                     if (item->value >= 1 && item->value <= 32 && (value & (1u << (item->value - 1))))
                         std::printf(type == TAG_MASK_WORD ? "%s\n " : "%s |",
-                                    qv_visible(item->text ? item->text : ""));
+                                    qv_visible_or_empty(item->text));
                 std::printf("\n");
             }
             break;
@@ -503,7 +508,7 @@ int parse_tag_value(const TagDef* rows, const char* name, const char* text)
     case TAG_ENUM_LONG:
     case TAG_ENUM_WORD:
         for (const TagListItem* item = tag_item_list(d); item; item = item->next)
-            if (item->text && text && std::strcmp(item->text, text) == 0)
+            if (item->text.bytes() && text && std::strcmp(item->text.bytes(), text) == 0)
                 return 0;
         return -1;
     default:

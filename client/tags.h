@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "runtime/outside_field.h"
+
 // Tag types.
 enum TagType : uint8_t {
     TAG_INFORMATION = 1,
@@ -40,10 +42,10 @@ enum TagAccess : uint8_t {
 
 constexpr int TAG_TABLE_ROWS = 250;
 
-// One named value of an enumeration or mask list.
+// One named value of an enumeration or mask list (its name the server's).
 struct TagListItem {
     uint32_t value;
-    char* text;
+    OutsideChars text;
     TagListItem* next;
 };
 
@@ -58,14 +60,16 @@ union TagRange {
     uint16_t item_count;                                     // 4, 11 to 16
 };
 
+// A definition as the server (or a compiled tag file) gave it: its name and
+// description are outside text.
 struct TagDef {
     uint16_t command;       // 4 Printer or 5 Adapter
     uint16_t sub_command;   // the tag group
     uint16_t index;
-    char* name;
+    OutsideChars name;
     uint8_t type;
     uint8_t access;
-    char* description;
+    OutsideChars description;
     TagListItem* enum_byte;
     TagListItem* enum_long;
     TagListItem* enum_word;
@@ -118,10 +122,12 @@ int set_tag_groups(TagDef* rows, int from, int to, uint16_t group);
 
 // --- tag values (tag_ds_conversion, tag_utils) ---
 
+// A value: a String's text is outside text whether the server or a user
+// gave it (a refusal of mak_tag_entry, which names the server's tag, too).
 struct TagValue {
     uint16_t index;
     union {
-        char* text;          // String (and refusal messages of mak_tag_entry)
+        OutsideChars text;   // String (and refusal messages of mak_tag_entry)
         uint8_t byte;        // Byte, enum_byte, mask_byte, Index of array, End array
         uint16_t word;       // Integer (as int16_t), Positive Integer, enum_word, mask_word
         uint32_t dword;      // Long (as int32_t), Positive Long, enum_long, mask_long

@@ -55,6 +55,11 @@ void print_feature_flags(unsigned bits);
 // result lives until the eighth call after it; null gives "(null)".
 const char* qv_visible(const char* text);
 inline const char* qv_visible(OutsideRef text) { return qv_visible(text.bytes()); }
+// The same, with no text written as an empty one.
+inline const char* qv_visible_or_empty(OutsideRef text)
+{
+    return qv_visible(text.bytes() ? text.bytes() : "");
+}
 // The text a trace writes in place of a secret.
 extern const char* const TRACE_SECRET;
 

@@ -42,7 +42,7 @@ bool string_at(WireReader& r, Ranges* secret)
 bool any_secret_tag()
 {
     for (unsigned i = 0; i < QvTagTable.count; ++i)
-        if (qv_secret_tag_name(QvTagTable.rows[i].name))
+        if (qv_secret_tag_name(QvTagTable.rows[i].name.bytes()))
             return true;
     return false;
 }
@@ -83,7 +83,7 @@ size_t qv_tag_stream_secrets(const unsigned char* stream, size_t length, size_t 
             size_t begin = r.pos;
             if (!r.u8(&n) || !r.skip((size_t)n + 1))
                 return out.count;
-            if (d->type == TAG_STRING && qv_secret_tag_name(d->name))
+            if (d->type == TAG_STRING && qv_secret_tag_name(d->name.bytes()))
                 out.add(offset + begin + 1, offset + begin + 1 + n);
             break;
         }

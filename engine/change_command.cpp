@@ -42,7 +42,7 @@ bool resetArrived = false;
 // text as a terminal shows it.
 std::string tagName(const TagDef* def)
 {
-    const char* name = def->name ? def->name : "";
+    const char* name = def->name.bytes() ? def->name.bytes() : "";
     if (NLSReferenceNumber(name) == 0)
         return OutsideText(name).terminal();
     char* copy = NLSResolve(strdup(name), 1);
@@ -61,7 +61,7 @@ TagValue* ownCopy(const TagValue* v)
     c->next = nullptr;
     const TagDef* def = tag_definition(v->index);
     if (def && def->type == TAG_STRING)
-        c->value.text = strdup(v->value.text ? v->value.text : "");
+        c->value.text = strdup(v->value.text.bytes() ? v->value.text.bytes() : "");
     return c;
 }
 
@@ -142,7 +142,7 @@ bool storeStringTag(TagValue* v, const TagDef* def, const char* text, const Show
         NLSPrint(msg::QVStringTooLarge, OutsideText(text).terminal(), name.c_str(), host);
         return false;
     }
-    std::free(v->value.text);
+    std::free(v->value.text.bytes());
     v->value.text = strdup(text);
     return true;
 }
@@ -159,8 +159,8 @@ bool storeIpTag(TagValue* v, const char* text)
 bool storeEnumTag(TagValue* v, const TagDef* def, const char* text, const ShownForm& host)
 {
     for (TagListItem* e = tag_item_list(def); e; e = e->next) {
-        e->text = NLSResolve(e->text, 1);
-        if (e->text && std::strcmp(e->text, text) == 0) {
+        e->text = NLSResolve(e->text.bytes(), 1);
+        if (e->text.bytes() && std::strcmp(e->text.bytes(), text) == 0) {
             if (def->type == TAG_ENUM_BYTE)
                 v->value.byte = uint8_t(e->value);
             else if (def->type == TAG_ENUM_WORD)

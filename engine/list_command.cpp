@@ -267,20 +267,20 @@ std::vector<PrinterNode*> shownWithStatus(bool featureOnly)
     return out;
 }
 
-std::string resolved(const char* description)
+std::string resolved(OutsideRef description)
 {
-    char* copy = NLSResolve(strdup(description ? description : ""), 1);
+    char* copy = NLSResolve(strdup(description.bytes() ? description.bytes() : ""), 1);
     std::string out = outsideColumn(OutsideText(copy).terminal(), 45);
     std::free(copy);
     return out;
 }
 
 // The text of the enumeration item of that value, resolved; null for none.
-const char* enumText(const TagDef* def, uint32_t value)
+OutsideRef enumText(const TagDef* def, uint32_t value)
 {
     for (TagListItem* e = tag_item_list(def); e; e = e->next)
         if (e->value == value) {
-            e->text = NLSResolve(e->text, 1);
+            e->text = NLSResolve(e->text.bytes(), 1);
             return e->text;
         }
     return nullptr;
@@ -318,7 +318,7 @@ void printValue(const TagValue* v)
         uint32_t value = def->type == TAG_ENUM_BYTE   ? v->value.byte
                          : def->type == TAG_ENUM_WORD ? v->value.word
                                                       : v->value.dword;
-        if (const char* t = enumText(def, value))
+        if (OutsideRef t = enumText(def, value); t.bytes())
             std::printf("%s%s\n", d.c_str(), OutsideText(t).terminal().c_str());
         break;
     }
@@ -328,9 +328,9 @@ void printValue(const TagValue* v)
         uint32_t value = def->type == TAG_MASK_BYTE   ? v->value.byte
                          : def->type == TAG_MASK_WORD ? v->value.word
                                                       : v->value.dword;
-        char* t = mask_text(v->index, value);
+        OutsideChars t = mask_text(v->index, value);
         std::printf("%s%s\n", d.c_str(), OutsideText(t).terminal().c_str());
-        std::free(t);
+        std::free(t.bytes());
         break;
     }
     case TAG_INDEX_OF_ARRAY: std::printf("\n"); break;

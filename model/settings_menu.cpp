@@ -56,7 +56,7 @@ bool editable(const TagDef* def)
 
 std::string helpTag(const TagDef* def)
 {
-    return std::string("Help_") + (def->name ? def->name : "");
+    return std::string("Help_") + (def->name.bytes() ? def->name.bytes() : "");
 }
 
 void putItem(const ItemContext& c, int kind, void* record)
@@ -67,13 +67,13 @@ void putItem(const ItemContext& c, int kind, void* record)
 
 void putTextRow(const ItemContext& c, const char* text)
 {
-    putItem(c, TEXT_ROW, create_text_row(c.def->description, "", text));
+    putItem(c, TEXT_ROW, create_text_row(c.def->description.bytes(), "", text));
 }
 
 void putNumber(const ItemContext& c, long value, long minimum, long maximum)
 {
     putItem(c, NUMBER,
-            create_number_node(c.def->description, c.def->description, c.def->name,
+            create_number_node(c.def->description.bytes(), c.def->description.bytes(), c.def->name.bytes(),
                                helpTag(c.def).c_str(), "", int(value), 0, int(minimum),
                                int(maximum), nullptr, nullptr, 0));
 }
@@ -110,22 +110,23 @@ uint32_t rawValue(const TagDef* def, const TagValue* v)
 void addInformationItem(const ItemContext& c, int index)
 {
     putItem(c, FUNCTION_ITEM,
-            create_function_item(c.def->description, "build_information_araea()",
+            create_function_item(c.def->description.bytes(), "build_information_araea()",
                                  c.def->range.info.area, c.def->command, index));
 }
 
 // False for a "tag_error" value: it is shown as a message and takes no place.
 bool addStringTagItem(const ItemContext& c)
 {
-    const char* text = c.value->value.text ? c.value->value.text : "";
-    if (c.def->name && std::strcmp(c.def->name, "tag_error") == 0) {
+    OutsideRef value = c.value->value.text;
+    if (c.def->name.bytes() && std::strcmp(c.def->name.bytes(), "tag_error") == 0) {
         // The print server's text, as a terminal shows it.
-        NLSShow(msg::GENPercentS, MESSAGE_INFO, "HSPS", nullptr, OutsideText(text).terminal());
+        NLSShow(msg::GENPercentS, MESSAGE_INFO, "HSPS", nullptr, OutsideText(value).terminal());
         return false;
     }
+    const char* text = value.bytes() ? value.bytes() : "";
     if (editable(c.def))
         putItem(c, STRING,
-                create_string_node(c.def->description, c.def->description, c.def->name,
+                create_string_node(c.def->description.bytes(), c.def->description.bytes(), c.def->name.bytes(),
                                    helpTag(c.def).c_str(), "", text, 15, nullptr, nullptr,
                                    c.def->range.string.max, nullptr, nullptr));
     else if (showOnly(c.def))
@@ -136,7 +137,7 @@ bool addStringTagItem(const ItemContext& c)
 void addByteTagItem(const ItemContext& c)
 {
     long value = c.value->value.byte;
-    const char* name = c.def->name ? c.def->name : "";
+    const char* name = c.def->name.bytes() ? c.def->name.bytes() : "";
     if (std::strcmp(name, "printer_warranty_1") == 0)
         numberItem(c, value, 0, 12, value);
     else if (std::strcmp(name, "printer_warranty_2") == 0)
@@ -151,7 +152,7 @@ void addIpAddressTagItem(const ItemContext& c)
     const char* text = dotted(c.value, buffer);
     if (editable(c.def))
         putItem(c, STRING,
-                create_string_node(c.def->description, c.def->description, c.def->name,
+                create_string_node(c.def->description.bytes(), c.def->description.bytes(), c.def->name.bytes(),
                                    helpTag(c.def).c_str(), "", text, 31, nullptr, nullptr, 255,
                                    "valid_ip()", nullptr));
     else if (showOnly(c.def))
@@ -166,7 +167,7 @@ void addEnumTagItem(const ItemContext& c)
     for (TagListItem* e = tag_item_list(c.def); e; e = e->next, ++count)
         if (e->value == value) {
             chosen = count;
-            chosenText = e->text;
+            chosenText = e->text.bytes();
         }
     if (showOnly(c.def)) {
         putTextRow(c, chosenText);
@@ -174,7 +175,7 @@ void addEnumTagItem(const ItemContext& c)
     }
     if (!editable(c.def) || count == 0)
         return;
-    ListNode* list = create_list_node(c.def->description, c.def->description, c.def->name,
+    ListNode* list = create_list_node(c.def->description.bytes(), c.def->description.bytes(), c.def->name.bytes(),
                                       helpTag(c.def).c_str(), chosen, count);
     if (!list)
         return;
@@ -182,7 +183,7 @@ void addEnumTagItem(const ItemContext& c)
     for (TagListItem* e = tag_item_list(c.def); e; e = e->next, ++i) {
         char number[16];
         std::snprintf(number, sizeof number, "%d", int(e->value));
-        set_list_item(list, i, e->text, "", number, "", "");
+        set_list_item(list, i, e->text.bytes(), "", number, "", "");
     }
     putItem(c, SCLIST, list);
 }
@@ -219,18 +220,18 @@ bool addItem(ItemContext& c, int& currentIndex)
     case TAG_MASK_BYTE:
     case TAG_MASK_LONG:
     case TAG_MASK_WORD: {
-        char* text = mask_text(c.value->index, rawValue(c.def, c.value));
-        putTextRow(c, text);
-        std::free(text);
+        OutsideChars text = mask_text(c.value->index, rawValue(c.def, c.value));
+        putTextRow(c, text.bytes());
+        std::free(text.bytes());
         break;
     }
     case TAG_INDEX_OF_ARRAY:
         currentIndex = c.value->value.byte;
         putItem(c, ARRAY_INDEX,
-                create_array_index_item(c.def->description, c.def->name, currentIndex));
+                create_array_index_item(c.def->description.bytes(), c.def->name.bytes(), currentIndex));
         break;
     case TAG_END_ARRAY:
-        putItem(c, ARRAY_END, create_array_end_item(c.def->description, c.def->name));
+        putItem(c, ARRAY_END, create_array_end_item(c.def->description.bytes(), c.def->name.bytes()));
         break;
     default: break;  // Float and unknown types: the position stays empty
     }
@@ -334,7 +335,7 @@ const char* settingsIndexText()
     return text;
 }
 
-char* mask_text(unsigned tag_index, uint32_t value)
+OutsideChars mask_text(unsigned tag_index, uint32_t value)
 {
     const TagDef* def = tag_definition(tag_index);
     std::string text;
@@ -343,10 +344,10 @@ char* mask_text(unsigned tag_index, uint32_t value)
         if (e->value > 32 || !(value & (1u << bit)))
             continue;
         // A catalog reference becomes its message, in the definition itself.
-        e->text = NLSResolve(e->text, 1);
+        e->text = NLSResolve(e->text.bytes(), 1);
         if (!text.empty())
             text += " | ";
-        text += e->text ? e->text : "";
+        text += e->text.bytes() ? e->text.bytes() : "";
     }
     return strdup(text.c_str());
 }

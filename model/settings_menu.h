@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "runtime/outside_field.h"
+
 struct MenuNode;
 struct TagValue;
 
@@ -26,5 +28,6 @@ const char* settingsIndexText();
 TagValue* collectChangedValues(MenuNode* menu);
 
 // The texts of the mask entries whose bit is set in value, joined by " | "
-// (entry value n is bit n - 1; value 0 is bit 31). A new text.
-char* mask_text(unsigned tag_index, uint32_t value);
+// (entry value n is bit n - 1; value 0 is bit 31). A new text, outside text
+// as the entries' texts are; the caller frees its bytes.
+OutsideChars mask_text(unsigned tag_index, uint32_t value);

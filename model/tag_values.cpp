@@ -38,7 +38,7 @@ void decode_tag_value(unsigned index, void* place, const char* text)
     }
     case 4: {
         long n = leadingNumber(text);
-        if (def->name && strcmp(def->name, "printer_warranty_2") == 0)
+        if (def->name.bytes() && strcmp(def->name.bytes(), "printer_warranty_2") == 0)
             n -= 1996;
         bytes[0] = static_cast<uint8_t>(n);
         break;

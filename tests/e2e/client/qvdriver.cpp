@@ -263,7 +263,7 @@ void print_reply(const std::string& label, const ReturnInfo* r)
         line(label + " tagvars count=" + std::to_string(n));
         for (const TagValue* v = r->tag_vars; v; v = v->next) {
             const TagDef* d = tag_definition(v->index);
-            line("  tag " + std::string(d && d->name ? d->name : "?") + "=" + tag_value_text(v));
+            line("  tag " + std::string(d && d->name.bytes() ? d->name.bytes() : "?") + "=" + tag_value_text(v));
         }
         break;
     }
@@ -339,7 +339,7 @@ TagValue* make_value(const std::string& assignment)
     v->index = (uint16_t)index;
     long number = std::strtol(text.c_str(), nullptr, 0);
     for (const TagListItem* item = tag_item_list(d); item; item = item->next)
-        if (item->text && text == item->text)
+        if (item->text.bytes() && text == item->text.bytes())
             number = (long)item->value;
     switch (d->type) {
     case TAG_STRING: v->value.text = strdup(text.c_str()); break;

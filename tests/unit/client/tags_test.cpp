@@ -69,8 +69,8 @@ TEST_F(TagsTest, ReadsTheByteForm)
 {
     ASSERT_EQ(QvTagTable.count, 12);
     const TagDef* d = tag_definition(0);
-    EXPECT_EQ(std::string(d->name), "name");
-    EXPECT_EQ(std::string(d->description), "name desc");
+    EXPECT_EQ(std::string(d->name.bytes()), "name");
+    EXPECT_EQ(std::string(d->description.bytes()), "name desc");
     EXPECT_EQ(d->range.string.min, 0);
     EXPECT_EQ(d->range.string.max, 32);
     EXPECT_EQ(tag_definition(2)->range.info.area, 7);   // n = 3: first byte, rest skipped
@@ -78,8 +78,8 @@ TEST_F(TagsTest, ReadsTheByteForm)
     const TagListItem* item = tag_definition(4)->enum_word;
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->value, 1u);
-    EXPECT_EQ(std::string(item->text), "Off");
-    EXPECT_EQ(std::string(item->next->text), "On");
+    EXPECT_EQ(std::string(item->text.bytes()), "Off");
+    EXPECT_EQ(std::string(item->next->text.bytes()), "On");
     EXPECT_EQ(item->next->value, 2u);
     EXPECT_EQ(tag_definition(9)->range.long_range.min, -256);
     EXPECT_EQ(tag_definition(12), nullptr);
@@ -173,7 +173,7 @@ TEST_F(TagsTest, EncodesAndDecodesValueStreams)
     EXPECT_EQ(Bytes(out, out + length), (Bytes{0, 2, 0, 0, 3, 'a', 'b', 'c', 0, 0, 1, 4}));
     TagValue* back = nullptr;
     ASSERT_EQ(get_tag_vars(&back, out, length), 0);
-    EXPECT_EQ(std::string(back->value.text), "abc");
+    EXPECT_EQ(std::string(back->value.text.bytes()), "abc");
     EXPECT_EQ(back->next->value.byte, 4);
     free_tag_values(back);
     // Too small a destination, unknown tags, cut streams.
@@ -250,18 +250,18 @@ TEST_F(TagsTest, MakesValuesWithRangeTests)
     free_tag_values(v);
     v = mak_tag_entry(3, &eleven);
     EXPECT_EQ(v->index, 0);
-    EXPECT_EQ(std::string(v->value.text),
+    EXPECT_EQ(std::string(v->value.text.bytes()),
               "\nTAG OUT OF RANGE   : [offset].\nThe valid range is : (-10,10)\nTag type           : INTEGER.");
-    std::free(v->value.text);
+    std::free(v->value.text.bytes());
     std::free(v);
     v = mak_tag_entry(77, &eleven);
     EXPECT_EQ(v->index, 0);
-    EXPECT_EQ(std::string(v->value.text), "\nINCORRECT TAG INDEX : 77\nThis tag index does not exist.");
-    std::free(v->value.text);
+    EXPECT_EQ(std::string(v->value.text.bytes()), "\nINCORRECT TAG INDEX : 77\nThis tag index does not exist.");
+    std::free(v->value.text.bytes());
     std::free(v);
     const char* longer = "0123456789012345678901234567890123456789";
     v = mak_tag_entry(0, &longer);
-    EXPECT_EQ(std::string(v->value.text).size(), 32u);
+    EXPECT_EQ(std::string(v->value.text.bytes()).size(), 32u);
     free_tag_values(v);
     EXPECT_EQ(tag_in_range(-1, 0, 10, TAG_POSITIVE_LONG), -1);
     EXPECT_EQ(tag_in_range(-1, -5, 10, TAG_LONG), 0);
@@ -389,8 +389,8 @@ TEST_F(TagsTest, ReleasingTheItemListsKeepsTheDefinitions)
     free_tag_lists();
     for (unsigned i = 0; i < QvTagTable.count; ++i)
         EXPECT_EQ(tag_item_list(tag_definition(i)), nullptr) << i;
-    EXPECT_EQ(std::string(tag_definition(4)->name), "power");
-    EXPECT_EQ(std::string(tag_definition(8)->description), "flags desc");
+    EXPECT_EQ(std::string(tag_definition(4)->name.bytes()), "power");
+    EXPECT_EQ(std::string(tag_definition(8)->description.bytes()), "flags desc");
     EXPECT_EQ(find_tag_by_name("flags"), 8);
     free_tag_lists();  // a second release finds nothing to free
 }

@@ -660,7 +660,7 @@ TEST_F(NodeStoreTest, TagValuesFromTexts)
     set_host_lookups(&none);
 
     TagValue* list = create_tag_value("name", "Office", nullptr);
-    EXPECT_STREQ(list->value.text, "Office");
+    EXPECT_STREQ(list->value.text.bytes(), "Office");
     TagValue* warranty = create_tag_value("printer_warranty_2", "2003", nullptr);
     EXPECT_EQ(warranty->value.byte, 7);
     TagValue* copies = create_tag_value("copies", " -1", nullptr);
@@ -689,7 +689,7 @@ TEST_F(NodeStoreTest, TagValuesFromTexts)
     EXPECT_EQ(append_tag_value_list(nullptr, nullptr), nullptr);
     EXPECT_EQ(append_tag_value_list(copies, nullptr), copies);
     TagValue* copy = copy_tag_value(list);
-    EXPECT_EQ(copy->value.text, list->value.text);  // shared, not copied
+    EXPECT_EQ(copy->value.text.bytes(), list->value.text.bytes());  // shared, not copied
     EXPECT_EQ(copy->next, list->next);
     free(copy);
     free_tag_value_list(list);

@@ -416,8 +416,8 @@ TEST_F(SettingsTest, ChangedValues)
     TagValue* changed = collectChangedValues(m);
     std::vector<std::string> got;
     for (TagValue* v = changed; v; v = v->next)
-        got.push_back(std::string(QvTagTable.rows[v->index].name) +
-                      (v->index == 0 ? "=" + std::string(v->value.text) : ""));
+        got.push_back(std::string(QvTagTable.rows[v->index].name.bytes()) +
+                      (v->index == 0 ? "=" + std::string(v->value.text.bytes()) : ""));
     EXPECT_EQ(got, (std::vector<std::string>{"element", "name=bb", "end"}));
     EXPECT_EQ(changed->value.byte, 2);
     free_tag_values(changed);

@@ -13,10 +13,11 @@ import sys
 import tempfile
 
 PROLOGUE = """#include <string>
+#include "client/tags.h"
 #include "model/nodes.h"
 #include "runtime/nls.h"
 void f(const OutsideText& name, const std::string& own, char c, const ReturnInfo* reply,
-       const PrinterNode* printer)
+       const PrinterNode* printer, const TagDef* tag, const TagValue* value)
 {
 """
 OUTSIDE = "outside text goes into a message only through its shown form"
@@ -46,6 +47,17 @@ CASES = [
      "NLSFPrint(stderr, msg::GENPercentS, reply->panel.screen);", OUTSIDE),
     ("a reply's community in NLSSPrint",
      "char b[1024]; NLSSPrint(b, msg::GENPercentS, reply->printer_entry.community);", OUTSIDE),
+    ("a tag's name in NLSShow", 'NLSShow(msg::GENPercentS, MESSAGE_INFO, "", nullptr, tag->name);',
+     OUTSIDE),
+    ("a tag's description in NLSFormat",
+     "char* t = NLSFormat(msg::GENPercentS, tag->description); (void)t;", OUTSIDE),
+    ("a tag list item's text in NLSPrint", "NLSPrint(msg::GENPercentS, tag->enum_byte->text);",
+     OUTSIDE),
+    ("a tag value's text in NLSFPrint", "NLSFPrint(stderr, msg::GENPercentS, value->value.text);",
+     OUTSIDE),
+    ("shown tag texts",
+     "NLSPrint(msg::GENPercentS, OutsideText(tag->name).terminal());"
+     " NLSPrint(msg::GENPercentS, OutsideText(value->value.text).terminal());", None),
     ("a std::string", "NLSPrint(msg::GENPercentS, own);", "a std::string goes into a message"),
     ("a bare char", "NLSPrint(msg::CATSunknownmsg, c);", "a character goes into a message"),
 ]
