@@ -22,6 +22,7 @@
 #include "engine/vstore_parts.h"
 #include "model/nodes.h"
 #include "runtime/nls.h"
+#include "runtime/outside_text.h"
 #include "runtime/param_list.h"
 #include "runtime/unique_fd.h"
 #include "runtime/whole_file.h"
@@ -190,7 +191,8 @@ CheckedRead readDefinition(const char* path, std::string& text, bool quiet)
 {
     CheckedRead r = readStoreFile(path, DEFINITION_FILE_LIMIT - 1, text);
     if (r == CHECKED_REFUSED && !quiet)
-        NLSShow(msg::VNTBadStoreFile, MESSAGE_ERROR, "G_T_V", nullptr, path);
+        NLSShow(msg::VNTBadStoreFile, MESSAGE_ERROR, "G_T_V", nullptr,
+                    OutsideText(path).terminal());
     return r;
 }
 
@@ -261,12 +263,14 @@ int writeDefinitionFile(const char* path, NodePtr* tree)
         return -1;
     ReplaceResult r = rewriteStoreFile(path, text);
     if (r == REPLACE_REFUSED) {
-        NLSShow(msg::VNTBadStoreFile, MESSAGE_ERROR, "Q_D_I", nullptr, path);
+        NLSShow(msg::VNTBadStoreFile, MESSAGE_ERROR, "Q_D_I", nullptr,
+                    OutsideText(path).terminal());
         return -1;
     }
     if (r != REPLACE_DONE) {
         int err = errno;
-        NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Q_D_I", nullptr, path);
+        NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Q_D_I", nullptr,
+                    OutsideText(path).terminal());
         ShowWriteFailure(path, err, MESSAGE_ERROR, "Q_D_I");
         return -1;
     }
@@ -280,7 +284,8 @@ int readKeyValue(const char* path, const char* tag, std::string& value)
     // Without a management server an unreadable file is no news.
     if (r != CHECKED_READ) {
         if (r != CHECKED_REFUSED && !RunsServerless())
-            NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "G_T_V", nullptr, path);
+            NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "G_T_V", nullptr,
+                    OutsideText(path).terminal());
         return -1;
     }
     bool found = false;
@@ -313,7 +318,8 @@ int loadDefinitionFile(const char* path)
     CheckedRead r = readDefinition(path, text, false);
     if (r != CHECKED_READ) {
         if (r != CHECKED_REFUSED)
-            NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Show_V", nullptr, path);
+            NLSShow(msg::GENCouldNotOpenFile, MESSAGE_ERROR, "Show_V", nullptr,
+                    OutsideText(path).terminal());
         return -1;
     }
     definitionLines(text, [&](const std::string& t, const std::string& v) {

@@ -43,6 +43,7 @@
 
 #include "model/trace.h"
 #include "runtime/nls.h"
+#include "runtime/outside_text.h"
 #include "runtime/system_files.h"
 
 namespace {
@@ -394,9 +395,10 @@ NodePtr* loadBuffer(const unsigned char* data, size_t size, const char* name)
     fclose(dbFile);
     dbFile = nullptr;
     if (tooManyNodes) {
+        std::string shown = OutsideText(name).terminal().str();
         fprintf(stderr, "ERROR !! \n");
-        fprintf(stderr, "An error has occurred while trying to read : %s\n", name);
-        fprintf(stderr, "More than %d nodes in [ %s ].\n", DDB_MAX_NODES, name);
+        fprintf(stderr, "An error has occurred while trying to read : %s\n", shown.c_str());
+        fprintf(stderr, "More than %d nodes in [ %s ].\n", DDB_MAX_NODES, shown.c_str());
         dropReadNodes();
         return nullptr;
     }
@@ -447,15 +449,17 @@ NodePtr* read_node_file(const char* path)
     SystemFile r = path ? ReadSystemFile(path, MAX_FILE_SIZE, data) : SYSTEM_FILE_MISSING;
     if (r == SYSTEM_FILE_OK)
         return loadBuffer(reinterpret_cast<const unsigned char*>(data.data()), data.size(), path);
+    // The path as a terminal shows it: a name may hold any byte.
+    std::string shown = OutsideText(path ? path : "").terminal().str();
     fprintf(stderr, "ERROR !! \n");
-    fprintf(stderr, "An error has occurred while trying to read : %s\n", path ? path : "");
+    fprintf(stderr, "An error has occurred while trying to read : %s\n", shown.c_str());
     if (r == SYSTEM_FILE_REFUSED && LastPathRefusal().fault == PathFault::TooLarge) {
-        fprintf(stderr, "[ %s ] is larger than %ld bytes.\n", path, MAX_FILE_SIZE);
+        fprintf(stderr, "[ %s ] is larger than %ld bytes.\n", shown.c_str(), MAX_FILE_SIZE);
         return nullptr;
     }
     if (r == SYSTEM_FILE_REFUSED)
         ShowPathRefused(MESSAGE_ERROR, "RNF");
-    fprintf(stderr, "Can't open [ %s ] for reading.\n", path ? path : "");
+    fprintf(stderr, "Can't open [ %s ] for reading.\n", shown.c_str());
     return nullptr;
 }
 

@@ -150,6 +150,16 @@ BOTH = ("\nERROR\n\nThe \"queue_name\" and \"printer_filename\" are mutually exc
 BIG = f"\n\n{QS}:  ERROR\n"
 
 
+def not_loaded(path):
+    """queueshow's closing lines for a database it could not load."""
+    return (BIG + f"\nPossible reasons:\n\t- File not found: {path}.\n\t- The above file name is "
+            "misspelled in the virtual queue file.\n\t- The above file got corrupted.\n"
+            f"\nTo correct the problem:\n\t- Recompile the {path} file.\n\t- Ensure the virtual "
+            "queue definition file exists and references the correct PDD file..\n\t- Refer to the "
+            "README file in the /usr/corvane/docs directory.\n\nIf the problem presists, call "
+            "Vantrel Technical Support.\n\n")
+
+
 def bad_char(ch, text, tag):
     return f"{BIG}The character {ch} in the string {text} is not valid for the tag {tag}.\n"
 
@@ -179,12 +189,7 @@ errors = [
     ("pdd value with /", ["-P", "escape"], bad_char("/", "../../../../etc/passwd", "pdd")),
     ("pdd value with leading dot", ["-P", "hidden"], bad_char(".", ".qsfix.b", "pdd")),
     ("unreadable database", ["-f", "broken"],
-     BIG + f"\nPossible reasons:\n\t- File not found: {BROKEN}.\n\t- The above file name is "
-     "misspelled in the virtual queue file.\n\t- The above file got corrupted.\n"
-     f"\nTo correct the problem:\n\t- Recompile the {BROKEN} file.\n\t- Ensure the virtual queue "
-     "definition file exists and references the correct PDD file..\n\t- Refer to the README file "
-     "in the /usr/corvane/docs directory.\n\nIf the problem presists, call Vantrel Technical "
-     "Support.\n\n"),
+     not_loaded(BROKEN)),
 ]
 for name, args, want in errors:
     c.result(name, qs(*args), rc=255, out="", err=want)
@@ -222,5 +227,17 @@ for locale in ("C", "C.UTF-8"):
 shutil.copy(FIXTURE, f"{PDD_BIN}/t\x1b[7m.b")
 c.result("text file name with an escape sequence", qs("-f", "t\x1b[7m"), rc=0, out=listing(WIDE),
          err=f"\nWARNING\n     Could not find : {PDD_TEXT}/t\\x1b[7m\n\n")
+
+# A database that exists but cannot be read (a folder): the reader's lines
+# name it in their shown form too.
+UNREAD = "u\x1b[1m\nqueueshow: forged"
+os.makedirs(f"{PDD_BIN}/{UNREAD}.b", exist_ok=True)
+SHOWN = f"{PDD_BIN}/u\\x1b[1m\\x0aqueueshow: forged.b"
+c.result("unreadable database named with an escape sequence and a line feed", qs("-f", UNREAD),
+         rc=255, out="",
+         err=f"ERROR !! \nAn error has occurred while trying to read : {SHOWN}\n"
+         f"ERROR: {SHOWN} was refused: {SHOWN}, of root, is not a regular file (it is a FIFO, "
+         "device, socket or folder). Nothing was read or changed.\n"
+         f"Can't open [ {SHOWN} ] for reading.\n" + not_loaded(SHOWN))
 
 c.report()

@@ -113,6 +113,48 @@ TEST_F(Store, UnopenableFileReportedOnlyWithAServer)
     SetServerLinkHooks({});
 }
 
+// A definition file's name reaches the readers' messages as a terminal shows
+// it: its escape sequence and line feed written out, never as they came.
+TEST_F(Store, ReadersShowTheFileNameInItsTerminalForm)
+{
+    const std::string dir = "/var/spool/corvane/vir_queues/";
+    const std::string path = dir + "q\x1b[2J\nERROR: forged";
+    const std::string shown = dir + "q\\x1b[2J\\x0aERROR: forged";
+    ASSERT_EQ(mkfifo(at(path + "-fifo").c_str(), 0600), 0);
+    SetServerLinkHooks({nullptr, [] { return 0; }});
+    struct Case {
+        const char* what;
+        std::function<int(const char*)> read;
+        std::string suffix;
+        std::string message;
+    } cases[] = {
+        {"readKeyValue, no file",
+         [](const char* p) {
+             std::string v;
+             return readKeyValue(p, "queue_name", v);
+         },
+         "", "ERROR: Could not open file: " + shown + "\n"},
+        {"loadDefinitionFile, no file", loadDefinitionFile, "",
+         "ERROR: Could not open file: " + shown + "\n"},
+        {"loadDefinitionFile, a FIFO", loadDefinitionFile, "-fifo",
+         "ERROR: " + shown + "-fifo is not a file as the commands write it (a link, a FIFO or "
+         "device, a file of another owner, or too large); it was not read.\n"},
+    };
+    for (const Case& c : cases) {
+        shownMessages().clear();
+        EXPECT_EQ(c.read((path + c.suffix).c_str()), -1) << c.what;
+        bool found = false;
+        for (const Shown& m : shownMessages()) {
+            found = found || m.text == c.message;
+            EXPECT_EQ(m.text.find_first_of("\x1b"), std::string::npos) << c.what << ": " << m.text;
+            EXPECT_EQ(m.text.find("\nERROR: forged"), std::string::npos) << c.what << ": " << m.text;
+        }
+        EXPECT_TRUE(found) << c.what << ": " << c.message;
+    }
+    ParamListFree();
+    SetServerLinkHooks({});
+}
+
 TEST_F(Store, OnlyValidDevicesAreListed)
 {
     std::string dir = at("/var/spool/corvane/vir_devices/");
