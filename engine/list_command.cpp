@@ -307,7 +307,7 @@ void printValue(const TagValue* v)
         inet_ntop(AF_INET, v->value.ip, dotted, sizeof dotted);
         HostRecord* host = create_host_record(dotted);
         std::string name =
-            host && host->h_name ? OutsideText(host->h_name).terminal().str() : dotted;
+            host && host->h_name.bytes() ? OutsideText(host->h_name).terminal().str() : dotted;
         std::printf("%s%s\n", d.c_str(), name.c_str());
         free_host_record(host);
         break;

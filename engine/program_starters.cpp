@@ -41,8 +41,7 @@ std::string displayName()
 // The server's host name, empty when the program works without a server.
 std::string serverHostName()
 {
-    HostRecord* host = DecidedServerHost();
-    return host && host->h_name ? host->h_name : "";
+    return host_record_name_bytes(DecidedServerHost());
 }
 
 std::string programPath(const char* name)

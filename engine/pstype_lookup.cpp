@@ -257,7 +257,7 @@ int askServerForType(HostRecord* host, char port)
         return 0;
     uint32_t address;
     std::memcpy(&address, host->h_addr_list[0], 4);
-    HostRecord* copy = create_host_record_from_address(host->h_name, address);
+    HostRecord* copy = create_host_record_from_address(host->h_name.bytes(), address);
     PrinterNode* queried = create_printer_node(copy, nextPrinterNumber(), (unsigned char)port);
     if (queried == nullptr) {
         free_host_record(copy);
@@ -312,7 +312,7 @@ void process_ip()
         own = create_host_record(nodeValue("network_host").c_str());
         host = own;
     }
-    std::string name = host != nullptr && host->h_name != nullptr ? host->h_name : "";
+    std::string name = host_record_name_bytes(host);
 
     int type = 0;
     if (withServer())

@@ -392,7 +392,7 @@ void free_host_record(HostRecord* record)
 {
     if (!record)
         return;
-    free(record->h_name);
+    free(record->h_name.bytes());
     if (record->h_addr_list)
         free(record->h_addr_list[0]);
     free(record->h_addr_list);

@@ -379,6 +379,11 @@ HostRecord* create_host_record_from_address(const char* text, uint32_t address)
     return record;
 }
 
+const char* host_record_name_bytes(const HostRecord* host)
+{
+    return host && host->h_name.bytes() ? host->h_name.bytes() : "";
+}
+
 namespace {
 
 HostRecord* fromEntry(struct hostent* entry)
@@ -401,9 +406,9 @@ HostRecord* create_host_record(const char* text)
     struct in_addr address;
     if (inet_aton(name, &address)) {
         // A name that does not come in time counts as none (host_names.h).
-        std::string found;
+        OutsideText found;
         return create_host_record_from_address(
-            host_name_of(address.s_addr, &found) ? found.c_str() : name, address.s_addr);
+            host_name_of(address.s_addr, &found) ? found.bytes().c_str() : name, address.s_addr);
     }
     // A name that resolves to nothing (an empty one too) has no record: it
     // never stands for the broadcast address.
@@ -425,7 +430,7 @@ int copy_host_record(HostRecord* target, const struct hostent* entry)
             return -1;
         }
     }
-    free(target->h_name);
+    free(target->h_name.bytes());
     target->h_name = dup_string(entry->h_name);
     target->h_addrtype = entry->h_addrtype;
     target->h_length = entry->h_length;

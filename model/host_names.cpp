@@ -198,7 +198,7 @@ void start_host_lookups(const uint32_t* addresses, size_t count)
     start(t);
 }
 
-bool host_name_of(uint32_t address, std::string* name)
+bool host_name_of(uint32_t address, OutsideText* name)
 {
     std::shared_ptr<Table> t = current();
     std::unique_lock<std::mutex> held(t->lock);
@@ -216,7 +216,7 @@ bool host_name_of(uint32_t address, std::string* name)
         finish(*t, e, Lookup::GivenUp);
     if (e.state != Lookup::Named)
         return false;
-    *name = e.name;
+    *name = OutsideText(e.name);
     return true;
 }
 

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/outside_text.h"
+
 // How long the lookups of a list are waited for at most, from when they
 // were asked (a name server that answers a few a second).
 constexpr std::chrono::seconds kHostListWait{60};
@@ -29,7 +31,8 @@ std::chrono::milliseconds host_name_wait();
 void start_host_lookups(const uint32_t* addresses, size_t count);
 // The name of an address, asked for first when it was not: waits until its
 // lookup ends or its deadline passes. False when it has no name in time.
-bool host_name_of(uint32_t address, std::string* name);
+// The name is the name service's: outside text.
+bool host_name_of(uint32_t address, OutsideText* name);
 // The lookups neither answered nor given up yet (one whose deadline passed
 // may count until a wait for it gives it up); never waits.
 size_t host_lookups_under_way();

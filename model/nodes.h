@@ -184,7 +184,7 @@ struct ArrayEndItem {  // kind 20
 
 // A resolved host, in the shape of a resolver host entry.
 struct HostRecord {
-    char* h_name;
+    OutsideChars h_name;  // as typed or as the name service gave it
     char** h_aliases;  // always null
     int h_addrtype;    // 2 (IPv4)
     int h_length;      // 4
@@ -387,6 +387,9 @@ PrinterNode* create_unnamed_printer_node(const PrinterInfo* info, uint32_t numbe
 PrinterNode* create_printer_node(HostRecord* host, uint32_t number, unsigned char port);
 HostRecord* create_host_record(const char* text);
 HostRecord* create_host_record_from_address(const char* text, uint32_t address);
+// A host record's name as it came, "" for none or no record: for comparing,
+// copying and requests, never for showing.
+const char* host_record_name_bytes(const HostRecord* host);
 NodePtr* create_status_node(PrinterNode* printer);
 NodePtr* create_full_gui_node(const PrinterGeneralInfo* configuration, int multi_port);
 NodePtr* create_screen_state(const ScreenDef* definition, int i);

@@ -53,8 +53,8 @@ int compareRows(const NodePtr* a, const NodePtr* b, bool by_host_name)
 {
     const PrinterNode* pa = printer_of(a);
     const PrinterNode* pb = printer_of(b);
-    int c = by_host_name ? compare_strings(pa ? pa->host ? pa->host->h_name : nullptr : nullptr,
-                                           pb ? pb->host ? pb->host->h_name : nullptr : nullptr)
+    int c = by_host_name ? compare_strings(pa ? pa->host ? pa->host->h_name.bytes() : nullptr : nullptr,
+                                           pb ? pb->host ? pb->host->h_name.bytes() : nullptr : nullptr)
                          : compare_strings(pa ? printer_label_bytes(pa) : nullptr,
                                            pb ? printer_label_bytes(pb) : nullptr);
     if (c != 0)
@@ -289,7 +289,7 @@ NodePtr* findPrinterByHost(const char* host_spec, char port, HostRecord** host_o
                 continue;
             if (match_port && (!printer->info || get_port_char(&printer->info->address) != port))
                 continue;
-            if (same_host_name(host->h_name, printer_host_bytes(printer)))
+            if (same_host_name(host->h_name.bytes(), printer_host_bytes(printer)))
                 found = list->items[i];
         }
     }
@@ -349,7 +349,7 @@ bool addDirectHostPorts(PrinterNode* printer)
     bool r = matchesDirectHost(printer, false);
     if (!r)
         return false;
-    std::string host = directHost->h_name ? directHost->h_name : "";
+    std::string host = host_record_name_bytes(directHost);
     unsigned type = printer->info->server_type;
     std::string ports = "1";
     if (type == 3 || type == 4 || type == 9 || type == 10)

@@ -254,6 +254,12 @@ void replaceText(char** text, const std::string& value)
     *text = dup_string(value.c_str());
 }
 
+void replaceText(OutsideChars* text, const std::string& value)
+{
+    std::free(text->bytes());
+    *text = dup_string(value.c_str());
+}
+
 }  // namespace
 
 void name_loaded_printers(bool pump)
@@ -279,13 +285,13 @@ void name_loaded_printers(bool pump)
     waited.swap(unnamed);
     NodeList* all = allPrinters();
     for (const Unnamed& u : waited) {
-        std::string name;
+        OutsideText name;
         PrinterNode* printer = find_printer_by_number(u.number, all);
         if (!host_name_of(u.address, &name) || printer == nullptr || printer->host == nullptr)
             continue;
-        replaceText(&printer->host->h_name, name);
+        replaceText(&printer->host->h_name, name.bytes());
         if (NodePtr* row = find_row_of(all, printer))
-            replaceText(&row->name, name);
+            replaceText(&row->name, name.bytes());
     }
 }
 

@@ -158,7 +158,7 @@ PanelNode* get_panel_node(const PrinterNode* printer)
 
 const char* printer_host_bytes(const PrinterNode* printer)
 {
-    return printer && printer->host && printer->host->h_name ? printer->host->h_name : "";
+    return printer ? host_record_name_bytes(printer->host) : "";
 }
 
 OutsideText get_printer_host(const PrinterNode* printer)

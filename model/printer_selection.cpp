@@ -101,7 +101,7 @@ void save_printer_view(const unsigned* selection, const char* file_name,
         NLSShow(msg::GENFileNotCreated, MESSAGE_INFO, "ANF", nullptr, file_name);
         return;
     }
-    write_view_header(f, server_host && server_host->h_name ? server_host->h_name : "");
+    write_view_header(f, host_record_name_bytes(server_host));
     NodeList* all = allPrinters();
     for (int i = 0; all && i <= all->last; ++i) {
         PrinterNode* printer = printer_of(all->items[i]);

@@ -26,7 +26,8 @@ void ConnectToServer(int* argc, char** argv)
     if (host->h_addr_list != nullptr && host->h_addr_list[0] != nullptr)
         inet_ntop(AF_INET, host->h_addr_list[0], dotted, sizeof dotted);
     // The name service's name, as every message shows outside text.
-    ShownForm name = OutsideText(host->h_name ? host->h_name : dotted).terminal();
+    ShownForm name =
+        (host->h_name.bytes() ? OutsideText(host->h_name) : OutsideText(dotted)).terminal();
     NLSShow(msg::GENConnecting, MESSAGE_INFO, "C", nullptr, ProgramName(), name);
     bool splash = NoGui == 0 && NoSplash == 0;
     if (splash)

@@ -53,8 +53,7 @@ std::string display_name()
 
 std::string server_host()
 {
-    HostRecord* host = DecidedServerHost();
-    return host && host->h_name ? host->h_name : "";
+    return host_record_name_bytes(DecidedServerHost());
 }
 
 // A fork failure has been reported by start_program; anything else is a

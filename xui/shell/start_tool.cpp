@@ -61,7 +61,7 @@ void start_menu_program(int id)
     if ((display == nullptr || *display == '\0') && xui_top_level() != nullptr)
         display = DisplayString(XtDisplay(xui_top_level()));
     std::vector<std::string> argv =
-        tool_arguments(id, host != nullptr ? host->h_name : nullptr, display);
+        tool_arguments(id, host != nullptr ? host->h_name.bytes() : nullptr, display);
     if (argv.empty())
         return;
     if (start_program(argv) == StartResult::NotExecuted) {

@@ -81,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     inet_pton(AF_INET, "10.1.2.3", &address);
     start_host_lookups(&address.s_addr, 1);
     answer(data, size);
-    std::string name;
+    OutsideText name;
     if (host_name_of(address.s_addr, &name) &&
-        (name.empty() || name.size() > 254 || !host_names::nameFit(name.c_str(), true)))
+        (name.empty() || name.bytes().size() > 254 || !host_names::nameFit(name.bytes().c_str(), true)))
         abort();
     return 0;
 }

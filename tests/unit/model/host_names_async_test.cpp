@@ -151,11 +151,11 @@ TEST_F(HostsFileAlone, NamesFromTheFile)
     for (int i = 1; i <= 201; ++i)
         list.push_back(addressOf(("10.2.0." + std::to_string(i)).c_str()));
     start_host_lookups(list.data(), list.size());
-    std::string name;
+    OutsideText name;
     EXPECT_TRUE(host_name_of(addressOf("10.2.0.1"), &name));
-    EXPECT_EQ(name, "h1.lab");
+    EXPECT_EQ(name.bytes(), "h1.lab");
     EXPECT_TRUE(host_name_of(addressOf("10.2.0.200"), &name));
-    EXPECT_EQ(name, "h200.lab");
+    EXPECT_EQ(name.bytes(), "h200.lab");
     EXPECT_FALSE(host_name_of(addressOf("10.2.0.201"), &name));
     EXPECT_EQ(host_lookups_under_way(), 0u);
     EXPECT_TRUE(driverEnds());
@@ -179,13 +179,13 @@ TEST_F(HostsFileAlone, LookupsPastTheirDeadlineWhenTakenEndTheThread)
     start_host_lookups(list, 2);
     EXPECT_TRUE(driverEnds()) << "the resolver's thread still runs";
     EXPECT_EQ(host_lookups_under_way(), 0u);
-    std::string name;
-    EXPECT_FALSE(host_name_of(list[0], &name)) << name;
+    OutsideText name;
+    EXPECT_FALSE(host_name_of(list[0], &name)) << name.bytes();
     // The next lookups start a thread again, and in time they are named.
     set_host_list_wait(std::chrono::hours(1));
     use(nullptr);
     EXPECT_TRUE(host_name_of(list[1], &name));
-    EXPECT_EQ(name, "h2.lab");
+    EXPECT_EQ(name.bytes(), "h2.lab");
     EXPECT_TRUE(driverEnds());
 }
 
@@ -325,9 +325,9 @@ std::string lookupsOfASilentNameServer()
     for (const auto& [question, times] : asked)
         if (times != 2)
             wrong += "a question asked " + std::to_string(times) + " times; ";
-    std::string name;
+    OutsideText name;
     if (host_name_of(list[0], &name))
-        wrong += "a name came: " + name;
+        wrong += "a name came: " + name.bytes();
     return wrong;
 }
 
@@ -348,9 +348,9 @@ std::string longListEnds(milliseconds wait)
         list.push_back(htonl(0x0a000000u + uint32_t(i)));
     start_host_lookups(list.data(), list.size());
     std::string wrong = lookupsEnd();
-    std::string name;
+    OutsideText name;
     if (host_name_of(list[kLongList - 1], &name))
-        wrong += "a name came: " + name;
+        wrong += "a name came: " + name.bytes();
     return wrong;
 }
 
@@ -524,9 +524,9 @@ std::string everyNamed(const std::vector<uint32_t>& list)
 {
     std::string wrong;
     for (uint32_t a : list) {
-        std::string name;
-        if (!host_name_of(a, &name) || name != DroppingNameServer::nameOf(a))
-            wrong += "not named: " + DroppingNameServer::queryOf(a) + " (" + name + "); ";
+        OutsideText name;
+        if (!host_name_of(a, &name) || name.bytes() != DroppingNameServer::nameOf(a))
+            wrong += "not named: " + DroppingNameServer::queryOf(a) + " (" + name.bytes() + "); ";
     }
     return wrong;
 }
@@ -576,7 +576,8 @@ std::string aLostQueryIsAskedAgainAtItsDueTime()
     if (!server.serving())
         return "no name server";
     set_host_name_wait(std::chrono::seconds(3));
-    std::string name, wrong;
+    OutsideText name;
+    std::string wrong;
     const std::pair<const char*, uint32_t> lists[] = {{"10.5.", once}, {"10.7.", never}};
     for (const auto& [prefix, last] : lists) {
         std::vector<uint32_t> list = listOf(50, prefix);
@@ -584,12 +585,12 @@ std::string aLostQueryIsAskedAgainAtItsDueTime()
         const auto asked = std::chrono::steady_clock::now();
         start_host_lookups(list.data(), list.size());
         const bool named = host_name_of(last, &name);
-        if (last == once && (!named || name != DroppingNameServer::nameOf(once)))
+        if (last == once && (!named || name.bytes() != DroppingNameServer::nameOf(once)))
             wrong += "the address asked again was not named; ";
         else if (last == once && std::chrono::steady_clock::now() - asked >= std::chrono::seconds(3))
             wrong += "named at its deadline only; ";
         if (last == never && named)
-            wrong += "a dropped address was named: " + name + "; ";
+            wrong += "a dropped address was named: " + name.bytes() + "; ";
         list.pop_back();
         wrong += everyNamed(list);
     }

@@ -143,7 +143,7 @@ protected:
     static std::string recordName(const char* address)
     {
         HostRecord* record = create_host_record(address);
-        std::string name = record && record->h_name ? record->h_name : "(none)";
+        std::string name = record && record->h_name.bytes() ? record->h_name.bytes() : "(none)";
         free_host_record(record);
         return name;
     }
@@ -161,9 +161,9 @@ TEST_F(HostNames, EachAddressOnce)
                  {"10.0.0.1", "one.example"}};
     for (const auto& c : cases)
         EXPECT_EQ(recordName(c.address), c.name) << c.address;
-    std::string name;
+    OutsideText name;
     EXPECT_TRUE(host_name_of(addressOf("10.0.0.1"), &name));
-    EXPECT_EQ(name, "one.example");
+    EXPECT_EQ(name.bytes(), "one.example");
     EXPECT_FALSE(host_name_of(addressOf("10.0.0.2"), &name));
     EXPECT_EQ(calls("10.0.0.1"), 1);
     EXPECT_EQ(calls("10.0.0.2"), 1);

@@ -371,7 +371,7 @@ TEST_F(NodeStoreTest, HostRecords)
         ASSERT_EQ(record != nullptr, c.name != nullptr) << c.text;
         if (!record)
             continue;
-        EXPECT_STREQ(record->h_name, c.name);
+        EXPECT_STREQ(record->h_name.bytes(), c.name);
         EXPECT_EQ(record->h_addrtype, AF_INET);
         EXPECT_EQ(record->h_length, 4);
         EXPECT_EQ(record->h_aliases, nullptr);
@@ -384,7 +384,7 @@ TEST_F(NodeStoreTest, HostRecords)
     HostLookups known = {knownHost, noName};
     set_host_lookups(&known);
     HostRecord* record = create_host_record("10.9.8.7");
-    EXPECT_STREQ(record->h_name, "printer.example");
+    EXPECT_STREQ(record->h_name.bytes(), "printer.example");
 
     PrinterNode* printer = create_printer_node(record, 12, '2');
     EXPECT_EQ(printer->info->address.kind, 1);
@@ -392,7 +392,7 @@ TEST_F(NodeStoreTest, HostRecords)
     EXPECT_EQ(printer->info->address.ip[0], 10);
     EXPECT_EQ(printer->info->address.ip[3], 7);
     PrinterNode* again = create_printer_node_from_info(printer->info, 13);
-    EXPECT_STREQ(again->host->h_name, "printer.example");
+    EXPECT_STREQ(again->host->h_name.bytes(), "printer.example");
     EXPECT_EQ(again->info->address.port_char, '2');
     EXPECT_EQ(again->number, 13u);
     EXPECT_EQ(again->request_state, 0);

@@ -55,9 +55,12 @@ CASES = [
      OUTSIDE),
     ("a tag value's text in NLSFPrint", "NLSFPrint(stderr, msg::GENPercentS, value->value.text);",
      OUTSIDE),
-    ("shown tag texts",
+    ("a host record's name in NLSSPrint",
+     "char b[1024]; NLSSPrint(b, msg::GENPercentS, printer->host->h_name);", OUTSIDE),
+    ("shown tag texts and host name",
      "NLSPrint(msg::GENPercentS, OutsideText(tag->name).terminal());"
-     " NLSPrint(msg::GENPercentS, OutsideText(value->value.text).terminal());", None),
+     " NLSPrint(msg::GENPercentS, OutsideText(value->value.text).terminal());"
+     " NLSPrint(msg::GENPercentS, OutsideText(printer->host->h_name).terminal());", None),
     ("a std::string", "NLSPrint(msg::GENPercentS, own);", "a std::string goes into a message"),
     ("a bare char", "NLSPrint(msg::CATSunknownmsg, c);", "a character goes into a message"),
 ]
