@@ -359,6 +359,33 @@ TEST_F(TagsTest, CompiledTagFile)
     rmdir(dir);
 }
 
+// The compiled tag file's trace names a definition in its visible form: a
+// server's tag name never writes its escape sequence or line feed there.
+TEST_F(TagsTest, CompiledTagFileTraceShowsTheNamesVisibly)
+{
+    const std::string hostile = "n\x1b[2J\nforged";
+    Bytes data = cat({{0, 2}, def(1, 0, hostile, 3, 2, {2, 0, 32, 0}),
+                      def(1, 1, hostile, 5, 2, {4, 0xFF, 0xF6, 0, 10, 0})});
+    ASSERT_EQ(read_tag_table(data.data(), data.size()), 0);
+    char dir[] = "/tmp/tagtraceXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string path = std::string(dir) + "/tags.bin";
+    unsigned char buffer[1024];
+    set_tag_buffer(buffer);
+    set_tag_buffer_length(sizeof buffer);
+    std::string text = traced(0x80, [&] {
+        EXPECT_EQ(write_compiled_tags(QvTagTable.rows, QvTagTable.count, path.c_str()), 0);
+    });
+    set_tag_buffer_length(0);
+    set_tag_buffer(nullptr);
+    unlink(path.c_str());
+    rmdir(dir);
+    for (const char* line : {"Printing type_string for n\\x1b[2J\\x0aforged (string type) : (0,32)\n",
+                             "Printing type_string for n\\x1b[2J\\x0aforged (integer type) : (-10,10)\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "in:\n" << text;
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+}
+
 TEST_F(TagsTest, EnumWordBlock)
 {
     TagListItem off{2, (char*)"Off", nullptr};
