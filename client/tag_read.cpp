@@ -302,9 +302,11 @@ int find_tag_by_name(const char* name)
 {
     if (name == nullptr)
         return -1;
-    for (unsigned i = 0; i < QvTagTable.count; ++i)
-        if (QvTagTable.rows[i].name.bytes() && std::strcmp(QvTagTable.rows[i].name.bytes(), name) == 0)
+    for (unsigned i = 0; i < QvTagTable.count; ++i) {
+        const char* row = QvTagTable.rows[i].name.bytes();
+        if (row && std::strcmp(row, name) == 0)
             return (int)i;
+    }
     return -1;
 }
 

@@ -111,7 +111,8 @@ long write_tag_entry(const TagDef* row, long position)
         break;
     case TAG_STRING:
         if (trace)
-            std::fprintf(f, "Printing type_string for %s (string type) : (%d,%d)\n", qv_visible(row->name),
+            std::fprintf(f, "Printing type_string for %s (string type) : (%d,%d)\n",
+                         qv_visible(row->name),
                          row->range.string.min, row->range.string.max);
         content[0] = row->range.string.min;
         content[1] = row->range.string.max;

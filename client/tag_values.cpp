@@ -155,7 +155,9 @@ int put_tag_vars(const TagValue* values, unsigned char* destination, size_t capa
         unsigned char* p = destination + position;
         switch (w) {
         case W_EMPTY: position += (size_t)put_tag_value_string(p, v->index, ""); break;
-        case W_STRING: position += (size_t)put_tag_value_string(p, v->index, v->value.text.bytes()); break;
+        case W_STRING:
+            position += (size_t)put_tag_value_string(p, v->index, v->value.text.bytes());
+            break;
         case W_BYTE: position += (size_t)put_tag_value_u8(p, v->index, v->value.byte); break;
         case W_WORD: position += (size_t)put_tag_value_u16(p, v->index, v->value.word); break;
         case W_LONG: position += (size_t)put_tag_value_u32(p, v->index, v->value.dword); break;
@@ -318,7 +320,8 @@ TagValue* mak_tag_entry(unsigned index, const void* value)
         return v;
     }
     if (tag_in_range(number, minimum, maximum, d->type) != 0) {
-        std::snprintf(message, sizeof message, refusal, d->name.bytes() ? d->name.bytes() : "", (int)minimum,
+        const char* name = d->name.bytes() ? d->name.bytes() : "";
+        std::snprintf(message, sizeof message, refusal, name, (int)minimum,
                       (int)maximum);
         v->index = 0;
         v->value.text = strdup(message);

@@ -53,8 +53,8 @@ int compareRows(const NodePtr* a, const NodePtr* b, bool by_host_name)
 {
     const PrinterNode* pa = printer_of(a);
     const PrinterNode* pb = printer_of(b);
-    int c = by_host_name ? compare_strings(pa ? pa->host ? pa->host->h_name.bytes() : nullptr : nullptr,
-                                           pb ? pb->host ? pb->host->h_name.bytes() : nullptr : nullptr)
+    int c = by_host_name ? compare_strings(pa && pa->host ? pa->host->h_name.bytes() : nullptr,
+                                           pb && pb->host ? pb->host->h_name.bytes() : nullptr)
                          : compare_strings(pa ? printer_label_bytes(pa) : nullptr,
                                            pb ? printer_label_bytes(pb) : nullptr);
     if (c != 0)

@@ -59,6 +59,18 @@ std::string helpTag(const TagDef* def)
     return std::string("Help_") + (def->name.bytes() ? def->name.bytes() : "");
 }
 
+// The definition's description and name as a page's record keeps them (the
+// pages show a record's texts by their own visible rule).
+const char* titleOf(const ItemContext& c)
+{
+    return c.def->description.bytes();
+}
+
+const char* tagOf(const ItemContext& c)
+{
+    return c.def->name.bytes();
+}
+
 void putItem(const ItemContext& c, int kind, void* record)
 {
     if (record)
@@ -67,13 +79,13 @@ void putItem(const ItemContext& c, int kind, void* record)
 
 void putTextRow(const ItemContext& c, const char* text)
 {
-    putItem(c, TEXT_ROW, create_text_row(c.def->description.bytes(), "", text));
+    putItem(c, TEXT_ROW, create_text_row(titleOf(c), "", text));
 }
 
 void putNumber(const ItemContext& c, long value, long minimum, long maximum)
 {
     putItem(c, NUMBER,
-            create_number_node(c.def->description.bytes(), c.def->description.bytes(), c.def->name.bytes(),
+            create_number_node(titleOf(c), titleOf(c), tagOf(c),
                                helpTag(c.def).c_str(), "", int(value), 0, int(minimum),
                                int(maximum), nullptr, nullptr, 0));
 }
@@ -110,7 +122,7 @@ uint32_t rawValue(const TagDef* def, const TagValue* v)
 void addInformationItem(const ItemContext& c, int index)
 {
     putItem(c, FUNCTION_ITEM,
-            create_function_item(c.def->description.bytes(), "build_information_araea()",
+            create_function_item(titleOf(c), "build_information_araea()",
                                  c.def->range.info.area, c.def->command, index));
 }
 
@@ -118,7 +130,7 @@ void addInformationItem(const ItemContext& c, int index)
 bool addStringTagItem(const ItemContext& c)
 {
     OutsideRef value = c.value->value.text;
-    if (c.def->name.bytes() && std::strcmp(c.def->name.bytes(), "tag_error") == 0) {
+    if (tagOf(c) && std::strcmp(tagOf(c), "tag_error") == 0) {
         // The print server's text, as a terminal shows it.
         NLSShow(msg::GENPercentS, MESSAGE_INFO, "HSPS", nullptr, OutsideText(value).terminal());
         return false;
@@ -126,7 +138,7 @@ bool addStringTagItem(const ItemContext& c)
     const char* text = value.bytes() ? value.bytes() : "";
     if (editable(c.def))
         putItem(c, STRING,
-                create_string_node(c.def->description.bytes(), c.def->description.bytes(), c.def->name.bytes(),
+                create_string_node(titleOf(c), titleOf(c), tagOf(c),
                                    helpTag(c.def).c_str(), "", text, 15, nullptr, nullptr,
                                    c.def->range.string.max, nullptr, nullptr));
     else if (showOnly(c.def))
@@ -137,7 +149,7 @@ bool addStringTagItem(const ItemContext& c)
 void addByteTagItem(const ItemContext& c)
 {
     long value = c.value->value.byte;
-    const char* name = c.def->name.bytes() ? c.def->name.bytes() : "";
+    const char* name = tagOf(c) ? tagOf(c) : "";
     if (std::strcmp(name, "printer_warranty_1") == 0)
         numberItem(c, value, 0, 12, value);
     else if (std::strcmp(name, "printer_warranty_2") == 0)
@@ -152,7 +164,7 @@ void addIpAddressTagItem(const ItemContext& c)
     const char* text = dotted(c.value, buffer);
     if (editable(c.def))
         putItem(c, STRING,
-                create_string_node(c.def->description.bytes(), c.def->description.bytes(), c.def->name.bytes(),
+                create_string_node(titleOf(c), titleOf(c), tagOf(c),
                                    helpTag(c.def).c_str(), "", text, 31, nullptr, nullptr, 255,
                                    "valid_ip()", nullptr));
     else if (showOnly(c.def))
@@ -175,7 +187,7 @@ void addEnumTagItem(const ItemContext& c)
     }
     if (!editable(c.def) || count == 0)
         return;
-    ListNode* list = create_list_node(c.def->description.bytes(), c.def->description.bytes(), c.def->name.bytes(),
+    ListNode* list = create_list_node(titleOf(c), titleOf(c), tagOf(c),
                                       helpTag(c.def).c_str(), chosen, count);
     if (!list)
         return;
@@ -228,10 +240,10 @@ bool addItem(ItemContext& c, int& currentIndex)
     case TAG_INDEX_OF_ARRAY:
         currentIndex = c.value->value.byte;
         putItem(c, ARRAY_INDEX,
-                create_array_index_item(c.def->description.bytes(), c.def->name.bytes(), currentIndex));
+                create_array_index_item(titleOf(c), tagOf(c), currentIndex));
         break;
     case TAG_END_ARRAY:
-        putItem(c, ARRAY_END, create_array_end_item(c.def->description.bytes(), c.def->name.bytes()));
+        putItem(c, ARRAY_END, create_array_end_item(titleOf(c), tagOf(c)));
         break;
     default: break;  // Float and unknown types: the position stays empty
     }

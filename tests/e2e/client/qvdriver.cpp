@@ -263,7 +263,8 @@ void print_reply(const std::string& label, const ReturnInfo* r)
         line(label + " tagvars count=" + std::to_string(n));
         for (const TagValue* v = r->tag_vars; v; v = v->next) {
             const TagDef* d = tag_definition(v->index);
-            line("  tag " + std::string(d && d->name.bytes() ? d->name.bytes() : "?") + "=" + tag_value_text(v));
+            const char* name = d && d->name.bytes() ? d->name.bytes() : "?";
+            line("  tag " + std::string(name) + "=" + tag_value_text(v));
         }
         break;
     }

@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     answer(data, size);
     OutsideText name;
     if (host_name_of(address.s_addr, &name) &&
-        (name.empty() || name.bytes().size() > 254 || !host_names::nameFit(name.bytes().c_str(), true)))
+        (name.empty() || name.bytes().size() > 254 ||
+         !host_names::nameFit(name.bytes().c_str(), true)))
         abort();
     return 0;
 }

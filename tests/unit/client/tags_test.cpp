@@ -256,7 +256,8 @@ TEST_F(TagsTest, MakesValuesWithRangeTests)
     std::free(v);
     v = mak_tag_entry(77, &eleven);
     EXPECT_EQ(v->index, 0);
-    EXPECT_EQ(std::string(v->value.text.bytes()), "\nINCORRECT TAG INDEX : 77\nThis tag index does not exist.");
+    EXPECT_EQ(std::string(v->value.text.bytes()),
+              "\nINCORRECT TAG INDEX : 77\nThis tag index does not exist.");
     std::free(v->value.text.bytes());
     std::free(v);
     const char* longer = "0123456789012345678901234567890123456789";
@@ -380,9 +381,9 @@ TEST_F(TagsTest, CompiledTagFileTraceShowsTheNamesVisibly)
     set_tag_buffer(nullptr);
     unlink(path.c_str());
     rmdir(dir);
-    for (const char* line : {"Printing type_string for n\\x1b[2J\\x0aforged (string type) : (0,32)\n",
-                             "Printing type_string for n\\x1b[2J\\x0aforged (integer type) : (-10,10)\n"})
-        EXPECT_NE(text.find(line), std::string::npos) << line << "in:\n" << text;
+    const std::string shown = "Printing type_string for n\\x1b[2J\\x0aforged ";
+    for (const char* rest : {"(string type) : (0,32)\n", "(integer type) : (-10,10)\n"})
+        EXPECT_NE(text.find(shown + rest), std::string::npos) << rest << " in:\n" << text;
     EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
 }
 

@@ -147,7 +147,8 @@ TEST_F(Store, ReadersShowTheFileNameInItsTerminalForm)
         for (const Shown& m : shownMessages()) {
             found = found || m.text == c.message;
             EXPECT_EQ(m.text.find_first_of("\x1b"), std::string::npos) << c.what << ": " << m.text;
-            EXPECT_EQ(m.text.find("\nERROR: forged"), std::string::npos) << c.what << ": " << m.text;
+            EXPECT_EQ(m.text.find("\nERROR: forged"), std::string::npos)
+                << c.what << ": " << m.text;
         }
         EXPECT_TRUE(found) << c.what << ": " << c.message;
     }
