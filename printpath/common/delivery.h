@@ -88,10 +88,11 @@ enum class WriteEnd {
     Interrupted,  // a caught signal came while waiting (see check_signals)
 };
 
-// Writes the whole block to a non-blocking descriptor, waiting for room
-// with the signal wake; a transient refusal (EAGAIN, EINTR) waits and
-// writes the same bytes again, any other error ends the block. *err holds
-// the error of Failed; *written the bytes taken.
+// Writes the block from *written on to a non-blocking descriptor, waiting
+// for room with the signal wake; a transient refusal (EAGAIN, EINTR) waits
+// and writes the same bytes again, any other error ends the block. *written
+// counts the bytes taken (an interrupted block goes on from there); *err
+// holds the error of Failed.
 WriteEnd write_block(int fd, const char* data, size_t len, size_t* written, int* err);
 
 }  // namespace printpath

@@ -85,10 +85,11 @@ void job_log_text(const std::string& text)
     write_raw(text);
 }
 
-void job_log_notice(const std::vector<std::string>& lines)
+void job_log_notice(const std::vector<std::string>& lines, bool responses_heading)
 {
     end_run();
-    write_raw(NLSString(msg::CATSprinterresp));
+    if (responses_heading)
+        write_raw(NLSString(msg::CATSprinterresp));
     for (const auto& l : lines)
         write_raw(l, true);
     write_raw("\n");

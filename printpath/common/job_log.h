@@ -37,8 +37,9 @@ bool job_log_is_open();
 // Text that starts on a line of its own (the time lines, the environment,
 // trace lines).
 void job_log_text(const std::string& text);
-// A notice: the header line, its lines (marked) and a line end.
-void job_log_notice(const std::vector<std::string>& lines);
+// A notice: the header line (unless it is the program's own error), its
+// lines (marked) and a line end.
+void job_log_notice(const std::vector<std::string>& lines, bool responses_heading = true);
 // What such a notice takes in the log, its control characters but one byte
 // each.
 size_t job_log_notice_size(const std::vector<std::string>& lines);
