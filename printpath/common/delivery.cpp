@@ -71,8 +71,7 @@ bool peer_closed_now(int fd)
 // One wait of the closing: the data connection while its close is not
 // yet seen, the intervention-required channel and the mailers, at most
 // ms. Reads what the print server says; notes its close and errors in e.
-void closing_wait(int fd, int& ir_fd, const std::string& host, CloseEvents& e, long long ms,
-                  long long* moved)
+void closing_wait(int fd, int& ir_fd, const std::string& host, CloseEvents& e, long long ms)
 {
     SenderPoll ps = sender_poll_set(e.peer_close_ms < 0 ? fd : -1, ir_fd, -1, false, true);
     if (e.peer_close_ms >= 0 && ir_fd >= 0) {
@@ -88,9 +87,7 @@ void closing_wait(int fd, int& ir_fd, const std::string& host, CloseEvents& e, l
     if (!ps.readable(ps.data))
         return;
     ssize_t got = read_printer_side(fd, -1);
-    if (got > 0)
-        *moved += got;
-    else if (got == 0)
+    if (got == 0)
         e.peer_close_ms = now_ms();
     else if (errno != EAGAIN && errno != EINTR) {
         e.err = errno;
@@ -144,8 +141,9 @@ JobClosing close_after_job(int data_fd, int& ir_fd, const std::string& printer_h
         e.shutdown_ms = now_ms();
     else
         e.err = errno;
+    // Progress is the print server taking the job: responses alone do not
+    // hold a print server that never closes.
     Progress progress(wait_seconds * 1000);
-    long long moved = 0;
     CloseVerdict v;
     for (;;) {
         check_signals();
@@ -153,8 +151,7 @@ JobClosing close_after_job(int data_fd, int& ir_fd, const std::string& printer_h
             e.reset_ms = now_ms();
         e.unacknowledged = unacknowledged_data(data_fd, e.shutdown_ms >= 0);
         e.ended = e.shutdown_ms >= 0 && connection_gone(data_fd);
-        progress.note(e.unacknowledged, moved);
-        moved = 0;
+        progress.note(e.unacknowledged, 0);
         long long now = now_ms();
         v = close_verdict(e, now, kCloseGraceMs);
         if (v != CloseVerdict::Pending || progress.left() == 0)
@@ -162,7 +159,7 @@ JobClosing close_after_job(int data_fd, int& ir_fd, const std::string& printer_h
         long long wait = progress.left();
         if (e.peer_close_ms >= 0 || e.unacknowledged > 0)
             wait = wait < kAckLookMs ? wait : kAckLookMs;
-        closing_wait(data_fd, ir_fd, printer_host, e, wait, &moved);
+        closing_wait(data_fd, ir_fd, printer_host, e, wait);
     }
     JobClosing r;
     r.err = e.err;

@@ -68,11 +68,13 @@ struct JobClosing {
     bool peer_closed = false;      // the print server closed its side
 };
 
-// The job's data went out whole: shuts down the sending side and hears the
-// print server (printer responses, the intervention-required channel, the
-// mailers) until the close verdict, waiting at most wait_seconds from the
-// last progress. A print server that acknowledged everything and does not
-// close within that wait took the job.
+// The job's data went out whole: shuts down the sending side (unless the
+// print server closed first: then our side stays open for the grace, so
+// that its reset still reaches us) and hears the print server (printer
+// responses, the intervention-required channel, the mailers) until the
+// close verdict, waiting at most wait_seconds from the last acknowledgement.
+// A print server that acknowledged everything and does not close within
+// that wait took the job.
 JobClosing close_after_job(int data_fd, int& ir_fd, const std::string& printer_host, int wait_seconds);
 
 // The print server closed its side (peer_close_ms) while our side is still
