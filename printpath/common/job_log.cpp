@@ -110,11 +110,11 @@ size_t job_log_notice_size(const std::vector<std::string>& lines)
     return size;
 }
 
-void job_log_response(const std::string& text)
+void job_log_response(const std::string& text, size_t raw)
 {
     if (log_stream == nullptr || text.empty())
         return;
-    size_t n = bound.take(text);
+    size_t n = bound.take(text, raw);
     if (n == 0)
         return;
     if (!in_responses) {

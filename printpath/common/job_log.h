@@ -44,7 +44,7 @@ void job_log_notice(const std::vector<std::string>& lines, bool responses_headin
 // each.
 size_t job_log_notice_size(const std::vector<std::string>& lines);
 // The text of one printer response (marked), within the job's bound.
-void job_log_response(const std::string& text);
+void job_log_response(const std::string& text, size_t raw = 0);
 // The job is over: the closing line of what was left out, when anything
 // was; the next job's responses are bounded anew.
 void job_log_job_end();

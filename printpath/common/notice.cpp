@@ -293,10 +293,10 @@ void dispatch_message(const Notice& notice)
 {
     if (notice.type == NOTICE_RESPONSE) {
         for (const auto& l : notice.lines)
-            job_log_response(l);
+            job_log_response(l, notice.raw_bytes);
         if (report)
             for (const auto& l : notice.lines)
-                report->add(l);
+                report->add(l, notice.raw_bytes);
         return;
     }
     if (job_log_is_open() &&
@@ -514,6 +514,7 @@ void printer_response(const char* data, size_t len)
     Notice n;
     n.type = NOTICE_RESPONSE;
     n.lines.push_back(OutsideText(data, len).logText().str());
+    n.raw_bytes = len;
     dispatch_message(n);
 }
 

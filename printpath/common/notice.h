@@ -25,6 +25,7 @@ enum NoticeType : int { NOTICE_IR = 1, NOTICE_RESPONSE = 2 };
 struct Notice {
     int type = NOTICE_IR;
     std::vector<std::string> lines;  // each carries its own newlines
+    size_t raw_bytes = 0;  // a response's bytes as received (0: as shown)
     bool own = false;  // the program's own error, not the printer's: the
                        // log does not file it under the printer's responses
 };
