@@ -147,6 +147,10 @@ JobClosing close_after_job(int data_fd, int& ir_fd, const std::string& printer_h
                            int hold_ms)
 {
     CloseEvents e;
+    // The last bytes go out at once, not held for the acknowledgement of
+    // those before them (our shutdown, which pushes them too, may wait).
+    int one = 1;
+    setsockopt(data_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     // A print server that closed first is left our side open for the
     // grace: a reset it sends then still reaches us.
     if (peer_closed_now(data_fd))
