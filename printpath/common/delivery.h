@@ -1,9 +1,7 @@
-// The one delivery loop of the print path: how every sender (netsend,
-// netpty's device and filter, serialsend, parallelsend) writes a job and
-// judges whether its receiver took it. Descriptors are non-blocking and
-// waited on with the signal wake; a failed write stops the job; every
-// deadline runs from the last progress; a connection's end is judged from
-// every event of the close within its grace.
+// The one delivery loop of the print path, for every sender: whole writes to
+// non-blocking descriptors that end on the caught signals, waits from the
+// last progress, and the verdict on a connection's end from every event of
+// its close.
 #pragma once
 
 #include <cstddef>
