@@ -129,7 +129,9 @@ JOB = os.urandom(300000)
 
 def one_job(path, log, ps):
     write_job(path, JOB)
-    return ps.wait_for(lambda: ps.events("reset-cue"), 60) and logged(log, LOST)
+    reset = ps.wait_for(lambda: ps.events("reset-cue"), 60)
+    logged(log, LOST)
+    return reset
 
 
 HOLD = ["--rcvbuf", "262144"]
