@@ -85,10 +85,11 @@ void job_log_text(const std::string& text)
     write_raw(text);
 }
 
-void job_log_notice(const std::vector<std::string>& lines)
+void job_log_notice(const std::vector<std::string>& lines, bool responses_heading)
 {
     end_run();
-    write_raw(NLSString(msg::CATSprinterresp));
+    if (responses_heading)
+        write_raw(NLSString(msg::CATSprinterresp));
     for (const auto& l : lines)
         write_raw(l, true);
     write_raw("\n");
@@ -109,11 +110,11 @@ size_t job_log_notice_size(const std::vector<std::string>& lines)
     return size;
 }
 
-void job_log_response(const std::string& text)
+void job_log_response(const std::string& text, size_t raw)
 {
     if (log_stream == nullptr || text.empty())
         return;
-    size_t n = bound.take(text);
+    size_t n = bound.take(text, raw);
     if (n == 0)
         return;
     if (!in_responses) {

@@ -37,13 +37,14 @@ bool job_log_is_open();
 // Text that starts on a line of its own (the time lines, the environment,
 // trace lines).
 void job_log_text(const std::string& text);
-// A notice: the header line, its lines (marked) and a line end.
-void job_log_notice(const std::vector<std::string>& lines);
+// A notice: the header line (unless it is the program's own error), its
+// lines (marked) and a line end.
+void job_log_notice(const std::vector<std::string>& lines, bool responses_heading = true);
 // What such a notice takes in the log, its control characters but one byte
 // each.
 size_t job_log_notice_size(const std::vector<std::string>& lines);
 // The text of one printer response (marked), within the job's bound.
-void job_log_response(const std::string& text);
+void job_log_response(const std::string& text, size_t raw = 0);
 // The job is over: the closing line of what was left out, when anything
 // was; the next job's responses are bounded anew.
 void job_log_job_end();

@@ -101,6 +101,14 @@ void notify_lines(std::vector<std::string> lines)
     dispatch_message(n);
 }
 
+void notify_own(std::vector<std::string> lines)
+{
+    Notice n;
+    n.lines = std::move(lines);
+    n.own = true;
+    dispatch_message(n);
+}
+
 NoticeConfig& notice_config()
 {
     static NoticeConfig config = [] {
@@ -285,15 +293,15 @@ void dispatch_message(const Notice& notice)
 {
     if (notice.type == NOTICE_RESPONSE) {
         for (const auto& l : notice.lines)
-            job_log_response(l);
+            job_log_response(l, notice.raw_bytes);
         if (report)
             for (const auto& l : notice.lines)
-                report->add(l);
+                report->add(l, notice.raw_bytes);
         return;
     }
     if (job_log_is_open() &&
         text_bound.take_notice(job_log_notice_size(notice.lines), notice.lines))
-        job_log_notice(notice.lines);
+        job_log_notice(notice.lines, !notice.own);
     if (sends_notices() && send_bound.take_notice(1, notice.lines))
         send_notice(notice);
 }
@@ -506,6 +514,7 @@ void printer_response(const char* data, size_t len)
     Notice n;
     n.type = NOTICE_RESPONSE;
     n.lines.push_back(OutsideText(data, len).logText().str());
+    n.raw_bytes = len;
     dispatch_message(n);
 }
 

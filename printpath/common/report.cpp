@@ -9,17 +9,33 @@ namespace {
 
 // Where text may be cut at most at room bytes without splitting the visible
 // form of a byte ("^X", "M-^X", "M-x").
+// The length of the visible form that begins the text, one step per
+// byte it shows.
+size_t step_at(const std::string& text, size_t i)
+{
+    if (text[i] == '^')
+        return 2;
+    if (text.compare(i, 3, "M-^") == 0)
+        return 4;
+    if (text.compare(i, 2, "M-") == 0)
+        return 3;
+    return 1;
+}
+
+// The bytes the first len characters of a shown text stand for.
+size_t shown_units(const std::string& text, size_t len)
+{
+    size_t units = 0;
+    for (size_t i = 0; i < len && i < text.size(); i += step_at(text, i))
+        units++;
+    return units;
+}
+
 size_t cut_point(const std::string& text, size_t room)
 {
     size_t i = 0;
     while (i < text.size()) {
-        size_t step = 1;
-        if (text[i] == '^')
-            step = 2;
-        else if (text.compare(i, 3, "M-^") == 0)
-            step = 4;
-        else if (text.compare(i, 2, "M-") == 0)
-            step = 3;
+        size_t step = step_at(text, i);
         if (i + step > room)
             break;
         i += step;
@@ -29,8 +45,10 @@ size_t cut_point(const std::string& text, size_t room)
 
 }  // namespace
 
-size_t ResponseBound::take(const std::string& text)
+size_t ResponseBound::take(const std::string& text, size_t raw)
 {
+    if (raw == 0)
+        raw = text.size();
     size_t room = keep_ - kept_;
     if (left_out_ == 0 && text.size() <= room) {
         kept_ += text.size();
@@ -38,7 +56,11 @@ size_t ResponseBound::take(const std::string& text)
     }
     size_t cut = left_out_ == 0 ? cut_point(text, room) : 0;
     kept_ += cut;
-    left_out_ += text.size() - cut;
+    // The bytes received behind the shown front: one for each character
+    // or visible form of one, the shown form and the bytes matching one
+    // to one up to the cut.
+    size_t shown_raw = shown_units(text, cut);
+    left_out_ += raw > shown_raw ? raw - shown_raw : 0;
     return cut;
 }
 
@@ -63,12 +85,12 @@ ResponseReport::ResponseReport(std::vector<std::string> opening, size_t keep)
 {
 }
 
-void ResponseReport::add(const std::string& text)
+void ResponseReport::add(const std::string& text, size_t raw)
 {
     if (text.empty())
         return;
     any_ = true;
-    size_t n = bound_.take(text);
+    size_t n = bound_.take(text, raw);
     if (n > 0)
         lines_.push_back(text.substr(0, n));
 }

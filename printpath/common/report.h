@@ -18,8 +18,10 @@ class ResponseBound {
 public:
     explicit ResponseBound(size_t keep) : keep_(keep) {}
 
-    // The length of the front of text to keep; the rest is counted.
-    size_t take(const std::string& text);
+    // The length of the front of text (the shown form of raw bytes
+    // received; 0: as many as the text has) to keep; the bytes received
+    // of the rest are counted.
+    size_t take(const std::string& text, size_t raw = 0);
     // The line telling how much was left out; empty when nothing was.
     std::string closing_line() const;
     // Starts again for the next job.
@@ -35,8 +37,9 @@ class ResponseReport {
 public:
     ResponseReport(std::vector<std::string> opening, size_t keep);
 
-    // Takes the text of one response (already made visible).
-    void add(const std::string& text);
+    // Takes the text of one response (already made visible from raw bytes
+    // received; 0: as many as the text has).
+    void add(const std::string& text, size_t raw = 0);
     // True once any response arrived.
     bool has_responses() const;
     // The lines to send: the opening lines, the kept text and, when text

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
+#include "printpath/common/job_log.h"
 #include "printpath/common/mailer.h"
 #include "printpath/common/notice.h"
 #include "printpath/common/program.h"
@@ -124,8 +126,15 @@ void require_notice_user(const std::string& user)
 
 namespace {
 
-int not_printed_status(int)
+// A job a signal stopped: a line in the log and on standard error.
+int not_printed_status(int sig)
 {
+    std::string line = message_text(msg::CATSjobstopped, sig, strsignal(sig));
+    log_line(line);
+    if (job_log_is_open()) {
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+    }
     return kStatusNotPrinted;
 }
 

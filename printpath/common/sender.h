@@ -52,7 +52,8 @@ void sender_notice_settings(const SenderOptions& s);
 void require_notice_user(const std::string& user);
 
 // Notes the signals the senders end on: a job a signal stops did not reach
-// the print server whole (kStatusNotPrinted).
+// the print server whole (kStatusNotPrinted), and the log and standard
+// error say so.
 void install_sender_signals();
 
 // The port header's fields from the options.

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -17,6 +18,7 @@
 #include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
 
@@ -70,6 +72,9 @@ struct Shared {
     std::mutex lock;
     std::condition_variable room;   // room in the ring or among the ends
     int master = -1;
+    int opens = -1;  // inotify: the slave side's opens and closes
+    int openers = 0; // the slave side's openers now
+    bool closing = false;  // the last opener closed; its job's end not yet noted
     int watch = -1;  // epoll, edge-triggered on the master
     int wake = -1;   // eventfd: something to take for a main loop that waits
     char* ring = nullptr;
@@ -154,10 +159,77 @@ void writer_gone(Shared& s, bool job)
     wake_main(s);
 }
 
+// Reads the master until it is empty for now: the end of a job that
+// closed is then found (EIO) or, when a new writer came meanwhile, placed
+// here. True when the reads found the writers gone (EIO).
+bool drain_master(Shared& s, bool* job)
+{
+    for (;;) {
+        uint64_t r = s.read_pos.load(std::memory_order_relaxed);
+        uint64_t used = r - s.sent_pos.load();
+        if (used >= kRingSize) {
+            wake_main(s);
+            wait_for_room(s, [&] { return s.read_pos - s.sent_pos.load() < kRingSize; });
+            continue;
+        }
+        size_t at = (size_t)(r % kRingSize);
+        size_t len = kRingSize - at;
+        if (len > kRingSize - used)
+            len = (size_t)(kRingSize - used);
+        ssize_t n = read(s.master, s.ring + at, len);
+        if (n > 0) {
+            s.read_pos = r + (uint64_t)n;
+            *job = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n == 0 || (n < 0 && errno == EIO);
+    }
+}
+
+// The slave side's opens and closes since the last look, in order. The
+// last opener's close ends its job: what it wrote is all in the terminal
+// by then, so the master is read empty; a writer that opened after it
+// begins the next job where that left off.
+void serve_opens(Shared& s, bool* job)
+{
+    alignas(struct inotify_event) char buf[4096];
+    for (;;) {
+        ssize_t n = read(s.opens, buf, sizeof buf);
+        if (n <= 0)
+            return;
+        for (ssize_t off = 0; off < n;) {
+            const struct inotify_event* e = reinterpret_cast<const struct inotify_event*>(buf + off);
+            off += (ssize_t)(sizeof *e + e->len);
+            if (e->mask & IN_OPEN) {
+                if (s.openers == 0 && s.closing) {
+                    drain_master(s, job);
+                    writer_gone(s, *job);
+                    *job = false;
+                    s.closing = false;
+                }
+                s.openers++;
+            } else if (e->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
+                if (s.openers > 0 && --s.openers == 0) {
+                    s.closing = true;
+                    if (drain_master(s, job)) {
+                        writer_gone(s, *job);
+                        *job = false;
+                        s.closing = false;
+                    }
+                }
+            }
+        }
+    }
+}
+
 void run(Shared& s)
 {
     bool job = false;  // data came since the last end
     for (;;) {
+        if (s.opens >= 0)
+            serve_opens(s, &job);
         uint64_t r = s.read_pos.load(std::memory_order_relaxed);
         uint64_t used = r - s.sent_pos.load();
         if (used >= kRingSize) {
@@ -190,6 +262,7 @@ void run(Shared& s)
         bool gone = n == 0 || errno == EIO;
         writer_gone(s, job);
         job = false;
+        s.closing = false;
         if (gone)
             wait_for_master(s, -1);
         else
@@ -210,6 +283,18 @@ int DeviceReader::start(int master)
     ev.events = EPOLLIN | EPOLLET;
     if (s->wake < 0 || s->watch < 0 || epoll_ctl(s->watch, EPOLL_CTL_ADD, master, &ev) != 0)
         return -1;
+    // The slave side's opens and closes mark the jobs' bounds; without
+    // them a job ends when the master says its writer is gone.
+    char slave[128];
+    s->opens = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    struct epoll_event oe = {};
+    oe.events = EPOLLIN;
+    if (s->opens >= 0 && (ptsname_r(master, slave, sizeof slave) != 0 ||
+                          inotify_add_watch(s->opens, slave, IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0 ||
+                          epoll_ctl(s->watch, EPOLL_CTL_ADD, s->opens, &oe) != 0)) {
+        close(s->opens);
+        s->opens = -1;
+    }
     shared = s;
     // The thread takes no signals: they reach the main loop's waits.
     sigset_t all, old;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "printpath/common/connect.h"
+#include "printpath/common/delivery.h"
 #include "printpath/common/job_end.h"
 #include "printpath/common/job_ledger.h"
 #include "printpath/common/notice.h"
@@ -240,45 +241,45 @@ long long held_bytes()
 
 // The print server closed the connection (err 0) or it failed (err). A job
 // whose bytes it may not all have taken is lost: bytes it had not
-// acknowledged; the job under way when it went out on the connection and
-// still has bytes to send (on a new connection the print server would take
-// them for a job of its own), or when the connection failed; and the last
-// job handed to a print server that reset the connection, whose last bytes
-// it threw away. A close with nothing of a job held (an idle print
-// server's port time-out, a writer that keeps the device open) only ends
-// the connection: the next data opens a new one. Filter mode then fails;
-// in device mode a notice names every job the loss touched, the rest of the
-// job under way is counted and not sent, and the next job opens a new
+// acknowledged; the job under way (begun and not ended by its writer) when
+// any of it went out on the connection, whatever is held at this instant
+// (the rest of it must not go out on a new connection, where the print
+// server would take it for a job of its own); and the last job handed to a
+// print server that reset the connection within the grace after its close,
+// whose last bytes it threw away. A close between jobs, with no reset
+// after it (an idle print server's port time-out), only ends the
+// connection: the next job opens a new one. Filter mode has one job and
+// one connection: any end before the job's input ended loses it. In device
+// mode a notice names every job the loss touched, the rest of the job
+// under way is counted and not sent, and the next job opens a new
 // connection.
 void connection_ended(int err)
 {
+    long long closed_at = now_ms();
     long long unacked = ledger.unacknowledged_job_bytes(unacknowledged_bytes(data_fd));
     JobLedger::Job job = running_job();
     bool on_connection = job.number > 0 && ledger.carries(job.number);
-    long long held = held_bytes();
     trace("Data connection ended (%s): %lld bytes of jobs not acknowledged, %lld held\n",
-          err ? strerror(err) : "closed", unacked, held);
-    // After a close, a print server that held bytes it had acknowledged
-    // resets the connection: the last job lost its last bytes.
-    bool reset_after_close = false;
-    if (err == 0 && unacked == 0 && !(on_connection && held > 0)) {
-        if (ledger.last() == nullptr || !reset_follows(data_fd, kCloseWatchMs)) {
+          err ? strerror(err) : "closed", unacked, held_bytes());
+    if (!device_mode)
+        job_lost(data_fd, unacked);
+    bool reset_after = false;
+    if (err == 0 && unacked == 0 && !on_connection) {
+        if (ledger.last() == nullptr || !reset_after_close(data_fd, closed_at, kCloseGraceMs)) {
             close_data();
             return;
         }
         trace("The print server reset the connection after its close\n");
-        reset_after_close = true;
+        reset_after = true;
     }
-    if (!device_mode && on_connection)
-        job_lost(data_fd, unacked);
     close_at_once(data_fd);
     data_fd = -1;
-    connection_lost_notice(lost_jobs(unacked, on_connection ? &job : nullptr, reset_after_close, err != 0));
+    connection_lost_notice(lost_jobs(unacked, on_connection ? &job : nullptr, reset_after, err != 0));
     if (on_connection) {
         job_cut = true;
         cut_bytes = 0;
     }
-    if (err != 0 || reset_after_close)
+    if (err != 0 || reset_after)
         reopen_ir_channel(ir_fd, S, ConnectFlavour::Device, device_mode);
 }
 
@@ -496,21 +497,36 @@ void device_loop()
     }
 }
 
-// Makes the device's name in /dev exclusively; ends the program when it
-// cannot (the name is never one that leaves /dev).
+// Where the device's name points until the pseudo-terminal is there: a
+// path that no open reaches and none creates (its directory is a device),
+// so that a writer that comes early fails instead of writing a file.
+constexpr const char* kNotReadyTarget = "/dev/null/netpty-device-not-ready";
+
+// Claims the device's name in /dev exclusively, as a link that no writer
+// can open yet; ends the program when it cannot (the name is never one
+// that leaves /dev).
 std::string create_device_file()
 {
     std::string path = "/dev/" + S.device;
     bool plain = !S.device.empty() && S.device.find('/') == std::string::npos && S.device[0] != '.';
-    int fd = plain ? open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
-    if (fd < 0) {
+    int r = plain ? symlink(kNotReadyTarget, path.c_str()) : -1;
+    if (r != 0) {
         int err = plain ? errno : EINVAL;
         NLSPrint(msg::CATSnotcreatedevice, path.c_str());
         NLSPrint(err == EEXIST ? msg::CATSnopermission : msg::CATSdevfileexists);
         program_exit(-1);
     }
-    close(fd);
     return path;
+}
+
+// The daemon ends on a signal: the log and the administrator's routes say
+// why, and that the device went with it.
+int device_signal_status(int sig)
+{
+    notify_own({title_line(), message_text(msg::CATSdeviceended, ("/dev/" + S.device).c_str(), sig,
+                                           strsignal(sig))});
+    end_report();
+    return kStatusNotPrinted;
 }
 
 void become_daemon()
@@ -569,6 +585,7 @@ int main(int argc, char** argv)
         }
         in_fd = master;
         set_nonblocking(master, true);
+        set_signal_status(device_signal_status);
         if (reader.start(master) != 0)
             program_exit(-1);
     }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "printpath/common/connect.h"
+#include "printpath/common/delivery.h"
 #include "printpath/common/job_end.h"
 #include "printpath/common/notice.h"
 #include "printpath/common/privilege.h"
@@ -190,14 +191,27 @@ void untracked_notice()
                   OutsideText(S.server).logLine(), "\n\n", NLSString(msg::CATSprintanyway)});
 }
 
+// netsend's own error: a notice (not filed under the printer's responses)
+// with the system's text for it, and the status the spooler tries again.
+[[noreturn]] void send_error(int err)
+{
+    notify_own({queue_title(), message_text(msg::CATSsenderror, strerror(err))});
+    end_report();
+    program_exit(kStatusNotPrinted);
+}
+
 void open_data_port()
 {
     data_fd = connect_printer(S.host, S.data_port, ConnectMode::Retry, ConnectFlavour::JobSender, false);
-    if (data_fd < 0)
+    if (data_fd < 0) {
+        notify_own({queue_title(), message_text(msg::CATSconnectgaveup,
+                                                OutsideText(S.host).logLine().c_str(), kConnectRetryLimit)});
+        end_report();
         program_exit(kStatusNotPrinted);
+    }
     Bytes h = port_header_netsend(port_header_fields(S), server_addr_be);
     if (send_all(data_fd, h.data(), h.size()) != 0)
-        program_exit(kStatusNotPrinted);
+        send_error(errno);
     set_nonblocking(data_fd, true);
 }
 
@@ -214,17 +228,14 @@ void write_start_packet(const Bytes& b)
             continue;
         }
         if (r < 0)
-            not_printed({queue_title(), NLSString(msg::CATSerrorsendadapter)});
+            send_error(errno);
         ssize_t n = send(data_fd, b.data() + off, b.size() - off, MSG_NOSIGNAL);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
             check_signals();
             continue;
         }
-        if (n < 0) {
-            int err = errno;
-            not_printed({queue_title(),
-                         NLSString(msg::CATSerrorsendprinter) + std::to_string(err) + "\n"});
-        }
+        if (n < 0)
+            send_error(errno);
         off += (size_t)n;
     }
 }
@@ -292,7 +303,7 @@ void main_loop()
         if (wait_poll(ps.p, ps.count, ps.timeout(-1)) < 0) {
             if (errno == EINTR)
                 continue;
-            not_printed({queue_title(), NLSString(msg::CATSerrorsendadapter)});
+            send_error(errno);
         }
         serve_ir_channel(ps, ir_fd, S.host);
         if (ps.readable(ps.data)) {
@@ -310,10 +321,8 @@ void main_loop()
             ssize_t n = read(in_fd, input_buf.data(), input_buf.size());
             if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
-            if (n < 0) {
-                int err = errno;
-                not_printed({queue_title(), std::string(strerror(err)) + "\n"});
-            }
+            if (n < 0)
+                send_error(errno);
             pending_off = 0;
             if (n == 0) {
                 input_done = true;

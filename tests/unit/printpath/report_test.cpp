@@ -62,3 +62,24 @@ TEST(Report, StaysSmallHoweverLongThePrinterTalks)
     EXPECT_EQ(lines.back(), std::to_string(100000ull * 1024 - 4096) +
                                 " more bytes of printer responses arrived and are not shown.\n");
 }
+
+// What is left out is counted in bytes received, not in the characters of
+// their shown form.
+TEST(Report, CountsTheBytesReceivedNotTheShownForm)
+{
+    const std::string more = " more bytes of printer responses arrived and are not shown.\n";
+    struct Case {
+        std::vector<std::pair<std::string, size_t>> responses;  // shown form, bytes received
+        std::string want;
+    } cases[] = {
+        {{{"012345678^M", 10}}, "012345678\n1" + more},
+        {{{"0123456789", 10}, {"^A^B^C", 3}}, "0123456789\n3" + more},
+        {{{"01234567M-^[", 9}}, "01234567\n1" + more},
+    };
+    for (const auto& c : cases) {
+        ResponseReport r({"Printer responses:\n"}, 10);
+        for (const auto& t : c.responses)
+            r.add(t.first, t.second);
+        EXPECT_EQ(joined(r.lines()), "Printer responses:\n" + c.want) << c.want;
+    }
+}
