@@ -302,10 +302,11 @@ runs = []
 for program in ("netsend", "filter"):
     k = next(slots)
     env, step = clock_ahead(k)
-    # Stopped for good: ready once the print server stopped and the
-    # program's buffers are full (the last bytes it could hand over held).
+    # Stopped for good once the job was handed over (a printer paused in
+    # the middle of a job may be waited for: out of paper, it is refilled);
+    # the clocks run ahead once the print server stopped.
     runs.append((f"{program}: a print server that stops reading for good", sender, k, program,
-                 ["--stop-after-bytes", "100000", "--rcvbuf", "65536"], os.urandom(8 << 20),
+                 ["--stop-after-bytes", "100000", "--rcvbuf", "65536"], JOB,
                  stepped_feed(step, lambda ps: ps.events("stop-cue")), env))
     runs.append((f"{program}: connection refused for the whole retry time", refused, next(slots), program))
     runs.append((f"{program}: a signal while the print server stopped reading", signalled, next(slots), program))

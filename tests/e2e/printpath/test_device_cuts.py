@@ -21,7 +21,7 @@ import subprocess
 import threading
 import time
 
-from pplib import BIN, PrintServer, port_header
+from pplib import BIN, PrintServer, device_ready, port_header
 from e2e import Checker, bound, read_text, wait_until
 
 NP = f"{BIN}/netpty"
@@ -76,7 +76,7 @@ def device_run(k, sopts, script):
     Then a next job, which must reach a new connection whole."""
     ps = stand_in(k, *sopts)
     d, path, log = start_daemon(k, f"cut{k}")
-    out = {"linked": wait_until(lambda: os.path.islink(path), 60)}
+    out = {"linked": wait_until(lambda: device_ready(path), 60)}
     if out["linked"]:
         out["script"] = script(path, log, ps)
         nxt = b"the next job\n" + os.urandom(30000)
@@ -176,7 +176,8 @@ for name, script, r in results:
 
 
 # --- The daemon's start: the device's name is never a file, watched with
-# inotify on /dev (a file opened there) and by lstat in a loop.
+# inotify on /dev (a file opened there) and by lstat in a loop, and a root
+# writer that opens it before it leads to the pseudo-terminal fails.
 IN_OPEN, IN_CLOSE_WRITE, IN_CREATE = 0x20, 0x08, 0x100
 libc = ctypes.CDLL(None, use_errno=True)
 
@@ -213,10 +214,15 @@ def watch_start(k, name):
         try:
             mode = os.lstat(path).st_mode
             kinds.add("link" if stat.S_ISLNK(mode) else "file" if stat.S_ISREG(mode) else oct(mode))
-            if stat.S_ISLNK(mode):
+            if device_ready(path):
                 linked = True
                 break
-        except FileNotFoundError:
+            # A root writer as a shell's redirection opens it: the name, not
+            # yet the pseudo-terminal's, must not take a job.
+            fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_NOCTTY | os.O_NONBLOCK, 0o644)
+            os.close(fd)
+            kinds.add("opened by a writer")
+        except OSError:
             pass
     events()
     stop_daemon(d)
@@ -234,6 +240,8 @@ for rnd in range(2):
         with c.case(label):
             c.check(f"{label}: the link made", r["linked"], r["log"][-1000:])
             c.check(f"{label}: never a file at the name", "file" not in r["kinds"], r["kinds"])
+            c.check(f"{label}: no writer opened the name before the link", "opened by a writer" not in r["kinds"],
+                    r["kinds"])
             c.check(f"{label}: nothing opened at the name", not ({"opened", "written"} & r["seen"]), r["seen"])
 
 
@@ -242,7 +250,7 @@ with c.case("a signal while a job waits"):
     k = next(slots)
     ps = stand_in(k, "--stop-after-bytes", "100000")
     d, path, log = start_daemon(k, "sig1")
-    if c.check("signal: device link made", wait_until(lambda: os.path.islink(path), 60)):
+    if c.check("signal: device link made", wait_until(lambda: device_ready(path), 60)):
         def writer():
             try:
                 write_job(path, os.urandom(4 << 20))

@@ -186,8 +186,10 @@ def check_prefix_rule(name, r, whole_allowed=True):
         return
     lines = [x for x in r["err"].splitlines() if x.strip()]
     c.equal(f"{name}: status", r["rc"], 1)
-    c.check(f"{name}: one failure message naming the device", len(lines) == 1 and r["device"] in lines[0],
-            r["err"][-1500:])
+    # One message: a line naming the device, and at most the system's
+    # reason after it.
+    c.check(f"{name}: one failure message naming the device",
+            r["err"].count(r["device"]) == 1 and len(lines) <= 2 and r["device"] in lines[0], r["err"][-1500:])
 
 
 serial_cases = [
