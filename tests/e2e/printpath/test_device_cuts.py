@@ -29,6 +29,7 @@ HEADER = port_header(1, 0x01, " ", " ", "", "", b"\xff" * 6 + b"\x00")
 LOST = "Connection to printer was lost."
 NAMED = "Job {}, begun [^\n]*, (was not printed whole|may not have been printed whole)"
 NOTICED = re.compile("Connection to printer was lost|Data connection ended|Printer closed the data connection")
+REST = r"The rest of job 1, \d+ bytes, was not sent"
 PIECE = 64 << 10
 c = Checker()
 slots = iter(range(1, 100))
@@ -94,7 +95,8 @@ BIG = os.urandom(4 << 20)
 def paced_pieces(path, log, ps):
     """The 4 MiB job in 64 KiB pieces, each once the print server read all
     before it; after the print server's close, once the daemon saw it, the
-    rest at once."""
+    rest at once. Returns once the rest was counted (the next job not
+    right behind it: two writers back to back are a case of their own)."""
     fd = os.open(path, os.O_WRONLY | os.O_NOCTTY)
     seen_close = False
     try:
@@ -106,6 +108,7 @@ def paced_pieces(path, log, ps):
             write(fd, BIG[at:at + PIECE])
     finally:
         os.close(fd)
+    logged(log, REST)
     return seen_close
 
 
