@@ -54,11 +54,10 @@ int signal_end(int sig)
     return kStatusNotPrinted;
 }
 
-// The write of a block failed: said once, with the system's reason.
-void write_failed(const BackendDevice& d, int err)
+// The write of a block failed: said once, naming the device.
+void write_failed(const BackendDevice& d)
 {
     NLSFPrint(stderr, msg::CATSwritefailed, d.program, d.path);
-    std::fprintf(stderr, "%s: %s\n", d.program, std::strerror(err));
 }
 
 }  // namespace
@@ -125,7 +124,7 @@ int backend_copy(BackendDevice& d, size_t block)
             check_signals();
         if (end == WriteEnd::Failed) {
             // Nothing after the failed write may reach the printer.
-            write_failed(d, err);
+            write_failed(d);
             return kStatusNotPrinted;
         }
     }

@@ -29,8 +29,8 @@ int apply_line_settings(struct termios* t, int bits, const char* parity, const c
 void backend_signals(BackendDevice& d);
 // Copies the job in reads of up to block bytes, each written whole to the
 // device (non-blocking, every wait ending on the caught signals). The copy
-// stops at the first write that fails, which is said once (message 74 and
-// the reason): no later byte follows a gap. 0, or kStatusNotPrinted.
+// stops at the first write that fails, which is said once (message 74,
+// naming the device): no later byte follows a gap. 0, or kStatusNotPrinted.
 int backend_copy(BackendDevice& d, size_t block);
 // Releases the lock and closes the device (messages 44 and 6); 0 or -1.
 int backend_finish(BackendDevice& d);

@@ -130,17 +130,29 @@ CloseVerdict close_verdict(const CloseEvents& e, long long now, int grace_ms)
     return CloseVerdict::Pending;
 }
 
-JobClosing close_after_job(int data_fd, int& ir_fd, const std::string& printer_host, int wait_seconds)
+namespace {
+
+// Shuts down our sending side; the time of it, or the error.
+void shut_down(int fd, CloseEvents& e)
 {
-    CloseEvents e;
-    // A print server that closed first is left its side open for the
-    // grace: a reset it sends then still reaches us.
-    if (peer_closed_now(data_fd))
-        e.peer_close_ms = now_ms();
-    else if (shutdown(data_fd, SHUT_WR) == 0)
+    if (shutdown(fd, SHUT_WR) == 0)
         e.shutdown_ms = now_ms();
     else
         e.err = errno;
+}
+
+}  // namespace
+
+JobClosing close_after_job(int data_fd, int& ir_fd, const std::string& printer_host, int wait_seconds,
+                           bool hold_shutdown)
+{
+    CloseEvents e;
+    // A print server that closed first is left our side open for the
+    // grace: a reset it sends then still reaches us.
+    if (peer_closed_now(data_fd))
+        e.peer_close_ms = now_ms();
+    else if (!hold_shutdown)
+        shut_down(data_fd, e);
     // Progress is the print server taking the job: responses alone do not
     // hold a print server that never closes.
     Progress progress(wait_seconds * 1000);
@@ -154,8 +166,17 @@ JobClosing close_after_job(int data_fd, int& ir_fd, const std::string& printer_h
         progress.note(e.unacknowledged, 0);
         long long now = now_ms();
         v = close_verdict(e, now, kCloseGraceMs);
-        if (v != CloseVerdict::Pending || progress.left() == 0)
+        if (v != CloseVerdict::Pending)
             break;
+        if (progress.left() == 0) {
+            // A print server that took everything and did not close on its
+            // own is told the end of the data, and heard out as long again.
+            if (e.shutdown_ms >= 0 || e.peer_close_ms >= 0 || e.unacknowledged > 0)
+                break;
+            shut_down(data_fd, e);
+            progress = Progress(wait_seconds * 1000);
+            continue;
+        }
         long long wait = progress.left();
         if (e.peer_close_ms >= 0 || e.unacknowledged > 0)
             wait = wait < kAckLookMs ? wait : kAckLookMs;

@@ -68,14 +68,18 @@ struct JobClosing {
     bool peer_closed = false;      // the print server closed its side
 };
 
-// The job's data went out whole: shuts down the sending side (unless the
-// print server closed first: then our side stays open for the grace, so
-// that its reset still reaches us) and hears the print server (printer
+// The job's data went out whole: hears the print server (printer
 // responses, the intervention-required channel, the mailers) until the
-// close verdict, waiting at most wait_seconds from the last acknowledgement.
-// A print server that acknowledged everything and does not close within
-// that wait took the job.
-JobClosing close_after_job(int data_fd, int& ir_fd, const std::string& printer_host, int wait_seconds);
+// close verdict, each wait at most wait_seconds from the last
+// acknowledgement. Our sending side is shut down at once, or with
+// hold_shutdown only once the print server took everything and did not
+// close on its own within a wait (a print server that closes first is left
+// our side open for the grace, so that a reset it sends then still reaches
+// us; after both sides' closes none can). A print server that acknowledged
+// everything and does not close within the wait after our shutdown took
+// the job.
+JobClosing close_after_job(int data_fd, int& ir_fd, const std::string& printer_host, int wait_seconds,
+                           bool hold_shutdown);
 
 // The print server closed its side (peer_close_ms) while our side is still
 // open: watches, until the grace from that close runs out, for the reset

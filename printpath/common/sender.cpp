@@ -12,7 +12,9 @@
 #include "printpath/common/mailer.h"
 #include "printpath/common/notice.h"
 #include "printpath/common/program.h"
+#include "printpath/common/settings.h"
 #include "runtime/nls.h"
+#include "runtime/outside_text.h"
 
 namespace printpath {
 
@@ -203,6 +205,14 @@ void serve_ir_channel(const SenderPoll& ps, int& ir_fd, const std::string& print
         close(ir_fd);
         ir_fd = -1;
     }
+}
+
+void connect_gave_up(const std::string& host)
+{
+    notify_own({title_line(), message_text(msg::CATSconnectgaveup, OutsideText(host).logLine().c_str(),
+                                           kConnectRetryLimit)});
+    end_report();
+    program_exit(kStatusNotPrinted);
 }
 
 void reopen_ir_channel(int& ir_fd, const SenderOptions& s, ConnectFlavour flavour, bool device_mode)

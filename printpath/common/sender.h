@@ -87,6 +87,11 @@ SenderPoll sender_poll_set(int data_fd, int ir_fd, int in_fd, bool have_pending,
 // closes it (ir_fd -1) once it ends or fails.
 void serve_ir_channel(const SenderPoll& ps, int& ir_fd, const std::string& printer_host);
 
+// The print server refused or did not answer the data connection for the
+// whole retry time: a notice naming it, the end report, and the status the
+// spooler tries again.
+[[noreturn]] void connect_gave_up(const std::string& host);
+
 // Connects the intervention-required channel anew (after the data
 // connection failed).
 void reopen_ir_channel(int& ir_fd, const SenderOptions& s, ConnectFlavour flavour, bool device_mode);

@@ -34,6 +34,11 @@ constexpr int kLingerSeconds = 30;
 // closes).
 constexpr int kSendClosingWait = 5;
 constexpr int kFilterClosingWait = 120;
+// Seconds a print server may take nothing of a job under way (no byte
+// taken, no acknowledgement) before netsend and netpty's filter count the
+// job lost; a printer out of paper takes nothing for a while. The device
+// waits for its printer without bound.
+constexpr int kStalledWait = 600;
 // Milliseconds after a print server's close (its end of file) during which
 // a reset still counts as part of that close: one that threw away bytes it
 // had acknowledged resets the connection a moment after closing it.

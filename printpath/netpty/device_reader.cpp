@@ -19,8 +19,10 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "printpath/netpty/pty_device.h"
 
@@ -159,12 +161,24 @@ void writer_gone(Shared& s, bool job)
     wake_main(s);
 }
 
-// Reads the master until it is empty for now: the end of a job that
-// closed is then found (EIO) or, when a new writer came meanwhile, placed
-// here. True when the reads found the writers gone (EIO).
-bool drain_master(Shared& s, bool* job)
+// Whether the slave side's opens and closes have news not yet read.
+bool opens_pending(const Shared& s)
+{
+    int n = 0;
+    return ioctl(s.opens, FIONREAD, &n) == 0 && n > 0;
+}
+
+enum class Drained { Gone, Empty, Opened };
+
+// Reads the master after its last opener closed: until the kernel says the
+// writers are gone (EIO, once it pushed their last bytes), it is empty for
+// now, or another open came (a new writer's open is told before its first
+// write, so the bytes read before it are the last writer's).
+Drained drain_master(Shared& s, bool* job)
 {
     for (;;) {
+        if (opens_pending(s))
+            return Drained::Opened;
         uint64_t r = s.read_pos.load(std::memory_order_relaxed);
         uint64_t used = r - s.sent_pos.load();
         if (used >= kRingSize) {
@@ -184,14 +198,25 @@ bool drain_master(Shared& s, bool* job)
         }
         if (n < 0 && errno == EINTR)
             continue;
-        return n == 0 || (n < 0 && errno == EIO);
+        return n == 0 || (n < 0 && errno == EIO) ? Drained::Gone : Drained::Empty;
     }
 }
 
+// The end of the last opener's job, at what was read so far.
+void job_closed(Shared& s, bool* job)
+{
+    writer_gone(s, *job);
+    *job = false;
+    s.closing = false;
+}
+
 // The slave side's opens and closes since the last look, in order. The
-// last opener's close ends its job: what it wrote is all in the terminal
-// by then, so the master is read empty; a writer that opened after it
-// begins the next job where that left off.
+// last opener's close ends its job: what it wrote is in the terminal by
+// then (or on its way), and is read up to the next opener's open; a
+// writer that opened meanwhile begins the next job where that left off
+// (when its open came in the same batch as the close, the last bytes of
+// the one before that were not read yet go with it: the kernel marks no
+// bound in the stream).
 void serve_opens(Shared& s, bool* job)
 {
     alignas(struct inotify_event) char buf[4096];
@@ -199,26 +224,25 @@ void serve_opens(Shared& s, bool* job)
         ssize_t n = read(s.opens, buf, sizeof buf);
         if (n <= 0)
             return;
+        std::vector<uint32_t> masks;
         for (ssize_t off = 0; off < n;) {
             const struct inotify_event* e = reinterpret_cast<const struct inotify_event*>(buf + off);
             off += (ssize_t)(sizeof *e + e->len);
-            if (e->mask & IN_OPEN) {
-                if (s.openers == 0 && s.closing) {
-                    drain_master(s, job);
-                    writer_gone(s, *job);
-                    *job = false;
-                    s.closing = false;
-                }
+            masks.push_back(e->mask);
+        }
+        for (size_t i = 0; i < masks.size(); i++) {
+            if (masks[i] & IN_OPEN) {
+                if (s.openers == 0 && s.closing)
+                    job_closed(s, job);
                 s.openers++;
-            } else if (e->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
-                if (s.openers > 0 && --s.openers == 0) {
-                    s.closing = true;
-                    if (drain_master(s, job)) {
-                        writer_gone(s, *job);
-                        *job = false;
-                        s.closing = false;
-                    }
-                }
+            } else if ((masks[i] & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) && s.openers > 0 &&
+                       --s.openers == 0) {
+                s.closing = true;
+                bool opened_after = false;
+                for (size_t k = i + 1; k < masks.size(); k++)
+                    opened_after = opened_after || (masks[k] & IN_OPEN);
+                if (!opened_after && drain_master(s, job) == Drained::Gone)
+                    job_closed(s, job);
             }
         }
     }

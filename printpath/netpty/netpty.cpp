@@ -3,6 +3,7 @@
 // input or a file; in device mode ("-d") it is a daemon that offers a
 // pseudo-terminal under a name in /dev and sends whatever is written there,
 // writing the printer's answers back. Notices as in netsend.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -37,6 +38,9 @@ namespace {
 
 constexpr size_t kReadBlock = 65536;
 constexpr int kRawPort = 9100;
+// How often a wait for the print server to take more looks at its
+// acknowledgements.
+constexpr int kStallLookMs = 1000;
 
 struct Settings : SenderOptions {  // port 0: not given
     std::string device;
@@ -289,13 +293,15 @@ void connection_ended(int err)
 {
     input_done = true;
     if (data_fd >= 0) {
-        JobClosing end = close_after_job(data_fd, ir_fd, S.host, kFilterClosingWait);
+        JobClosing end = close_after_job(data_fd, ir_fd, S.host, kFilterClosingWait, false);
         if (!end.taken)
             job_lost(data_fd, end.unacknowledged);
     }
     end_report();
     finish(0);
 }
+
+long long filter_handed = 0;  // bytes the connection took in filter mode
 
 // Sends what it can of the pending data of filter mode; -1 with errno when
 // the connection failed.
@@ -306,6 +312,7 @@ int send_pending()
     if (n > 0) {
         pending_off += (size_t)n;
         ledger.handed(running_job(), n);
+        filter_handed += n;
     }
     return n < 0 && errno != EAGAIN && errno != EINTR ? -1 : 0;
 }
@@ -332,13 +339,23 @@ void serve_input()
 
 void filter_loop()
 {
+    Progress taking(kStalledWait * 1000);
+    long long handed_before = 0;
     for (;;) {
         check_signals();
         bool have_pending = pending_off < pending_len;
         if (have_pending && data_fd < 0 && open_data_port() != 0)
-            finish(kStatusNotPrinted);
+            connect_gave_up(S.host);
+        // Only a wait for the print server counts against it.
+        taking.note(unacknowledged_bytes(data_fd), have_pending ? filter_handed - handed_before : 1);
+        handed_before = filter_handed;
+        if (have_pending && taking.left() == 0) {
+            trace("The print server took nothing of the job for %d seconds\n", kStalledWait);
+            job_lost(data_fd, ledger.unacknowledged_job_bytes(unacknowledged_bytes(data_fd)));
+        }
         SenderPoll ps = sender_poll_set(data_fd, ir_fd, in_fd, have_pending, input_done);
-        if (wait_poll(ps.p, ps.count, ps.timeout(-1)) < 0) {
+        int wait = have_pending ? (int)std::min<long long>(taking.left(), kStallLookMs) : -1;
+        if (wait_poll(ps.p, ps.count, ps.timeout(wait)) < 0) {
             if (errno == EINTR)
                 continue;
             finish(kStatusNotPrinted);
@@ -497,26 +514,25 @@ void device_loop()
     }
 }
 
-// Where the device's name points until the pseudo-terminal is there: a
-// path that no open reaches and none creates (its directory is a device),
-// so that a writer that comes early fails instead of writing a file.
-constexpr const char* kNotReadyTarget = "/dev/null/netpty-device-not-ready";
-
-// Claims the device's name in /dev exclusively, as a link that no writer
-// can open yet; ends the program when it cannot (the name is never one
-// that leaves /dev).
-std::string create_device_file()
+// The device's name in /dev: a plain name, never one that leaves /dev.
+std::string device_path()
 {
-    std::string path = "/dev/" + S.device;
+    return "/dev/" + S.device;
+}
+
+// Makes the device's name a link to the slave side, exclusively and in one
+// step (the name is never a file a writer could fill); ends the program
+// when it cannot.
+void link_device(const std::string& path, const std::string& slave)
+{
     bool plain = !S.device.empty() && S.device.find('/') == std::string::npos && S.device[0] != '.';
-    int r = plain ? symlink(kNotReadyTarget, path.c_str()) : -1;
-    if (r != 0) {
+    if (!plain || symlink(slave.c_str(), path.c_str()) != 0) {
         int err = plain ? errno : EINVAL;
         NLSPrint(msg::CATSnotcreatedevice, path.c_str());
         NLSPrint(err == EEXIST ? msg::CATSnopermission : msg::CATSdevfileexists);
         program_exit(-1);
     }
-    return path;
+    set_device_link(path);
 }
 
 // The daemon ends on a signal: the log and the administrator's routes say
@@ -569,20 +585,23 @@ int main(int argc, char** argv)
     if (!device_mode) {
         in_fd = open_job_input(S);
         if (open_data_port() != 0)
-            program_exit(kStatusNotPrinted);
+            connect_gave_up(S.host);
     } else {
-        std::string path = create_device_file();
-        set_device_link(path);
-        std::fflush(nullptr);
-        if (!c.debug)
-            become_daemon();
-        setsid();
+        // The pseudo-terminal is opened first, so that the device's name
+        // becomes its link at once, before any writer can find it.
+        std::string path = device_path();
         int master = -1;
-        if (open_pty_device(&master, path, c.debug) != 0) {
+        std::string slave;
+        if (open_pty_device(&master, &slave, c.debug) != 0) {
             if (c.debug)
                 std::printf("Could not open pty exiting\n");
             program_exit(-1);
         }
+        link_device(path, slave);
+        std::fflush(nullptr);
+        if (!c.debug)
+            become_daemon();
+        setsid();
         in_fd = master;
         set_nonblocking(master, true);
         set_signal_status(device_signal_status);

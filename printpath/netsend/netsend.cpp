@@ -6,6 +6,7 @@
 // that ends before (closed, reset or failed) loses the job, and netsend
 // ends with the status the spooler tries again.
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -37,6 +38,9 @@ using namespace printpath;
 
 namespace {
 
+// How often a wait for the print server to take more looks at its
+// acknowledgements.
+constexpr int kStallLookMs = 1000;
 // Job data read at once: whole NPA data packets, so the framing is the same
 // as reading one packet's worth at a time.
 constexpr size_t kReadBatch = 128 * kNpaDataMax;
@@ -73,6 +77,8 @@ size_t pending_off = 0;
 bool pending_trailer = false;
 bool input_done = false;
 
+long long handed = 0;  // bytes the connection took
+
 size_t pending_size()
 {
     return pending_trailer ? trailer.size() : frames.size();
@@ -92,8 +98,10 @@ ssize_t write_pending()
     m.msg_iov = iov;
     m.msg_iovlen = (size_t)count;
     ssize_t n = sendmsg(data_fd, &m, MSG_NOSIGNAL);
-    if (n > 0)
+    if (n > 0) {
         pending_off += (size_t)n;
+        handed += n;
+    }
     return n;
 }
 
@@ -203,12 +211,8 @@ void untracked_notice()
 void open_data_port()
 {
     data_fd = connect_printer(S.host, S.data_port, ConnectMode::Retry, ConnectFlavour::JobSender, false);
-    if (data_fd < 0) {
-        notify_own({queue_title(), message_text(msg::CATSconnectgaveup,
-                                                OutsideText(S.host).logLine().c_str(), kConnectRetryLimit)});
-        end_report();
-        program_exit(kStatusNotPrinted);
-    }
+    if (data_fd < 0)
+        connect_gave_up(S.host);
     Bytes h = port_header_netsend(port_header_fields(S), server_addr_be);
     if (send_all(data_fd, h.data(), h.size()) != 0)
         send_error(errno);
@@ -281,7 +285,7 @@ void start_job()
 // connection; the job is done only when it took all of it.
 [[noreturn]] void finish()
 {
-    JobClosing end = close_after_job(data_fd, ir_fd, S.host, kSendClosingWait);
+    JobClosing end = close_after_job(data_fd, ir_fd, S.host, kSendClosingWait, true);
     tracking_unregister();
     if (!end.taken)
         job_lost(data_fd, end.unacknowledged);
@@ -292,15 +296,31 @@ void start_job()
     program_exit(0);
 }
 
+// The print server took nothing of the job for the whole stalled wait.
+[[noreturn]] void stalled()
+{
+    trace("The print server took nothing of the job for %d seconds\n", kStalledWait);
+    tracking_unregister();
+    job_lost(data_fd, unacknowledged_bytes(data_fd));
+}
+
 void main_loop()
 {
+    Progress taking(kStalledWait * 1000);
+    long long handed_before = 0;
     for (;;) {
         check_signals();
         bool have_pending = pending_off < pending_size();
         if (!have_pending && pending_trailer)
             finish();
+        // Only a wait for the print server counts against it.
+        taking.note(unacknowledged_bytes(data_fd), have_pending ? handed - handed_before : 1);
+        handed_before = handed;
+        if (have_pending && taking.left() == 0)
+            stalled();
         SenderPoll ps = sender_poll_set(data_fd, ir_fd, in_fd, have_pending, input_done);
-        if (wait_poll(ps.p, ps.count, ps.timeout(-1)) < 0) {
+        int wait = have_pending ? (int)std::min<long long>(taking.left(), kStallLookMs) : -1;
+        if (wait_poll(ps.p, ps.count, ps.timeout(wait)) < 0) {
             if (errno == EINTR)
                 continue;
             send_error(errno);

@@ -119,7 +119,7 @@ TEST(CloseAfterJob, CloseThenResetIsALoss)
     until_closed_seen(pair.client);
     pair.reset_server();
     int ir = -1;
-    JobClosing r = close_after_job(pair.client, ir, "host", 5);
+    JobClosing r = close_after_job(pair.client, ir, "host", 5, false);
     EXPECT_FALSE(r.taken);
     EXPECT_NE(r.err, 0);
 }
@@ -135,7 +135,7 @@ TEST(CloseAfterJob, ServerReadingToTheEndAndClosingTookIt)
         shutdown(pair.server, SHUT_WR);
     });
     int ir = -1;
-    JobClosing r = close_after_job(pair.client, ir, "host", 5);
+    JobClosing r = close_after_job(pair.client, ir, "host", 5, false);
     reader.join();
     EXPECT_TRUE(r.taken);
     EXPECT_EQ(r.unacknowledged, 0);
@@ -165,7 +165,7 @@ TEST(CloseAfterJob, SlowProgressIsNeverCutSilenceIs)
         send_job(pair.client, 200000);
         written = true;
         int ir = -1;
-        JobClosing r = close_after_job(pair.client, ir, "host", 2);
+        JobClosing r = close_after_job(pair.client, ir, "host", 2, false);
         stop = true;
         shutdown(pair.server, SHUT_RDWR);
         reader.join();
