@@ -101,7 +101,7 @@ def paced_pieces(path, log, ps):
     seen_close = False
     try:
         for at in range(0, len(BIG), PIECE):
-            if not seen_close:
+            if at and not seen_close:
                 ps.wait_for(lambda: len(ps.conn_bytes(1)) >= len(HEADER) + at or ps.events("close-cue"), 60)
                 if ps.events("close-cue"):
                     seen_close = logged(log, NOTICED)

@@ -4,8 +4,9 @@ closes and then resets: the site's filter script runs netsend, or netpty in
 filter mode, for the queue's jobs. A print server that reads steadily but
 slowly through a small window, the job draining long after its input ended,
 prints the job once, whole; one that stops reading near the end of the job,
-closes its side as the job's end reaches it and resets a moment later gets
-status 1 from the program, and the spooler's second try reaches it whole."""
+closes its side while the program still holds some of it (netsend: as the
+job's end reaches it) and resets a moment later gets status 1 from the
+program, and the spooler's second try reaches it whole."""
 import os
 import subprocess
 import sys
@@ -47,17 +48,23 @@ JOB = os.urandom(300000)
 SLOW = ["--rcvbuf", "16384", "--read-rate", "250000"]
 
 
-def close_then_reset(tail):
-    return ["--rcvbuf", "262144", "--stop-after-bytes", "250000", "--fin-when", f"tail={tail.hex()}",
-            "--reset-gap", "1.5"]
+# netsend waits for the print server to close before its own shutdown: the
+# print server closes as the end of the job reaches it. netpty's filter
+# shuts its side down as its input ends (after which TCP drops a reset
+# unseen): a small window keeps the job's rest in the filter, and the print
+# server closes while it is held.
+CLOSE_AT_END = ["--rcvbuf", "262144", "--stop-after-bytes", "250000", "--fin-when", f"tail={EOJ.hex()}",
+                "--reset-gap", "1.5"]
+CLOSE_WHILE_HELD = ["--rcvbuf", "16384", "--stop-after-bytes", "200000", "--fin-when", "unread=8000",
+                    "--reset-gap", "1.5"]
 
 
 cases = [
     # queue, stand-in options, job, retried
     ("ns1", SLOW, SLOW_JOB, False),
     ("fp2", SLOW, SLOW_JOB, False),
-    ("ns3", close_then_reset(EOJ), JOB, True),
-    ("fp4", close_then_reset(JOB[-32:]), JOB, True),
+    ("ns3", CLOSE_AT_END, JOB, True),
+    ("fp4", CLOSE_WHILE_HELD, JOB, True),
 ]
 printcap = "".join(f"{q}:lp=/dev/null:sd=/var/spool/lpd/{q}:sh:mx#0:if={BIN}/halvern_filter\n"
                    for q, *_ in cases)
