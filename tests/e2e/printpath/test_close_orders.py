@@ -4,15 +4,16 @@ connection in every order: one that stops reading near the end of the job,
 closes its side (in the middle of the job, once all of its data came, or as
 netsend's end of job reaches it) and resets 0.3 to 4 seconds later, before
 or after the job's input ended; one that takes the whole job and then
-resets; one that closes in the middle of the job while its input waits. Each is a lost job: the
-notice, status 1 (the status the spoolers try again), never 0, and never a
-second connection. A slow but steady print server (a small receive window,
-read at 150 to 400 kB/s, the job's draining well over 5 seconds after its
-input ended) gets the whole job and status 0; one that stops reading for
-good is a loss. A print server that refuses the connection for the whole
-retry time is named in a notice; a signal that stops a job leaves a line in
-the log and on standard error. Each run has its own print server and
-ports; the runs of a table run at once, racy rows several times."""
+resets; one that closes in the middle of the job while its input waits.
+Each is a lost job: the notice, status 1 (the status the spoolers try
+again), never 0, and never a second connection. A slow but steady print
+server (a small receive window, read at 150 to 400 kB/s, the job's draining
+well over 5 seconds after its input ended) gets the whole job and status 0;
+one that stops reading for good is a loss. A print server that refuses the
+connection for the whole retry time is named in a notice; a signal that
+stops a job leaves a line in the log and on standard error. Each run has
+its own print server and ports; the runs of a table run at once, racy rows
+several times."""
 import concurrent.futures
 import os
 import re
@@ -145,7 +146,7 @@ def check_whole(label, r, program, data):
         c.check(f"{label}: the job whole", r["raw"] == HEADER + data, len(r["raw"]))
 
 
-# --- Item by item: the print server's close and reset in every order. The
+# --- The print server's close and reset in every order. The
 # stand-in stops reading near the end of the job and holds the rest unread
 # in a receive buffer large enough for it.
 HOLD = ["--rcvbuf", "262144"]
