@@ -7,8 +7,8 @@ that job: it is named, and no byte of its tail reaches a new connection as
 a job of its own. Two writers back to back are two jobs, the loss in the
 second named by its number. A print server that stops reading near the
 end of a job, closes and resets 0.3 to 3 seconds later: the job is named.
-At its start the daemon never leaves a file at the device's name, and a
-signal while a job waits leaves a line in the log."""
+At its start the daemon never leaves a file at the device's name, and
+SIGTERM or SIGHUP while a job waits ends it with a line in the log."""
 import concurrent.futures
 import ctypes
 import os
@@ -248,31 +248,35 @@ for rnd in range(2):
             c.check(f"{label}: nothing opened at the name", not ({"opened", "written"} & r["seen"]), r["seen"])
 
 
-# --- A signal while a job waits for the print server: a line in the log.
-with c.case("a signal while a job waits"):
-    k = next(slots)
-    ps = stand_in(k, "--stop-after-bytes", "100000")
-    d, path, log = start_daemon(k, "sig1")
-    if c.check("signal: device link made", wait_until(lambda: device_ready(path), 60)):
-        def writer():
+# --- A signal while a job waits for the print server (SIGTERM from a
+# shutdown, SIGHUP from a hang-up): the daemon ends, says why in its log and
+# removes its device.
+for sig, name in ((signal.SIGTERM, "SIGTERM"), (signal.SIGHUP, "SIGHUP")):
+    with c.case(f"{name} while a job waits"):
+        k = next(slots)
+        ps = stand_in(k, "--stop-after-bytes", "100000")
+        d, path, log = start_daemon(k, f"sig{k}")
+        if c.check(f"{name}: device link made", wait_until(lambda: device_ready(path), 60)):
+            def writer():
+                try:
+                    write_job(path, os.urandom(4 << 20))
+                except OSError:
+                    pass   # the daemon went: the device hung up
+            threading.Thread(target=writer, daemon=True).start()
+            c.check(f"{name}: the print server stopped reading", ps.wait_for(lambda: ps.events("stop-cue"), 60))
+            before = read_text(log) or ""
+            d.send_signal(sig)
             try:
-                write_job(path, os.urandom(4 << 20))
-            except OSError:
-                pass   # the daemon went: the device hung up
-        threading.Thread(target=writer, daemon=True).start()
-        c.check("signal: the print server stopped reading", ps.wait_for(lambda: ps.events("stop-cue"), 60))
-        before = read_text(log) or ""
-        d.send_signal(signal.SIGTERM)
-        try:
-            d.wait(timeout=bound(60))
-            ended = True
-        except subprocess.TimeoutExpired:
-            d.kill()
-            d.wait()
-            ended = False
-        said = (read_text(log) or "")[len(before):]
-        c.check("signal: the daemon ended", ended, said[-1000:])
-        c.check("signal: the log says the signal ended the job", re.search(r"TERM|[Ss]ignal", said), said[-1000:])
-        c.check("signal: the device link removed", wait_until(lambda: not os.path.lexists(path), 60))
-    ps.stop()
+                d.wait(timeout=bound(60))
+                ended = True
+            except subprocess.TimeoutExpired:
+                d.kill()
+                d.wait()
+                ended = False
+            said = (read_text(log) or "")[len(before):]
+            c.check(f"{name}: the daemon ended", ended, said[-1000:])
+            c.check(f"{name}: the log says the signal ended it", re.search(r"[Ss]ignal|TERM|HUP|Hangup", said),
+                    said[-1000:])
+            c.check(f"{name}: the device link removed", wait_until(lambda: not os.path.lexists(path), 60))
+        ps.stop()
 c.report()
