@@ -144,7 +144,7 @@ cases = [
      ["--close-after-bytes", str(len(HEADER) + (1 << 20))], paced_pieces, 2),
     ("two writers back to back, the second cut",
      HOLD + ["--stop-after-bytes", str(len(HEADER) + len(X) + len(Y) // 2), "--fin-when", f"tail={Y[-32:].hex()}",
-             "--reset-gap", "0.3"], back_to_back, 3),
+             "--reset-gap", "0.3"], back_to_back, 5),
 ]
 for gap in ("0.3", "1.5", "3"):
     cases.append((f"closed as the job's end arrives, reset {gap} s later",
