@@ -327,6 +327,14 @@ for program in ("netsend", "filter"):
     runs.append((f"{program}: a print server that stops reading for good", sender, k, program,
                  ["--stop-after-bytes", "100000", "--rcvbuf", "65536"], JOB,
                  stepped_feed(step, lambda ps: ps.events("stop-cue")), env))
+    # Stopped for good in the middle of a job (its input still coming):
+    # waited for as a paused printer is, and lost once the wait from the
+    # last progress ran out.
+    k = next(slots)
+    env, step = clock_ahead(k)
+    runs.append((f"{program}: a print server that stops reading for good in the middle of the job", sender, k,
+                 program, ["--stop-after-bytes", "100000", "--rcvbuf", "65536"], os.urandom(16 << 20),
+                 stepped_feed(step, lambda ps: ps.events("stop-cue")), env))
     runs.append((f"{program}: connection refused for the whole retry time", refused, next(slots), program))
     runs.append((f"{program}: a signal while the print server stopped reading", signalled, next(slots), program))
 results = at_once(runs)
