@@ -144,15 +144,20 @@ void shut_down(int fd, CloseEvents& e)
 }  // namespace
 
 JobClosing close_after_job(int data_fd, int& ir_fd, const std::string& printer_host, int wait_seconds,
-                           bool hold_shutdown)
+                           int hold_ms)
 {
     CloseEvents e;
+    // The last bytes go out at once, not held for the acknowledgement of
+    // those before them (our shutdown, which pushes them too, may wait).
+    int one = 1;
+    setsockopt(data_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     // A print server that closed first is left our side open for the
     // grace: a reset it sends then still reaches us.
     if (peer_closed_now(data_fd))
         e.peer_close_ms = now_ms();
-    else if (!hold_shutdown)
+    else if (hold_ms <= 0)
         shut_down(data_fd, e);
+    long long all_acked_ms = -1;  // since when the print server acknowledged everything
     // Progress is the print server taking the job: responses alone do not
     // hold a print server that never closes.
     Progress progress(wait_seconds * 1000);
@@ -168,18 +173,24 @@ JobClosing close_after_job(int data_fd, int& ir_fd, const std::string& printer_h
         v = close_verdict(e, now, kCloseGraceMs);
         if (v != CloseVerdict::Pending)
             break;
-        if (progress.left() == 0) {
-            // A print server that took everything and did not close on its
-            // own is told the end of the data, and heard out as long again.
-            if (e.shutdown_ms >= 0 || e.peer_close_ms >= 0 || e.unacknowledged > 0)
-                break;
+        if (e.unacknowledged > 0)
+            all_acked_ms = -1;
+        else if (all_acked_ms < 0)
+            all_acked_ms = now;
+        // A print server that took everything and did not close on its own
+        // within the hold is told the end of the data.
+        if (e.shutdown_ms < 0 && e.peer_close_ms < 0 && all_acked_ms >= 0 && now - all_acked_ms >= hold_ms) {
             shut_down(data_fd, e);
             progress = Progress(wait_seconds * 1000);
             continue;
         }
+        if (progress.left() == 0)
+            break;
         long long wait = progress.left();
         if (e.peer_close_ms >= 0 || e.unacknowledged > 0)
             wait = wait < kAckLookMs ? wait : kAckLookMs;
+        if (e.shutdown_ms < 0 && e.peer_close_ms < 0 && all_acked_ms >= 0 && all_acked_ms + hold_ms - now < wait)
+            wait = all_acked_ms + hold_ms - now;
         closing_wait(data_fd, ir_fd, printer_host, e, wait);
     }
     JobClosing r;

@@ -71,15 +71,15 @@ struct JobClosing {
 // The job's data went out whole: hears the print server (printer
 // responses, the intervention-required channel, the mailers) until the
 // close verdict, each wait at most wait_seconds from the last
-// acknowledgement. Our sending side is shut down at once, or with
-// hold_shutdown only once the print server took everything and did not
-// close on its own within a wait (a print server that closes first is left
-// our side open for the grace, so that a reset it sends then still reaches
-// us; after both sides' closes none can). A print server that acknowledged
+// acknowledgement. Our sending side is shut down at once (hold_ms 0), or
+// only once the print server acknowledged everything and did not close on
+// its own within hold_ms (a print server that closes first is left our
+// side open for the grace, so that a reset it sends then still reaches us;
+// after both sides' closes none can). A print server that acknowledged
 // everything and does not close within the wait after our shutdown took
 // the job.
 JobClosing close_after_job(int data_fd, int& ir_fd, const std::string& printer_host, int wait_seconds,
-                           bool hold_shutdown);
+                           int hold_ms);
 
 // The print server closed its side (peer_close_ms) while our side is still
 // open: watches, until the grace from that close runs out, for the reset

@@ -34,6 +34,10 @@ constexpr int kLingerSeconds = 30;
 // closes).
 constexpr int kSendClosingWait = 5;
 constexpr int kFilterClosingWait = 120;
+// Milliseconds netsend gives a print server that acknowledged the whole
+// job to close its side on its own before it ends its own: a reset after
+// the print server's close reaches us only while our side is open.
+constexpr int kShutdownHoldMs = 1000;
 // Seconds a print server may take nothing of a job under way (no byte
 // taken, no acknowledgement) before netsend and netpty's filter count the
 // job lost; a printer out of paper takes nothing for a while. The device

@@ -47,6 +47,10 @@ constexpr int kPauseMs = 2;
 // Ends of jobs the thread may note before the main loop has handled them:
 // the thread reads on past an end while the job before it goes out.
 constexpr uint64_t kEndsHeld = 64;
+// Reads of a stream between two looks at the slave side's opens and
+// closes (after every wait it is looked at at once): a look costs a call,
+// and a writer's close is seen within this many reads.
+constexpr int kReadsBetweenLooks = 16;
 // How long a master that fails (other than for want of a writer) is left
 // alone before it is read again.
 constexpr std::chrono::seconds kFailedRetry(1);
@@ -251,14 +255,19 @@ void serve_opens(Shared& s, bool* job)
 void run(Shared& s)
 {
     bool job = false;  // data came since the last end
+    int unlooked = kReadsBetweenLooks;  // reads since the opens were looked at
     for (;;) {
-        if (s.opens >= 0)
+        if (s.opens >= 0 && unlooked >= kReadsBetweenLooks) {
             serve_opens(s, &job);
+            unlooked = 0;
+        }
+        unlooked++;
         uint64_t r = s.read_pos.load(std::memory_order_relaxed);
         uint64_t used = r - s.sent_pos.load();
         if (used >= kRingSize) {
             wake_main(s);
             wait_for_room(s, [&] { return s.read_pos - s.sent_pos.load() < kRingSize; });
+            unlooked = kReadsBetweenLooks;
             continue;
         }
         size_t at = (size_t)(r % kRingSize);
@@ -279,6 +288,7 @@ void run(Shared& s)
             continue;
         if (n < 0 && errno == EAGAIN) {
             wait_for_data(s);
+            unlooked = kReadsBetweenLooks;
             continue;
         }
         // No writer on the slave side (EIO), which the master says until
@@ -287,6 +297,7 @@ void run(Shared& s)
         writer_gone(s, job);
         job = false;
         s.closing = false;
+        unlooked = kReadsBetweenLooks;
         if (gone)
             wait_for_master(s, -1);
         else

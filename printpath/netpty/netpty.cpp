@@ -293,7 +293,7 @@ void connection_ended(int err)
 {
     input_done = true;
     if (data_fd >= 0) {
-        JobClosing end = close_after_job(data_fd, ir_fd, S.host, kFilterClosingWait, false);
+        JobClosing end = close_after_job(data_fd, ir_fd, S.host, kFilterClosingWait, 0);
         if (!end.taken)
             job_lost(data_fd, end.unacknowledged);
     }

@@ -285,7 +285,7 @@ void start_job()
 // connection; the job is done only when it took all of it.
 [[noreturn]] void finish()
 {
-    JobClosing end = close_after_job(data_fd, ir_fd, S.host, kSendClosingWait, true);
+    JobClosing end = close_after_job(data_fd, ir_fd, S.host, kSendClosingWait, kShutdownHoldMs);
     tracking_unregister();
     if (!end.taken)
         job_lost(data_fd, end.unacknowledged);

@@ -119,7 +119,7 @@ TEST(CloseAfterJob, CloseThenResetIsALoss)
     until_closed_seen(pair.client);
     pair.reset_server();
     int ir = -1;
-    JobClosing r = close_after_job(pair.client, ir, "host", 5, false);
+    JobClosing r = close_after_job(pair.client, ir, "host", 5, 0);
     EXPECT_FALSE(r.taken);
     EXPECT_NE(r.err, 0);
 }
@@ -135,10 +135,38 @@ TEST(CloseAfterJob, ServerReadingToTheEndAndClosingTookIt)
         shutdown(pair.server, SHUT_WR);
     });
     int ir = -1;
-    JobClosing r = close_after_job(pair.client, ir, "host", 5, false);
+    JobClosing r = close_after_job(pair.client, ir, "host", 5, 0);
     reader.join();
     EXPECT_TRUE(r.taken);
     EXPECT_EQ(r.unacknowledged, 0);
+}
+
+// Our side held open until the print server closes on its own: its reset
+// after that close reaches us (after both sides' closes it could not).
+TEST(CloseAfterJob, HeldShutdownSeesTheResetAfterItsOwnClose)
+{
+    Pair pair;
+    send_job(pair.client, 100000);
+    std::thread server([&] {
+        std::vector<char> buf(100000);
+        size_t got = 0;
+        while (got < buf.size()) {
+            ssize_t n = read(pair.server, buf.data() + got, buf.size() - got);
+            if (n <= 0)
+                break;
+            got += (size_t)n;
+        }
+        shutdown(pair.server, SHUT_WR);
+        until_closed_seen(pair.client);
+        usleep(300000);
+        pair.reset_server();
+    });
+    int ir = -1;
+    JobClosing r = close_after_job(pair.client, ir, "host", 5, 60000);
+    server.join();
+    EXPECT_FALSE(r.taken);
+    EXPECT_TRUE(r.peer_closed);
+    EXPECT_NE(r.err, 0);
 }
 
 // A print server that takes a little at a time, well within the wait each
@@ -165,7 +193,7 @@ TEST(CloseAfterJob, SlowProgressIsNeverCutSilenceIs)
         send_job(pair.client, 200000);
         written = true;
         int ir = -1;
-        JobClosing r = close_after_job(pair.client, ir, "host", 2, false);
+        JobClosing r = close_after_job(pair.client, ir, "host", 2, 0);
         stop = true;
         shutdown(pair.server, SHUT_RDWR);
         reader.join();
