@@ -288,12 +288,12 @@ class Reader:
 
     def fin_then_reset(self, name):
         """A FIN, and --reset-gap seconds later a reset."""
-        event(ev="fin-cue", conn=self.conn_id, bytes=self.total, unread=self.unread(),
-              peer_fin=self.peer_fin())
+        fields = {"unread": self.unread(), "peer_fin": self.peer_fin()}
         try:
             self.sock.shutdown(socket.SHUT_WR)
         except OSError:
             pass
+        event(ev="fin-cue", conn=self.conn_id, bytes=self.total, **fields)   # once the FIN went
         time.sleep(ARGS.reset_gap)
         self.reset(name)
 

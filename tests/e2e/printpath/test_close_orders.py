@@ -1,18 +1,19 @@
 #!/usr/bin/env python3
 """netsend and netpty in filter mode against print servers that end a job's
 connection in every order: one that stops reading near the end of the job,
-closes its side (before the program's own shutdown, as the end of the job
-reaches it, or after the program's shutdown) and resets 0.3 to 4 seconds
-later; one that takes the whole job and then resets; one that closes in the
-middle of the job while the job's input waits. Each is a lost job: the
-notice, status 1 (the status the spoolers try again), never 0, and never a
-second connection. A slow but steady print server (a small receive window,
-read at 150 to 400 kB/s, the job's draining well over 5 seconds after its
-input ended) gets the whole job and status 0; one that stops reading for
-good is a loss. A print server that refuses the connection for the whole
-retry time is named in a notice; a signal that stops a job leaves a line in
-the log and on standard error. Each run has its own print server and
-ports; the runs of a table run at once, racy rows several times."""
+closes its side (in the middle of the job, once all of its data came, or as
+netsend's end of job reaches it) and resets 0.3 to 4 seconds later, before
+or after the job's input ended; one that takes the whole job and then
+resets; one that closes in the middle of the job while its input waits.
+Each is a lost job: the notice, status 1 (the status the spoolers try
+again), never 0, and never a second connection. A slow but steady print
+server (a small receive window, read at 150 to 400 kB/s, the job's draining
+well over 5 seconds after its input ended) gets the whole job and status 0;
+one that stops reading for good is a loss. A print server that refuses the
+connection for the whole retry time is named in a notice; a signal that
+stops a job leaves a line in the log and on standard error. Each run has
+its own print server and ports; the runs of a table run at once, racy rows
+several times."""
 import concurrent.futures
 import os
 import re
@@ -66,6 +67,19 @@ def held_until(cue, last=20000):
         ps.wait_for(lambda: ps.events(cue), timeout=60)
         p.stdin.write(data[-last:])
     return feed
+
+
+def open_until(cue):
+    """A feed that hands over the whole job but ends the input only once the
+    print server's cue event came."""
+    def feed(p, ps, data):
+        p.stdin.write(data)
+        p.stdin.flush()
+        ps.wait_for(lambda: ps.events(cue), timeout=60)
+    return feed
+
+
+GAPS = ["0.3", "1.5", "4"]
 
 
 def sender(k, program, sopts, data=JOB, feed=feed_whole, env=None, trace=True):
@@ -132,7 +146,7 @@ def check_whole(label, r, program, data):
         c.check(f"{label}: the job whole", r["raw"] == HEADER + data, len(r["raw"]))
 
 
-# --- Item by item: the print server's close and reset in every order. The
+# --- The print server's close and reset in every order. The
 # stand-in stops reading near the end of the job and holds the rest unread
 # in a receive buffer large enough for it.
 HOLD = ["--rcvbuf", "262144"]
@@ -140,34 +154,42 @@ HOLD = ["--rcvbuf", "262144"]
 
 def orders(program):
     """The orders of a program: label, stand-in options (without the gap),
-    feed, runs."""
-    tail = EOJ if program == "netsend" else JOB[-32:]
-    return [
-        # The close while the job's last bytes are still held back from the
-        # program: it closes before the program's shutdown.
-        ("closed before the program's shutdown", HOLD + ["--stop-after-bytes", "200000", "--fin-when",
-                                                         "unread=50000"], held_until("fin-cue"), 1),
-        # The close as the job's end reaches the print server: the program's
-        # shutdown follows at once or has come already.
-        ("closed as the job's end arrives", HOLD + ["--stop-after-bytes", "250000", "--fin-when",
-                                                    f"tail={tail.hex()}"], feed_whole, 2),
-        ("closed after the program's shutdown", HOLD + ["--stop-after-bytes", "250000", "--fin-when",
-                                                        "peer-fin"], feed_whole, 1),
+    feed, gaps, runs. The print server's close comes before the program's
+    shutdown: once the program's side is closed too, TCP drops a later
+    reset unseen (what the print server then throws away counts as taken)."""
+    tail = ["--stop-after-bytes", "250000", "--fin-when", f"tail={JOB[-32:].hex()}"]
+    out = [
+        # The close in the middle of the job, its last bytes still held
+        # back from the program.
+        ("closed before the job's data ended", HOLD + ["--stop-after-bytes", "200000", "--fin-when",
+                                                       "unread=50000"], held_until("fin-cue"), ["1.5"], 1),
+        # The job's data all handed over, the input still open: the close,
+        # and the reset before or after the input ends.
+        ("closed once the job's data came, the input ending after the reset", HOLD + tail,
+         open_until("reset-cue"), GAPS, 1),
+        ("closed once the job's data came, the input ending before the reset", HOLD + tail,
+         open_until("fin-cue"), GAPS, 1),
     ]
+    if program == "netsend":
+        # netsend waits for the print server to close before its own
+        # shutdown: a close as the end of the job reaches it comes first.
+        out.append(("closed as the end of the job arrives", HOLD + ["--stop-after-bytes", "250000", "--fin-when",
+                                                                   f"tail={EOJ.hex()}"], feed_whole, GAPS, 2))
+    return out
 
 
-GAPS = ["0.3", "1.5", "4"]
 runs, table = [], []
 for program in ("netsend", "filter"):
-    for label, sopts, feed, n in orders(program):
-        for gap in GAPS:
+    for label, sopts, feed, gaps, n in orders(program):
+        for gap in gaps:
             for i in range(n):
                 name = f"{program}: {label}, reset {gap} s later #{i + 1}"
                 table.append((name, "order"))
                 runs.append((name, sender, next(slots), program, sopts + ["--reset-gap", gap], JOB, feed))
     # Everything read, then a reset: as a loss, since the reset cannot be
-    # told from one that threw bytes away.
-    for end in ("reset", "fin-reset"):
+    # told from one that threw bytes away; netsend also when the print
+    # server closes first (netpty's filter closes first at the job's end).
+    for end in ("reset", "fin-reset") if program == "netsend" else ("reset",):
         name = f"{program}: the whole job taken, then {end}"
         table.append((name, "end"))
         runs.append((name, sender, next(slots), program, ["--at-end", end, "--reset-gap", "0.3"]))
@@ -210,10 +232,7 @@ for name, kind in table:
         if kind == "order":
             fin = cue(r, "fin-cue")
             c.check(f"{name}: the stand-in closed with bytes unread", fin and fin["unread"] > 0, fin)
-            if "before" in name:
-                c.check(f"{name}: the close came before the program's shutdown", fin and not fin["peer_fin"], fin)
-            if "after" in name:
-                c.check(f"{name}: the close came after the program's shutdown", fin and fin["peer_fin"], fin)
+            c.check(f"{name}: the close came before the program's shutdown", fin and not fin["peer_fin"], fin)
 
 
 # --- A print server that stops reading for good, with a clock that runs
@@ -302,10 +321,19 @@ runs = []
 for program in ("netsend", "filter"):
     k = next(slots)
     env, step = clock_ahead(k)
-    # Stopped for good: ready once the print server stopped and the
-    # program's buffers are full (the last bytes it could hand over held).
+    # Stopped for good once the job was handed over (a printer paused in
+    # the middle of a job may be waited for: out of paper, it is refilled);
+    # the clocks run ahead once the print server stopped.
     runs.append((f"{program}: a print server that stops reading for good", sender, k, program,
-                 ["--stop-after-bytes", "100000", "--rcvbuf", "65536"], os.urandom(8 << 20),
+                 ["--stop-after-bytes", "100000", "--rcvbuf", "65536"], JOB,
+                 stepped_feed(step, lambda ps: ps.events("stop-cue")), env))
+    # Stopped for good in the middle of a job (its input still coming):
+    # waited for as a paused printer is, and lost once the wait from the
+    # last progress ran out.
+    k = next(slots)
+    env, step = clock_ahead(k)
+    runs.append((f"{program}: a print server that stops reading for good in the middle of the job", sender, k,
+                 program, ["--stop-after-bytes", "100000", "--rcvbuf", "65536"], os.urandom(16 << 20),
                  stepped_feed(step, lambda ps: ps.events("stop-cue")), env))
     runs.append((f"{program}: connection refused for the whole retry time", refused, next(slots), program))
     runs.append((f"{program}: a signal while the print server stopped reading", signalled, next(slots), program))

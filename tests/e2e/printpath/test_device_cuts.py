@@ -7,8 +7,8 @@ that job: it is named, and no byte of its tail reaches a new connection as
 a job of its own. Two writers back to back are two jobs, the loss in the
 second named by its number. A print server that stops reading near the
 end of a job, closes and resets 0.3 to 3 seconds later: the job is named.
-At its start the daemon never leaves a file at the device's name, and a
-signal while a job waits leaves a line in the log."""
+At its start the daemon never leaves a file at the device's name, and
+SIGTERM or SIGHUP while a job waits ends it with a line in the log."""
 import concurrent.futures
 import ctypes
 import os
@@ -21,7 +21,7 @@ import subprocess
 import threading
 import time
 
-from pplib import BIN, PrintServer, port_header
+from pplib import BIN, PrintServer, device_ready, port_header
 from e2e import Checker, bound, read_text, wait_until
 
 NP = f"{BIN}/netpty"
@@ -29,6 +29,7 @@ HEADER = port_header(1, 0x01, " ", " ", "", "", b"\xff" * 6 + b"\x00")
 LOST = "Connection to printer was lost."
 NAMED = "Job {}, begun [^\n]*, (was not printed whole|may not have been printed whole)"
 NOTICED = re.compile("Connection to printer was lost|Data connection ended|Printer closed the data connection")
+REST = r"The rest of job 1, \d+ bytes, was not sent"
 PIECE = 64 << 10
 c = Checker()
 slots = iter(range(1, 100))
@@ -76,7 +77,7 @@ def device_run(k, sopts, script):
     Then a next job, which must reach a new connection whole."""
     ps = stand_in(k, *sopts)
     d, path, log = start_daemon(k, f"cut{k}")
-    out = {"linked": wait_until(lambda: os.path.islink(path), 60)}
+    out = {"linked": wait_until(lambda: device_ready(path), 60)}
     if out["linked"]:
         out["script"] = script(path, log, ps)
         nxt = b"the next job\n" + os.urandom(30000)
@@ -94,18 +95,20 @@ BIG = os.urandom(4 << 20)
 def paced_pieces(path, log, ps):
     """The 4 MiB job in 64 KiB pieces, each once the print server read all
     before it; after the print server's close, once the daemon saw it, the
-    rest at once."""
+    rest at once. Returns once the rest was counted (the next job not
+    right behind it: two writers back to back are a case of their own)."""
     fd = os.open(path, os.O_WRONLY | os.O_NOCTTY)
     seen_close = False
     try:
         for at in range(0, len(BIG), PIECE):
-            if not seen_close:
+            if at and not seen_close:
                 ps.wait_for(lambda: len(ps.conn_bytes(1)) >= len(HEADER) + at or ps.events("close-cue"), 60)
                 if ps.events("close-cue"):
                     seen_close = logged(log, NOTICED)
             write(fd, BIG[at:at + PIECE])
     finally:
         os.close(fd)
+    logged(log, REST)
     return seen_close
 
 
@@ -129,7 +132,9 @@ JOB = os.urandom(300000)
 
 def one_job(path, log, ps):
     write_job(path, JOB)
-    return ps.wait_for(lambda: ps.events("reset-cue"), 60) and logged(log, LOST)
+    reset = ps.wait_for(lambda: ps.events("reset-cue"), 60)
+    logged(log, LOST)
+    return reset
 
 
 HOLD = ["--rcvbuf", "262144"]
@@ -139,7 +144,7 @@ cases = [
      ["--close-after-bytes", str(len(HEADER) + (1 << 20))], paced_pieces, 2),
     ("two writers back to back, the second cut",
      HOLD + ["--stop-after-bytes", str(len(HEADER) + len(X) + len(Y) // 2), "--fin-when", f"tail={Y[-32:].hex()}",
-             "--reset-gap", "0.3"], back_to_back, 3),
+             "--reset-gap", "0.3"], back_to_back, 5),
 ]
 for gap in ("0.3", "1.5", "3"):
     cases.append((f"closed as the job's end arrives, reset {gap} s later",
@@ -174,7 +179,8 @@ for name, script, r in results:
 
 
 # --- The daemon's start: the device's name is never a file, watched with
-# inotify on /dev (a file opened there) and by lstat in a loop.
+# inotify on /dev (a file opened there) and by lstat in a loop, and a root
+# writer that opens it before it leads to the pseudo-terminal fails.
 IN_OPEN, IN_CLOSE_WRITE, IN_CREATE = 0x20, 0x08, 0x100
 libc = ctypes.CDLL(None, use_errno=True)
 
@@ -211,10 +217,15 @@ def watch_start(k, name):
         try:
             mode = os.lstat(path).st_mode
             kinds.add("link" if stat.S_ISLNK(mode) else "file" if stat.S_ISREG(mode) else oct(mode))
-            if stat.S_ISLNK(mode):
+            if device_ready(path):
                 linked = True
                 break
-        except FileNotFoundError:
+            # A root writer as a shell's redirection opens it: the name, not
+            # yet the pseudo-terminal's, must not take a job.
+            fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_NOCTTY | os.O_NONBLOCK, 0o644)
+            os.close(fd)
+            kinds.add("opened by a writer")
+        except OSError:
             pass
     events()
     stop_daemon(d)
@@ -232,34 +243,40 @@ for rnd in range(2):
         with c.case(label):
             c.check(f"{label}: the link made", r["linked"], r["log"][-1000:])
             c.check(f"{label}: never a file at the name", "file" not in r["kinds"], r["kinds"])
+            c.check(f"{label}: no writer opened the name before the link", "opened by a writer" not in r["kinds"],
+                    r["kinds"])
             c.check(f"{label}: nothing opened at the name", not ({"opened", "written"} & r["seen"]), r["seen"])
 
 
-# --- A signal while a job waits for the print server: a line in the log.
-with c.case("a signal while a job waits"):
-    k = next(slots)
-    ps = stand_in(k, "--stop-after-bytes", "100000")
-    d, path, log = start_daemon(k, "sig1")
-    if c.check("signal: device link made", wait_until(lambda: os.path.islink(path), 60)):
-        def writer():
+# --- A signal while a job waits for the print server (SIGTERM from a
+# shutdown, SIGHUP from a hang-up): the daemon ends, says why in its log and
+# removes its device.
+for sig, name in ((signal.SIGTERM, "SIGTERM"), (signal.SIGHUP, "SIGHUP")):
+    with c.case(f"{name} while a job waits"):
+        k = next(slots)
+        ps = stand_in(k, "--stop-after-bytes", "100000")
+        d, path, log = start_daemon(k, f"sig{k}")
+        if c.check(f"{name}: device link made", wait_until(lambda: device_ready(path), 60)):
+            def writer():
+                try:
+                    write_job(path, os.urandom(4 << 20))
+                except OSError:
+                    pass   # the daemon went: the device hung up
+            threading.Thread(target=writer, daemon=True).start()
+            c.check(f"{name}: the print server stopped reading", ps.wait_for(lambda: ps.events("stop-cue"), 60))
+            before = read_text(log) or ""
+            d.send_signal(sig)
             try:
-                write_job(path, os.urandom(4 << 20))
-            except OSError:
-                pass   # the daemon went: the device hung up
-        threading.Thread(target=writer, daemon=True).start()
-        c.check("signal: the print server stopped reading", ps.wait_for(lambda: ps.events("stop-cue"), 60))
-        before = read_text(log) or ""
-        d.send_signal(signal.SIGTERM)
-        try:
-            d.wait(timeout=bound(60))
-            ended = True
-        except subprocess.TimeoutExpired:
-            d.kill()
-            d.wait()
-            ended = False
-        said = (read_text(log) or "")[len(before):]
-        c.check("signal: the daemon ended", ended, said[-1000:])
-        c.check("signal: the log says the signal ended the job", re.search(r"TERM|[Ss]ignal", said), said[-1000:])
-        c.check("signal: the device link removed", wait_until(lambda: not os.path.lexists(path), 60))
-    ps.stop()
+                d.wait(timeout=bound(60))
+                ended = True
+            except subprocess.TimeoutExpired:
+                d.kill()
+                d.wait()
+                ended = False
+            said = (read_text(log) or "")[len(before):]
+            c.check(f"{name}: the daemon ended", ended, said[-1000:])
+            c.check(f"{name}: the log says the signal ended it", re.search(r"[Ss]ignal|TERM|HUP|Hangup", said),
+                    said[-1000:])
+            c.check(f"{name}: the device link removed", wait_until(lambda: not os.path.lexists(path), 60))
+        ps.stop()
 c.report()

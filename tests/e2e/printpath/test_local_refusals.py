@@ -152,13 +152,21 @@ def pipe_reader_goes(k):
     reader = os.open(port, os.O_RDONLY | os.O_NONBLOCK)
     p = subprocess.Popen([PS, "-d", port, "-f", JOBFILE], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                          env=env_of(None))
-    os.set_blocking(reader, True)
     got = bytearray()
-    while len(got) < 100000:
-        b = os.read(reader, 65536)
-        if not b:
-            break
-        got += b
+
+    def taken():
+        """Reads what came; whether 100,000 bytes did (an end of file
+        before the first byte: the program has not opened the pipe yet)."""
+        try:
+            while len(got) < 100000:
+                b = os.read(reader, 100000 - len(got))
+                if not b:
+                    return bool(got)
+                got.extend(b)
+        except BlockingIOError:
+            pass
+        return len(got) >= 100000
+    wait_until(taken, 60, step=0.01)
     os.close(reader)
     rc, text = finish(p)
     return {"rc": rc, "err": text, "got": bytes(got), "device": port, "reader closed": True}
@@ -178,8 +186,10 @@ def check_prefix_rule(name, r, whole_allowed=True):
         return
     lines = [x for x in r["err"].splitlines() if x.strip()]
     c.equal(f"{name}: status", r["rc"], 1)
-    c.check(f"{name}: one failure message naming the device", len(lines) == 1 and r["device"] in lines[0],
-            r["err"][-1500:])
+    # One message: a line naming the device, and at most the system's
+    # reason after it.
+    c.check(f"{name}: one failure message naming the device",
+            r["err"].count(r["device"]) == 1 and len(lines) <= 2 and r["device"] in lines[0], r["err"][-1500:])
 
 
 serial_cases = [
