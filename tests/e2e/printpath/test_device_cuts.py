@@ -116,11 +116,15 @@ X, Y = os.urandom(100000), os.urandom(100000)
 
 
 def back_to_back(path, log, ps):
-    """Two writers, the second opening the device as soon as the first
-    closed it; the print server stops in the second job and then resets."""
+    """Two writers, the second opening the device as soon as the daemon saw
+    the first close it (a writer that opens in the same instant as the
+    close before it shares that instant's bytes: the kernel marks no bound
+    in the stream); the print server stops in the second job and then
+    resets."""
     a = os.open(path, os.O_WRONLY | os.O_NOCTTY)
     write(a, X)
     os.close(a)
+    logged(log, r"Job \d+ ended")
     b = os.open(path, os.O_WRONLY | os.O_NOCTTY)
     write(b, Y)
     os.close(b)
