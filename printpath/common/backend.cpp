@@ -1,4 +1,5 @@
-// Copying a job to a local printer device, and the clean-up after a signal.
+// Copying a job to a local printer device through the delivery loop, and
+// the clean-up after a signal.
 #include "printpath/common/backend.h"
 
 #include <cerrno>
@@ -8,21 +9,55 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
+#include "printpath/common/delivery.h"
+#include "printpath/common/program.h"
 #include "runtime/nls.h"
 
 namespace printpath {
 
 namespace {
 
-volatile sig_atomic_t noted = 0;
+// The device the clean-up after a signal releases.
+BackendDevice* current = nullptr;
 
-void note(int sig)
+// A caught signal ends the copy: the interrupt messages, the lock released
+// and the device closed; the job was not written whole.
+int signal_end(int sig)
 {
-    if (noted == 0)
-        noted = sig;
+    BackendDevice& d = *current;
+    NLSFPrint(stderr, msg::CATSinterruptsignal);
+    int name = sig == SIGHUP ? msg::CATShangup
+             : sig == SIGINT ? msg::CATSctrlc
+             : sig == SIGQUIT ? msg::CATSquit
+                              : msg::CATSterm;
+    NLSFPrint(stderr, name);
+    NLSFPrint(stderr, msg::CATScleanup);
+    // What the line still holds of the abandoned job is dropped, so that
+    // the close does not wait for a printer that stopped taking data.
+    if (d.fd >= 0 && d.serial)
+        tcflush(d.fd, TCOFLUSH);
+    if (d.fd >= 0 && lockf(d.fd, F_ULOCK, 0) != 0) {
+        if (d.serial)
+            NLSFPrint(stderr, msg::CATSnoreleaselock2, d.program);
+        else
+            NLSFPrint(stderr, msg::CATSnoreleaselock, d.program, d.path);
+    } else if (d.fd >= 0 && close(d.fd) != 0) {
+        NLSFPrint(stderr, msg::CATScantclose2, d.program);
+    } else {
+        NLSFPrint(stderr, msg::CATSdone);
+    }
+    std::fflush(stderr);
+    return kStatusNotPrinted;
+}
+
+// The write of a block failed: said once, naming the device.
+void write_failed(const BackendDevice& d)
+{
+    NLSFPrint(stderr, msg::CATSwritefailed, d.program, d.path);
 }
 
 }  // namespace
@@ -57,68 +92,40 @@ int apply_line_settings(struct termios* t, int bits, const char* parity, const c
     return rc;
 }
 
-void backend_signals()
+void backend_signals(BackendDevice& d)
 {
-    struct sigaction sa = {};
-    sa.sa_handler = note;
-    sigemptyset(&sa.sa_mask);
-    for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM})
-        sigaction(s, &sa, nullptr);
-}
-
-void backend_check_signal(BackendDevice& d)
-{
-    int sig = noted;
-    if (sig == 0)
-        return;
-    NLSFPrint(stderr, msg::CATSinterruptsignal);
-    int name = sig == SIGHUP ? msg::CATShangup
-             : sig == SIGINT ? msg::CATSctrlc
-             : sig == SIGQUIT ? msg::CATSquit
-                              : msg::CATSterm;
-    NLSFPrint(stderr, name);
-    NLSFPrint(stderr, msg::CATScleanup);
-    if (d.fd >= 0 && lockf(d.fd, F_ULOCK, 0) != 0) {
-        if (d.serial)
-            NLSFPrint(stderr, msg::CATSnoreleaselock2, d.program);
-        else
-            NLSFPrint(stderr, msg::CATSnoreleaselock, d.program, d.path);
-    } else if (d.fd >= 0 && close(d.fd) != 0) {
-        NLSFPrint(stderr, msg::CATScantclose2, d.program);
-    } else {
-        NLSFPrint(stderr, msg::CATSdone);
-    }
-    std::exit(-1);
+    static const int handled[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, 0};
+    current = &d;
+    set_signal_status(signal_end);
+    install_signal_handlers(handled);
+    // A reader that went away fails the write (EPIPE), which is said.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 int backend_copy(BackendDevice& d, size_t block)
 {
     std::vector<char> buf(block);
-    int status = 0;
+    set_nonblocking(d.fd, true);
     for (;;) {
-        backend_check_signal(d);
+        check_signals();
         ssize_t n = read(d.in_fd, buf.data(), buf.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             std::perror(d.program);
-            return -1;
+            return kStatusNotPrinted;
         }
         if (n == 0)
-            return status;
-        size_t off = 0;
-        while (off < (size_t)n) {
-            ssize_t w = write(d.fd, buf.data() + off, (size_t)n - off);
-            if (w < 0 && errno == EINTR) {
-                backend_check_signal(d);
-                continue;
-            }
-            if (w <= 0) {
-                NLSFPrint(stderr, msg::CATSwritefailed, d.program, d.path);
-                status = -1;
-                break;
-            }
-            off += (size_t)w;
+            return 0;
+        size_t written = 0;
+        int err = 0;
+        WriteEnd end;
+        while ((end = write_block(d.fd, buf.data(), (size_t)n, &written, &err)) == WriteEnd::Interrupted)
+            check_signals();
+        if (end == WriteEnd::Failed) {
+            // Nothing after the failed write may reach the printer.
+            write_failed(d);
+            return kStatusNotPrinted;
         }
     }
 }
@@ -150,7 +157,7 @@ bool backend_file_exists(const char* program, const char* path)
 
 int backend_open(BackendDevice& d, const std::string& file)
 {
-    backend_signals();
+    backend_signals(d);
     if (!file.empty()) {
         d.in_fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
         if (d.in_fd < 0) {
@@ -165,7 +172,7 @@ int backend_open(BackendDevice& d, const std::string& file)
     }
     while (lockf(d.fd, F_LOCK, 0) != 0) {
         if (errno == EINTR) {
-            backend_check_signal(d);
+            check_signals();
             continue;
         }
         NLSFPrint(stderr, msg::CATSexclusivelock, d.program, d.path);

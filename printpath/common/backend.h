@@ -23,14 +23,14 @@ struct BackendDevice {
 // for it).
 int apply_line_settings(struct termios* t, int bits, const char* parity, const char* protocol);
 
-// Installs the noting handlers for SIGHUP, SIGINT, SIGQUIT and SIGTERM.
-void backend_signals();
-// When a signal was noted: the interrupt messages, the lock released, the
-// device closed, and the end with status -1.
-void backend_check_signal(BackendDevice& d);
-// Copies the job in reads of up to block bytes. A failed or short write is
-// reported (message 74) and the copy goes on; the result is -1 when any
-// write or read failed, else 0.
+// Installs the noting handlers for SIGHUP, SIGINT, SIGQUIT and SIGTERM
+// (check_signals then shows the interrupt messages, releases the lock,
+// closes the device and ends with kStatusNotPrinted) and ignores SIGPIPE.
+void backend_signals(BackendDevice& d);
+// Copies the job in reads of up to block bytes, each written whole to the
+// device (non-blocking, every wait ending on the caught signals). The copy
+// stops at the first write that fails, which is said once (message 74,
+// naming the device): no later byte follows a gap. 0, or kStatusNotPrinted.
 int backend_copy(BackendDevice& d, size_t block);
 // Releases the lock and closes the device (messages 44 and 6); 0 or -1.
 int backend_finish(BackendDevice& d);
@@ -43,7 +43,8 @@ bool backend_file_exists(const char* program, const char* path);
 // exclusively. 0, or -1 after the message.
 int backend_open(BackendDevice& d, const std::string& file);
 // The job copied in reads of up to block bytes and the device released:
-// the back-end's exit status.
+// the back-end's exit status (0, kStatusNotPrinted after a failed write or
+// read, -1 when the device cannot be released).
 int backend_run(BackendDevice& d, size_t block);
 
 }  // namespace printpath

@@ -42,9 +42,11 @@ void end_run()
     in_responses = false;
 }
 
-std::string notice_entry(const std::vector<NoticeText>& pieces)
+// A notice as the log keeps it; the program's own errors are not filed
+// under the printer's responses.
+std::string notice_entry(const std::vector<NoticeText>& pieces, bool responses_heading = true)
 {
-    return NLSString(msg::CATSprinterresp) + shown_notice(pieces) + "\n";
+    return (responses_heading ? NLSString(msg::CATSprinterresp) : std::string()) + shown_notice(pieces) + "\n";
 }
 
 }  // namespace
@@ -77,10 +79,10 @@ void job_log_text(const std::string& text)
     write_raw(text);
 }
 
-void job_log_notice(const std::vector<NoticeText>& pieces)
+void job_log_notice(const std::vector<NoticeText>& pieces, bool responses_heading)
 {
     end_run();
-    write_raw(notice_entry(pieces));
+    write_raw(notice_entry(pieces, responses_heading));
 }
 
 size_t job_log_notice_size(const std::vector<NoticeText>& pieces)

@@ -44,8 +44,9 @@ bool job_log_is_open();
 // lines, the environment, trace lines); outside text in it only in its
 // shown form.
 void job_log_text(const std::string& text);
-// A notice: the header line, its pieces and an empty line.
-void job_log_notice(const std::vector<NoticeText>& pieces);
+// A notice: the header line (unless it is the program's own error), its
+// pieces and an empty line.
+void job_log_notice(const std::vector<NoticeText>& pieces, bool responses_heading = true);
 // What such a notice takes in the log.
 size_t job_log_notice_size(const std::vector<NoticeText>& pieces);
 // One printer response as it came (its lines marked), within the job's bound.

@@ -120,6 +120,14 @@ void notify_lines(std::vector<NoticeText> lines)
     dispatch_message(n);
 }
 
+void notify_own(std::vector<NoticeText> lines)
+{
+    Notice n;
+    n.lines = std::move(lines);
+    n.own = true;
+    dispatch_message(n);
+}
+
 NoticeConfig& notice_config()
 {
     static NoticeConfig config = [] {
@@ -313,7 +321,7 @@ void dispatch_message(const Notice& notice)
     }
     if (job_log_is_open() &&
         text_bound.take_notice(job_log_notice_size(notice.lines), notice.lines))
-        job_log_notice(notice.lines);
+        job_log_notice(notice.lines, !notice.own);
     if (sends_notices() && send_bound.take_notice(1, notice.lines))
         send_notice(notice);
 }

@@ -27,6 +27,8 @@ enum NoticeType : int { NOTICE_IR = 1, NOTICE_RESPONSE = 2 };
 struct Notice {
     int type = NOTICE_IR;
     std::vector<NoticeText> lines;  // each carries its own newlines
+    bool own = false;  // the program's own error, not the printer's: the
+                       // log does not file it under the printer's responses
 };
 
 struct NoticeConfig {
@@ -54,6 +56,8 @@ int parse_routing(const char* arg, int* mask);
 
 // Dispatches a notice of the given lines (type: intervention required).
 void notify_lines(std::vector<NoticeText> lines);
+// Dispatches a notice of the program's own error.
+void notify_own(std::vector<NoticeText> lines);
 
 // A catalog message formatted with its arguments, as a line of a notice.
 template <class... Args>

@@ -5,12 +5,16 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
+#include "printpath/common/job_log.h"
 #include "printpath/common/mailer.h"
 #include "printpath/common/notice.h"
 #include "printpath/common/program.h"
+#include "printpath/common/settings.h"
 #include "runtime/nls.h"
+#include "runtime/outside_text.h"
 
 namespace printpath {
 
@@ -124,8 +128,15 @@ void require_notice_user(const std::string& user)
 
 namespace {
 
-int not_printed_status(int)
+// A job a signal stopped: a line in the log and on standard error.
+int not_printed_status(int sig)
 {
+    std::string line = message_text(msg::CATSjobstopped, sig, strsignal(sig));
+    log_line(line);
+    if (job_log_is_open()) {
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+    }
     return kStatusNotPrinted;
 }
 
@@ -194,6 +205,14 @@ void serve_ir_channel(const SenderPoll& ps, int& ir_fd, const std::string& print
         close(ir_fd);
         ir_fd = -1;
     }
+}
+
+void connect_gave_up(const std::string& host)
+{
+    notify_own({title_line(), message_text(msg::CATSconnectgaveup, OutsideText(host).logLine().c_str(),
+                                           kConnectRetryLimit)});
+    end_report();
+    program_exit(kStatusNotPrinted);
 }
 
 void reopen_ir_channel(int& ir_fd, const SenderOptions& s, ConnectFlavour flavour, bool device_mode)

@@ -52,7 +52,8 @@ void sender_notice_settings(const SenderOptions& s);
 void require_notice_user(const std::string& user);
 
 // Notes the signals the senders end on: a job a signal stops did not reach
-// the print server whole (kStatusNotPrinted).
+// the print server whole (kStatusNotPrinted), and the log and standard
+// error say so.
 void install_sender_signals();
 
 // The port header's fields from the options.
@@ -85,6 +86,11 @@ SenderPoll sender_poll_set(int data_fd, int ir_fd, int in_fd, bool have_pending,
 // Serves the intervention-required channel when the wait found it readable;
 // closes it (ir_fd -1) once it ends or fails.
 void serve_ir_channel(const SenderPoll& ps, int& ir_fd, const std::string& printer_host);
+
+// The print server refused or did not answer the data connection for the
+// whole retry time: a notice naming it, the end report, and the status the
+// spooler tries again.
+[[noreturn]] void connect_gave_up(const std::string& host);
 
 // Connects the intervention-required channel anew (after the data
 // connection failed).

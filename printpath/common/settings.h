@@ -28,14 +28,25 @@ constexpr const char* kFilterPath = "/usr/bin:/bin:/usr/sbin:/sbin";
 
 // Seconds a socket may linger on close to deliver what is still queued.
 constexpr int kLingerSeconds = 30;
-// Seconds netsend hears the print server after the end of the job, until
-// it closes the connection (netpty's filter mode: the second figure).
+// Seconds without progress (bytes acknowledged or received) after which
+// netsend stops hearing the print server at the end of the job (netpty's
+// filter mode: the second figure, a bound for a print server that never
+// closes).
 constexpr int kSendClosingWait = 5;
 constexpr int kFilterClosingWait = 120;
-// Milliseconds a print server's close in the middle of a job, with nothing
-// of the job unacknowledged or left to send, is watched for the reset that
-// follows it when the print server threw away bytes it had acknowledged.
-constexpr int kCloseWatchMs = 2000;
+// Milliseconds netsend gives a print server that acknowledged the whole
+// job to close its side on its own before it ends its own: a reset after
+// the print server's close reaches us only while our side is open.
+constexpr int kShutdownHoldMs = 1000;
+// Seconds a print server may take nothing of a job under way (no byte
+// taken, no acknowledgement) before netsend and netpty's filter count the
+// job lost; a printer out of paper takes nothing for a while. The device
+// waits for its printer without bound.
+constexpr int kStalledWait = 600;
+// Milliseconds after a print server's close (its end of file) during which
+// a reset still counts as part of that close: one that threw away bytes it
+// had acknowledged resets the connection a moment after closing it.
+constexpr int kCloseGraceMs = 5000;
 // Jobs of a device whose bytes a connection may still hold, kept one by one
 // for the notice of a lost connection (past that the oldest are counted).
 constexpr size_t kLedgerJobs = 64;

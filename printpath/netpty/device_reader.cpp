@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -17,8 +18,11 @@
 #include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "printpath/netpty/pty_device.h"
 
@@ -43,6 +47,10 @@ constexpr int kPauseMs = 2;
 // Ends of jobs the thread may note before the main loop has handled them:
 // the thread reads on past an end while the job before it goes out.
 constexpr uint64_t kEndsHeld = 64;
+// Reads of a stream between two looks at the slave side's opens and
+// closes (after every wait it is looked at at once): a look costs a call,
+// and a writer's close is seen within this many reads.
+constexpr int kReadsBetweenLooks = 16;
 // How long a master that fails (other than for want of a writer) is left
 // alone before it is read again.
 constexpr std::chrono::seconds kFailedRetry(1);
@@ -70,6 +78,9 @@ struct Shared {
     std::mutex lock;
     std::condition_variable room;   // room in the ring or among the ends
     int master = -1;
+    int opens = -1;  // inotify: the slave side's opens and closes
+    int openers = 0; // the slave side's openers now
+    bool closing = false;  // the last opener closed; its job's end not yet noted
     int watch = -1;  // epoll, edge-triggered on the master
     int wake = -1;   // eventfd: something to take for a main loop that waits
     char* ring = nullptr;
@@ -154,15 +165,109 @@ void writer_gone(Shared& s, bool job)
     wake_main(s);
 }
 
-void run(Shared& s)
+// Whether the slave side's opens and closes have news not yet read.
+bool opens_pending(const Shared& s)
 {
-    bool job = false;  // data came since the last end
+    int n = 0;
+    return ioctl(s.opens, FIONREAD, &n) == 0 && n > 0;
+}
+
+enum class Drained { Gone, Empty, Opened };
+
+// Reads the master after its last opener closed: until the kernel says the
+// writers are gone (EIO, once it pushed their last bytes), it is empty for
+// now, or another open came (a new writer's open is told before its first
+// write, so the bytes read before it are the last writer's).
+Drained drain_master(Shared& s, bool* job)
+{
     for (;;) {
+        if (opens_pending(s))
+            return Drained::Opened;
         uint64_t r = s.read_pos.load(std::memory_order_relaxed);
         uint64_t used = r - s.sent_pos.load();
         if (used >= kRingSize) {
             wake_main(s);
             wait_for_room(s, [&] { return s.read_pos - s.sent_pos.load() < kRingSize; });
+            continue;
+        }
+        size_t at = (size_t)(r % kRingSize);
+        size_t len = kRingSize - at;
+        if (len > kRingSize - used)
+            len = (size_t)(kRingSize - used);
+        ssize_t n = read(s.master, s.ring + at, len);
+        if (n > 0) {
+            s.read_pos = r + (uint64_t)n;
+            *job = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n == 0 || (n < 0 && errno == EIO) ? Drained::Gone : Drained::Empty;
+    }
+}
+
+// The end of the last opener's job, at what was read so far.
+void job_closed(Shared& s, bool* job)
+{
+    writer_gone(s, *job);
+    *job = false;
+    s.closing = false;
+}
+
+// The slave side's opens and closes since the last look, in order. The
+// last opener's close ends its job: what it wrote is in the terminal by
+// then (or on its way), and is read up to the next opener's open; a
+// writer that opened meanwhile begins the next job where that left off
+// (when its open came in the same batch as the close, the last bytes of
+// the one before that were not read yet go with it: the kernel marks no
+// bound in the stream).
+void serve_opens(Shared& s, bool* job)
+{
+    alignas(struct inotify_event) char buf[4096];
+    for (;;) {
+        ssize_t n = read(s.opens, buf, sizeof buf);
+        if (n <= 0)
+            return;
+        std::vector<uint32_t> masks;
+        for (ssize_t off = 0; off < n;) {
+            const struct inotify_event* e = reinterpret_cast<const struct inotify_event*>(buf + off);
+            off += (ssize_t)(sizeof *e + e->len);
+            masks.push_back(e->mask);
+        }
+        for (size_t i = 0; i < masks.size(); i++) {
+            if (masks[i] & IN_OPEN) {
+                if (s.openers == 0 && s.closing)
+                    job_closed(s, job);
+                s.openers++;
+            } else if ((masks[i] & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) && s.openers > 0 &&
+                       --s.openers == 0) {
+                s.closing = true;
+                bool opened_after = false;
+                for (size_t k = i + 1; k < masks.size(); k++)
+                    opened_after = opened_after || (masks[k] & IN_OPEN);
+                if (!opened_after && drain_master(s, job) == Drained::Gone)
+                    job_closed(s, job);
+            }
+        }
+    }
+}
+
+void run(Shared& s)
+{
+    bool job = false;  // data came since the last end
+    int unlooked = kReadsBetweenLooks;  // reads since the opens were looked at
+    for (;;) {
+        if (s.opens >= 0 && unlooked >= kReadsBetweenLooks) {
+            serve_opens(s, &job);
+            unlooked = 0;
+        }
+        unlooked++;
+        uint64_t r = s.read_pos.load(std::memory_order_relaxed);
+        uint64_t used = r - s.sent_pos.load();
+        if (used >= kRingSize) {
+            wake_main(s);
+            wait_for_room(s, [&] { return s.read_pos - s.sent_pos.load() < kRingSize; });
+            unlooked = kReadsBetweenLooks;
             continue;
         }
         size_t at = (size_t)(r % kRingSize);
@@ -183,6 +288,7 @@ void run(Shared& s)
             continue;
         if (n < 0 && errno == EAGAIN) {
             wait_for_data(s);
+            unlooked = kReadsBetweenLooks;
             continue;
         }
         // No writer on the slave side (EIO), which the master says until
@@ -190,6 +296,8 @@ void run(Shared& s)
         bool gone = n == 0 || errno == EIO;
         writer_gone(s, job);
         job = false;
+        s.closing = false;
+        unlooked = kReadsBetweenLooks;
         if (gone)
             wait_for_master(s, -1);
         else
@@ -210,6 +318,18 @@ int DeviceReader::start(int master)
     ev.events = EPOLLIN | EPOLLET;
     if (s->wake < 0 || s->watch < 0 || epoll_ctl(s->watch, EPOLL_CTL_ADD, master, &ev) != 0)
         return -1;
+    // The slave side's opens and closes mark the jobs' bounds; without
+    // them a job ends when the master says its writer is gone.
+    char slave[128];
+    s->opens = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    struct epoll_event oe = {};
+    oe.events = EPOLLIN;
+    if (s->opens >= 0 && (ptsname_r(master, slave, sizeof slave) != 0 ||
+                          inotify_add_watch(s->opens, slave, IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0 ||
+                          epoll_ctl(s->watch, EPOLL_CTL_ADD, s->opens, &oe) != 0)) {
+        close(s->opens);
+        s->opens = -1;
+    }
     shared = s;
     // The thread takes no signals: they reach the main loop's waits.
     sigset_t all, old;

@@ -3,6 +3,7 @@
 // input or a file; in device mode ("-d") it is a daemon that offers a
 // pseudo-terminal under a name in /dev and sends whatever is written there,
 // writing the printer's answers back. Notices as in netsend.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "printpath/common/connect.h"
+#include "printpath/common/delivery.h"
 #include "printpath/common/job_end.h"
 #include "printpath/common/job_ledger.h"
 #include "printpath/common/notice.h"
@@ -37,6 +39,9 @@ namespace {
 
 constexpr size_t kReadBlock = 65536;
 constexpr int kRawPort = 9100;
+// How often a wait for the print server to take more looks at its
+// acknowledgements.
+constexpr int kStallLookMs = 1000;
 
 struct Settings : SenderOptions {  // port 0: not given
     std::string device;
@@ -239,45 +244,45 @@ long long held_bytes()
 
 // The print server closed the connection (err 0) or it failed (err). A job
 // whose bytes it may not all have taken is lost: bytes it had not
-// acknowledged; the job under way when it went out on the connection and
-// still has bytes to send (on a new connection the print server would take
-// them for a job of its own), or when the connection failed; and the last
-// job handed to a print server that reset the connection, whose last bytes
-// it threw away. A close with nothing of a job held (an idle print
-// server's port time-out, a writer that keeps the device open) only ends
-// the connection: the next data opens a new one. Filter mode then fails;
-// in device mode a notice names every job the loss touched, the rest of the
-// job under way is counted and not sent, and the next job opens a new
+// acknowledged; the job under way (begun and not ended by its writer) when
+// any of it went out on the connection, whatever is held at this instant
+// (the rest of it must not go out on a new connection, where the print
+// server would take it for a job of its own); and the last job handed to a
+// print server that reset the connection within the grace after its close,
+// whose last bytes it threw away. A close between jobs, with no reset
+// after it (an idle print server's port time-out), only ends the
+// connection: the next job opens a new one. Filter mode has one job and
+// one connection: any end before the job's input ended loses it. In device
+// mode a notice names every job the loss touched, the rest of the job
+// under way is counted and not sent, and the next job opens a new
 // connection.
 void connection_ended(int err)
 {
+    long long closed_at = now_ms();
     long long unacked = ledger.unacknowledged_job_bytes(unacknowledged_bytes(data_fd));
     JobLedger::Job job = running_job();
     bool on_connection = job.number > 0 && ledger.carries(job.number);
-    long long held = held_bytes();
     trace("Data connection ended (%s): %lld bytes of jobs not acknowledged, %lld held\n",
-          err ? strerror(err) : "closed", unacked, held);
-    // After a close, a print server that held bytes it had acknowledged
-    // resets the connection: the last job lost its last bytes.
-    bool reset_after_close = false;
-    if (err == 0 && unacked == 0 && !(on_connection && held > 0)) {
-        if (ledger.last() == nullptr || !reset_follows(data_fd, kCloseWatchMs)) {
+          err ? strerror(err) : "closed", unacked, held_bytes());
+    if (!device_mode)
+        job_lost(data_fd, unacked);
+    bool reset_after = false;
+    if (err == 0 && unacked == 0 && !on_connection) {
+        if (ledger.last() == nullptr || !reset_after_close(data_fd, closed_at, kCloseGraceMs)) {
             close_data();
             return;
         }
         trace("The print server reset the connection after its close\n");
-        reset_after_close = true;
+        reset_after = true;
     }
-    if (!device_mode && on_connection)
-        job_lost(data_fd, unacked);
     close_at_once(data_fd);
     data_fd = -1;
-    connection_lost_notice(lost_jobs(unacked, on_connection ? &job : nullptr, reset_after_close, err != 0));
+    connection_lost_notice(lost_jobs(unacked, on_connection ? &job : nullptr, reset_after, err != 0));
     if (on_connection) {
         job_cut = true;
         cut_bytes = 0;
     }
-    if (err != 0 || reset_after_close)
+    if (err != 0 || reset_after)
         reopen_ir_channel(ir_fd, S, ConnectFlavour::Device, device_mode);
 }
 
@@ -287,13 +292,15 @@ void connection_ended(int err)
 {
     input_done = true;
     if (data_fd >= 0) {
-        JobClosing end = close_after_job(data_fd, ir_fd, S.host, kFilterClosingWait);
+        JobClosing end = close_after_job(data_fd, ir_fd, S.host, kFilterClosingWait, 0);
         if (!end.taken)
             job_lost(data_fd, end.unacknowledged);
     }
     end_report();
     finish(0);
 }
+
+long long filter_handed = 0;  // bytes the connection took in filter mode
 
 // Sends what it can of the pending data of filter mode; -1 with errno when
 // the connection failed.
@@ -304,6 +311,7 @@ int send_pending()
     if (n > 0) {
         pending_off += (size_t)n;
         ledger.handed(running_job(), n);
+        filter_handed += n;
     }
     return n < 0 && errno != EAGAIN && errno != EINTR ? -1 : 0;
 }
@@ -330,13 +338,23 @@ void serve_input()
 
 void filter_loop()
 {
+    Progress taking(kStalledWait * 1000);
+    long long handed_before = 0;
     for (;;) {
         check_signals();
         bool have_pending = pending_off < pending_len;
         if (have_pending && data_fd < 0 && open_data_port() != 0)
-            finish(kStatusNotPrinted);
+            connect_gave_up(S.host);
+        // Only a wait for the print server counts against it.
+        taking.note(unacknowledged_bytes(data_fd), have_pending ? filter_handed - handed_before : 1);
+        handed_before = filter_handed;
+        if (have_pending && taking.left() == 0) {
+            trace("The print server took nothing of the job for %d seconds\n", kStalledWait);
+            job_lost(data_fd, ledger.unacknowledged_job_bytes(unacknowledged_bytes(data_fd)));
+        }
         SenderPoll ps = sender_poll_set(data_fd, ir_fd, in_fd, have_pending, input_done);
-        if (wait_poll(ps.p, ps.count, ps.timeout(-1)) < 0) {
+        int wait = have_pending ? (int)std::min<long long>(taking.left(), kStallLookMs) : -1;
+        if (wait_poll(ps.p, ps.count, ps.timeout(wait)) < 0) {
             if (errno == EINTR)
                 continue;
             finish(kStatusNotPrinted);
@@ -495,21 +513,35 @@ void device_loop()
     }
 }
 
-// Makes the device's name in /dev exclusively; ends the program when it
-// cannot (the name is never one that leaves /dev).
-std::string create_device_file()
+// The device's name in /dev: a plain name, never one that leaves /dev.
+std::string device_path()
 {
-    std::string path = "/dev/" + S.device;
+    return "/dev/" + S.device;
+}
+
+// Makes the device's name a link to the slave side, exclusively and in one
+// step (the name is never a file a writer could fill); ends the program
+// when it cannot.
+void link_device(const std::string& path, const std::string& slave)
+{
     bool plain = !S.device.empty() && S.device.find('/') == std::string::npos && S.device[0] != '.';
-    int fd = plain ? open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
-    if (fd < 0) {
+    if (!plain || symlink(slave.c_str(), path.c_str()) != 0) {
         int err = plain ? errno : EINVAL;
         NLSPrint(msg::CATSnotcreatedevice, path.c_str());
         NLSPrint(err == EEXIST ? msg::CATSnopermission : msg::CATSdevfileexists);
         program_exit(-1);
     }
-    close(fd);
-    return path;
+    set_device_link(path);
+}
+
+// The daemon ends on a signal: the log and the administrator's routes say
+// why, and that the device went with it.
+int device_signal_status(int sig)
+{
+    notify_own({title_line(), message_text(msg::CATSdeviceended, ("/dev/" + S.device).c_str(), sig,
+                                           strsignal(sig))});
+    end_report();
+    return kStatusNotPrinted;
 }
 
 void become_daemon()
@@ -552,22 +584,26 @@ int main(int argc, char** argv)
     if (!device_mode) {
         in_fd = open_job_input(S);
         if (open_data_port() != 0)
-            program_exit(kStatusNotPrinted);
+            connect_gave_up(S.host);
     } else {
-        std::string path = create_device_file();
-        set_device_link(path);
-        std::fflush(nullptr);
-        if (!c.debug)
-            become_daemon();
-        setsid();
+        // The pseudo-terminal is opened first, so that the device's name
+        // becomes its link at once, before any writer can find it.
+        std::string path = device_path();
         int master = -1;
-        if (open_pty_device(&master, path, c.debug) != 0) {
+        std::string slave;
+        if (open_pty_device(&master, &slave, c.debug) != 0) {
             if (c.debug)
                 std::printf("Could not open pty exiting\n");
             program_exit(-1);
         }
+        link_device(path, slave);
+        std::fflush(nullptr);
+        if (!c.debug)
+            become_daemon();
+        setsid();
         in_fd = master;
         set_nonblocking(master, true);
+        set_signal_status(device_signal_status);
         if (reader.start(master) != 0)
             program_exit(-1);
     }

@@ -81,7 +81,7 @@ int pty_make_raw(int master)
     return tcsetattr(master, TCSANOW, &raw) == 0 ? 1 : -1;
 }
 
-int open_pty_device(int* master, const std::string& link_path, bool debug)
+int open_pty_device(int* master, std::string* slave, bool debug)
 {
     if (debug)
         std::printf("  trying master = %s\n", "/dev/ptmx");
@@ -108,12 +108,7 @@ int open_pty_device(int* master, const std::string& link_path, bool debug)
     // Not kept open: the master then tells when the last writer is gone,
     // which is the end of its job.
     close(s);
-    unlink(link_path.c_str());
-    pause_seconds(5);
-    if (symlink(slave_name.c_str(), link_path.c_str()) != 0) {
-        close(m);
-        return -1;
-    }
     *master = m;
+    *slave = slave_name;
     return 0;
 }

@@ -7,9 +7,9 @@
 // Opens a pseudo-terminal pair whose slave side only root and the spooler's
 // group may open (mode 0660; 0600 when no spooler group is known), in raw
 // mode (bytes pass unchanged) with the modes that carry the written bytes
-// held raw, and after 5 seconds makes link_path a symbolic link to the
-// slave. The daemon keeps only the master. 0, or -1.
-int open_pty_device(int* master, const std::string& link_path, bool debug);
+// held raw; the slave's name in *slave. The daemon keeps only the master.
+// 0, or -1.
+int open_pty_device(int* master, std::string* slave, bool debug);
 
 // Puts the slave side back into raw mode through the master when someone
 // changed its modes: 1 when it did, 0 when they were raw, -1 on failure.

@@ -6,6 +6,7 @@
 // that ends before (closed, reset or failed) loses the job, and netsend
 // ends with the status the spooler tries again.
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "printpath/common/connect.h"
+#include "printpath/common/delivery.h"
 #include "printpath/common/job_end.h"
 #include "printpath/common/notice.h"
 #include "printpath/common/privilege.h"
@@ -36,6 +38,9 @@ using namespace printpath;
 
 namespace {
 
+// How often a wait for the print server to take more looks at its
+// acknowledgements.
+constexpr int kStallLookMs = 1000;
 // Job data read at once: whole NPA data packets, so the framing is the same
 // as reading one packet's worth at a time.
 constexpr size_t kReadBatch = 128 * kNpaDataMax;
@@ -72,6 +77,8 @@ size_t pending_off = 0;
 bool pending_trailer = false;
 bool input_done = false;
 
+long long handed = 0;  // bytes the connection took
+
 size_t pending_size()
 {
     return pending_trailer ? trailer.size() : frames.size();
@@ -91,8 +98,10 @@ ssize_t write_pending()
     m.msg_iov = iov;
     m.msg_iovlen = (size_t)count;
     ssize_t n = sendmsg(data_fd, &m, MSG_NOSIGNAL);
-    if (n > 0)
+    if (n > 0) {
         pending_off += (size_t)n;
+        handed += n;
+    }
     return n;
 }
 
@@ -190,14 +199,23 @@ void untracked_notice()
                   OutsideText(S.server), "\n\n", NLSString(msg::CATSprintanyway)});
 }
 
+// netsend's own error: a notice (not filed under the printer's responses)
+// with the system's text for it, and the status the spooler tries again.
+[[noreturn]] void send_error(int err)
+{
+    notify_own({queue_title(), message_text(msg::CATSsenderror, strerror(err))});
+    end_report();
+    program_exit(kStatusNotPrinted);
+}
+
 void open_data_port()
 {
     data_fd = connect_printer(S.host, S.data_port, ConnectMode::Retry, ConnectFlavour::JobSender, false);
     if (data_fd < 0)
-        program_exit(kStatusNotPrinted);
+        connect_gave_up(S.host);
     Bytes h = port_header_netsend(port_header_fields(S), server_addr_be);
     if (send_all(data_fd, h.data(), h.size()) != 0)
-        program_exit(kStatusNotPrinted);
+        send_error(errno);
     set_nonblocking(data_fd, true);
 }
 
@@ -214,17 +232,14 @@ void write_start_packet(const Bytes& b)
             continue;
         }
         if (r < 0)
-            not_printed({queue_title(), NLSString(msg::CATSerrorsendadapter)});
+            send_error(errno);
         ssize_t n = send(data_fd, b.data() + off, b.size() - off, MSG_NOSIGNAL);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
             check_signals();
             continue;
         }
-        if (n < 0) {
-            int err = errno;
-            not_printed({queue_title(),
-                         NLSString(msg::CATSerrorsendprinter) + std::to_string(err) + "\n"});
-        }
+        if (n < 0)
+            send_error(errno);
         off += (size_t)n;
     }
 }
@@ -270,7 +285,7 @@ void start_job()
 // connection; the job is done only when it took all of it.
 [[noreturn]] void finish()
 {
-    JobClosing end = close_after_job(data_fd, ir_fd, S.host, kSendClosingWait);
+    JobClosing end = close_after_job(data_fd, ir_fd, S.host, kSendClosingWait, kShutdownHoldMs);
     tracking_unregister();
     if (!end.taken)
         job_lost(data_fd, end.unacknowledged);
@@ -281,18 +296,34 @@ void start_job()
     program_exit(0);
 }
 
+// The print server took nothing of the job for the whole stalled wait.
+[[noreturn]] void stalled()
+{
+    trace("The print server took nothing of the job for %d seconds\n", kStalledWait);
+    tracking_unregister();
+    job_lost(data_fd, unacknowledged_bytes(data_fd));
+}
+
 void main_loop()
 {
+    Progress taking(kStalledWait * 1000);
+    long long handed_before = 0;
     for (;;) {
         check_signals();
         bool have_pending = pending_off < pending_size();
         if (!have_pending && pending_trailer)
             finish();
+        // Only a wait for the print server counts against it.
+        taking.note(unacknowledged_bytes(data_fd), have_pending ? handed - handed_before : 1);
+        handed_before = handed;
+        if (have_pending && taking.left() == 0)
+            stalled();
         SenderPoll ps = sender_poll_set(data_fd, ir_fd, in_fd, have_pending, input_done);
-        if (wait_poll(ps.p, ps.count, ps.timeout(-1)) < 0) {
+        int wait = have_pending ? (int)std::min<long long>(taking.left(), kStallLookMs) : -1;
+        if (wait_poll(ps.p, ps.count, ps.timeout(wait)) < 0) {
             if (errno == EINTR)
                 continue;
-            not_printed({queue_title(), NLSString(msg::CATSerrorsendadapter)});
+            send_error(errno);
         }
         serve_ir_channel(ps, ir_fd, S.host);
         if (ps.readable(ps.data)) {
@@ -310,10 +341,8 @@ void main_loop()
             ssize_t n = read(in_fd, input_buf.data(), input_buf.size());
             if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
-            if (n < 0) {
-                int err = errno;
-                not_printed({queue_title(), std::string(strerror(err)) + "\n"});
-            }
+            if (n < 0)
+                send_error(errno);
             pending_off = 0;
             if (n == 0) {
                 input_done = true;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "printpath/common/backend.h"
+#include "printpath/common/program.h"
 #include "runtime/nls.h"
 
 using namespace printpath;
@@ -96,7 +97,7 @@ int main(int argc, char** argv)
     d.serial = true;
     if (backend_open(d, file) != 0)
         return -1;
-    backend_check_signal(d);
+    check_signals();
     if (!isatty(d.fd)) {
         NLSFPrint(stderr, msg::CATSnottty, prog, d.path);
         return -1;

@@ -58,7 +58,27 @@ close). --pause-after-bytes stops reading the first data connection for
 was read. --idle-close closes (orderly, nothing unread) every data connection that
 has received nothing for that many seconds, as a print server's port
 time-out does ("idle-close"). --read-rate makes a slow printer: each data
-connection is read at no more than that many bytes a second.
+connection is read at no more than that many bytes a second; --rcvbuf sets
+the receive buffer of every data connection (SO_RCVBUF, before listening),
+so that a small one keeps the client's bytes waiting in its own buffer.
+
+A print server that stops and then ends, each step cued by the state of the
+connection, never by a time: --stop-after-bytes stops reading the first data
+connection once exactly that many bytes were read ("stop-cue") and then,
+by --fin-when, closes its side (a FIN, "fin-cue": bytes read, unread, and
+whether the client's own FIN had come): "never" stays silent for good, the
+connection held open unread until the client goes ("peer-gone");
+"peer-fin" once the client's FIN came (seen in the connection's TCP state,
+the bytes before it unread); "tail=HEX" once the bytes held unread end with
+those (the job's last bytes, or netsend's end-of-job packet: the client
+handed over the whole job); "unread=N" once at least N bytes are held
+unread. --reset-gap seconds after that FIN it resets the connection
+("reset-cue"; closed with a zero linger time, so a reset whether or not
+bytes are unread). --at-end ends a connection once the job's end came
+(netsend's end-of-job packet, or the client's FIN on a plain connection),
+everything read: "reset" with a reset and no FIN ("end-reset"), "fin-reset"
+with a FIN and, --reset-gap seconds later, a reset ("fin-cue", then
+"end-reset").
 """
 import argparse
 import fcntl
@@ -105,6 +125,7 @@ class Reader:
         self.close_due = False    # the limit came in: close once its packets were read
         self.started = None
         self.paused = False
+        self.eof = False          # the client's FIN was read
         if ARGS.idle_close:
             sock.settimeout(ARGS.idle_close)
 
@@ -127,7 +148,8 @@ class Reader:
         if ARGS.read_rate:
             want = max(1, min(want, ARGS.read_rate // 20))
             self.pace()
-        limit = ARGS.close_after_bytes or ARGS.drop_after_bytes or ARGS.close_unread_after_bytes
+        limit = (ARGS.close_after_bytes or ARGS.drop_after_bytes or ARGS.close_unread_after_bytes
+                 or ARGS.stop_after_bytes)
         if limit and self.conn_id == 1 and not self.closed_by_us:
             want = max(1, min(want, limit - self.total))   # stop at exactly the limit
         if ARGS.pause_after_bytes and self.conn_id == 1 and not self.paused:
@@ -140,6 +162,7 @@ class Reader:
         except OSError:
             chunk = b""
         if not chunk:
+            self.eof = True
             return False
         with open(self.path, "ab") as f:
             f.write(chunk)
@@ -154,6 +177,11 @@ class Reader:
                 and self.total >= ARGS.close_unread_after_bytes:
             self.closed_by_us = True
             self.close_unread()
+            return False
+        if ARGS.stop_after_bytes and self.conn_id == 1 and not self.closed_by_us \
+                and self.total >= ARGS.stop_after_bytes:
+            self.closed_by_us = True
+            self.stop()
             return False
         if ARGS.pause_after_bytes and self.conn_id == 1 and not self.paused \
                 and self.total >= ARGS.pause_after_bytes:
@@ -212,6 +240,76 @@ class Reader:
         self.sock.close()
         event(ev="close-unread-cue", conn=self.conn_id, bytes=self.total, unread_at_fin=at_fin,
               unread_at_close=at_close)
+
+    def tcp_state(self):
+        """The connection's TCP state (tcpi_state of TCP_INFO), by name."""
+        try:
+            info = self.sock.getsockopt(socket.IPPROTO_TCP, socket.TCP_INFO, 8)
+        except OSError:
+            return "gone"
+        return TCP_STATES.get(info[0], str(info[0]))
+
+    def peer_fin(self):
+        """Whether the client's FIN came (the bytes before it maybe unread)."""
+        return self.tcp_state() in ("close-wait", "last-ack", "closing", "time-wait", "close", "gone")
+
+    def unread_tail(self, n):
+        """The last n bytes held unread (peeked, left in place)."""
+        held = self.unread()
+        if held < n:
+            return b""
+        return self.sock.recv(held, socket.MSG_PEEK)[-n:]
+
+    def fin_due(self):
+        how = ARGS.fin_when
+        if how == "peer-fin":
+            return self.peer_fin()
+        if how.startswith("tail="):
+            tail = bytes.fromhex(how[5:])
+            return self.unread_tail(len(tail)) == tail
+        if how.startswith("unread="):
+            return self.unread() >= int(how[7:])
+        return False
+
+    def stop(self):
+        """The printer stops reading (--stop-after-bytes) and, cued by the
+        connection's state (--fin-when), closes its side and then resets."""
+        event(ev="stop-cue", conn=self.conn_id, bytes=self.total)
+        while not self.fin_due():
+            if ARGS.fin_when == "never" and self.tcp_state() in ("close", "gone"):
+                event(ev="peer-gone", conn=self.conn_id, bytes=self.total)
+                return
+            if ARGS.fin_when == "never" and self.peer_fin():
+                event(ev="peer-gone", conn=self.conn_id, bytes=self.total, unread=self.unread())
+                self.sock.close()
+                return
+            time.sleep(0.01)
+        self.fin_then_reset("reset-cue")
+
+    def fin_then_reset(self, name):
+        """A FIN, and --reset-gap seconds later a reset."""
+        fields = {"unread": self.unread(), "peer_fin": self.peer_fin()}
+        try:
+            self.sock.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+        event(ev="fin-cue", conn=self.conn_id, bytes=self.total, **fields)   # once the FIN went
+        time.sleep(ARGS.reset_gap)
+        self.reset(name)
+
+    def reset(self, name):
+        """Closes with a zero linger time: a reset, bytes unread or not."""
+        fields = {"unread": self.unread(), "state": self.tcp_state()}
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.sock.close()
+        event(ev=name, conn=self.conn_id, bytes=self.total, **fields)
+
+    def end_job(self):
+        """The job's end came, everything read: ends as --at-end says."""
+        if ARGS.at_end == "reset":
+            self.reset("end-reset")
+        elif ARGS.at_end == "fin-reset":
+            self.fin_then_reset("end-reset")
 
     def take(self, n):
         while len(self.buf) < n:
@@ -329,6 +427,9 @@ def npa_session(r, sock, conn_id, chatter):
             if ARGS.close_on_eoj:
                 event(ev="close-on-eoj", conn=conn_id)
                 return
+            if ARGS.at_end:
+                r.end_job()
+                return
         else:
             event(ev="packet", conn=conn_id, kind="unknown", hex=pkt.hex())
 
@@ -345,6 +446,8 @@ def raw_session(r, sock, conn_id, chatter):
             send_ir(ARGS.ir_on_start, b"\x01\x02")
         total += len(chunk)
     event(ev="raw-end", conn=conn_id, bytes=total)
+    if ARGS.at_end and r.eof:
+        r.end_job()
 
 
 class DataHandler(socketserver.BaseRequestHandler):
@@ -550,9 +653,20 @@ class ControlHandler(socketserver.StreamRequestHandler):
             self.wfile.flush()
 
 
+# tcpi_state values (include/net/tcp_states.h).
+TCP_STATES = {1: "established", 2: "syn-sent", 3: "syn-recv", 4: "fin-wait1", 5: "fin-wait2",
+              6: "time-wait", 7: "close", 8: "close-wait", 9: "last-ack", 10: "listen", 11: "closing"}
+
+
 class TcpServer(socketserver.ThreadingTCPServer):
     allow_reuse_address = True
     daemon_threads = True
+
+    def server_bind(self):
+        # Accepted connections inherit the listening socket's buffer size.
+        if ARGS.rcvbuf and self.RequestHandlerClass is DataHandler:
+            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, ARGS.rcvbuf)
+        super().server_bind()
 
     def shutdown_request(self, request):
         with LOCK:
@@ -595,13 +709,21 @@ def main():
     p.add_argument("--pause-before-close", type=float, default=0,
                    help="seconds without reading before that close")
     p.add_argument("--reset-gap", type=float, default=0,
-                   help="seconds between the FIN and the reset of --close-unread-after-bytes")
+                   help="seconds between the FIN and the reset (--close-unread-after-bytes, "
+                   "--fin-when, --at-end fin-reset)")
     p.add_argument("--pause-after-bytes", type=int, default=0,
                    help="stop reading the first data connection after this many bytes")
     p.add_argument("--pause-seconds", type=float, default=1,
                    help="for so long (--pause-after-bytes)")
     p.add_argument("--idle-close", type=float, default=0,
                    help="close a data connection that received nothing for so many seconds")
+    p.add_argument("--stop-after-bytes", type=int, default=0,
+                   help="stop reading the first data connection after this many bytes")
+    p.add_argument("--fin-when", default="never",
+                   help="then close its side: never, peer-fin, tail=HEX or unread=N")
+    p.add_argument("--at-end", choices=["reset", "fin-reset"],
+                   help="end a connection whose job ended: a reset, or a FIN and then a reset")
+    p.add_argument("--rcvbuf", type=int, default=0, help="receive buffer of the data connections")
     p.add_argument("--log-data", action="store_true", help="an event per data packet")
     p.add_argument("--read-rate", type=int, default=0,
                    help="bytes a second taken from a data connection (0: as fast as they come)")

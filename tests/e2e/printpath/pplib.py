@@ -253,3 +253,9 @@ class Tmux:
 
     def kill(self):
         subprocess.run(self.prefix + ["kill-server"], capture_output=True)
+
+
+def device_ready(path):
+    """The device's link points at its pseudo-terminal (until then it is a
+    placeholder that no writer can open)."""
+    return os.path.islink(path) and os.path.exists(path)

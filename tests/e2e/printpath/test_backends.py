@@ -163,10 +163,10 @@ res = run([PS, "-d", port, "-f", "/nonexistent"], env=ENV)
 c.result("parallelsend missing file", res, rc=255,
          err='\n%s: file "/nonexistent" does not exist.\n' % PS + PARALLEL_USAGE)
 res = run([PS, "-d", "/dev/full", "-f", job], env=ENV)
-c.check("parallelsend failed write: message and failure status",
-        res.rc == 255 and "%s: write failed on device : /dev/full\n" % PS in res.err, res)
+c.check("parallelsend failed write: said once, and the status the spooler retries",
+        res.rc == 1 and res.err == "%s: write failed on device : /dev/full\n" % PS, res)
 
-# A signal: the interrupt messages, the lock released, a failure status.
+# A signal: the interrupt messages, the lock released, the status the spooler retries.
 pty = Pty()
 holder = os.open(pty.path, os.O_WRONLY | os.O_NOCTTY)
 fcntl.lockf(holder, fcntl.LOCK_EX)
@@ -176,7 +176,7 @@ p = subprocess.Popen([PS, "-d", pty.path], stdin=subprocess.PIPE, stderr=subproc
 c.check("signal: waits for the lock", wait_until(lambda: lock_waiter(p.pid), timeout=60))
 p.send_signal(15)
 err = p.stderr.read().decode()
-c.equal("signal: status", p.wait(timeout=60), 255)
+c.equal("signal: status", p.wait(timeout=60), 1)
 c.equal("signal: messages", err, "\n\nReceived interrupt signal : TERM\n\nCleaning up ...done.\n\n")
 os.close(holder)
 c.report()

@@ -8,7 +8,7 @@ import re
 import subprocess
 import threading
 
-from pplib import BIN, ManagementServer, PrintServer, add_user, mailbox, printer_entry, setup_mail
+from pplib import BIN, ManagementServer, PrintServer, add_user, mailbox, printer_entry, setup_mail, device_ready
 from e2e import Checker
 
 CHATTER_SECONDS = 30          # one honest run of a printer that talks on and on
@@ -148,7 +148,7 @@ def dev_log():
     return open(DEV_LOG, encoding="latin-1").read() if os.path.exists(DEV_LOG) else ""
 
 
-if c.check("device: link made", ps.wait_for(lambda: os.path.islink("/dev/lp9"), timeout=60)):
+if c.check("device: link made", ps.wait_for(lambda: device_ready("/dev/lp9"), timeout=60)):
     dev = os.open("/dev/lp9", os.O_WRONLY | os.O_NOCTTY)
     os.write(dev, b"first job\n")
     c.check("device: the printer talked", ps.wait_for(lambda: ps.events("chatter-end"), timeout=60))

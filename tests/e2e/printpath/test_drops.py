@@ -15,7 +15,7 @@ import os
 import re
 import subprocess
 
-from pplib import BIN, PrintServer, port_header
+from pplib import BIN, PrintServer, port_header, device_ready
 from e2e import Checker, bound, read_text, wait_until
 
 NS = f"{BIN}/netsend"
@@ -23,7 +23,7 @@ NP = f"{BIN}/netpty"
 ENV = {"LANG": "C", "LC_MESSAGES": None}
 HEADER = port_header(1, 0x01, " ", " ", "", "", b"\xff" * 6 + b"\x00")
 LOST = "Connection to printer was lost."
-AT_LEAST = r"At least (\d+) bytes were not printed"
+AT_LEAST = r"The print server had not acknowledged (\d+) bytes of the job"
 REST = r"The rest of job (\d+), (\d+) bytes, was not sent"
 CUT = "Job {}, begun [^\n]*, was not printed whole; the rest of it is not sent."
 WHOLE = "Job {}, begun [^\n]*, was not printed whole.  Please"
@@ -142,7 +142,8 @@ sender_cases = [
 runs = [(f"{label} #{i + 1}", sender, next(slots), program, sopts, data, stall)
         for label, program, sopts, data, stall, n, _ in sender_cases for i in range(n)]
 # netpty in filter mode: a print server that closes while the job's input
-# waits takes the rest over a new connection, as a device's does.
+# waits loses the job: a filter job has one connection, and its rest never
+# goes over a new one.
 runs.append(("filter: closed while idle", sender, next(slots), "filter", ["--idle-close", "1"], SMALL, True))
 results = dict(at_once(runs))
 for label, program, sopts, data, stall, n, lost in sender_cases:
@@ -152,8 +153,7 @@ for label, program, sopts, data, stall, n, lost in sender_cases:
             check_lost(f"{label} #{i + 1}", r)
         else:
             check_whole(f"{label} #{i + 1}", r, data, program)
-r = results["filter: closed while idle"]
-check_whole("filter: closed while idle", r, SMALL, "filter", conns=2)
+check_lost("filter: closed while idle", results["filter: closed while idle"])
 
 
 # --- The netpty device.
@@ -162,7 +162,7 @@ def start_daemon(k):
     log = f"/tmp/{device}.log"
     d = subprocess.Popen([NP, "-x", "-l", log, "-d", device, "-p", "1", *ports(k), "127.0.0.1"],
                          env=dict(os.environ, LANG="C"), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_until(lambda: os.path.islink(f"/dev/{device}"), 60)
+    wait_until(lambda: device_ready(f"/dev/{device}"), 60)
     return d, f"/dev/{device}", log
 
 
@@ -238,14 +238,18 @@ IDLE_A, IDLE_B = os.urandom(100000), os.urandom(100000)
 
 def idle_writer(path, log, ps):
     """A writer that keeps the device open across the print server's idle
-    close: what it writes after goes over a new connection."""
+    close: its job is cut there (its rest never goes over a new connection),
+    and the next job goes whole over a new one."""
     fd = open_device(path)
     write(fd, IDLE_A)
     ps.wait_for(lambda: ps.events("idle-close"), timeout=60)
     logged(log, "Data connection ended")
     write(fd, IDLE_B)
     os.close(fd)
-    return IDLE_B
+    logged(log, REST)
+    nxt = b"after the idle close\n"
+    write_job(path, nxt)
+    return nxt
 
 
 PAUSED_A, PAUSED_B = os.urandom(30000), os.urandom(30000)
@@ -328,8 +332,9 @@ for label, sopts, script, n in device_cases:
         c.check(f"{name}: the next job whole over a new connection", r["next whole"],
                 (len(r["second"]), log[-1500:]))
         if script is idle_writer:
-            c.check(f"{name}: nothing told lost", LOST not in log, log[-1500:])
+            c.check(f"{name}: job 1 cut", re.search(CUT.format(1), log), log[-2000:])
             c.equal(f"{name}: the first part over the first connection", r["first"], HEADER + IDLE_A)
+            c.equal(f"{name}: the rest counted", numbers(REST, log), [(1, len(IDLE_B))])
             continue
         c.check(f"{name}: the loss told once", log.count(LOST) == 1, log[-2000:])
         if script is unread_then_next:

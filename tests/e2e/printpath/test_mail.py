@@ -11,7 +11,7 @@ import os
 import signal
 import subprocess
 
-from pplib import BIN, MailGate, ManagementServer, PrintServer, install_recording_mailer, printer_entry, sent_mails
+from pplib import BIN, MailGate, ManagementServer, PrintServer, install_recording_mailer, printer_entry, sent_mails, device_ready
 from e2e import Checker, wait_until
 
 SENT = "/tmp/sent"
@@ -59,7 +59,7 @@ for i, (name, mode, argv, want) in enumerate(cases):
                          stderr=subprocess.DEVNULL, env=ENV)
     writer = None
     if mode == "device":
-        started = wait_until(lambda: os.path.islink("/dev/lpmail"))
+        started = wait_until(lambda: device_ready("/dev/lpmail"))
         writer = os.open("/dev/lpmail", os.O_WRONLY | os.O_NOCTTY) if started else None
         if writer is not None:
             os.write(writer, b"a job on the device\n")

@@ -11,7 +11,7 @@ import os
 import signal
 import subprocess
 
-from pplib import BIN, MailGate, PrintServer
+from pplib import BIN, MailGate, PrintServer, device_ready
 from e2e import Checker, wait_until
 
 HUNG = "/tmp/hung-mailers"
@@ -76,7 +76,7 @@ def start_daemon(device, log, ports):
     # A job's first data brings up the data connection, and with it the
     # daemon listens on the IR channel; the writer stays for the job.
     writer = None
-    if ps.wait_for(lambda: os.path.islink(f"/dev/{device}"), timeout=60):
+    if ps.wait_for(lambda: device_ready(f"/dev/{device}"), timeout=60):
         writer = os.open(f"/dev/{device}", os.O_WRONLY | os.O_NOCTTY)
         os.write(writer, b"a job\n")
     ok = writer is not None and ps.wait_for(lambda: ps.events("ir-conn") and ps.conn_bytes(1), timeout=60)

@@ -14,7 +14,7 @@ import subprocess
 import termios
 import threading
 
-from pplib import BIN, PrintServer, Tmux, add_user, job_file, port_header, start_spooler, wait_queue
+from pplib import BIN, PrintServer, Tmux, add_user, job_file, port_header, start_spooler, wait_queue, device_ready
 from e2e import Checker, read_text, run
 
 NP = f"{BIN}/netpty"
@@ -127,9 +127,9 @@ start_spooler("lp1:lp=/dev/lp1:sd=/var/spool/lpd/lp1:sh:mx#0\n"
 ps = PrintServer()
 res = run([NP, "-d", "lp1", "-n", "office", "-p", "1", "-wia", "127.0.0.1"], env=ENV)
 c.result("daemon starts", res, rc=0, out="")
-ok = ps.wait_for(lambda: os.path.islink("/dev/lp1"), timeout=60)
+ok = ps.wait_for(lambda: device_ready("/dev/lp1"), timeout=60)
 c.check("device link made", ok and os.readlink("/dev/lp1").startswith("/dev/pts/"),
-        os.path.islink("/dev/lp1"))
+        device_ready("/dev/lp1"))
 st = os.stat("/dev/lp1")
 c.equal("device for root and the spooler's group",
         (st.st_uid, grp.getgrgid(st.st_gid).gr_name, oct(st.st_mode & 0o777)), (0, "daemon", "0o660"))
@@ -202,7 +202,7 @@ ps.stop()
 ps = PrintServer("--no-data")
 res = run([NP, "-d", "lp2", "127.0.0.1"], env=ENV)
 c.result("raw daemon starts", res, rc=0)
-ps.wait_for(lambda: os.path.islink("/dev/lp2"), timeout=60)
+ps.wait_for(lambda: device_ready("/dev/lp2"), timeout=60)
 subprocess.run(["lpr", "-Plp2", job], check=True)
 wait_queue("lp2")
 ok = ps.wait_for(lambda: ps.conn_bytes(1) == open(job, "rb").read(), timeout=60)
@@ -226,7 +226,7 @@ for device, removed, group, mode in group_cases:
         f.write("".join(l for l in passwd.splitlines(True) if not any(l.startswith(r) for r in removed)))
     res = run([NP, "-d", device, "-p", "1", "127.0.0.1"], env=ENV)
     ok = c.result(f"{device}: daemon starts", res, rc=0) and \
-        c.check(f"{device}: link made", ps.wait_for(lambda: os.path.islink(f"/dev/{device}"), 60))
+        c.check(f"{device}: link made", ps.wait_for(lambda: device_ready(f"/dev/{device}"), 60))
     with open("/etc/passwd", "w") as f:
         f.write(passwd)
     if ok:
@@ -258,7 +258,7 @@ def refusals():
 
 
 first, second = b"first block\n" + os.urandom(3000), b"second block\n"
-ok = c.check("away: device link made", ps.wait_for(lambda: os.path.islink("/dev/lp8"), timeout=60))
+ok = c.check("away: device link made", ps.wait_for(lambda: device_ready("/dev/lp8"), timeout=60))
 if ok:
     dev = os.open("/dev/lp8", os.O_WRONLY | os.O_NOCTTY)
     os.write(dev, first)
@@ -301,7 +301,7 @@ def write_jobs():
         pass
 
 
-if c.check("large jobs: device link made", slow.wait_for(lambda: os.path.islink("/dev/lp9"), timeout=60)):
+if c.check("large jobs: device link made", slow.wait_for(lambda: device_ready("/dev/lp9"), timeout=60)):
     writer = threading.Thread(target=write_jobs, daemon=True)
     writer.start()
     want = port_header(1, 0x01, " ", " ", "", "", DEVTAIL) + b"".join(jobs)

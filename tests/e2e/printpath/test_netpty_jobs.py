@@ -10,7 +10,7 @@ import subprocess
 import termios
 import time
 
-from pplib import BIN, PrintServer, job_file, port_header, start_spooler, wait_queue
+from pplib import BIN, PrintServer, job_file, port_header, start_spooler, wait_queue, device_ready
 from e2e import Checker, read_text, run
 
 NP = f"{BIN}/netpty"
@@ -71,7 +71,7 @@ def write_job(device, data, text_modes=False):
 # gaps are the pattern of the writes, not a wait for the daemon.
 ps = PrintServer()
 daemon = start_daemon("lp1", "/tmp/lp1.log")
-if c.check("pairs: device link made", ps.wait_for(lambda: os.path.islink("/dev/lp1"), timeout=60)):
+if c.check("pairs: device link made", ps.wait_for(lambda: device_ready("/dev/lp1"), timeout=60)):
     want, jobs = HEADER, []
     for gap in (0, 0.0005, 0.005, 0.05):
         pairs = []
@@ -111,7 +111,7 @@ os.chmod(FILTER, 0o755)
 start_spooler(f"lp2:lp=/dev/lp2:sd=/var/spool/lpd/lp2:sh:mx#0:if={FILTER}\n")
 ps = PrintServer()
 daemon = start_daemon("lp2", "/tmp/lp2.log")
-if c.check("spooler: device link made", ps.wait_for(lambda: os.path.islink("/dev/lp2"), timeout=60)):
+if c.check("spooler: device link made", ps.wait_for(lambda: device_ready("/dev/lp2"), timeout=60)):
     jobs = []
     for i in range(3):
         text = b"".join(b"%d: a line of the text job\n" % n for n in range(60))

@@ -59,3 +59,25 @@ TEST(Report, StaysSmallHoweverLongThePrinterTalks)
     EXPECT_EQ(lines.back().bytes(), std::to_string(100000ull * 1024 - 4096) +
                                         " more bytes of printer responses arrived and are not shown.\n");
 }
+
+// What is left out is counted in bytes received, not in the characters of
+// their shown form, which is longer for a control character.
+TEST(Report, CountsTheBytesReceivedNotTheShownForm)
+{
+    const std::string more = " more bytes of printer responses arrived and are not shown.\n";
+    struct Case {
+        std::vector<std::string> responses;  // as received
+        std::string want;
+    } cases[] = {
+        {{"012345678\r", "\x01"}, "| 012345678\\x0d\n1" + more},
+        {{"0123456789", "\x01\x02\x03"}, "| 0123456789\n3" + more},
+        {{"01234567\x1b\x1b\x1b"}, "| 01234567\\x1b\\x1b\n1" + more},
+    };
+    for (const auto& c : cases) {
+        CharacterSet set("C");
+        ResponseReport r({"Printer responses:\n"}, 10);
+        for (const auto& t : c.responses)
+            r.add(OutsideText(t));
+        EXPECT_EQ(shown_notice(r.lines()), "Printer responses:\n" + c.want) << c.want;
+    }
+}

@@ -1,0 +1,357 @@
+#!/usr/bin/env python3
+"""netsend and netpty in filter mode against print servers that end a job's
+connection in every order: one that stops reading near the end of the job,
+closes its side (in the middle of the job, once all of its data came, or as
+netsend's end of job reaches it) and resets 0.3 to 4 seconds later, before
+or after the job's input ended; one that takes the whole job and then
+resets; one that closes in the middle of the job while its input waits.
+Each is a lost job: the notice, status 1 (the status the spoolers try
+again), never 0, and never a second connection. A slow but steady print
+server (a small receive window, read at 150 to 400 kB/s, the job's draining
+well over 5 seconds after its input ended) gets the whole job and status 0;
+one that stops reading for good is a loss. A print server that refuses the
+connection for the whole retry time is named in a notice; a signal that
+stops a job leaves a line in the log and on standard error. Each run has
+its own print server and ports; the runs of a table run at once, racy rows
+several times."""
+import concurrent.futures
+import os
+import re
+import signal
+import subprocess
+import threading
+import time
+
+from pplib import BIN, PrintServer, port_header
+from e2e import Checker, bound, read_text, wait_until
+
+NS = f"{BIN}/netsend"
+NP = f"{BIN}/netpty"
+HEADER = port_header(1, 0x01, " ", " ", "", "", b"\xff" * 6 + b"\x00")
+LOST = "Connection to printer was lost."
+CLOCKSHIFT = os.path.join(os.environ["CORVANE_BUILD"], "tests/e2e/printpath/clockshift.so")
+EOJ = bytes.fromhex("A50006400501001234")   # netsend's end of job (the stand-in's job id)
+JOB = os.urandom(300000)
+c = Checker()
+slots = iter(range(1, 200))
+
+# A sender's send buffer as large as a busy host's (4 MiB from the start, in
+# this test's own network namespace): the whole job is handed over at once,
+# so a slow print server's draining runs long after the job's input ended.
+with open("/proc/sys/net/ipv4/tcp_wmem", "w") as f:
+    f.write("4096 4194304 4194304")
+
+
+def stand_in(k, *options):
+    return PrintServer("--data-port", str(9500 + k), "--ir-ports", str(9700 + k), "--no-raw", *options)
+
+
+def argv(program, k, log, trace=True):
+    ports = ["-p", f"l{9500 + k}", "-p", f"i{9700 + k}"]
+    x = ["-x"] if trace else []
+    if program == "netsend":
+        return [NS, *x, "-u", "ann", "-S", "127.0.0.1", "-n", "office", "-l", log, *ports, "127.0.0.1"]
+    return [NP, *x, "-l", log, "-p", "1", *ports, "127.0.0.1"]
+
+
+def feed_whole(p, ps, data):
+    p.stdin.write(data)
+
+
+def held_until(cue, last=20000):
+    """A feed that holds the job's last bytes until the print server's cue
+    event came: the print server acts while the program waits for input."""
+    def feed(p, ps, data):
+        p.stdin.write(data[:-last])
+        p.stdin.flush()
+        ps.wait_for(lambda: ps.events(cue), timeout=60)
+        p.stdin.write(data[-last:])
+    return feed
+
+
+def open_until(cue):
+    """A feed that hands over the whole job but ends the input only once the
+    print server's cue event came."""
+    def feed(p, ps, data):
+        p.stdin.write(data)
+        p.stdin.flush()
+        ps.wait_for(lambda: ps.events(cue), timeout=60)
+    return feed
+
+
+GAPS = ["0.3", "1.5", "4"]
+
+
+def sender(k, program, sopts, data=JOB, feed=feed_whole, env=None, trace=True):
+    """The program with the job on standard input: its status, log,
+    standard error, and the print server's record."""
+    ps = stand_in(k, *sopts)
+    log = f"/tmp/send{k}.log"
+    p = subprocess.Popen(argv(program, k, log, trace), stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, env=dict(os.environ, LANG="C", **(env or {})))
+    err, fed = [], []
+    reader = threading.Thread(target=lambda: err.append(p.stderr.read()), daemon=True)
+    reader.start()
+
+    def feeder():
+        try:
+            feed(p, ps, data)
+            p.stdin.close()
+            fed.append(time.time())
+        except (BrokenPipeError, ValueError):
+            pass   # the program ended before it read the whole job: its status says why
+    writer = threading.Thread(target=feeder, daemon=True)
+    writer.start()
+    try:
+        rc = p.wait(timeout=bound(60))
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.wait()
+        rc = "hung"
+    writer.join(timeout=10)
+    reader.join(timeout=10)
+    out = {"rc": rc, "log": read_text(log) or "", "err": (err or [b""])[0].decode("latin-1"),
+           "conns": len(ps.events("data-conn")), "eoj": [open(e["file"], "rb").read() for e in ps.packets("eoj")],
+           "raw": ps.conn_bytes(1), "events": ps.events(), "fed": fed[0] if fed else None}
+    ps.stop()
+    return out
+
+
+def at_once(runs):
+    """Runs each (label, function, args...) in a thread of its own; their
+    results by label."""
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(runs)) as pool:
+        futures = [(label, pool.submit(fn, *args)) for label, fn, *args in runs]
+        return {label: f.result() for label, f in futures}
+
+
+def cue(r, name):
+    found = [e for e in r["events"] if e["ev"] == name]
+    return found[0] if found else None
+
+
+def check_lost(label, r):
+    c.equal(f"{label}: status", r["rc"], 1)
+    c.check(f"{label}: the lost connection told", LOST in r["log"], r["log"][-1500:])
+    c.equal(f"{label}: no second connection", r["conns"], 1)
+
+
+def check_whole(label, r, program, data):
+    c.equal(f"{label}: status", r["rc"], 0)
+    c.check(f"{label}: nothing told lost", LOST not in r["log"], r["log"][-1500:])
+    c.equal(f"{label}: one connection", r["conns"], 1)
+    if program == "netsend":
+        c.check(f"{label}: the job whole", r["eoj"] == [data], [len(d) for d in r["eoj"]])
+    else:
+        c.check(f"{label}: the job whole", r["raw"] == HEADER + data, len(r["raw"]))
+
+
+# --- The print server's close and reset in every order. The
+# stand-in stops reading near the end of the job and holds the rest unread
+# in a receive buffer large enough for it.
+HOLD = ["--rcvbuf", "262144"]
+
+
+def orders(program):
+    """The orders of a program: label, stand-in options (without the gap),
+    feed, gaps, runs. The print server's close comes before the program's
+    shutdown: once the program's side is closed too, TCP drops a later
+    reset unseen (what the print server then throws away counts as taken)."""
+    tail = ["--stop-after-bytes", "250000", "--fin-when", f"tail={JOB[-32:].hex()}"]
+    out = [
+        # The close in the middle of the job, its last bytes still held
+        # back from the program.
+        ("closed before the job's data ended", HOLD + ["--stop-after-bytes", "200000", "--fin-when",
+                                                       "unread=50000"], held_until("fin-cue"), ["1.5"], 1),
+        # The job's data all handed over, the input still open: the close,
+        # and the reset before or after the input ends.
+        ("closed once the job's data came, the input ending after the reset", HOLD + tail,
+         open_until("reset-cue"), GAPS, 1),
+        ("closed once the job's data came, the input ending before the reset", HOLD + tail,
+         open_until("fin-cue"), GAPS, 1),
+    ]
+    if program == "netsend":
+        # netsend waits for the print server to close before its own
+        # shutdown: a close as the end of the job reaches it comes first.
+        out.append(("closed as the end of the job arrives", HOLD + ["--stop-after-bytes", "250000", "--fin-when",
+                                                                   f"tail={EOJ.hex()}"], feed_whole, GAPS, 2))
+    return out
+
+
+runs, table = [], []
+for program in ("netsend", "filter"):
+    for label, sopts, feed, gaps, n in orders(program):
+        for gap in gaps:
+            for i in range(n):
+                name = f"{program}: {label}, reset {gap} s later #{i + 1}"
+                table.append((name, "order"))
+                runs.append((name, sender, next(slots), program, sopts + ["--reset-gap", gap], JOB, feed))
+    # Everything read, then a reset: as a loss, since the reset cannot be
+    # told from one that threw bytes away; netsend also when the print
+    # server closes first (netpty's filter closes first at the job's end).
+    for end in ("reset", "fin-reset") if program == "netsend" else ("reset",):
+        name = f"{program}: the whole job taken, then {end}"
+        table.append((name, "end"))
+        runs.append((name, sender, next(slots), program, ["--at-end", end, "--reset-gap", "0.3"]))
+    # A close in the middle of the job while its input waits: one
+    # connection only, the job lost.
+    name = f"{program}: closed in the middle of the job, reading on"
+    table.append((name, "middle"))
+    runs.append((name, sender, next(slots), program, ["--close-after-bytes", "100000"], JOB,
+                 held_until("close-cue", 150000)))
+    name = f"{program}: closed while the job's input waits (the port's idle time-out)"
+    table.append((name, "middle"))
+    runs.append((name, sender, next(slots), program, ["--idle-close", "3"], JOB, held_until("idle-close", 150000)))
+
+# --- A slow printer: a 16 KiB window read steadily; and one that stops
+# reading for good (the program's waits shortened on a clock that runs
+# ahead once the print server stopped).
+SLOW = [("150 kB/s", 150000, 2 << 20), ("400 kB/s", 400000, 3 << 20)]
+slow_jobs = {}
+for program in ("netsend", "filter"):
+    for rate_label, rate, size in SLOW:
+        name = f"{program}: a slow printer at {rate_label}"
+        slow_jobs[name] = os.urandom(size)
+        table.append((name, "slow"))
+        runs.append((name, sender, next(slots), program, ["--rcvbuf", "16384", "--read-rate", str(rate)],
+                     slow_jobs[name]))
+
+results = at_once(runs)
+for name, kind in table:
+    r = results[name]
+    program = "netsend" if name.startswith("netsend") else "filter"
+    with c.case(name):
+        if kind == "slow":
+            check_whole(name, r, program, slow_jobs[name])
+            done = cue(r, "closed")
+            if r["fed"] and done:
+                c.check(f"{name}: the print server still read for over 5 s after the input ended",
+                        done["t"] - r["fed"] > 5, round(done["t"] - r["fed"], 1))
+            continue
+        check_lost(name, r)
+        if kind == "order":
+            fin = cue(r, "fin-cue")
+            c.check(f"{name}: the stand-in closed with bytes unread", fin and fin["unread"] > 0, fin)
+            c.check(f"{name}: the close came before the program's shutdown", fin and not fin["peer_fin"], fin)
+
+
+# --- A print server that stops reading for good, with a clock that runs
+# ahead once it stopped and the job's input ended: no wait outlasts it.
+def clock_ahead(k):
+    """The environment of a program whose clocks run ahead by what the
+    returned stepper adds."""
+    files = [f"/tmp/shift{k}", f"/tmp/shift{k}.mono"]
+    for path in files:
+        with open(path, "w") as f:
+            f.write("0")
+    env = {"LD_PRELOAD": CLOCKSHIFT, "CLOCKSHIFT_FILE": files[0], "CLOCKSHIFT_MONOTONIC_FILE": files[1],
+           "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"}
+
+    def step(seconds):
+        for path in files:
+            now = int(open(path).read() or 0)
+            with open(path + ".tmp", "w") as f:
+                f.write(str(now + seconds))
+            os.rename(path + ".tmp", path)
+    return env, step
+
+
+def stepped_feed(step, ready):
+    """Feeds the whole job; once ready() holds, the clocks run ahead 30 s
+    every 0.2 s until the program ended."""
+    def feed(p, ps, data):
+        def run():
+            ps.wait_for(lambda: ready(ps), timeout=60)
+            while p.poll() is None:
+                step(30)
+                time.sleep(0.2)
+        threading.Thread(target=run, daemon=True).start()
+        p.stdin.write(data)
+    return feed
+
+
+def refused(k, program):
+    """No print server on the ports at all: the connection refused for the
+    whole retry time, the clocks running ahead from the start."""
+    env, step = clock_ahead(k)
+    log = f"/tmp/refused{k}.log"
+    p = subprocess.Popen(argv(program, k, log, trace=False), stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, env=dict(os.environ, LANG="C", **env))
+    p.stdin.write(b"a job for a print server that refuses it\n")
+    p.stdin.close()
+    end = time.monotonic() + bound(60)
+    while p.poll() is None and time.monotonic() < end:
+        step(30)
+        time.sleep(0.2)
+    if p.poll() is None:
+        p.kill()
+    rc = p.wait()
+    return {"rc": rc if rc >= 0 else "killed", "log": read_text(log) or "",
+            "err": p.stderr.read().decode("latin-1")}
+
+
+def signalled(k, program):
+    """A job the print server stops reading: SIGTERM once it stopped."""
+    ps = stand_in(k, "--stop-after-bytes", "100000")
+    log = f"/tmp/signal{k}.log"
+    p = subprocess.Popen(argv(program, k, log, trace=False), stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, env=dict(os.environ, LANG="C"))
+
+    def feed():
+        try:
+            p.stdin.write(os.urandom(4 << 20))
+            p.stdin.close()
+        except BrokenPipeError:
+            pass
+    threading.Thread(target=feed, daemon=True).start()
+    stopped = ps.wait_for(lambda: ps.events("stop-cue"), timeout=60)
+    before = read_text(log) or ""
+    p.send_signal(signal.SIGTERM)
+    try:
+        rc = p.wait(timeout=bound(60))
+    except subprocess.TimeoutExpired:
+        p.kill()
+        rc = "still running"
+    ps.stop()
+    return {"rc": rc, "stopped": stopped, "before": before, "log": read_text(log) or "",
+            "err": p.stderr.read().decode("latin-1")}
+
+
+runs = []
+for program in ("netsend", "filter"):
+    k = next(slots)
+    env, step = clock_ahead(k)
+    # Stopped for good once the job was handed over (a printer paused in
+    # the middle of a job may be waited for: out of paper, it is refilled);
+    # the clocks run ahead once the print server stopped.
+    runs.append((f"{program}: a print server that stops reading for good", sender, k, program,
+                 ["--stop-after-bytes", "100000", "--rcvbuf", "65536"], JOB,
+                 stepped_feed(step, lambda ps: ps.events("stop-cue")), env))
+    # Stopped for good in the middle of a job (its input still coming):
+    # waited for as a paused printer is, and lost once the wait from the
+    # last progress ran out.
+    k = next(slots)
+    env, step = clock_ahead(k)
+    runs.append((f"{program}: a print server that stops reading for good in the middle of the job", sender, k,
+                 program, ["--stop-after-bytes", "100000", "--rcvbuf", "65536"], os.urandom(16 << 20),
+                 stepped_feed(step, lambda ps: ps.events("stop-cue")), env))
+    runs.append((f"{program}: connection refused for the whole retry time", refused, next(slots), program))
+    runs.append((f"{program}: a signal while the print server stopped reading", signalled, next(slots), program))
+results = at_once(runs)
+for name, r in results.items():
+    with c.case(name):
+        if "stops reading" in name:
+            c.equal(f"{name}: status", r["rc"], 1)
+            c.check(f"{name}: the lost connection told", LOST in r["log"], r["log"][-1500:])
+        elif "refused" in name:
+            c.equal(f"{name}: status", r["rc"], 1)
+            c.check(f"{name}: a notice names the print server", "127.0.0.1" in r["log"],
+                    (r["log"][-1500:], r["err"][-500:]))
+        else:
+            c.check(f"{name}: the print server stopped", r["stopped"])
+            c.check(f"{name}: ended by the signal", r["rc"] != "still running", r["err"][-500:])
+            said = r["log"][len(r["before"]):]
+            c.check(f"{name}: the log says the signal ended the job", re.search(r"TERM|[Ss]ignal", said),
+                    said[-1000:])
+            c.check(f"{name}: standard error says so", re.search(r"TERM|[Ss]ignal", r["err"]), r["err"][-500:])
+c.report()
