@@ -16,6 +16,11 @@ void touch(const char* text)
         sink += std::strlen(text);
 }
 
+void touch(OutsideRef text)
+{
+    touch(text.bytes());
+}
+
 void callback(void* reply, intptr_t user)
 {
     if (reply == nullptr || user == 0)
@@ -37,9 +42,9 @@ void callback(void* reply, intptr_t user)
         break;
     }
     case QV_OP_PANEL:
-        if (r->panel.screen)
+        if (r->panel.screen.bytes())
             for (size_t i = 0; i < (size_t)r->panel.rows * r->panel.cols; ++i)
-                sink += (unsigned char)r->panel.screen[i];
+                sink += (unsigned char)r->panel.screen.bytes()[i];
         for (uint32_t i = 0; r->panel.attributes && i < r->panel.attributes_length; ++i)
             sink += r->panel.attributes[i];
         break;

@@ -58,7 +58,7 @@ void fuzz_setup()
         std::abort();
     }
     for (unsigned i = 0; i < QvTagTable.count; ++i)
-        if (QvTagTable.rows[i].index != i || QvTagTable.rows[i].name == nullptr) {
+        if (QvTagTable.rows[i].index != i || QvTagTable.rows[i].name.bytes() == nullptr) {
             std::fprintf(stderr, "fuzz_setup: tag definition %u is not at its index\n", i);
             std::abort();
         }
