@@ -1,6 +1,7 @@
 // The printer list of the full manager: printers in error first and marked,
-// a printer's number opening its operator panel, the panel opened and
-// closed, and the step that ends every printer prompt.
+// those with no status to show last, a printer's number opening its
+// operator panel, the panel opened and closed, and the step that ends every
+// printer prompt.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -61,7 +62,17 @@ bool selectable(const PrinterNode* printer)
 
 bool inError(PrinterNode* printer)
 {
-    return status_severity(get_status_node(printer)) != 0;
+    return shown_status_severity(get_status_node(printer)) != 0;
+}
+
+// The group a printer's line is drawn in: those in error first, then the
+// others whose status is watched, then those with no status to show.
+int lineGroup(PrinterNode* printer)
+{
+    if (inError(printer))
+        return 0;
+    StatusNode* status = get_status_node(printer);
+    return status == nullptr || status_watched(status) ? 1 : 2;
 }
 
 void writePrinterLine(PrinterNode* printer, bool marked, const std::string& text)
@@ -223,10 +234,10 @@ void showPrinterListPage(NodeList* printers)
     disableNumberedItemKey();
     disableCancelKey();
     drawHeader("", false, serverNotice());
-    for (int pass = 0; pass < 2; ++pass)
+    for (int pass = 0; pass < 3; ++pass)
         for (int i = 0; i < count; ++i) {
             PrinterNode* printer = printer_of(printers->items[i]);
-            if (printer != nullptr && inError(printer) == (pass == 0))
+            if (printer != nullptr && lineGroup(printer) == pass)
                 formatPrinterLine(printer, i, pass == 0);
         }
     PageWindow& window = pageWindow();
