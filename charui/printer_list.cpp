@@ -62,17 +62,7 @@ bool selectable(const PrinterNode* printer)
 
 bool inError(PrinterNode* printer)
 {
-    return shown_status_severity(get_status_node(printer)) != 0;
-}
-
-// The group a printer's line is drawn in: those in error first, then the
-// others whose status is watched, then those with no status to show.
-int lineGroup(PrinterNode* printer)
-{
-    if (inError(printer))
-        return 0;
-    StatusNode* status = get_status_node(printer);
-    return status == nullptr || status_watched(status) ? 1 : 2;
+    return printerLineGroup(get_status_node(printer)) == 0;
 }
 
 void writePrinterLine(PrinterNode* printer, bool marked, const std::string& text)
@@ -237,7 +227,7 @@ void showPrinterListPage(NodeList* printers)
     for (int pass = 0; pass < 3; ++pass)
         for (int i = 0; i < count; ++i) {
             PrinterNode* printer = printer_of(printers->items[i]);
-            if (printer != nullptr && lineGroup(printer) == pass)
+            if (printer != nullptr && printerLineGroup(get_status_node(printer)) == pass)
                 formatPrinterLine(printer, i, pass == 0);
         }
     PageWindow& window = pageWindow();
