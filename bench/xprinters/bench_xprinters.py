@@ -195,9 +195,10 @@ class Traces:
                 last = time.monotonic()
             time.sleep(0.02)
 
-    def until(self, found, limit=120):
-        """Seconds until found(new text) holds, None past the limit."""
-        start = time.monotonic()
+    def until(self, found, limit=120, start=None):
+        """Seconds (from start, now by default) until found(new text)
+        holds, None past the limit."""
+        start = time.monotonic() if start is None else start
         while time.monotonic() - start < limit:
             if found(self.more()):
                 return time.monotonic() - start
@@ -246,8 +247,10 @@ def responses(n):
             counted[0] += text.count("printer row updated ")
             return counted[0] >= n
 
+        # From before the keys: the program draws while xdotool still runs.
+        start = time.monotonic()
         x.key(d, "ctrl+slash", "Return")
-        view = traces.until(every_row)
+        view = traces.until(every_row, start=start)
         app.stop()
         drawn = [r for r in reports if r is not None]
         return (statistics.median(drawn) if len(drawn) == len(reports) else None), view
