@@ -5,8 +5,16 @@
 #include <cstdio>
 
 #include "charui/visible.h"
+#include "model/status.h"
 #include "runtime/outside_text.h"
 #include "runtime/terminal_text.h"
+
+int printerLineGroup(const StatusNode* status)
+{
+    if (shown_status_severity(status) != 0)
+        return 0;
+    return status_watched(status) ? 1 : 2;
+}
 
 std::string printerLineText(char marker, bool selectable, unsigned number,
                             const std::string& text, int width)

@@ -13,6 +13,12 @@
 std::string printerLineText(char marker, bool selectable, unsigned number,
                             const std::string& text, int width);
 
+struct StatusNode;
+// The group of the list a printer's line is drawn in, the groups in order:
+// 0 in error or without a usable status yet (marked), 1 the others whose
+// status is watched, 2 those whose status is not watched (none to show).
+int printerLineGroup(const StatusNode* status);
+
 // A character cell of the panel grid: its character (a byte of the panel's
 // display, in ISO 8859-1 as the print servers' panels write it) and video
 // attribute (1 plain; 2 blink, 4 underline, 8 standout).

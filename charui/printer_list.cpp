@@ -1,6 +1,7 @@
 // The printer list of the full manager: printers in error first and marked,
-// a printer's number opening its operator panel, the panel opened and
-// closed, and the step that ends every printer prompt.
+// those with no status to show last, a printer's number opening its
+// operator panel, the panel opened and closed, and the step that ends every
+// printer prompt.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -61,7 +62,7 @@ bool selectable(const PrinterNode* printer)
 
 bool inError(PrinterNode* printer)
 {
-    return status_severity(get_status_node(printer)) != 0;
+    return printerLineGroup(get_status_node(printer)) == 0;
 }
 
 void writePrinterLine(PrinterNode* printer, bool marked, const std::string& text)
@@ -223,10 +224,10 @@ void showPrinterListPage(NodeList* printers)
     disableNumberedItemKey();
     disableCancelKey();
     drawHeader("", false, serverNotice());
-    for (int pass = 0; pass < 2; ++pass)
+    for (int pass = 0; pass < 3; ++pass)
         for (int i = 0; i < count; ++i) {
             PrinterNode* printer = printer_of(printers->items[i]);
-            if (printer != nullptr && inError(printer) == (pass == 0))
+            if (printer != nullptr && printerLineGroup(get_status_node(printer)) == pass)
                 formatPrinterLine(printer, i, pass == 0);
         }
     PageWindow& window = pageWindow();

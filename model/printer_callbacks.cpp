@@ -174,6 +174,8 @@ void entryArrived(PrinterNode* printer, uint32_t number, const PrinterEntry& ent
         return;
     PanelNode* panel = get_panel_node(printer);
     start_status_monitor(printer, qvCallback);
+    if (status && !status_watched(status))
+        countUnwatchedPrinter(printer);
     unsigned features = printer->info->features;
     if (guiOpen && (printer->info->model_class > 1000 || (features & EXTENDED_PRINTER_INFO))) {
         // The graphical window shows the panel: it needs the panel's reports.

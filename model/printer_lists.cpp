@@ -395,6 +395,9 @@ PrinterLineParts printerLineParts(PrinterNode* printer)
         if (retrieving == nullptr)
             retrieving = NLSFormat(msg::STARetrieving);
         state = retrieving ? retrieving : "";
+    } else if (!status_watched(status)) {
+        // Not watched: no status, not even one kept from an earlier watch.
+        state = "";
     } else if (std::strcmp(state, status_text(nullptr).bytes()) == 0 &&
                printer->error_text.bytes()) {
         if (char* end = std::strchr(printer->error_text.bytes(), '\n'))

@@ -432,6 +432,12 @@ void countStatusReply(const PrinterNode* printer)
     }
 }
 
+void countUnwatchedPrinter(const PrinterNode* printer)
+{
+    if (fullManager())
+        countStatusReply(printer);
+}
+
 void countErrorReply(const PrinterNode* printer)
 {
     if (!fullManager())

@@ -58,6 +58,9 @@ void setLastReplyPrinter(uint32_t number);
 void startLoadAccounting();
 void countStatusReply(const PrinterNode* printer);
 void countErrorReply(const PrinterNode* printer);
+// The full manager's printer that cannot be watched (no kept session to
+// spare) reports no status: it counts as answered.
+void countUnwatchedPrinter(const PrinterNode* printer);
 bool directPortsAdded();
 void setDirectPortsAdded();
 

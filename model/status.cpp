@@ -733,6 +733,16 @@ int status_severity(const StatusNode* status)
     return status->alert_text ? 0 : -1;
 }
 
+bool status_watched(const StatusNode* status)
+{
+    return status && (status->registered || status->pending);
+}
+
+int shown_status_severity(const StatusNode* status)
+{
+    return status && !status_watched(status) ? 0 : status_severity(status);
+}
+
 OutsideRef status_text(const StatusNode* status)
 {
     static char* down = nullptr;

@@ -48,6 +48,14 @@ int status_severity(const StatusNode* status);
 // The shown entry's text (a status table's, or a printer's alert
 // description), or the text of the down or retrieving state.
 OutsideRef status_text(const StatusNode* status);
+// Whether the printer's status is watched: its registration made, or its
+// first report awaited. The full managers keep the registration of every
+// printer on view while the client library has kept sessions to spare; a
+// printer past them has no status to show, neither an error nor "Down".
+bool status_watched(const StatusNode* status);
+// The severity the printer lists mark and order by: 0 for a status not
+// watched, else status_severity.
+int shown_status_severity(const StatusNode* status);
 int status_entry_flag(const StatusEntry* entry);
 
 char* supply_name(int index, const NodePtr* full_gui);

@@ -4,7 +4,11 @@ the seconds from the start of `corvane -C` (in tmux, 80 x 24) to its first
 list page (the printers' lines and the prompt on the screen, no key
 pressed) against the seconds `lsvntprt -s` takes to list the same printers
 with their status, as a ratio, at each size of BENCH_PRINTERS (comma-
-separated, default 1000,10000). The stand-in's generated printers put every
+separated, default 1000,10000,40000: 40,000 is past the 32,768 printers
+whose status the manager watches); beside it the seconds to the settled
+first page (no printer on it still awaiting its first report) and how many
+of its lines are marked in error or say "Down" (the generated printers are
+all ready). The stand-in's generated printers put every
 13th on a print server that needs new firmware: both programs meet one
 warning per 13 printers. Each size runs BENCH_REPEAT rounds (default 3) of
 the two in turn; the figures are the medians. Prints figures; never
@@ -21,7 +25,7 @@ sys.path.insert(0, os.path.join(SRC, "tests/lib"))
 from tmuxdrive import Terminal  # noqa: E402
 
 STANDIN = os.path.join(SRC, "tests/standins/corvaned.py")
-SIZES = [int(n) for n in os.environ.get("BENCH_PRINTERS", "1000,10000").split(",")]
+SIZES = [int(n) for n in os.environ.get("BENCH_PRINTERS", "1000,10000,40000").split(",")]
 REPEAT = int(os.environ.get("BENCH_REPEAT", "3"))
 BIN = "/usr/corvane/bin"
 ENV = {"LANG": "C", "LC_ALL": None, "LC_MESSAGES": None, "DISPLAY": None,
@@ -67,9 +71,14 @@ def lister(n):
     return took, r.stderr.count("firmware needs updating")
 
 
+def printer_lines(screen):
+    return [line for line in screen.split("\n") if " generated " in line]
+
+
 def first_page(term, n, round_):
-    """The seconds from the start of corvane -C to its first list page, and
-    the pages that waited for a key before it."""
+    """The seconds from the start of corvane -C to its first list page, the
+    pages that waited for a key before it, the seconds to the settled first
+    page and its lines in error or "Down"."""
     with Standin(n):
         start = time.monotonic()
         s = term.start("r%d-%d" % (n, round_), f"{BIN}/corvane -S 127.0.0.1 -C", width=80,
@@ -84,9 +93,17 @@ def first_page(term, n, round_):
                 break
             time.sleep(0.01)
         waiting = "Press Return" in s.screen()
+        settled, wrong = None, None
+        while took is not None and not waiting and time.monotonic() - start < LIMIT:
+            lines = printer_lines(s.screen())
+            if lines and all("Retrieving" not in line for line in lines):
+                settled = time.monotonic() - start
+                wrong = sum(1 for line in lines if line.startswith("E") or "Down" in line)
+                break
+            time.sleep(0.05)
         s.keys("C-c")
         s.status(seconds=60)
-        return took, waiting
+        return took, waiting, settled, wrong
 
 
 def main():
@@ -96,7 +113,7 @@ def main():
             ratios, listed, paged = [], [], []
             for r in range(REPEAT):
                 bare, warnings = lister(n)
-                page, waiting = first_page(term, n, r)
+                page, waiting, settled, wrong = first_page(term, n, r)
                 if waiting:
                     print("printers=%d: a page waits for a key before the list" % n)
                 if bare is None or page is None:
@@ -106,7 +123,9 @@ def main():
                 paged.append(page)
                 ratios.append(page / bare)
                 print("printers=%d lsvntprt -s=%.3f s (%d warnings) first list page=%.3f s"
-                      " ratio=%.2f" % (n, bare, warnings, page, page / bare))
+                      " ratio=%.2f; settled first page %s, its lines in error or Down: %s"
+                      % (n, bare, warnings, page, page / bare,
+                         "none" if settled is None else "%.3f s" % settled, wrong))
             if ratios:
                 print("printers=%d: first list page / lsvntprt -s, median of %d: %.2f"
                       " (%.3f s against %.3f s)"

@@ -18,6 +18,12 @@
     second), the seconds from a click on the menu bar's File to its mapped
     menu, median and worst of 10;
   - the seconds the drawn window takes to open Find Printer from its menu;
+  - with the list drawn, at each size (BENCH_RESPONSE_PRINTERS, 1,000,
+    5,000 and 10,000 by default), the seconds from a status report to the
+    drawn row of the first printer in sight (every printer changing with
+    it, median of BENCH_RESPONSE_ROUNDS), and from View Printers with every
+    printer chosen to every row drawn again, each beside its figure at the
+    first size as a ratio;
   - what the X server spends on the font sets of the resource file's face
     under C.UTF-8: its processor time, and the seconds, of XCreateFontSet of
     the first font set (the fonts the server has at the face's size) and of
@@ -27,6 +33,7 @@
 Prints figures; never fails."""
 import json
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -37,7 +44,8 @@ BUILD = os.environ["CORVANE_BUILD"]
 sys.path.insert(0, os.path.join(SRC, "tests/lib"))
 sys.path.insert(0, os.path.join(SRC, "tests/e2e/xprinters"))
 from xharness import XServer  # noqa: E402
-from xprinters import list_clip, list_drawn, menu_shell  # noqa: E402
+from xprinters import (click_anew, in_sight, list_clip, list_drawn, menu_shell,  # noqa: E402
+                       printers, row_texts)
 
 STANDIN = os.path.join(SRC, "tests/standins/corvaned.py")
 LOADBENCH = os.path.join(BUILD, "bench/printers/loadbench")
@@ -47,17 +55,21 @@ FONT_ROUNDS = int(os.environ.get("BENCH_FONT_ROUNDS", "5"))
 SIZES = [int(n) for n in os.environ.get("BENCH_PRINTERS", "1000,5000,10000").split(",")]
 REPEAT = int(os.environ.get("BENCH_REPEAT", "3"))
 STREAM_PRINTERS = 1000
+RESPONSE_SIZES = [int(n) for n in
+                  os.environ.get("BENCH_RESPONSE_PRINTERS", "1000,5000,10000").split(",")]
+RESPONSE_ROUNDS = int(os.environ.get("BENCH_RESPONSE_ROUNDS", "3"))
 LOCALES = [name for name in os.environ.get("BENCH_LOCALE", "C,C.UTF-8").split(",") if name]
 ENV = dict(os.environ, LANG="C", LC_CTYPE="C", ASAN_OPTIONS="detect_leaks=0")
 ENV.pop("DISPLAY", None)
 
 
 class Standin:
-    """The server stand-in with n generated printers (and knobs)."""
+    """The server stand-in with n generated printers (and knobs), after the
+    fixture's printers."""
 
-    def __init__(self, n, *knobs):
+    def __init__(self, n, *knobs, fixture=()):
         with open("/tmp/bench_xprinters.json", "w") as f:
-            json.dump({"printers": [], "tag_definitions": []}, f)
+            json.dump({"printers": list(fixture), "tag_definitions": []}, f)
         self.p = subprocess.Popen([sys.executable, STANDIN, "--fixture",
                                    "/tmp/bench_xprinters.json", "--generate-printers", str(n)]
                                   + list(knobs), stdout=subprocess.PIPE, text=True)
@@ -161,6 +173,108 @@ def menu_clicks():
         return times
 
 
+class Traces:
+    """The program's standard output as it grows, read from where the last
+    read ended (a whole read of a long list's traces takes long)."""
+
+    def __init__(self, app):
+        self.fd, self.at, self.text = app._out.fileno(), 0, ""
+
+    def more(self):
+        chunk = os.pread(self.fd, 1 << 20, self.at)
+        self.at += len(chunk)
+        self.text = (self.text + chunk.decode("latin-1"))[-(1 << 16):]
+        return chunk.decode("latin-1")
+
+    def quiet(self, seconds=1.0, limit=300):
+        """Waits until no trace came for the seconds (the reports' rows all
+        drawn)."""
+        start = last = time.monotonic()
+        while time.monotonic() - start < limit and time.monotonic() - last < seconds:
+            if self.more():
+                last = time.monotonic()
+            time.sleep(0.02)
+
+    def until(self, found, limit=120, start=None):
+        """Seconds (from start, now by default) until found(new text)
+        holds, None past the limit."""
+        start = time.monotonic() if start is None else start
+        while time.monotonic() - start < limit:
+            if found(self.more()):
+                return time.monotonic() - start
+            time.sleep(0.005)
+        return None
+
+
+def responses(n):
+    """(seconds from a status report to the first row's drawing, median of
+    the rounds; seconds from View Printers with every printer chosen to
+    every row drawn), n printers, every one changing at each report."""
+    first = printers.printer("1:10.2.0.6:1", "aaa", 4, statuses=[
+        {"kind": 1, "code": 0}, {"kind": 1, "code": 16}])
+    with Standin(n - 1, "--stream", "--update-on-signal", fixture=[first]) as server, \
+            XServer() as x:
+        app = x.start(["/usr/corvane/bin/corvane", "-S", "127.0.0.1", "-debug:1"])
+        win = x.wait_window(name="Corvane", instance="shellWindow", app=app, timeout=120)
+        traces = Traces(app)
+        made = re.compile(r"^printer row made (\d+): \w+\|aaa ", re.M)
+        number, start = None, time.monotonic()
+        while number is None and time.monotonic() - start < 1800 and app.running():
+            found = made.search(traces.more())
+            number = found.group(1) if found else None
+            time.sleep(0.05)
+        while not in_sight(app) and time.monotonic() - start < 1800 and app.running():
+            time.sleep(0.5)
+        if number is None or not in_sight(app):
+            print("printers=%d: the list was not drawn" % n)
+            return None, None
+        reports = []
+        for _ in range(RESPONSE_ROUNDS):
+            traces.more()
+            server.p.send_signal(10)
+            server.p.stdout.readline()  # "corvaned: step N": the reports are out
+            row = "printer row updated %s: " % number
+            reports.append(traces.until(lambda text: row in text))
+        click_anew(x, row_texts(x, win)[0].window, 5, 5)
+        x.choose_menu(win, 2, 2)
+        d = x.wait_window(instance="printerSelection_popup", app=app)
+        items = [w for w in x.widgets(d) if w.path.endswith(".ItemsList")][0]
+        click_anew(x, items.window, 20, 8)
+        traces.quiet()
+        counted = [0]
+
+        def every_row(text):
+            counted[0] += text.count("printer row updated ")
+            return counted[0] >= n
+
+        # From before the keys: the program draws while xdotool still runs.
+        start = time.monotonic()
+        x.key(d, "ctrl+slash", "Return")
+        view = traces.until(every_row, start=start)
+        app.stop()
+        drawn = [r for r in reports if r is not None]
+        return (statistics.median(drawn) if len(drawn) == len(reports) else None), view
+
+
+def response_figures():
+    """The response figures at each size, beside the first size's."""
+    base = None
+    for n in RESPONSE_SIZES:
+        report, view = responses(n)
+        if base is None:
+            base = (report, view)
+
+        def shown(value, first):
+            if value is None:
+                return "none"
+            if first:
+                return "%.3f s (%.2fx the %d printers' figure)" % (value, value / first,
+                                                                   RESPONSE_SIZES[0])
+            return "%.3f s" % value
+        print("printers=%d: status report to its drawn row %s; View Printers (every printer)"
+              " to every row drawn %s" % (n, shown(report, base[0]), shown(view, base[1])))
+
+
 def font_sets():
     """The probe's figures for the face of the resource file's general
     font list."""
@@ -205,6 +319,7 @@ def spread(values):
 
 def main():
     print("the manager's character types: %s (BENCH_LOCALE)" % ", ".join(LOCALES))
+    response_figures()
     font_sets()
     for n in SIZES:
         ratios = {locale: [] for locale in LOCALES}

@@ -2,7 +2,8 @@
 // with the first build, updated as reports change a printer), the first
 // build with its progress on the status line, the later updates of changed
 // printers gathered by one redraw timer so that a stream of reports stays
-// cheap, the requests of the selection dialogs, and the selected printer.
+// cheap (a long list's re-sort and relayout paced), the requests of the
+// selection dialogs, and the selected printer.
 // The rows on the screen are the view's (row_view.h).
 #include "xui/printer/printer_rows.h"
 
@@ -44,7 +45,7 @@ struct ListState {
     int clockResetPending = 1;
     int watchPending = 1;
     int largeNoticePending = 1;
-    time_t lastRefresh = 0;
+    time_t lastLayout = 0;  // the rows last put in order
     uint32_t selected = 0;
 };
 
@@ -53,12 +54,20 @@ ListState st;
 // together are drawn together.
 XtIntervalId redrawTimer = 0;
 constexpr unsigned long kRedrawDelayMs = 250;
+// Above kLongList printers the rows are sorted and put in order again at
+// most every kLongListSeconds, unless the user asked for it; changed rows
+// are drawn at the redraw delay whatever the list's length.
+constexpr int kLongList = 3000;
 constexpr time_t kLongListSeconds = 30;
 // A pass updates at most this many rows; the rest follow after the X events
-// that came meanwhile.
+// that came meanwhile, from the printer after the last one looked at.
 constexpr int kRowsPerPass = 200;
 constexpr unsigned long kNextPassMs = 10;
 int passUnfinished = 0;
+int resumeAt = 0;
+// A long list's paced relayout, apart from the redraw timer so that it never
+// holds the changed rows back.
+XtIntervalId relayoutTimer = 0;
 // The printers' rows by printer number, whether in sight or not.
 std::unordered_map<uint32_t, RowRecord> records;
 // A row was made since the rows were last put in the list's order.
@@ -178,6 +187,15 @@ void move_relabelled_rows()
     orderDue = true;
 }
 
+// The seconds until a long list's rows may be put in order again; 0 when
+// they may now (a short list, the first build, what the user asked for).
+time_t relayout_wait(int n, bool asked, time_t now)
+{
+    if (n <= kLongList || !st.built || asked || now - st.lastLayout >= kLongListSeconds)
+        return 0;
+    return kLongListSeconds - (now - st.lastLayout);
+}
+
 void destroy_row(const PrinterNode* p)
 {
     RowRecord* r = find_record(p->number);
@@ -244,7 +262,7 @@ bool refresh_one(NodePtr* node, int n, int* updated)
     if (!p)
         return false;
     StatusNode* status = get_status_node(p);
-    bool error = status_severity(status) != 0;
+    bool error = shown_status_severity(status) != 0;
     if (!st.built && st.largeNoticePending && n > 3000) {
         st.largeNoticePending = 0;
         if (full_manager())
@@ -295,6 +313,12 @@ bool refresh_one(NodePtr* node, int n, int* updated)
 
 void schedule_pass(unsigned long milliseconds);
 
+void relayout_due(XtPointer, XtIntervalId*)
+{
+    relayoutTimer = 0;
+    schedule_pass(0);
+}
+
 // One pass over the printers on view: the first build, a request that names
 // one printer, or the updates of the printers whose status changed (at most
 // kRowsPerPass rows; a pass cut short goes on from a short timer).
@@ -309,17 +333,11 @@ void refresh_pass(NodeList* list)
     time_t now = std::time(nullptr);
     if (st.clockResetPending) {
         st.clockResetPending = 0;
-        st.lastRefresh = now;
+        st.lastLayout = now;
     }
-    bool requests = requests_pending();
-    // A long list is refreshed at most every kLongListSeconds: the changes
-    // that come meanwhile are drawn when the time is up.
-    if (n > 3000 && st.built && !requests && !passUnfinished &&
-        now - st.lastRefresh < kLongListSeconds) {
-        schedule_pass(static_cast<unsigned long>(kLongListSeconds - (now - st.lastRefresh)) *
-                      1000);
-        return;
-    }
+    // What the user asked for is drawn in this pass, whole.
+    bool asked = requests_pending() || ForceRedraw();
+    int from = passUnfinished && st.built && !asked ? resumeAt : 0;
     passUnfinished = 0;
     rows_container();
     if (st.watchPending) {
@@ -336,13 +354,16 @@ void refresh_pass(NodeList* list)
         update_status_line(0, 2);
     int updated = 0;
     bool stopped = false;
-    for (int i = 0; i <= list->last; ++i) {
+    // Every printer once, from where a pass cut short stopped.
+    for (int k = 0; k < n; ++k) {
+        int i = (from + k) % n;
         stopped = refresh_one(list->items[i], n, &updated);
         if (stopped)
             break;
         progress(i, n);
-        if (st.built && !ForceRedraw() && updated >= kRowsPerPass && i < list->last) {
+        if (st.built && !asked && updated >= kRowsPerPass && k < n - 1) {
             passUnfinished = 1;
+            resumeAt = (i + 1) % n;
             schedule_pass(kNextPassMs);
             break;
         }
@@ -350,10 +371,17 @@ void refresh_pass(NodeList* list)
     // A reply of a printer that is not on view makes no row.
     if (!stopped && !passUnfinished && new_row_due() != 0)
         setLastReplyPrinter(0);
-    move_relabelled_rows();
-    if (orderDue)
-        place_rows();
-    st.lastRefresh = std::time(nullptr);
+    if (!relabelled.empty() || orderDue) {
+        if (time_t wait = relayout_wait(n, asked, std::time(nullptr))) {
+            if (relayoutTimer == 0)
+                relayoutTimer = add_timeout(static_cast<unsigned long>(wait) * 1000,
+                                            relayout_due, nullptr);
+        } else {
+            move_relabelled_rows();
+            place_rows();
+            st.lastLayout = std::time(nullptr);
+        }
+    }
     if (!st.built) {
         // The rows go on the screen together: one layout of the list.
         rows_show();

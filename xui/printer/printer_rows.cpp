@@ -69,8 +69,11 @@ bool listShown = false;
 bool headingPending = true;
 // The rows on the screen, from the top of the view.
 std::vector<std::unique_ptr<Row>> pool;
-// The printers' rows in the order of the list, and the first in sight.
+// The printers' rows in the order of the list, and the first in sight. A
+// row that goes leaves a hole, closed at the next layout: many going
+// together cost one pass over the list.
 std::vector<RowRecord*> order;
+bool holes = false;
 int top = 0;
 int rowHeight = 0;
 bool layingOut = false;
@@ -143,7 +146,7 @@ void panel_activated(Widget w, XtPointer data, XtPointer call)
 Pixmap type_picture(Widget w, const PrinterNode* p, bool error, int* height, int* width)
 {
     uint16_t type = p->info ? p->info->model_class : 0;
-    int severity = status_severity(get_status_node(p));
+    int severity = shown_status_severity(get_status_node(p));
     unsigned char level = !error ? 0 : severity == 1 ? 1 : 2;
     if (severity == 0 || down_with_error_text(p))
         level = 0;
@@ -490,6 +493,17 @@ void trace_in_sight(int rows, int last)
     TraceLine("printer rows in sight %d to %d of %d\n", first, last, rows);
 }
 
+// The holes of rows gone closed; each record's index its place again.
+void close_holes()
+{
+    if (!holes)
+        return;
+    holes = false;
+    order.erase(std::remove(order.begin(), order.end(), nullptr), order.end());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i]->index = int(i);
+}
+
 // Fits the pool to the view and binds each row to the printer at its place
 // from the scroll position; the container is as tall as the view.
 void layout()
@@ -497,6 +511,7 @@ void layout()
     if (!listShown || layingOut)
         return;
     layingOut = true;
+    close_holes();
     int n = int(order.size());
     if (rowHeight == 0 && n > 0) {
         top = std::clamp(top, 0, n - 1);
@@ -686,6 +701,7 @@ void rows_show()
 void rows_set_order(std::vector<RowRecord*> rows)
 {
     order = std::move(rows);
+    holes = false;
     for (size_t i = 0; i < order.size(); ++i)
         order[i]->index = int(i);
     layout();
@@ -712,15 +728,15 @@ void rows_forget(const RowRecord& record)
         bind(*r, nullptr);
     int at = record.index;
     if (at >= 0 && at < int(order.size()) && order[at] == &record) {
-        order.erase(order.begin() + at);
-        for (size_t i = at; i < order.size(); ++i)
-            order[i]->index = int(i);
+        order[size_t(at)] = nullptr;
+        holes = true;
     }
     schedule_layout();
 }
 
 void rows_reveal(const RowRecord& record)
 {
+    close_holes();
     int at = record.index;
     if (at < 0 || at >= int(order.size()) || order[at] != &record)
         return;

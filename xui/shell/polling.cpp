@@ -62,6 +62,25 @@ void arm(uint32_t ms, std::chrono::steady_clock::time_point due)
     armedDue = due;
 }
 
+// A call before a send: the library's tables are looked at once the
+// sends in hand are made (a time-out of 0 ms), not at every send, so that
+// a burst of requests (View Printers ending thousands of registrations)
+// costs one look however many are under way; the new request is in the
+// tables by then.
+void look_after_sends()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (timeoutId != 0 && armedDue <= now) {
+        trace("%d,2:Time out kept. Proc %d\n", pollCount, (int)timeoutId);
+        return;
+    }
+    if (timeoutId != 0) {
+        trace("%d: Time out removed. Proc: %d\n", pollCount, (int)timeoutId);
+        remove_timeout(timeoutId);
+    }
+    arm(0, now);
+}
+
 }  // namespace
 
 void start_polling()
@@ -96,31 +115,18 @@ void pollServer(int data, unsigned long)
     busy = 1;
     pollCount++;
     trace("%d,1:Time Check. Proc %d Data %d\n", pollCount, (int)timeoutId, data);
-    uint32_t ms = 0;
-    qv_next_timeout_ms(&ms);
-    const auto now = std::chrono::steady_clock::now();
-    const auto due = now + std::chrono::milliseconds(ms);
-    // A call before each send: a time-out armed to fire no later than the
-    // library's next deadline stays (a time-out that fires early only looks
-    // again), so that a burst of requests does not re-arm it at every one.
-    if (timeoutId != 0 && data != 0 && armedDue <= due) {
-        trace("%d,2:Time out kept. Proc %d Data %d\n", pollCount, (int)timeoutId, data);
+    if (data != 0) {
+        look_after_sends();
         busy = 0;
         return;
     }
-    if (timeoutId != 0 && data != 0) {
-        trace("%d: Time out removed. Proc: %d Data: %d\n", pollCount, (int)timeoutId, data);
-        remove_timeout(timeoutId);
-    }
-    // A time-out that fired is gone: its id must not be removed again.
-    timeoutId = 0;
+    // The time-out fired (poll_timer let go of its id): the library runs
+    // what is due and names its next deadline.
+    uint32_t ms = 0;
+    qv_next_timeout_ms(&ms);
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     if (ms == 0) {
         trace("%d:Time out turned off\n", pollCount);
-        // A send calls in before its request is in the library's tables:
-        // look again once it is, or a request to a silent server would
-        // never be resent nor time out.
-        if (data != 0)
-            arm(0, now);
     } else {
         trace("%d,1:Time out changed to: %u Proc: %d\n", pollCount, ms, (int)timeoutId);
         arm(ms, due);

@@ -183,28 +183,28 @@ for n in SIZES:
         x.screenshot(win, f"long-list-{n}")
 
         # View Printers with several printers chosen (the first three of its
-        # list, from the current one): three rows; then every printer again.
-        if n == SIZES[0]:
-            keys(x, win, "ctrl+Home")
-            c.check(f"{n}: back at the start again", wait_for(lambda: in_sight(app)[0] == 1))
-            # The first printer current: the dialog's list shows it first, chosen.
-            click_anew(x, row_texts(x, win)[0].window, 5, 5)
-            for choose, want, shown in [(("shift+Down", "shift+Down"), (1, 3, 3), 3),
-                                        (("ctrl+slash",), (1, whole, n), whole + 1)]:
-                x.choose_menu(win, 2, 2)
-                d = x.wait_window(instance="printerSelection_popup", app=app)
-                items = [w for w in x.widgets(d) if w.path.endswith(".ItemsList")][0]
-                click_anew(x, items.window, 20, 8)
-                x.key(d, *choose, "Return")
-                wait_for(lambda: in_sight(app) == want)
-                c.equal(f"{n}: View Printers, {' '.join(choose)}: the rows in sight",
-                        in_sight(app), want)
-                c.equal(f"{n}: View Printers, {' '.join(choose)}: the rows on the screen",
-                        len(row_texts(x, win)), shown)
-            before = len(selected(app))
-            click_anew(x, row_texts(x, win)[0].window, 5, 5)
-            c.equal(f"{n}: every printer again: the first row is the first printer",
-                    wait_for(lambda: selected(app)[before:]), [order[0]])
+        # list, from the current one): three rows; then every printer again
+        # (past 3,000 printers too: what the user asks for is drawn at once).
+        keys(x, win, "ctrl+Home")
+        c.check(f"{n}: back at the start again", wait_for(lambda: in_sight(app)[0] == 1))
+        # The first printer current: the dialog's list shows it first, chosen.
+        click_anew(x, row_texts(x, win)[0].window, 5, 5)
+        for choose, want, shown in [(("shift+Down", "shift+Down"), (1, 3, 3), 3),
+                                    (("ctrl+slash",), (1, whole, n), whole + 1)]:
+            x.choose_menu(win, 2, 2)
+            d = x.wait_window(instance="printerSelection_popup", app=app)
+            items = [w for w in x.widgets(d) if w.path.endswith(".ItemsList")][0]
+            click_anew(x, items.window, 20, 8)
+            x.key(d, *choose, "Return")
+            wait_for(lambda: in_sight(app) == want)
+            c.equal(f"{n}: View Printers, {' '.join(choose)}: the rows in sight",
+                    in_sight(app), want)
+            c.equal(f"{n}: View Printers, {' '.join(choose)}: the rows on the screen",
+                    len(row_texts(x, win)), shown)
+        before = len(selected(app))
+        click_anew(x, row_texts(x, win)[0].window, 5, 5)
+        c.equal(f"{n}: every printer again: the first row is the first printer",
+                wait_for(lambda: selected(app)[before:]), [order[0]])
         x.key(win, "ctrl+c")
         c.equal(f"{n}: Ctrl+C", app.wait(120), 0)
     server.terminate()

@@ -9,6 +9,7 @@
 
 #include "charui/panel_fill.h"
 #include "charui/printer_line.h"
+#include "model/nodes.h"
 #include "model/oppanel.h"
 #include "runtime/terminal_text.h"
 #include "tests/unit/character_set.h"
@@ -59,6 +60,38 @@ TEST(PrinterLine, Layout)
     for (const Case& k : cases)
         EXPECT_EQ(printerLineText(k.marker, k.selectable, k.number, k.text, k.width), k.want)
             << k.name;
+}
+
+// The list's groups: in error (or no usable status yet) first, then the
+// other watched printers, then those not watched (past the status sessions
+// the program may keep), whatever an earlier watch left in their status.
+TEST(PrinterLine, Groups)
+{
+    StatusEntry ready{}, jam{};
+    jam.error_flag = 1;
+    struct Case {
+        const char* name;
+        unsigned char registered;
+        int pending;
+        StatusEntry* shown;
+        int want;
+    } cases[] = {
+        {"watched, its first report awaited", 1, 1, nullptr, 0},
+        {"watched, in error", 1, 0, &jam, 0},
+        {"watched, down", 1, 0, nullptr, 0},
+        {"watched, ready", 1, 0, &ready, 1},
+        {"not watched, never reported", 0, 0, nullptr, 2},
+        {"not watched, an error kept from an earlier watch", 0, 0, &jam, 2},
+    };
+    for (const Case& k : cases) {
+        StatusNode status{};
+        status.registered = k.registered;
+        status.pending = k.pending;
+        status.shown = k.shown;
+        status.down = k.shown == nullptr;
+        EXPECT_EQ(printerLineGroup(&status), k.want) << k.name;
+    }
+    EXPECT_EQ(printerLineGroup(nullptr), 0) << "no status node yet";
 }
 
 // Under UTF-8 the line is cut to W - 7 cells between whole characters.

@@ -404,12 +404,20 @@ TEST_F(PrintersTest, SortingAndLines)
     EXPECT_EQ(line, label + "Unknown printer        Retrieving...");
     free(line);
     create_status_node(a);
+    get_status_node(a)->registered = 1;  // watched
     a->error_text = strdup("Fuser error\nCall service");
     a->info->model_name = strdup("Laser");
     line = printerLineText(a);
     EXPECT_EQ(line, label + "Laser" + std::string(17, ' ') + " Fuser error");
     EXPECT_STREQ(a->error_text.bytes(), "Fuser error");
     free(line);
+    // Not watched (past the status sessions the program may keep): no
+    // status, whatever an earlier watch left.
+    get_status_node(a)->registered = 0;
+    line = printerLineText(a);
+    EXPECT_EQ(line, label + "Laser" + std::string(17, ' ') + " ");
+    free(line);
+    get_status_node(a)->registered = 1;
 
     EXPECT_TRUE(printerListChanged(shownPrinters()));   // the first call always
     EXPECT_FALSE(printerListChanged(shownPrinters()));
@@ -443,6 +451,7 @@ TEST_F(PrintersTest, LineColumnsInCells)
     };
     PrinterNode* p = listed("10.0.0.9", '2');
     create_status_node(p);
+    get_status_node(p)->registered = 1;  // watched: its status shown
     for (const Case& k : cases) {
         std::free(p->info->name.bytes());
         std::free(p->info->model_name.bytes());

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""A list longer than the status registrations the program may keep
+(40,000 printers, 32,768 sessions): the list is drawn once the watched
+printers have reported; a printer past the sessions has no status to show
+(an empty status, the normal colour), never "Down" nor an error; every
+watched printer shows what the server reports; the rows in sight are in
+label order whatever is watched."""
+import os
+import subprocess
+import sys
+
+from xprinters import (BIN, Checker, XServer, in_sight, rows_from_top, rows_traced,
+                       status_line, wait_for)
+
+STANDIN = os.path.join(os.environ["CORVANE_SRC"], "tests/standins/corvaned.py")
+PRINTERS, KEPT_SESSIONS = 40000, 32768
+READY = "Ready"
+STATUS_COLUMN = 53  # of a row's line
+
+c = Checker()
+
+
+def last_rows(app):
+    """{printer number: (error|normal, its status text)} as last traced."""
+    rows = {}
+    for _, number, colour, line in rows_traced(app):
+        rows[number] = (colour, line[STATUS_COLUMN:].strip())
+    return rows
+
+
+def statuses(rows):
+    counts = {}
+    for colour, status in rows.values():
+        counts[(colour, status)] = counts.get((colour, status), 0) + 1
+    return counts
+
+
+with open("/tmp/unwatched.json", "w") as f:
+    f.write('{"printers": [], "print_servers": [], "tag_definitions": []}')
+server = subprocess.Popen([sys.executable, STANDIN, "--fixture", "/tmp/unwatched.json",
+                           "--generate-printers", str(PRINTERS), "--update-interval", "3600"],
+                          stdout=subprocess.PIPE, text=True)
+server.stdout.readline()
+with XServer() as x:
+    # Trace level 1: the rows and the status line without the protocol.
+    app = x.start([f"{BIN}/corvane", "-S", "127.0.0.1", "-debug:1"])
+    win = x.wait_window(name="Corvane", instance="shellWindow", app=app, timeout=60)
+    drawn = c.check("the list drawn", wait_for(lambda: in_sight(app), timeout=300),
+                    status_line(app))
+    if drawn:
+        c.check("the status line counts every printer", wait_for(
+            lambda: status_line(app).get("totalLabel", "").split()[-1:] == [str(PRINTERS)]),
+            status_line(app))
+        # Every watched printer has reported (none retrieving any more).
+        rows = wait_for(lambda: (lambda rows: len(rows) == PRINTERS and all(
+            s != "Retrieving..." for _, s in rows.values()) and rows)(last_rows(app)),
+            timeout=300) or last_rows(app)
+        c.equal("a row for every printer", len(rows), PRINTERS)
+        c.equal("watched printers show their status, the others none",
+                statuses(rows), {("normal", READY): KEPT_SESSIONS,
+                                 ("normal", ""): PRINTERS - KEPT_SESSIONS})
+        first, last, of = in_sight(app)
+        top = rows_from_top(app, last - first + 1) or []
+        labels = [line.split()[0] for _, line in top]
+        c.check("the rows in sight in label order", labels and labels == sorted(labels),
+                labels)
+        c.check("none of the rows in sight is an error or Down",
+                top and all(rows[number][0] == "normal" and "Down" not in line
+                            for number, line in top), top)
+    x.key(win, "ctrl+c")
+    c.equal("Ctrl+C", app.wait(120), 0)
+server.terminate()
+server.wait()
+c.report()
