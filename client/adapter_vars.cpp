@@ -19,6 +19,7 @@
 
 #include "client/codec.h"
 #include "client/qv_internal.h"
+#include "runtime/visible.h"
 
 namespace {
 
@@ -58,17 +59,6 @@ constexpr intptr_t DECODED_MARK = 0x5156;
 
 int reply_state = 0;
 AdapterVarList* reply_list = nullptr;
-
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 AdapterVarItem* append_item(AdapterVarList* list, int row, int format)
 {
@@ -273,12 +263,12 @@ int add_adapter_var_value(AdapterVarList* list, const char* keyword, const char*
             return -2;
         }
         for (size_t i = 0; i < len; ++i)
-            if (hex_digit(t[i]) < 0) {
+            if (HexDigitValue(t[i]) < 0) {
                 std::printf("Invalid hex digit %c in %s\n", t[i], t);
                 return -2;
             }
         for (size_t i = 0; i < def.length; ++i)
-            value[i] = (unsigned char)(hex_digit(t[2 * i]) * 16 + hex_digit(t[2 * i + 1]));
+            value[i] = (unsigned char)(HexDigitValue(t[2 * i]) * 16 + HexDigitValue(t[2 * i + 1]));
         value_length = def.length;
         break;
     }
@@ -307,8 +297,8 @@ int add_adapter_var_value(AdapterVarList* list, const char* keyword, const char*
         value_length = 1;
         break;
     case AV_ENUM: {
-        int v = std::strlen(t) == 2 && hex_digit(t[0]) >= 0 && hex_digit(t[1]) >= 0
-                    ? hex_digit(t[0]) * 16 + hex_digit(t[1]) : -1;
+        int v = std::strlen(t) == 2 && HexDigitValue(t[0]) >= 0 && HexDigitValue(t[1]) >= 0
+                    ? HexDigitValue(t[0]) * 16 + HexDigitValue(t[1]) : -1;
         bool known = false;
         for (int i = 0; v >= 0 && def.enums && i < MAX_ENUMS && def.enums[i].text; ++i)
             known |= def.enums[i].value == v;

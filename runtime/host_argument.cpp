@@ -12,19 +12,9 @@
 #include "runtime/options.h"
 #include "runtime/outside_text.h"
 #include "runtime/settings.h"
+#include "runtime/visible.h"
 
 namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // The field's text with its written-out bytes read back.
 std::string fieldText(const char* field)
@@ -36,8 +26,8 @@ std::string fieldText(const char* field)
             ++p;
             continue;
         }
-        int high = *p == '\\' && p[1] == 'x' ? hexDigit(p[2]) : -1;
-        int low = high >= 0 ? hexDigit(p[3]) : -1;
+        int high = *p == '\\' && p[1] == 'x' ? HexDigitValue(p[2]) : -1;
+        int low = high >= 0 ? HexDigitValue(p[3]) : -1;
         if (low >= 0 && (high | low) != 0) {
             out += char(high * 16 + low);
             p += 3;

@@ -261,3 +261,14 @@ std::string ScreenField(const std::string& text, size_t columns)
     field.append(columns - used, ' ');
     return field;
 }
+
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}

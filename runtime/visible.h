@@ -98,3 +98,5 @@ size_t ScreenColumns(const std::string& text);
 // The text cut at a character boundary to at most columns and padded with
 // blanks to exactly columns (as "%-N.Ns" does for bytes).
 std::string ScreenField(const std::string& text, size_t columns);
+// The value of a hexadecimal digit (either case), or -1.
+int HexDigitValue(char c);

@@ -4,20 +4,13 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "runtime/visible.h"
+
 namespace printpath {
 
 namespace {
 
 constexpr char kSeparator = ':';
-
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // A field's bytes as they came: "\\" a backslash, "\xNN" the byte; false
 // for any other backslash.
@@ -30,9 +23,9 @@ bool unquote(const std::string& field, std::string* out)
         } else if (i + 1 < field.size() && field[i + 1] == '\\') {
             *out += '\\';
             i += 1;
-        } else if (i + 3 < field.size() && field[i + 1] == 'x' && hex_digit(field[i + 2]) >= 0 &&
-                   hex_digit(field[i + 3]) >= 0) {
-            *out += char(hex_digit(field[i + 2]) * 16 + hex_digit(field[i + 3]));
+        } else if (i + 3 < field.size() && field[i + 1] == 'x' && HexDigitValue(field[i + 2]) >= 0 &&
+                   HexDigitValue(field[i + 3]) >= 0) {
+            *out += char(HexDigitValue(field[i + 2]) * 16 + HexDigitValue(field[i + 3]));
             i += 3;
         } else {
             return false;
