@@ -33,7 +33,10 @@ def settled(screen):
 
 with Standin({"printers": []}, "--generate-printers", str(PRINTERS),
              "--update-interval", "3600"):
-    s = start(term, "long")
+    # The protocol's own waits, not the tests' shortened ones: a list this
+    # long takes a sanitized build on a busy machine more than a shortened
+    # wait for the printers' entries.
+    s = start(term, "long", env={"QV_CLIENT_TIME_SCALE": None})
     screen = s.wait_until(settled, seconds=300)
     lines = page(screen)
     c.check("the first page drawn once the watched printers reported", settled(screen), screen)
