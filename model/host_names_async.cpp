@@ -88,6 +88,10 @@ struct Server {
     AskLine line;
     std::deque<uint32_t> toSend;
     size_t pending = 0;  // queries its channel holds
+    // Queries past the retry time-out that the channel still holds: lost
+    // for the pace only once it gives them up unanswered; a late answer
+    // shows the server slow, not dropping.
+    std::unordered_set<uint64_t> overdue;
     Clock::time_point lastAnswer = Clock::time_point::min();
     bool silent = false;
 };
@@ -495,7 +499,9 @@ bool askAgain(Table& t, Driver& d, uint32_t address, Clock::time_point now)
 // showed lost go first in its line to be asked again, the oldest first
 // (those asked again before, when their wait is over); those past the
 // retry time-out end their visit early: the next server is asked, or the
-// next round's, as when the visit's time-out is over.
+// next round's, as when the visit's time-out is over. These count as lost
+// for the pace only when the channel gives them up unanswered (its answer
+// may still come: a server slower than the time-out is not dropping).
 void findLosses(Table& t, Driver& d, Server& s, Clock::time_point now)
 {
     std::vector<bool> byOrder;
@@ -503,11 +509,12 @@ void findLosses(Table& t, Driver& d, Server& s, Clock::time_point now)
         s.flights.lose(now, s.pace.retryAfter(), s.pace.reorderWindow(), &byOrder);
     for (size_t i = lost.size(); i-- > 0;) {
         const uint32_t a = lost[i].address;
-        s.pace.lost(lost[i].serial);
         if (!byOrder[i]) {
+            s.overdue.insert(lost[i].serial);
             nextVisit(t, d, a, false, now);
             continue;
         }
+        s.pace.lost(lost[i].serial);
         d.lostByOrder.insert(lost[i].serial);
         if (!askAgain(t, d, a, now))
             continue;
@@ -525,11 +532,13 @@ void findLosses(Table& t, Driver& d, Clock::time_point now)
         findLosses(t, d, *s, now);
 }
 
-// An answer came from the server: it is not silent, and its pace counts it.
+// An answer came from the server: it is not silent, and its pace counts it
+// (a late one too, past the retry time-out: its time is the server's).
 void heard(Driver& d, Server& s, const Flights::Flight& q, Clock::time_point now)
 {
     d.lastAnswer = s.lastAnswer = now;
     d.silent = s.silent = false;
+    s.overdue.erase(q.serial);
     s.pace.answered(q.serial, now, now - q.asked);
     s.flights.answeredAsked(q.asked);
     if (d.lostByOrder.erase(q.serial))
@@ -538,7 +547,8 @@ void heard(Driver& d, Server& s, const Flights::Flight& q, Clock::time_point now
 
 // Takes the end of a query, with the lock held: the name when it came and
 // is fit, else the steps after the name servers'. A query that c-ares
-// gave up (after the wait for a name) counts as lost. A server that
+// gave up (after the wait for a name) counts as lost, the one that still
+// counted in the window or one past the retry time-out. A server that
 // answered that it could not passes the name to the next at once, as the
 // site's resolver does. One that could not be asked does not count for
 // the pace, and neither can those asked of it before: it refused or could
@@ -551,6 +561,7 @@ void settle(Table& t, Driver& d, size_t index, const Flights::Flight& q, QueryEn
     Server& s = *d.servers[index];
     switch (end) {
     case QueryEnd::Failed: {
+        s.overdue.erase(q.serial);
         s.pace.refund();
         std::vector<Flights::Flight> before = s.flights.takeBefore(q.serial);
         for (size_t n = before.size(); n > 0; --n)
@@ -567,8 +578,9 @@ void settle(Table& t, Driver& d, size_t index, const Flights::Flight& q, QueryEn
     }
     case QueryEnd::TimedOut:
         wentUnanswered(t, d, q.address);
-        if (s.flights.counts(q.address, q.serial)) {
-            s.flights.end(q.address);
+        if (s.flights.counts(q.address, q.serial) || s.overdue.erase(q.serial)) {
+            if (s.flights.counts(q.address, q.serial))
+                s.flights.end(q.address);
             s.pace.lost(q.serial);
             s.pace.afterLosses(d.serial, now);
         }

@@ -10,7 +10,10 @@ as it is the site's resolver's). A name is waited for resolv.conf's
 time-out at each of its attempts: named where it comes after 3 s under
 "timeout:2 attempts:3" and after 7 s under the defaults (5 s, two
 attempts). A list of 10,000 whose names all come after 5 s under
-"timeout:10" is named whole. Counts of names, never times."""
+"timeout:10" is named whole, and so (nearly) is one whose names all come
+after 7 s under the defaults: after each attempt's time-out, within the
+whole wait, the late answers show the server slow, not dropping, and the
+pace grows with them. Counts of names, never times."""
 from printers import Checker, NameServer, Standin, command
 
 c = Checker()
@@ -62,8 +65,11 @@ for label, answer, options in [
         ("the defaults, after 7 s", "*=dns.example@7", None)]:
     c.equal(label + ": named", len(listed(label, 20, answer=answer, options=options)), 20)
 
-label = "10,000 after 5 s, timeout:10"
-got = listed(label, 10000, answer="*=dns.example@5", options="timeout:10")
-c.check(label + ": named", len(got) >= 9900, "%d of 10000 named" % len(got))
+# Lists of 10,000 whose names all come late: the least named.
+for label, answer, options, least in [
+        ("10,000 after 5 s, timeout:10", "*=dns.example@5", "timeout:10", 9900),
+        ("10,000 after 7 s, the defaults", "*=dns.example@7", None, 9500)]:
+    got = listed(label, 10000, answer=answer, options=options)
+    c.check(label + ": named", len(got) >= least, "%d of 10000 named" % len(got))
 
 c.report()
