@@ -44,6 +44,10 @@ def recording_stub(path, record=STARTED):
     with open(path, "w") as f:
         f.write(f"#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > {record}.tmp && mv {record}.tmp {record}\n")
     os.chmod(path, 0o755)
+    # A record left before the stub (the sandbox's /tmp shows the host's) is
+    # no run of it.
+    if os.path.exists(record):
+        os.unlink(record)
 
 
 def recorded_args(record=STARTED, timeout=60):
