@@ -445,6 +445,14 @@ void openPrinterSelection(int id)
                                     ? XmNsingleSelectionCallback
                                     : XmNextendedSelectionCallback;
         XtAddCallback(list, reason, record_selection, as_data(id));
+        // Return in the list is the dialog's OK, as everywhere else in the
+        // dialog: the list's own activation first hands its chosen items
+        // to the dialog as one compound string, whose conversion the
+        // toolkit overruns with tens of thousands chosen (a crash).
+        static XtTranslations toParent =
+            XtParseTranslationTable(":<Key>osfActivate: PrimitiveParentActivate()\n"
+                                    "~s ~m ~a <Key>Return: PrimitiveParentActivate()");
+        XtOverrideTranslations(list, toParent);
     }
     XtAddCallback(dialog, XmNokCallback, id == 54 ? browser_ok : selection_ok, as_data(id));
     XtAddCallback(dialog, XmNhelpCallback, selection_help, as_data(id));

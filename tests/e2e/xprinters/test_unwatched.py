@@ -4,13 +4,14 @@
 printers have reported; a printer past the sessions has no status to show
 (an empty status, the normal colour), never "Down" nor an error; every
 watched printer shows what the server reports; the rows in sight are in
-label order whatever is watched."""
+label order whatever is watched; View Printers narrows the list to three
+printers and widens it back to every printer, drawn at once."""
 import os
 import subprocess
 import sys
 
-from xprinters import (BIN, Checker, XServer, in_sight, rows_from_top, rows_traced,
-                       status_line, wait_for)
+from xprinters import (BIN, Checker, XServer, click_anew, in_sight, row_texts, rows_from_top,
+                       rows_traced, status_line, wait_for)
 
 STANDIN = os.path.join(os.environ["CORVANE_SRC"], "tests/standins/corvaned.py")
 PRINTERS, KEPT_SESSIONS = 40000, 32768
@@ -67,6 +68,23 @@ with XServer() as x:
         c.check("none of the rows in sight is an error or Down",
                 top and all(rows[number][0] == "normal" and "Down" not in line
                             for number, line in top), top)
+        # View Printers from the first printer (current, so first in the
+        # dialog's list, chosen): two more chosen, then every printer.
+        whole = last - first + 1
+        click_anew(x, row_texts(x, win)[0].window, 5, 5)
+        for keys, want in [(("shift+Down", "shift+Down"), (1, 3, 3)),
+                           (("ctrl+slash",), (1, whole, PRINTERS))]:
+            x.choose_menu(win, 2, 2)
+            d = x.wait_window(instance="printerSelection_popup", app=app)
+            items = [w for w in x.widgets(d) if w.path.endswith(".ItemsList")][0]
+            click_anew(x, items.window, 20, 8)
+            x.key(d, *keys, "Return")
+            # (a program that ended is not waited for)
+            wait_for(lambda: in_sight(app) == want or not app.running())
+            c.equal(f"View Printers, {' '.join(keys)}: the rows in sight",
+                    in_sight(app), want)
+            c.check(f"View Printers, {' '.join(keys)}: the program runs", app.running(),
+                    app.proc.poll())
     x.key(win, "ctrl+c")
     c.equal("Ctrl+C", app.wait(120), 0)
 server.terminate()
