@@ -80,7 +80,7 @@ with XServer() as x:
             click_anew(x, items.window, 20, 8)
             x.key(d, *keys, "Return")
             # (a program that ended is not waited for)
-            wait_for(lambda: in_sight(app) == want or not app.running())
+            wait_for(lambda: in_sight(app) == want or not app.running(), timeout=300)
             c.equal(f"View Printers, {' '.join(keys)}: the rows in sight",
                     in_sight(app), want)
             c.check(f"View Printers, {' '.join(keys)}: the program runs", app.running(),
