@@ -174,6 +174,28 @@ bool opens_pending(const Shared& s)
 
 enum class Drained { Gone, Empty, Opened };
 
+// Reads the master into the ring's free room (*n as read() gives it);
+// false when the ring was full and the sender was woken and waited for
+// instead.
+bool read_master(Shared& s, ssize_t* n)
+{
+    uint64_t r = s.read_pos.load(std::memory_order_relaxed);
+    uint64_t used = r - s.sent_pos.load();
+    if (used >= kRingSize) {
+        wake_main(s);
+        wait_for_room(s, [&] { return s.read_pos - s.sent_pos.load() < kRingSize; });
+        return false;
+    }
+    size_t at = (size_t)(r % kRingSize);
+    size_t len = kRingSize - at;
+    if (len > kRingSize - used)
+        len = (size_t)(kRingSize - used);
+    *n = read(s.master, s.ring + at, len);
+    if (*n > 0)
+        s.read_pos = r + (uint64_t)*n;
+    return true;
+}
+
 // Reads the master after its last opener closed: until the kernel says the
 // writers are gone (EIO, once it pushed their last bytes), it is empty for
 // now, or another open came (a new writer's open is told before its first
@@ -183,20 +205,10 @@ Drained drain_master(Shared& s, bool* job)
     for (;;) {
         if (opens_pending(s))
             return Drained::Opened;
-        uint64_t r = s.read_pos.load(std::memory_order_relaxed);
-        uint64_t used = r - s.sent_pos.load();
-        if (used >= kRingSize) {
-            wake_main(s);
-            wait_for_room(s, [&] { return s.read_pos - s.sent_pos.load() < kRingSize; });
+        ssize_t n;
+        if (!read_master(s, &n))
             continue;
-        }
-        size_t at = (size_t)(r % kRingSize);
-        size_t len = kRingSize - at;
-        if (len > kRingSize - used)
-            len = (size_t)(kRingSize - used);
-        ssize_t n = read(s.master, s.ring + at, len);
         if (n > 0) {
-            s.read_pos = r + (uint64_t)n;
             *job = true;
             continue;
         }
@@ -262,25 +274,16 @@ void run(Shared& s)
             unlooked = 0;
         }
         unlooked++;
-        uint64_t r = s.read_pos.load(std::memory_order_relaxed);
-        uint64_t used = r - s.sent_pos.load();
-        if (used >= kRingSize) {
-            wake_main(s);
-            wait_for_room(s, [&] { return s.read_pos - s.sent_pos.load() < kRingSize; });
+        ssize_t n;
+        if (!read_master(s, &n)) {
             unlooked = kReadsBetweenLooks;
             continue;
         }
-        size_t at = (size_t)(r % kRingSize);
-        size_t len = kRingSize - at;
-        if (len > kRingSize - used)
-            len = (size_t)(kRingSize - used);
-        ssize_t n = read(s.master, s.ring + at, len);
         if (n > 0) {
-            s.read_pos = r + (uint64_t)n;
             job = true;
             // A main loop that waits took what went before it: the block
             // counts from there.
-            if (s.main_waits.load() && r + (uint64_t)n - s.sent_pos.load() >= kSendBlock)
+            if (s.main_waits.load() && s.read_pos.load() - s.sent_pos.load() >= kSendBlock)
                 wake_main(s);
             continue;
         }
