@@ -1,0 +1,77 @@
+// The file mask, resource limits and signal state that halvern_filter sets
+// before it hands the process to root's script.
+#include "printpath/halvern_filter/root_state.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace printpath {
+namespace {
+
+// The resource limits root's script runs with: those a login gives root,
+// not the caller's (a spooler account that lowered them could cut the
+// script short, or have it dump its users' jobs). Where the system does
+// not let a hard limit be raised (a container without the right), a
+// limit goes as far as the one there allows; a needed one that stays
+// short of root's refuses the run.
+struct RootLimit {
+    int resource;
+    rlim_t soft, hard;
+    bool needed;
+};
+constexpr rlim_t kUnlimited = RLIM_INFINITY;
+const RootLimit kRootLimits[] = {
+    {RLIMIT_CPU, kUnlimited, kUnlimited, true},    {RLIMIT_FSIZE, kUnlimited, kUnlimited, true},
+    {RLIMIT_DATA, kUnlimited, kUnlimited, true},   {RLIMIT_STACK, 8u << 20, kUnlimited, true},
+    {RLIMIT_CORE, 0, kUnlimited, true},            {RLIMIT_RSS, kUnlimited, kUnlimited, true},
+    {RLIMIT_AS, kUnlimited, kUnlimited, true},     {RLIMIT_NOFILE, 1024, 524288, true},
+    {RLIMIT_NPROC, kUnlimited, kUnlimited, false}, {RLIMIT_MEMLOCK, 8u << 20, 8u << 20, false},
+    {RLIMIT_LOCKS, kUnlimited, kUnlimited, false},
+};
+
+}  // namespace
+
+void TightenFileMask()
+{
+    mode_t caller = umask(022);
+    umask(caller | 022);
+}
+
+bool SetRootLimits()
+{
+    for (const RootLimit& l : kRootLimits) {
+        struct rlimit wanted = {l.soft, l.hard};
+        if (setrlimit(l.resource, &wanted) == 0)
+            continue;
+        struct rlimit now;
+        if (getrlimit(l.resource, &now) != 0)
+            return false;
+        wanted = {std::min(l.soft, now.rlim_max), now.rlim_max};
+        if (setrlimit(l.resource, &wanted) != 0)
+            return false;
+        if (l.needed && wanted.rlim_cur < l.soft) {
+            errno = EPERM;
+            return false;
+        }
+    }
+    return true;
+}
+
+void ResetSignals()
+{
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    // KILL and STOP cannot be changed, and the C library keeps two of the
+    // real-time signals for itself: those calls fail and change nothing.
+    for (int sig = 1; sig < NSIG; sig++)
+        sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+}  // namespace printpath
