@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """halvern_filter: run by LPRng through a queue's if= entry it runs the
 filter script as root with the spooler's arguments, a clean environment
-and a fixed search path; ordinary users and untrusted scripts are refused."""
+and a fixed search path; ordinary users and untrusted scripts are refused,
+a script behind a folder or link others hold with that folder named. Run
+directly, the caller's file mask reaches the script with 022 added and the
+signals the caller ignored or blocked do not."""
 import os
 import shutil
 
@@ -33,7 +36,7 @@ def script_output():
     return text
 
 
-add_user("ann")
+ANN = add_user("ann")
 install_script()
 wrap_mode = os.stat(WRAP).st_mode
 c.check("installed set-uid root", wrap_mode & 0o4000 and os.stat(WRAP).st_uid == 0, oct(wrap_mode))
@@ -77,7 +80,8 @@ c.equal("ordinary user: script not run", script_output(), "")
 
 untrusted = [
     ("script writable by others", 0o757, 0),
-    ("script writable by its group", 0o775, 1000),
+    ("root's script writable by its group", 0o775, 0),
+    ("a user's script writable by its group", 0o775, 1000),
     ("script owned by a user", 0o755, 1000),
 ]
 for name, mode, owner in untrusted:
@@ -88,6 +92,73 @@ for name, mode, owner in untrusted:
     c.result(name, res, rc=4, out="",
              err=f"halvern_filter: {SCRIPT} is not owned by root or is writable by others\n")
     c.equal(f"{name}: not run", script_output(), "")
+
+FOLDER_REFUSED = (f"halvern_filter: {SCRIPT} was refused: the folder %s on its way belongs "
+                  "to %s and has mode %s\n")
+ANNS = "/run/ann-folder"
+
+
+def bin_owned_by_ann():
+    os.chown(BIN, ANN.pw_uid, ANN.pw_gid)
+    return lambda: os.chown(BIN, 0, 0)
+
+
+def bin_open_to_all():
+    os.chmod(BIN, 0o777)
+    return lambda: os.chmod(BIN, 0o755)
+
+
+def script_linked_into_anns_folder():
+    os.makedirs(ANNS, exist_ok=True)
+    os.chown(ANNS, ANN.pw_uid, ANN.pw_gid)
+    os.chmod(ANNS, 0o755)
+    shutil.move(SCRIPT, f"{ANNS}/script.sh")
+    os.symlink(f"{ANNS}/script.sh", SCRIPT)
+
+    def undo():
+        os.unlink(SCRIPT)
+        shutil.move(f"{ANNS}/script.sh", SCRIPT)
+        os.rmdir(ANNS)
+    return undo
+
+
+folder_faults = [
+    # name, the change (gives back its undo), the folder named, its owner and mode
+    ("the script's folder is a user's", bin_owned_by_ann, BIN, "ann", "0755"),
+    ("the script's folder is open to all", bin_open_to_all, BIN, "root", "0777"),
+    ("the script a link into a user's folder", script_linked_into_anns_folder, ANNS, "ann", "0755"),
+]
+for name, change, folder, owner, mode in folder_faults:
+    install_script()
+    undo = change()
+    try:
+        res = run([WRAP], user="daemon", stdin=b"")
+        c.result(name, res, rc=4, out="", err=FOLDER_REFUSED % (folder, owner, mode))
+        c.equal(f"{name}: not run", script_output(), "")
+    finally:
+        undo()
+
+# Run directly by a caller with its own file mask, SIGPIPE and SIGHUP
+# ignored and HUP, INT, ALRM and TERM blocked: the script gets the mask with
+# 022 added, every signal at its default and none blocked.
+CALLER = """import os, signal, sys
+os.umask(int(sys.argv[1], 8))
+for s in (signal.SIGPIPE, signal.SIGHUP):
+    signal.signal(s, signal.SIG_IGN)
+signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGHUP, signal.SIGINT, signal.SIGALRM, signal.SIGTERM})
+os.execv(sys.argv[2], sys.argv[2:])
+"""
+STATE_SCRIPT = ("#!/bin/sh\n{ umask; grep -E '^Sig(Ign|Blk)' /proc/self/status | cut -f2; } > "
+                + OUT + "\nexec cat\n")
+with open(SCRIPT, "w") as f:
+    f.write(STATE_SCRIPT)
+os.chmod(SCRIPT, 0o755)
+for caller_mask, script_mask in (("000", "0022"), ("077", "0077"), ("027", "0027"), ("002", "0022")):
+    name = f"caller's umask {caller_mask}"
+    res = run(["python3", "-c", CALLER, caller_mask, WRAP], user="daemon", stdin=b"")
+    c.result(name, res, rc=0, err="")
+    c.equal(f"{name}: the script's mask and signals", script_output().split(),
+            [script_mask, "0" * 16, "0" * 16])
 
 install_script(0o644)
 res = run([WRAP], user="daemon", stdin=b"")
