@@ -1,14 +1,7 @@
-// halvern_filter: the input filter that the print queues name. Run by the
-// print spooler, it becomes root and replaces itself by the filter script
-// with the spooler's argument vector, the spooler's filter variables, a
-// fixed search path, the caller's file mask tightened to at least 022,
-// root's own resource limits and every signal at its default (whatever
-// the caller set). Anyone but root and the spooler's accounts is refused,
-// and so is a script that someone other than root could have changed: one
-// reached through a folder the rule for system files refuses
-// (runtime/system_files.h), or not a regular file of root's that only root
-// can write. A refusal says on standard error, which the spooler keeps in
-// its status or log file, what was refused.
+// halvern_filter: the input filter the print queues name. For the spooler's
+// accounts only, it becomes root and replaces itself by the site's filter
+// script (refused where anyone but root could have changed it or a folder on
+// its way), in the state root_state.h and filter_environment.h give.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,8 +17,6 @@
 #include "printpath/halvern_filter/root_state.h"
 #include "runtime/outside_text.h"
 #include "runtime/system_files.h"
-
-extern char** environ;
 
 using namespace printpath;
 
@@ -51,11 +42,16 @@ void say_place_refused()
     const PathRefusal& r = LastPathRefusal();
     std::string what = OutsideText(r.what).logLine();
     std::string owner = UserNameOf(r.owner);
-    if (r.fault == PathFault::Folder)
+    if (r.fault == PathFault::Folder && S_ISDIR(r.mode))
         std::fprintf(stderr,
                      "halvern_filter: %s was refused: the folder %s on its way belongs to %s "
                      "and has mode %04o\n",
                      kFilterScript, what.c_str(), owner.c_str(), (unsigned)(r.mode & 07777));
+    else if (r.fault == PathFault::Folder)
+        std::fprintf(stderr,
+                     "halvern_filter: %s was refused: %s, of %s, lies in a folder others may "
+                     "write\n",
+                     kFilterScript, what.c_str(), owner.c_str());
     else
         std::fprintf(stderr, "halvern_filter: %s was refused: the link %s, of %s, is not followed\n",
                      kFilterScript, what.c_str(), owner.c_str());

@@ -93,9 +93,9 @@ for name, mode, owner in untrusted:
              err=f"halvern_filter: {SCRIPT} is not owned by root or is writable by others\n")
     c.equal(f"{name}: not run", script_output(), "")
 
-FOLDER_REFUSED = (f"halvern_filter: {SCRIPT} was refused: the folder %s on its way belongs "
-                  "to %s and has mode %s\n")
+REFUSED = f"halvern_filter: {SCRIPT} was refused: "
 ANNS = "/run/ann-folder"
+STICKY = "/run/sticky-folder"
 
 
 def bin_owned_by_ann():
@@ -108,32 +108,43 @@ def bin_open_to_all():
     return lambda: os.chmod(BIN, 0o755)
 
 
-def script_linked_into_anns_folder():
-    os.makedirs(ANNS, exist_ok=True)
-    os.chown(ANNS, ANN.pw_uid, ANN.pw_gid)
-    os.chmod(ANNS, 0o755)
-    shutil.move(SCRIPT, f"{ANNS}/script.sh")
-    os.symlink(f"{ANNS}/script.sh", SCRIPT)
+def script_linked_into(folder, mode, owner):
+    """The script moved to folder (made with mode) as owner's, and a link
+    to it in its place."""
+    def change():
+        os.makedirs(folder, exist_ok=True)
+        os.chown(folder, owner, owner)
+        os.chmod(folder, mode)
+        shutil.move(SCRIPT, f"{folder}/script.sh")
+        os.chown(f"{folder}/script.sh", ANN.pw_uid, ANN.pw_gid)
+        os.symlink(f"{folder}/script.sh", SCRIPT)
 
-    def undo():
-        os.unlink(SCRIPT)
-        shutil.move(f"{ANNS}/script.sh", SCRIPT)
-        os.rmdir(ANNS)
-    return undo
+        def undo():
+            os.unlink(SCRIPT)
+            shutil.move(f"{folder}/script.sh", SCRIPT)
+            os.chown(SCRIPT, 0, 0)
+            os.rmdir(folder)
+        return undo
+    return change
 
 
 folder_faults = [
-    # name, the change (gives back its undo), the folder named, its owner and mode
-    ("the script's folder is a user's", bin_owned_by_ann, BIN, "ann", "0755"),
-    ("the script's folder is open to all", bin_open_to_all, BIN, "root", "0777"),
-    ("the script a link into a user's folder", script_linked_into_anns_folder, ANNS, "ann", "0755"),
+    # name, the change (gives back its undo), what the refusal says after the path
+    ("the script's folder is a user's", bin_owned_by_ann,
+     f"the folder {BIN} on its way belongs to ann and has mode 0755"),
+    ("the script's folder is open to all", bin_open_to_all,
+     f"the folder {BIN} on its way belongs to root and has mode 0777"),
+    ("the script a link into a user's folder", script_linked_into(ANNS, 0o755, ANN.pw_uid),
+     f"the folder {ANNS} on its way belongs to ann and has mode 0755"),
+    ("the script a link to a user's file in a sticky folder", script_linked_into(STICKY, 0o1777, 0),
+     f"{STICKY}/script.sh, of ann, lies in a folder others may write"),
 ]
-for name, change, folder, owner, mode in folder_faults:
+for name, change, said in folder_faults:
     install_script()
     undo = change()
     try:
         res = run([WRAP], user="daemon", stdin=b"")
-        c.result(name, res, rc=4, out="", err=FOLDER_REFUSED % (folder, owner, mode))
+        c.result(name, res, rc=4, out="", err=REFUSED + said + "\n")
         c.equal(f"{name}: not run", script_output(), "")
     finally:
         undo()
