@@ -7,6 +7,8 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace printpath {
 namespace {
@@ -31,6 +33,16 @@ const RootLimit kRootLimits[] = {
     {RLIMIT_NPROC, kUnlimited, kUnlimited, false}, {RLIMIT_MEMLOCK, 8u << 20, 8u << 20, false},
     {RLIMIT_LOCKS, kUnlimited, kUnlimited, false},
 };
+
+// The C library refuses to change the two real-time signals it keeps for
+// itself, but a caller may have left them ignored, which outlives exec: the
+// kernel is asked directly. An action of all zeroes is the default one in
+// the kernel's layout on every architecture. (KILL and STOP stay refused.)
+void reset_kept_signal(int sig)
+{
+    unsigned char zeroes[64] = {};
+    syscall(SYS_rt_sigaction, sig, zeroes, nullptr, (NSIG - 1) / 8);
+}
 
 }  // namespace
 
@@ -65,10 +77,9 @@ void ResetSignals()
     struct sigaction dfl = {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
-    // KILL and STOP cannot be changed, and the C library keeps two of the
-    // real-time signals for itself: those calls fail and change nothing.
     for (int sig = 1; sig < NSIG; sig++)
-        sigaction(sig, &dfl, nullptr);
+        if (sigaction(sig, &dfl, nullptr) != 0 && errno == EINVAL)
+            reset_kept_signal(sig);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -149,13 +149,20 @@ for name, change, said in folder_faults:
     finally:
         undo()
 
-# Run directly by a caller with its own file mask, SIGPIPE and SIGHUP
-# ignored and HUP, INT, ALRM and TERM blocked: the script gets the mask with
-# 022 added, every signal at its default and none blocked.
-CALLER = """import os, signal, sys
+# Run directly by a caller with its own file mask, SIGPIPE, SIGHUP and the
+# C library's own two real-time signals ignored (those through the system
+# call: the library refuses them) and HUP, INT, ALRM and TERM blocked: the
+# script gets the mask with 022 added, every signal at its default and none
+# blocked.
+CALLER = """import ctypes, os, signal, struct, sys
 os.umask(int(sys.argv[1], 8))
 for s in (signal.SIGPIPE, signal.SIGHUP):
     signal.signal(s, signal.SIG_IGN)
+# rt_sigaction by machine; the kernel's action begins with its handler there.
+number = {"x86_64": 13, "aarch64": 134}[os.uname().machine]
+ignore = struct.pack("QQQQ", 1, 0, 0, 0)
+for s in (32, 33):
+    assert ctypes.CDLL(None).syscall(number, s, ignore, None, 8) == 0
 signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGHUP, signal.SIGINT, signal.SIGALRM, signal.SIGTERM})
 os.execv(sys.argv[2], sys.argv[2:])
 """
