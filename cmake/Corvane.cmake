@@ -24,6 +24,20 @@ if(CORVANE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ncurses (with its terminfo library) comes from its static archives, as
+# the C++ run time does: loading and binding the shared terminfo library
+# cost every command more at start than the rest of a short command's
+# work, also the many that end before a terminal is set up. Whatever links
+# "ncurses" links these.
+find_library(NCURSES_ARCHIVE libncurses.a REQUIRED)
+find_library(TINFO_ARCHIVE libtinfo.a REQUIRED)
+add_library(ncurses STATIC IMPORTED GLOBAL)
+set_target_properties(ncurses PROPERTIES IMPORTED_LOCATION ${NCURSES_ARCHIVE}
+                      INTERFACE_LINK_LIBRARIES ${TINFO_ARCHIVE})
+
+include(CheckLinkerFlag)
+check_linker_flag(CXX -Wl,-z,pack-relative-relocs CORVANE_PACKED_RELOCATIONS)
+
 # Installed layout of the product (relative to the install root "/").
 set(CORVANE_BINDIR usr/corvane/bin)
 set(CORVANE_ETCDIR usr/corvane/etc)
@@ -91,8 +105,16 @@ function(corvane_program name)
     # command pays at start: the C++ run time is linked into each program.
     # (The sanitizer builds keep it shared, as their run time expects.) A
     # program in plain C links no C++ run time, and clang warns of the flag.
+    # A shared library nothing in the program calls is not recorded as
+    # needed, so the loader does not map and bind it (g++ on Debian does
+    # so by default; clang does not).
     target_link_options(${name} PRIVATE $<$<LINK_LANGUAGE:CXX>:-static-libstdc++>
-                        -static-libgcc)
+                        -static-libgcc -Wl,--as-needed)
+    # The program's own relative relocations in the packed form, which the
+    # loader applies in a fraction of the time (where the linker has it).
+    if(CORVANE_PACKED_RELOCATIONS)
+      target_link_options(${name} PRIVATE -Wl,-z,pack-relative-relocs)
+    endif()
   endif()
   if(NOT P_INSTALL)
     set(P_INSTALL ${CORVANE_BINDIR})

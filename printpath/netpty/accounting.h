@@ -20,18 +20,7 @@
 
 namespace printpath {
 
-struct AccountingRecord {
-    std::string job;   // as it came
-    std::string user;  // as it came
-    long long bytes = 0;
-    std::string start;
-};
-
 // The record's line, with its line end.
 std::string accounting_line(const OutsideText& job, const OutsideText& user, long long bytes,
                             const std::string& start);
-// Reads a record's line (with or without its line end) back; false when
-// the line is no record.
-bool read_accounting_line(const std::string& line, AccountingRecord* record);
-
 }  // namespace printpath

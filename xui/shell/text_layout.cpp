@@ -322,13 +322,6 @@ std::u32string written_out(char32_t c)
     return ascii32(name);
 }
 
-LaidOutText lay_out_text(const std::string& utf8, int max_width, GlyphFonts& fonts,
-                         const ScreenRule& rule)
-{
-    return lay_out_text(screen_pieces(utf8.data(), utf8.size(), ScreenCoding::Utf8, rule),
-                        max_width, fonts);
-}
-
 LaidOutText lay_out_text(const std::vector<ScreenPiece>& pieces, int max_width,
                          GlyphFonts& fonts)
 {

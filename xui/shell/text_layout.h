@@ -68,9 +68,6 @@ struct LaidOutText {
 // padding), whatever the text's direction.
 LaidOutText lay_out_text(const std::vector<ScreenPiece>& pieces, int max_width,
                          GlyphFonts& fonts);
-// The UTF-8 text, as it came, laid out by the rule.
-LaidOutText lay_out_text(const std::string& utf8, int max_width, GlyphFonts& fonts,
-                         const ScreenRule& rule = {});
 
 // The text laid out by the locale's character cells (under C and ISO
 // 8859-1, or a widget font that is no core font: the widget's font draws

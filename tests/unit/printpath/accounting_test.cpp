@@ -1,13 +1,71 @@
-// netpty's accounting record read back by the rule that reads it: no job
-// name or user moves a field, and every name comes back as it was typed.
+// netpty's accounting record read back by its layout (accounting.h): no
+// job name or user moves a field, and every name comes back as it was typed.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "printpath/netpty/accounting.h"
+#include "runtime/visible.h"
 #include "tests/unit/character_set.h"
 
 using namespace printpath;
+
+namespace {
+
+struct AccountingRecord {
+    std::string job;   // as it came
+    std::string user;  // as it came
+    long long bytes = 0;
+    std::string start;
+};
+
+// A field's bytes as they came: "\\" a backslash, "\xNN" the byte; false
+// for any other backslash.
+bool unquote(const std::string& field, std::string* out)
+{
+    out->clear();
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\') {
+            *out += field[i];
+        } else if (i + 1 < field.size() && field[i + 1] == '\\') {
+            *out += '\\';
+            i += 1;
+        } else if (i + 3 < field.size() && field[i + 1] == 'x' && HexDigitValue(field[i + 2]) >= 0 &&
+                   HexDigitValue(field[i + 3]) >= 0) {
+            *out += char(HexDigitValue(field[i + 2]) * 16 + HexDigitValue(field[i + 3]));
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A record's line (with its line end) read back; false when the line is
+// no record.
+bool read_accounting_line(const std::string& line, AccountingRecord* record)
+{
+    std::string text = line.substr(0, line.find('\n'));
+    size_t user = text.find(':');
+    size_t bytes = user == std::string::npos ? user : text.find(':', user + 1);
+    size_t start = bytes == std::string::npos ? bytes : text.find(':', bytes + 1);
+    if (start == std::string::npos || start == bytes + 1)
+        return false;
+    std::string count = text.substr(bytes + 1, start - bytes - 1);
+    char* end = nullptr;
+    errno = 0;
+    long long n = std::strtoll(count.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || count[0] < '0' || count[0] > '9')
+        return false;
+    record->bytes = n;
+    record->start = text.substr(start + 1);
+    return unquote(text.substr(0, user), &record->job) &&
+           unquote(text.substr(user + 1, bytes - user - 1), &record->user);
+}
+
+}  // namespace
 
 TEST(Accounting, RecordsReadBackAsWritten)
 {
@@ -41,12 +99,4 @@ TEST(Accounting, RecordsReadBackAsWritten)
         EXPECT_EQ(r.bytes, 3) << line;
         EXPECT_EQ(r.start, start) << line;
     }
-}
-
-TEST(Accounting, WhatIsNoRecord)
-{
-    AccountingRecord r;
-    for (const char* line : {"--- Thu Dec 17 03:47:40 2026 ---", "rep:ann", "rep:ann:x3:Thu",
-                             "rep:ann::Thu", "rep:ann:-3:Thu", "a\\q:ann:3:Thu", "a\\x4:ann:3:Thu"})
-        EXPECT_FALSE(read_accounting_line(line, &r)) << line;
 }

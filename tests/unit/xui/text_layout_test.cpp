@@ -18,6 +18,14 @@
 
 namespace {
 
+// The UTF-8 text, as it came, laid out by the rule.
+LaidOutText lay_out_utf8(const std::string& utf8, int max_width, GlyphFonts& fonts,
+                         const ScreenRule& rule = {})
+{
+    return lay_out_text(screen_pieces(utf8.data(), utf8.size(), ScreenCoding::Utf8, rule),
+                        max_width, fonts);
+}
+
 std::u32string shown(const std::vector<DrawnChar>& drawn)
 {
     std::u32string s;
@@ -289,7 +297,7 @@ TEST(TextLayout, FontsWrittenOutFormsAndCuts)
         FakeFonts fonts;
         fonts.joinedForms = c.joinedForms;
         fonts.arabic = c.arabic;
-        LaidOutText laid = lay_out_text(c.in, c.maxWidth, fonts);
+        LaidOutText laid = lay_out_utf8(c.in, c.maxWidth, fonts);
         EXPECT_EQ(runs_of(laid), c.runs) << c.name;
         EXPECT_EQ(laid.width, c.width) << c.name;
         // The runs add up to the width; the pen only moves forward.
@@ -309,7 +317,7 @@ TEST(TextLayout, CutMarkIsTheEllipsis)
 {
     FakeFonts fonts;
     fonts.ellipsis = true;
-    LaidOutText laid = lay_out_text("abcdef", 28, fonts);
+    LaidOutText laid = lay_out_utf8("abcdef", 28, fonts);
     EXPECT_EQ(runs_of(laid), "[0:abc][0*:{8230}]");
 }
 
@@ -377,16 +385,16 @@ TEST(TextLayout, TwinNames)
     for (const Case& c : cases) {
         FakeFonts fonts;
         fonts.ellipsis = c.name[0] == 'a' && c.name[2] == 'l';
-        EXPECT_EQ(runs_of(lay_out_text(c.a, c.maxWidth, fonts, name)) ==
-                      runs_of(lay_out_text(c.b, c.maxWidth, fonts, name)),
+        EXPECT_EQ(runs_of(lay_out_utf8(c.a, c.maxWidth, fonts, name)) ==
+                      runs_of(lay_out_utf8(c.b, c.maxWidth, fonts, name)),
                   c.same)
             << c.name;
     }
     // Without the rule blank look-alikes and stacked marks stand.
     FakeFonts fonts;
-    EXPECT_EQ(runs_of(lay_out_text("lp\xc2\xa0" "1", 0, fonts)), "[0:lp{160}1]");
-    EXPECT_EQ(runs_of(lay_out_text("lp\xc2\xa0" "1", 0, fonts, name)), "[0:lp][0*:<U+00A0>][0:1]");
-    EXPECT_EQ(runs_of(lay_out_text("lp1 ", 0, fonts, name)), "[0:lp1][0*:<U+0020>]");
+    EXPECT_EQ(runs_of(lay_out_utf8("lp\xc2\xa0" "1", 0, fonts)), "[0:lp{160}1]");
+    EXPECT_EQ(runs_of(lay_out_utf8("lp\xc2\xa0" "1", 0, fonts, name)), "[0:lp][0*:<U+00A0>][0:1]");
+    EXPECT_EQ(runs_of(lay_out_utf8("lp1 ", 0, fonts, name)), "[0:lp1][0*:<U+0020>]");
 }
 
 // The text as the rule gives it: "_" before a written-out piece.
