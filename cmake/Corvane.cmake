@@ -24,17 +24,6 @@ if(CORVANE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# ncurses (with its terminfo library) comes from its static archives, as
-# the C++ run time does: loading and binding the shared terminfo library
-# cost every command more at start than the rest of a short command's
-# work, also the many that end before a terminal is set up. Whatever links
-# "ncurses" links these.
-find_library(NCURSES_ARCHIVE libncurses.a REQUIRED)
-find_library(TINFO_ARCHIVE libtinfo.a REQUIRED)
-add_library(ncurses STATIC IMPORTED GLOBAL)
-set_target_properties(ncurses PROPERTIES IMPORTED_LOCATION ${NCURSES_ARCHIVE}
-                      INTERFACE_LINK_LIBRARIES ${TINFO_ARCHIVE})
-
 include(CheckLinkerFlag)
 check_linker_flag(CXX -Wl,-z,pack-relative-relocs CORVANE_PACKED_RELOCATIONS)
 

@@ -5,8 +5,7 @@ the X build's main window under Xvfb, and the print path, discovery and
 tool programs on their plain paths (a job through the filter wrapper,
 banners, a job to a device, a queue's options, a catalog message, usage
 texts). Each program starts, links and reaches its own work; what each one
-does in depth is tested elsewhere. No program loads a shared libunistring
-or ncurses."""
+does in depth is tested elsewhere. No program loads a shared libunistring."""
 import os
 import sys
 
@@ -59,17 +58,16 @@ for name, argv, stdin, rc, text in cases:
     c.check(f"{name}: output", text in r.out + r.err, repr(r))
 
 # Every command pays the dynamic loader for each shared library it needs:
-# GNU libunistring and ncurses' libraries, which cost a short command more
-# than its own work when loaded as shared libraries, are linked into the
-# programs.
+# GNU libunistring, whose few functions cost a short command more than its
+# own work when loaded as a library, is linked into the programs.
 for name in sorted(os.listdir(BIN)):
     path = f"{BIN}/{name}"
     with open(path, "rb") as f:
         if os.path.islink(path) or f.read(4) != b"\x7fELF":
             continue
     r = run(["readelf", "-d", path])
-    for lib in ("libunistring", "libncurses", "libtinfo"):
-        c.check(f"{name}: loads no shared {lib}", r.rc == 0 and f"[{lib}" not in r.out, repr(r))
+    c.check(f"{name}: loads no shared libunistring",
+            r.rc == 0 and "libunistring" not in r.out, repr(r))
 
 # The X build, through the launcher with a display set: its main window.
 with XServer() as x:
