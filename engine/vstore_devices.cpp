@@ -13,6 +13,7 @@
 #include "engine/device_boot.h"
 #include "engine/device_recovery.h"
 #include "engine/printcap.h"
+#include "engine/queue_folder.h"
 #include "engine/store_dirs.h"
 #include "engine/store_lock.h"
 #include "engine/vstore_files.h"
@@ -33,7 +34,11 @@ namespace {
 int queueKeepsDevice(const char* queue, const char* device)
 {
     std::string text, used;
-    bool read = readOwnQueueDefinition(queue, text, false);
+    std::optional<StoreName> name = StoreName::tested(queue);
+    std::optional<QueueFolder> folder;
+    if (name)
+        folder.emplace(std::move(*name));
+    bool read = folder && queueDefinitionUsable(*folder, text, false);
     if (!read || !definitionValue(text, "device_name", used)) {
         if (read)
             NLSShow(msg::VNT_tag_value_error, MESSAGE_INFO, "R_V_P", nullptr, "device_name");

@@ -410,7 +410,7 @@ TEST_F(PrintcapFile, ReplacedBlockPutBack)
     std::string old;
     ASSERT_EQ(replacePrintcapBlock("q1", "lp2", "", "", "/etc/printcap", &old), 0);
     EXPECT_EQ("# host\n" + old, before);
-    ASSERT_EQ(putBackPrintcapBlock("q1", old, "/etc/printcap"), 0);
+    ASSERT_EQ(putBackPrintcapBlock(storeName("q1"), old, "/etc/printcap"), 0);
     EXPECT_EQ(readFile(at("/etc/printcap")), before);
 }
 
