@@ -724,9 +724,9 @@ TEST_F(PrintcapFile, BootEntry)
     ASSERT_EQ(writeBootEntry("lp1", &created), 0);
     EXPECT_FALSE(created);
     EXPECT_EQ(listDir(at("/etc/tmpfiles.d")), (std::vector<std::string>{"corvane-lp1.conf"}));
-    ASSERT_EQ(removeBootEntry("lp1"), 0);
+    ASSERT_EQ(removeBootEntry(storeName("lp1")), 0);
     EXPECT_EQ(listDir(at("/etc/tmpfiles.d")), std::vector<std::string>{});
-    EXPECT_EQ(removeBootEntry("lp1"), 0);
+    EXPECT_EQ(removeBootEntry(storeName("lp1")), 0);
 
     // A node of another number than its entry says is not taken into it.
     ASSERT_EQ(writeBootEntry("lp1"), 0);
@@ -751,7 +751,7 @@ TEST_F(PrintcapFile, BootEntry)
     ASSERT_EQ(symlink(at("/var/spool/other").c_str(), at("/etc/tmpfiles.d").c_str()), 0);
     for (int removal = 0; removal < 2; removal++) {
         shownMessages().clear();
-        EXPECT_EQ(removal ? removeBootEntry("lp1") : writeBootEntry("lp1"), -1);
+        EXPECT_EQ(removal ? removeBootEntry(storeName("lp1")) : writeBootEntry("lp1"), -1);
         EXPECT_TRUE(messageShown(at("/var/spool/other") + ", on its way, belongs to 4000000"));
         EXPECT_EQ(readFile(at("/var/spool/other/corvane-lp1.conf")), "kept\n");
     }
