@@ -600,7 +600,8 @@ int removePrintcapEntries(const StoreName& queue)
     // printcap.local first: until /etc/printcap loses the block the spooler
     // still has the whole queue.
     std::string local;
-    if (printcapLocalExists() && removeBlockIfPresent(queue.c_str(), PRINTCAP_LOCAL_FILE, &local) != 0)
+    if (printcapLocalExists() &&
+        removeBlockIfPresent(queue.c_str(), PRINTCAP_LOCAL_FILE, &local) != 0)
         return -1;
     if (removeBlockIfPresent(queue.c_str(), PRINTCAP_FILE, nullptr) == 0)
         return 0;

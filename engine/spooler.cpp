@@ -429,7 +429,8 @@ int queueSwitches(const char* queue, QueueSwitches& out)
     return read ? 0 : -1;
 }
 
-int restoreQueueSwitches(const QueueFolder& queue, const QueueSwitches& before, StringVector* failed)
+int restoreQueueSwitches(const QueueFolder& queue, const QueueSwitches& before,
+                         StringVector* failed)
 {
     // "up" also clears the status text that BSD's "down" leaves.
     if (before.printing && before.spooling)

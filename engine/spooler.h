@@ -67,15 +67,17 @@ struct QueueSwitches {
 int queueSwitches(const char* queue, QueueSwitches& out);
 // Sets the switches as they were (lpc up, or start/stop and
 // enable/disable); -1 when a command failed, its output added to failed.
-int restoreQueueSwitches(const QueueFolder& queue, const QueueSwitches& before, StringVector* failed);
+int restoreQueueSwitches(const QueueFolder& queue, const QueueSwitches& before,
+                         StringVector* failed);
 // Checks that the queue is idle, records its switches (queue_record.h),
 // downs it and removes its printcap blocks; when the blocks cannot be
 // removed the queue's switches are set back as they were (and the record
 // goes) before anything is shown. On success the record stays until the
 // queue's directory goes.
 int takeQueueDown(const QueueFolder& queue);
-// Replaces the queue's printcap blocks by the form tree's: refuses a block
-// edited by hand (message 536) before anything changes; records the
+// Replaces the queue's printcap blocks by those of the form tree's device,
+// aliases and description (checked here): refuses a block edited by hand
+// (message 536) before anything changes; records the
 // queue's switches (queue_record.h), stops the queue, rewrites its blocks,
 // runs whileStopped (when given: the rest of the change, 0 or -1) and
 // starts the queue again when it printed before. -1 leaves the printcap

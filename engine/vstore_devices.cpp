@@ -34,11 +34,9 @@ namespace {
 int queueKeepsDevice(const char* queue, const char* device)
 {
     std::string text, used;
+    // A name the commands cannot have made has no definition to read.
     std::optional<StoreName> name = StoreName::tested(queue);
-    std::optional<QueueFolder> folder;
-    if (name)
-        folder.emplace(std::move(*name));
-    bool read = folder && queueDefinitionUsable(*folder, text, false);
+    bool read = name && queueDefinitionUsable(QueueFolder(std::move(*name)), text, false);
     if (!read || !definitionValue(text, "device_name", used)) {
         if (read)
             NLSShow(msg::VNT_tag_value_error, MESSAGE_INFO, "R_V_P", nullptr, "device_name");
