@@ -202,13 +202,11 @@ int writeBootEntry(const char* device, bool* created)
     return 0;
 }
 
-int removeBootEntry(const char* device, std::string* kept)
+int removeBootEntry(const StoreName& device, std::string* kept)
 {
     if (kept != nullptr)
         kept->clear();
-    if (!checkStoreName(device))
-        return -1;
-    std::string path = bootEntryPath(device);
+    std::string path = bootEntryPath(device.c_str());
     // The entry's folder as the rule takes it: the entry goes relative to it.
     SystemPlace place;
     SystemFile found = FindSystemPlace(hostPath(path), false, place);
@@ -228,12 +226,10 @@ int removeBootEntry(const char* device, std::string* kept)
     return 0;
 }
 
-int putBootEntryBack(const char* device, const std::string& text)
+int putBootEntryBack(const StoreName& device, const std::string& text)
 {
-    if (!checkStoreName(device))
-        return -1;
     bool existed = true;
-    return replaceEntry(device, text, existed);
+    return replaceEntry(device.c_str(), text, existed);
 }
 
 bool hasBootEntry(const char* device)

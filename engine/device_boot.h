@@ -6,6 +6,8 @@
 #include <string>
 #include <sys/types.h>
 
+#include "engine/store_name.h"
+
 constexpr const char* BOOT_NODES_DIR = "/etc/tmpfiles.d";
 
 // "/etc/tmpfiles.d/corvane-<device>.conf"
@@ -32,9 +34,9 @@ int writeBootEntry(const char* device, bool* created = nullptr);
 // with removeStaleBootEntryTemporaries); 0 also when there is none, -1
 // after a message. kept (when given) receives the text removed ("" when
 // there was none).
-int removeBootEntry(const char* device, std::string* kept = nullptr);
+int removeBootEntry(const StoreName& device, std::string* kept = nullptr);
 // Writes a removed entry back as it was; 0, or -1 after a message.
-int putBootEntryBack(const char* device, const std::string& text);
+int putBootEntryBack(const StoreName& device, const std::string& text);
 // True when the device has an entry file (whatever it holds).
 bool hasBootEntry(const char* device);
 // Message 2937: the device's node has the number found, not the one its

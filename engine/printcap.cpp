@@ -438,14 +438,12 @@ int replacePrintcapBlock(const char* queue, const char* device, const char* alia
         false, msg::VNTCantOpen, "R_P");
 }
 
-int putBackPrintcapBlock(const char* queue, const std::string& block, const char* file)
+int putBackPrintcapBlock(const StoreName& queue, const std::string& block, const char* file)
 {
-    if (!checkStoreName(queue))
-        return -1;
     return editPrintcap(
         file,
         [&](std::string& text) {
-            removeBlockFromText(text, queue);
+            removeBlockFromText(text, queue.c_str());
             appendBlock(text, block);
             return true;
         },
@@ -597,16 +595,15 @@ bool printcapHasBlock(const char* queue)
     return false;
 }
 
-int removePrintcapEntries(const char* queue)
+int removePrintcapEntries(const StoreName& queue)
 {
-    if (!checkStoreName(queue))
-        return -1;
     // printcap.local first: until /etc/printcap loses the block the spooler
     // still has the whole queue.
     std::string local;
-    if (printcapLocalExists() && removeBlockIfPresent(queue, PRINTCAP_LOCAL_FILE, &local) != 0)
+    if (printcapLocalExists() &&
+        removeBlockIfPresent(queue.c_str(), PRINTCAP_LOCAL_FILE, &local) != 0)
         return -1;
-    if (removeBlockIfPresent(queue, PRINTCAP_FILE, nullptr) == 0)
+    if (removeBlockIfPresent(queue.c_str(), PRINTCAP_FILE, nullptr) == 0)
         return 0;
     // The queue stays: printcap.local gets its block back.
     if (!local.empty())

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/store_name.h"
+
 struct NodePtr;
 
 constexpr const char* PRINTCAP_FILE = "/etc/printcap";
@@ -61,7 +63,7 @@ int syncPrintcapBlock(const char* queue, const char* device, const char* aliases
                       const char* description, const char* file);
 // Puts a block taken from one file back in place of the queue's block there
 // (appended where there is none); 0 or -1 with a message.
-int putBackPrintcapBlock(const char* queue, const std::string& block, const char* file);
+int putBackPrintcapBlock(const StoreName& queue, const std::string& block, const char* file);
 // Edits on text, for the rewrite and for tests: false when no block is
 // found. block, when given, receives the lines removed.
 bool removeBlockFromText(std::string& text, const char* queue, std::string* block = nullptr);
@@ -130,7 +132,7 @@ bool printcapHasBlock(const char* queue);
 // /etc/printcap, so the spooler keeps the whole queue until the last step.
 // A file without the block is left alone; 0, or -1 after a failed rewrite
 // (printcap.local then has its block again).
-int removePrintcapEntries(const char* queue);
+int removePrintcapEntries(const StoreName& queue);
 // The heaviest trace of the queue in /etc/printcap and /etc/printcap.local;
 // file receives the file that holds it.
 BlockTrace printcapTrace(const char* queue, std::string* file = nullptr);

@@ -80,18 +80,18 @@ bool parseRecord(const std::string& text, QueueRecord& record)
 
 }  // namespace
 
-std::string queueRecordPath(const char* queue)
+std::string queueRecordPath(const StoreName& queue)
 {
-    return StateDirectory() + "/" + RECORD_DIR + "/" + (queue ? queue : "");
+    return StateDirectory() + "/" + RECORD_DIR + "/" + queue.str();
 }
 
-int writeQueueRecord(const char* queue, const QueueRecord& record)
+int writeQueueRecord(const StoreName& queue, const QueueRecord& record)
 {
     std::string path = queueRecordPath(queue);
     std::string text = recordText(record);
-    UniqueFd dir(isStoreName(queue) ? recordDirectory(true) : -1);
+    UniqueFd dir(recordDirectory(true));
     ReplaceResult r = dir.valid() ? ReplaceFileAt(
-                                        dir.get(), queue,
+                                        dir.get(), queue.str(),
                                         [&](const std::string&, bool, std::string& out) {
                                             out = text;
                                             return true;
@@ -107,13 +107,13 @@ int writeQueueRecord(const char* queue, const QueueRecord& record)
     return 0;
 }
 
-RecordRead readQueueRecord(const char* queue, QueueRecord& record)
+RecordRead readQueueRecord(const StoreName& queue, QueueRecord& record)
 {
-    UniqueFd dir(isStoreName(queue) ? recordDirectory(false) : -1);
+    UniqueFd dir(recordDirectory(false));
     if (!dir.valid())
         return RECORD_NONE;
     std::string text;
-    switch (ReadCheckedFileAt(dir.get(), queue, RECORD_LIMIT, text)) {
+    switch (ReadCheckedFileAt(dir.get(), queue.c_str(), RECORD_LIMIT, text)) {
     case CHECKED_MISSING:
         return RECORD_NONE;
     case CHECKED_READ:
@@ -125,41 +125,41 @@ RecordRead readQueueRecord(const char* queue, QueueRecord& record)
     }
 }
 
-bool queueHasRecord(const char* queue)
+bool queueHasRecord(const StoreName& queue)
 {
-    UniqueFd dir(isStoreName(queue) ? recordDirectory(false) : -1);
+    UniqueFd dir(recordDirectory(false));
     struct stat st;
-    return dir.valid() && fstatat(dir.get(), queue, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return dir.valid() && fstatat(dir.get(), queue.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-void removeQueueRecord(const char* queue)
+void removeQueueRecord(const StoreName& queue)
 {
-    UniqueFd dir(isStoreName(queue) ? recordDirectory(false) : -1);
+    UniqueFd dir(recordDirectory(false));
     if (dir.valid())
-        unlinkat(dir.get(), queue, 0);
+        unlinkat(dir.get(), queue.c_str(), 0);
 }
 
-void setQueueRecordAside(const char* queue)
+void setQueueRecordAside(const StoreName& queue)
 {
-    UniqueFd dir(isStoreName(queue) ? recordDirectory(false) : -1);
+    UniqueFd dir(recordDirectory(false));
     if (!dir.valid())
         return;
     UniqueFd aside(OpenStateSubdirectory(BAD_RECORD_DIR, true, kRecordFolderMode));
     std::string path = queueRecordPath(queue);
-    if (aside.valid() && renameat(dir.get(), queue, aside.get(), queue) == 0) {
-        std::string moved = StateDirectory() + "/" + BAD_RECORD_DIR + "/" + queue;
+    if (aside.valid() && renameat(dir.get(), queue.c_str(), aside.get(), queue.c_str()) == 0) {
+        std::string moved = StateDirectory() + "/" + BAD_RECORD_DIR + "/" + queue.str();
         NLSShow(msg::VNTBadQueueRecord, MESSAGE_ERROR, "Q_R", nullptr, path.c_str(), moved.c_str(),
-                queue);
+                queue.c_str());
     } else {
         // Where it cannot be moved it stays, unread.
         NLSShow(msg::VNTBadStoreFile, MESSAGE_ERROR, "Q_R", nullptr, path.c_str());
     }
 }
 
-void removeStaleRecordTemporaries(const char* queue)
+void removeStaleRecordTemporaries(const StoreName& queue)
 {
-    UniqueFd dir(isStoreName(queue) ? recordDirectory(false) : -1);
-    std::string prefix = "." + std::string(queue ? queue : "") + ".";
+    UniqueFd dir(recordDirectory(false));
+    std::string prefix = "." + queue.str() + ".";
     if (dir.valid())
         RemoveStaleTemporariesAt(dir.get(),
                                  [&](const char* name) { return IsTemporaryName(name, prefix); });

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/store_name.h"
+
+class QueueFolder;
+
 // What the record says: the command that wrote it, the queue's switches
 // before it, and whether /etc/printcap.local held the queue's block.
 struct QueueRecord {
@@ -26,9 +30,9 @@ constexpr const char* BAD_RECORD_DIR = "unfinished-bad";
 constexpr size_t RECORD_LIMIT = 4096;
 
 // "/var/lib/corvane/unfinished/<queue>"
-std::string queueRecordPath(const char* queue);
+std::string queueRecordPath(const StoreName& queue);
 // Writes the record (whole or not at all); 0, or -1 after a message.
-int writeQueueRecord(const char* queue, const QueueRecord& record);
+int writeQueueRecord(const StoreName& queue, const QueueRecord& record);
 // What reading a queue's record found.
 enum RecordRead : int {
     RECORD_NONE = 0,   // no record
@@ -37,16 +41,16 @@ enum RecordRead : int {
     RECORD_BAD = 3,    // anything else: not a regular file of root's, too large, a
                        // line or value the commands never write
 };
-RecordRead readQueueRecord(const char* queue, QueueRecord& record);
+RecordRead readQueueRecord(const StoreName& queue, QueueRecord& record);
 // True when the queue has a record, readable or not.
-bool queueHasRecord(const char* queue);
-void removeQueueRecord(const char* queue);
+bool queueHasRecord(const StoreName& queue);
+void removeQueueRecord(const StoreName& queue);
 // Moves a bad record out of the way, to the folder of bad records, and
 // says so; the queue is then taken as it is.
-void setQueueRecordAside(const char* queue);
+void setQueueRecordAside(const StoreName& queue);
 // Removes what a record write that was killed left of the queue's record;
 // the caller holds the store lock, as every writer of records does.
-void removeStaleRecordTemporaries(const char* queue);
+void removeStaleRecordTemporaries(const StoreName& queue);
 // The queues that have a record.
 std::vector<std::string> queueRecordNames();
 
@@ -67,9 +71,9 @@ enum QueueRecovery : int {
 // goes; otherwise it stays and the message names rmvntque. The caller
 // holds the store lock. Only root can do it (the records' folder is
 // root's alone); a record another user sees is reported (message).
-QueueRecovery recoverQueue(const char* queue, bool removing = false);
+QueueRecovery recoverQueue(const QueueFolder& queue, bool removing = false);
 // The undo half: the queue's blocks from its definition file (appended to
 // /etc/printcap where it has none, and to printcap.local where the record
 // says it had one), the spooler rereads, the switches as recorded, the
 // record goes. 0, or -1 after a message.
-int restoreQueueFromRecord(const char* queue, const QueueRecord& record);
+int restoreQueueFromRecord(const QueueFolder& queue, const QueueRecord& record);

@@ -12,14 +12,18 @@
 #include <unistd.h>
 
 #include "engine/printcap.h"
+#include "engine/queue_folder.h"
 #include "engine/queue_record.h"
 #include "engine/spooler.h"
 #include "engine/store_dirs.h"
 #include "engine/vstore.h"
 #include "engine/vstore_files.h"
+#include "engine/vstore_parts.h"
 #include "runtime/nls.h"
 #include "runtime/unique_fd.h"
 #include "runtime/whole_file.h"
+
+using vstore::definitionValue;
 
 namespace {
 
@@ -27,16 +31,17 @@ namespace {
 // own directory, ".<queue>.unfinished", where the spooler's account can
 // write: it is not read, but named (the queue may have been left stopped
 // or down) and removed, so that it is named once.
-void clearEarlierRecord(const char* queue)
+void clearEarlierRecord(const QueueFolder& queue)
 {
-    UniqueFd dir(openStoreDirectory(queueDirPath(queue)));
-    std::string name = "." + std::string(queue) + ".unfinished";
-    std::string path = queueDirPath(queue) + "/" + name;
+    UniqueFd dir(queue.openDirectory());
+    std::string name = queue.fileName() + ".unfinished";
+    std::string path = queue.dirPath() + "/" + name;
     struct stat st;
     if (!dir.valid() || fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return;
     if (unlinkat(dir.get(), name.c_str(), 0) == 0)
-        NLSShow(msg::VNTOldQueueRecord, MESSAGE_INFO, "Q_R", nullptr, queue, path.c_str(), queue);
+        NLSShow(msg::VNTOldQueueRecord, MESSAGE_INFO, "Q_R", nullptr, queue.c_str(), path.c_str(),
+                queue.c_str());
     else
         NLSShow(msg::VNTBadStoreFile, MESSAGE_ERROR, "Q_R", nullptr, path.c_str());
 }
@@ -45,34 +50,35 @@ void clearEarlierRecord(const char* queue)
 // command cut short: the queue's directory without a block in the
 // printcap files (half made or half removed), or a block that no longer
 // says what the queue's definition does (half changed).
-bool queueSeemsCutShort(const char* queue)
+bool queueSeemsCutShort(const QueueFolder& queue)
 {
-    if (isOrphanQueue(queue))
+    BlockTrace trace = printcapTrace(queue.c_str());
+    if (queue.exists() && trace == NO_BLOCK)
         return true;
-    std::string file = queueFilePath(queue), device, aliases, description;
-    if (printcapTrace(queue) != WHOLE_BLOCK || !queueDefinitionUsable(queue, true) ||
-        readKeyValue(file.c_str(), "device_name", device) != 0)
+    std::string text, device, aliases, description;
+    if (trace != WHOLE_BLOCK || !queueDefinitionUsable(queue, text, true) ||
+        !definitionValue(text, "device_name", device))
         return false;
     // A file without these lines had none.
-    readKeyValue(file.c_str(), "aliases_list", aliases);
-    readKeyValue(file.c_str(), "printer_desc", description);
-    return !printcapBlockIs(queue, device.c_str(), aliases.c_str(), description.c_str());
+    definitionValue(text, "aliases_list", aliases);
+    definitionValue(text, "printer_desc", description);
+    return !printcapBlockIs(queue.c_str(), device.c_str(), aliases.c_str(), description.c_str());
 }
 
 }  // namespace
 
-int restoreQueueFromRecord(const char* queue, const QueueRecord& record)
+int restoreQueueFromRecord(const QueueFolder& folder, const QueueRecord& record)
 {
-    std::string device, aliases, description;
-    if (!queueDefinitionUsable(queue) ||
-        readKeyValue(queueFilePath(queue).c_str(), "device_name", device) != 0) {
+    const char* queue = folder.c_str();
+    std::string text, device, aliases, description;
+    if (!queueDefinitionUsable(folder, text, false) ||
+        !definitionValue(text, "device_name", device)) {
         NLSShow(msg::VNT_tag_value_error, MESSAGE_ERROR, "Q_R", nullptr, "device_name");
         return -1;
     }
     // A file without these lines had none.
-    std::string file = queueFilePath(queue);
-    readKeyValue(file.c_str(), "aliases_list", aliases);
-    readKeyValue(file.c_str(), "printer_desc", description);
+    definitionValue(text, "aliases_list", aliases);
+    definitionValue(text, "printer_desc", description);
     if (checkPrintcapBlocks(queue, false) != 0)
         return -1;
     if (syncPrintcapBlock(queue, device.c_str(), aliases.c_str(), description.c_str(),
@@ -88,34 +94,34 @@ int restoreQueueFromRecord(const char* queue, const QueueRecord& record)
     QueueSwitches before;
     before.printing = record.printing;
     before.spooling = record.spooling;
-    int rc = restoreQueueSwitches(queue, before, failed);
+    int rc = restoreQueueSwitches(folder, before, failed);
     if (rc != 0)
         showCommandOutput(failed);
     StringVectorFree(&failed);
     if (rc != 0)
         return -1;
-    removeQueueRecord(queue);
+    removeQueueRecord(folder.name());
     return 0;
 }
 
-QueueRecovery recoverQueue(const char* queue, bool removing)
+QueueRecovery recoverQueue(const QueueFolder& folder, bool removing)
 {
-    if (!isStoreName(queue))
-        return QUEUE_IN_ORDER;
+    const char* queue = folder.c_str();
+    const StoreName& name = folder.name();
     // What a record write that was killed left goes with any next command.
     if (geteuid() == 0) {
-        removeStaleRecordTemporaries(queue);
-        clearEarlierRecord(queue);
+        removeStaleRecordTemporaries(name);
+        clearEarlierRecord(folder);
     }
     // Only root can read the records and set the queue's switches and
     // files back; another user is told what can be seen.
     if (geteuid() != 0) {
-        if (!queueSeemsCutShort(queue))
+        if (!queueSeemsCutShort(folder))
             return QUEUE_IN_ORDER;
         NLSShow(msg::VNTQueueCutShortSeen, MESSAGE_ERROR, "Q_R", nullptr, queue);
         return QUEUE_LEFT;
     }
-    if (!queueHasRecord(queue))
+    if (!queueHasRecord(name))
         return QUEUE_IN_ORDER;
     // Nothing is finished or undone from printcap files the rule refuses.
     if (checkPrintcapFiles() != 0) {
@@ -123,16 +129,16 @@ QueueRecovery recoverQueue(const char* queue, bool removing)
         return QUEUE_LEFT;
     }
     QueueRecord record;
-    switch (readQueueRecord(queue, record)) {
+    switch (readQueueRecord(name, record)) {
     case RECORD_NONE:
         return QUEUE_IN_ORDER;
     case RECORD_EMPTY:
         // What a write of an older release cut short left: a command that
         // changed nothing yet.
-        removeQueueRecord(queue);
+        removeQueueRecord(name);
         return QUEUE_IN_ORDER;
     case RECORD_BAD:
-        setQueueRecordAside(queue);
+        setQueueRecordAside(name);
         return QUEUE_IN_ORDER;
     case RECORD_READ:
         break;
@@ -140,11 +146,12 @@ QueueRecovery recoverQueue(const char* queue, bool removing)
     // A change whose definition file is gone cannot be undone: the removal
     // takes the queue, and the record goes with it; once nothing of the
     // queue is left (its blocks and directory gone), the record goes alone.
-    if (record.command == "change" && !queueDefinitionUsable(queue, true)) {
+    std::string definition;
+    if (record.command == "change" && !queueDefinitionUsable(folder, definition, true)) {
         if (removing)
             return QUEUE_IN_ORDER;
-        if (printcapTrace(queue) == NO_BLOCK && !virtualQueueExists(queue)) {
-            removeQueueRecord(queue);
+        if (printcapTrace(queue) == NO_BLOCK && !folder.exists()) {
+            removeQueueRecord(name);
             NLSShow(msg::VNTQueueCutShortRepaired, MESSAGE_INFO, "Q_R", nullptr, queue);
             return QUEUE_IN_ORDER;
         }
@@ -155,14 +162,14 @@ QueueRecovery recoverQueue(const char* queue, bool removing)
     bool read = ReadWholeFile(hostPath(PRINTCAP_FILE), text);
     if (record.command == "remove" && (!read || blockTraceInText(text, queue) == NO_BLOCK)) {
         // The spooler no longer has the queue: the rest of it goes.
-        if (checkPrintcapBlocks(queue, false) == 0 && removePrintcapEntries(queue) == 0) {
+        if (checkPrintcapBlocks(queue, false) == 0 && removePrintcapEntries(name) == 0) {
             spoolerReread();
-            if (removeQueueDirectory(queue) == 0) {
+            if (removeQueueDirectory(folder) == 0) {
                 NLSShow(msg::VNTQueueCutShortRepaired, MESSAGE_INFO, "Q_R", nullptr, queue);
                 return QUEUE_REMOVED;
             }
         }
-    } else if (restoreQueueFromRecord(queue, record) == 0) {
+    } else if (restoreQueueFromRecord(folder, record) == 0) {
         NLSShow(msg::VNTQueueCutShortRepaired, MESSAGE_INFO, "Q_R", nullptr, queue);
         return QUEUE_PUT_BACK;
     }

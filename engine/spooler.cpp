@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "engine/printcap.h"
+#include "engine/queue_folder.h"
 #include "engine/queue_record.h"
 #include "engine/store_dirs.h"
 #include "engine/vstore.h"
@@ -164,9 +165,9 @@ int commandEnded(int rc, StringVector* lines, StringVector** out)
 // the store's; with the group BSD lpc asks of a user other than root for
 // its control commands. False for a directory of root's, which only root
 // can write: lpc then runs as root.
-bool controlUser(const char* queue, RunAs& as)
+bool controlUser(const QueueFolder& queue, RunAs& as)
 {
-    UniqueFd dir(openStoreDirectory(queueDirPath(queue)));
+    UniqueFd dir(queue.openDirectory());
     struct stat st;
     struct passwd* pw = nullptr;
     if (dir.valid() && fstat(dir.get(), &st) == 0) {
@@ -193,9 +194,9 @@ bool controlUser(const char* queue, RunAs& as)
 // texts of stop and down that lpq shows. Such a file, regular and with a
 // single link (so one lpd made there, never a link to another file), is
 // given to that owner through the descriptor it was checked by.
-void giveStatusFile(const char* queue, const RunAs& as)
+void giveStatusFile(const QueueFolder& queue, const RunAs& as)
 {
-    UniqueFd dir(openStoreDirectory(queueDirPath(queue)));
+    UniqueFd dir(queue.openDirectory());
     UniqueFd fd(dir.valid() ? openat(dir.get(), kBsdStatusFile,
                                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
                             : -1);
@@ -216,14 +217,14 @@ void giveStatusFile(const char* queue, const RunAs& as)
 // through a link the account put in its place, as the owner of the
 // queue's directory (controlUser), so that nothing the account put there
 // makes lpc touch a file the account could not. out as spoolerCommand's.
-int queueControl(StringVector** out, const char* verb, const char* queue,
+int queueControl(StringVector** out, const char* verb, const QueueFolder& queue,
                  const char* text = nullptr)
 {
     std::string lpc = program(LPC_PROGRAM);
     RunAs as;
     if (!controlUser(queue, as) || spoolerIsLPRng()) {
         std::string pattern = std::string("%s ") + verb + " %s" + (text ? " %s" : "");
-        return spoolerCommand(out, pattern.c_str(), lpc.c_str(), queue, text);
+        return spoolerCommand(out, pattern.c_str(), lpc.c_str(), queue.c_str(), text);
     }
     StringVector* lines = nullptr;
     int rc = -1;
@@ -232,14 +233,14 @@ int queueControl(StringVector** out, const char* verb, const char* queue,
         NLSShow(msg::VNTPasswdError, MESSAGE_ERROR, "Cr_V_Dir", nullptr, spoolerAccount());
     } else {
         giveStatusFile(queue, as);
-        const char* argv[] = {lpc.c_str(), verb, queue, text, nullptr};
+        const char* argv[] = {lpc.c_str(), verb, queue.c_str(), text, nullptr};
         rc = RunArgv(argv, &lines, &as);
     }
     return commandEnded(rc, lines, out);
 }
 
 // Runs "lpc <verb> <queue>"; 0, or -1 with its output added to failed.
-int lpcVerb(const char* verb, const char* queue, StringVector* failed)
+int lpcVerb(const char* verb, const QueueFolder& queue, StringVector* failed)
 {
     StringVector* lines = nullptr;
     int rc = queueControl(&lines, verb, queue);
@@ -428,7 +429,8 @@ int queueSwitches(const char* queue, QueueSwitches& out)
     return read ? 0 : -1;
 }
 
-int restoreQueueSwitches(const char* queue, const QueueSwitches& before, StringVector* failed)
+int restoreQueueSwitches(const QueueFolder& queue, const QueueSwitches& before,
+                         StringVector* failed)
 {
     // "up" also clears the status text that BSD's "down" leaves.
     if (before.printing && before.spooling)
@@ -439,24 +441,22 @@ int restoreQueueSwitches(const char* queue, const QueueSwitches& before, StringV
     return rc;
 }
 
-int takeQueueDown(const char* queue)
+int takeQueueDown(const QueueFolder& queue)
 {
-    if (!checkStoreName(queue))
-        return -1;
-    if (queueIsIdle(queue) != 0)
+    if (queueIsIdle(queue.c_str()) != 0)
         return -1;
     // What a failed removal gives the queue back; without a readable
     // status, a queue that takes and prints jobs.
     QueueSwitches before;
-    queueSwitches(queue, before);
+    queueSwitches(queue.c_str(), before);
     // Recorded before the queue goes down, for the next command should
     // this one be cut short; it goes with the queue's directory.
     QueueRecord record;
     record.command = "remove";
     record.printing = before.printing;
     record.spooling = before.spooling;
-    record.local = printcapLocalHasBlock(queue);
-    if (writeQueueRecord(queue, record) != 0)
+    record.local = printcapLocalHasBlock(queue.c_str());
+    if (writeQueueRecord(queue.name(), record) != 0)
         return -1;
     StringVector* lines = nullptr;
     int rc = queueControl(&lines, "down", queue, spoolerIsLPRng() ? nullptr : kDownText);
@@ -468,42 +468,43 @@ int takeQueueDown(const char* queue)
         showCommandOutput(lines);
         StringVectorFree(&lines);
         restoreQueueSwitches(queue, before, nullptr);
-        removeQueueRecord(queue);
+        removeQueueRecord(queue.name());
         return -1;
     }
     StringVectorFree(&lines);
-    if (removePrintcapEntries(queue) != 0) {
+    if (removePrintcapEntries(queue.name()) != 0) {
         // The queue keeps its blocks: it goes on as before.
         StringVector* failed = nullptr;
         StringVectorCreate(&failed);
         if (restoreQueueSwitches(queue, before, failed) != 0)
             showCommandOutput(failed);
         else
-            removeQueueRecord(queue);
+            removeQueueRecord(queue.name());
         StringVectorFree(&failed);
         return -1;
     }
     return 0;
 }
 
-int replacePrintcapEntry(NodePtr* tree, const std::function<int()>& whileStopped)
+int replacePrintcapEntry(const QueueFolder& folder, NodePtr* tree,
+                         const std::function<int()>& whileStopped)
 {
-    std::string queue = formValue(tree, "queue_name");
+    const char* queue = folder.c_str();
     std::string device = formValue(tree, "device_name");
     std::string aliases = formValue(tree, "aliases_list");
     std::string description = formValue(tree, "printer_desc");
-    if (!checkStoreName(queue.c_str()) || !checkStoreName(device.c_str()) ||
+    if (!checkStoreName(device.c_str()) ||
         !checkAliasList(aliases.c_str()) || !checkDescription(description.c_str()))
         return -1;
     // A block edited by hand, or an alias that goes while another entry
     // includes it, is refused before the queue is touched.
-    if (checkPrintcapBlocks(queue.c_str(), true) != 0 ||
-        checkPrintcapInclusions(queue.c_str(), aliases.c_str()) != 0)
+    if (checkPrintcapBlocks(queue, true) != 0 ||
+        checkPrintcapInclusions(queue, aliases.c_str()) != 0)
         return -1;
-    bool local = printcapLocalHasBlock(queue.c_str());
+    bool local = printcapLocalHasBlock(queue);
     // The queue's printing switch as it was; unreadable: printing.
     QueueSwitches before;
-    queueSwitches(queue.c_str(), before);
+    queueSwitches(queue, before);
     // Recorded before the queue stops, for the next command should this
     // one be cut short before the queue runs again.
     QueueRecord record;
@@ -511,7 +512,7 @@ int replacePrintcapEntry(NodePtr* tree, const std::function<int()>& whileStopped
     record.printing = before.printing;
     record.spooling = before.spooling;
     record.local = local;
-    if (writeQueueRecord(queue.c_str(), record) != 0)
+    if (writeQueueRecord(folder.name(), record) != 0)
         return -1;
     StringVector* failed = nullptr;
     StringVectorCreate(&failed);
@@ -526,11 +527,11 @@ int replacePrintcapEntry(NodePtr* tree, const std::function<int()>& whileStopped
         // the files as they were.
         std::string old, oldLocal;
         bool mainDone = false, localDone = false;
-        if (lpcVerb("stop", queue.c_str(), failed) == 0) {
-            mainDone = replacePrintcapBlock(queue.c_str(), device.c_str(), aliases.c_str(),
+        if (lpcVerb("stop", folder, failed) == 0) {
+            mainDone = replacePrintcapBlock(queue, device.c_str(), aliases.c_str(),
                                             description.c_str(), PRINTCAP_FILE, &old) == 0;
             localDone = mainDone && local &&
-                        replacePrintcapBlock(queue.c_str(), device.c_str(), aliases.c_str(),
+                        replacePrintcapBlock(queue, device.c_str(), aliases.c_str(),
                                              description.c_str(), PRINTCAP_LOCAL_FILE,
                                              &oldLocal) == 0;
             result = mainDone && (localDone || !local) ? 0 : -1;
@@ -538,21 +539,21 @@ int replacePrintcapEntry(NodePtr* tree, const std::function<int()>& whileStopped
                 result = -1;
         }
         // Printing goes on as before, whatever happened above.
-        if (before.printing && lpcVerb("start", queue.c_str(), failed) != 0) {
+        if (before.printing && lpcVerb("start", folder, failed) != 0) {
             result = -1;
             started = false;
         }
         if (result != 0 && localDone)
-            putBackPrintcapBlock(queue.c_str(), oldLocal, PRINTCAP_LOCAL_FILE);
+            putBackPrintcapBlock(folder.name(), oldLocal, PRINTCAP_LOCAL_FILE);
         if (result != 0 && mainDone)
-            putBackPrintcapBlock(queue.c_str(), old, PRINTCAP_FILE);
+            putBackPrintcapBlock(folder.name(), old, PRINTCAP_FILE);
         if (failed->count > 0)
             showCommandOutput(failed);
     }
     // A queue that could not be started again keeps its record: the next
     // command tries again.
     if (started)
-        removeQueueRecord(queue.c_str());
+        removeQueueRecord(folder.name());
     StringVectorFree(&failed);
     return result;
 }

@@ -12,6 +12,7 @@
 #include "runtime/string_vector.h"
 
 struct NodePtr;
+class QueueFolder;
 
 constexpr const char* LPC_PROGRAM = "/usr/sbin/lpc";
 constexpr const char* LPD_PROGRAM = "/usr/sbin/lpd";
@@ -66,21 +67,24 @@ struct QueueSwitches {
 int queueSwitches(const char* queue, QueueSwitches& out);
 // Sets the switches as they were (lpc up, or start/stop and
 // enable/disable); -1 when a command failed, its output added to failed.
-int restoreQueueSwitches(const char* queue, const QueueSwitches& before, StringVector* failed);
+int restoreQueueSwitches(const QueueFolder& queue, const QueueSwitches& before,
+                         StringVector* failed);
 // Checks that the queue is idle, records its switches (queue_record.h),
 // downs it and removes its printcap blocks; when the blocks cannot be
 // removed the queue's switches are set back as they were (and the record
 // goes) before anything is shown. On success the record stays until the
 // queue's directory goes.
-int takeQueueDown(const char* queue);
-// Replaces the queue's printcap blocks by the form tree's: refuses a block
-// edited by hand (message 536) before anything changes; records the
+int takeQueueDown(const QueueFolder& queue);
+// Replaces the queue's printcap blocks by those of the form tree's device,
+// aliases and description (checked here): refuses a block edited by hand
+// (message 536) before anything changes; records the
 // queue's switches (queue_record.h), stops the queue, rewrites its blocks,
 // runs whileStopped (when given: the rest of the change, 0 or -1) and
 // starts the queue again when it printed before. -1 leaves the printcap
 // files as they were (what whileStopped wrote is the caller's to put
 // back), and nothing is shown before printing is as it was.
-int replacePrintcapEntry(NodePtr* tree, const std::function<int()>& whileStopped = nullptr);
+int replacePrintcapEntry(const QueueFolder& queue, NodePtr* tree,
+                         const std::function<int()>& whileStopped = nullptr);
 int checkQueueStatus(const char* queue);
 bool lpstatQueueIsFree(const char* name);
 // "lpc reread all"; BSD lpc has no such command and rereads by itself, so

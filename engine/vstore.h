@@ -9,6 +9,7 @@
 #include "runtime/string_vector.h"
 
 struct NodePtr;
+class QueueFolder;
 
 constexpr const char* SPOOL_ROOT = "/var/spool/corvane";
 constexpr const char* DEVICE_DIR = "/var/spool/corvane/vir_devices";
@@ -79,11 +80,12 @@ int putQueueInOrder(const char* name);
 // last), relative to its descriptor, then the record of an unfinished
 // command; 0, or -1 after a message: 564, or the refusal of a directory
 // that is not as the commands made it (a link, another owner).
-int removeQueueDirectory(const char* queue);
+int removeQueueDirectory(const QueueFolder& queue);
 // True when the queue's definition file is one as the commands write it (a
 // regular file of root's with a single link, of at most 4,999 bytes) and
-// names this queue; otherwise false, after a message unless quiet.
-bool queueDefinitionUsable(const char* queue, bool quiet = false);
+// names this queue, its text then in text; otherwise false, after a message
+// unless quiet.
+bool queueDefinitionUsable(const QueueFolder& queue, std::string& text, bool quiet);
 // True when the device's definition file is one as the commands write it
 // and names this device (quiet).
 bool deviceDefinitionUsable(const char* device);

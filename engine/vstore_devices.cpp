@@ -13,6 +13,7 @@
 #include "engine/device_boot.h"
 #include "engine/device_recovery.h"
 #include "engine/printcap.h"
+#include "engine/queue_folder.h"
 #include "engine/store_dirs.h"
 #include "engine/store_lock.h"
 #include "engine/vstore_files.h"
@@ -33,7 +34,9 @@ namespace {
 int queueKeepsDevice(const char* queue, const char* device)
 {
     std::string text, used;
-    bool read = readOwnQueueDefinition(queue, text, false);
+    // A name the commands cannot have made has no definition to read.
+    std::optional<StoreName> name = StoreName::tested(queue);
+    bool read = name && queueDefinitionUsable(QueueFolder(std::move(*name)), text, false);
     if (!read || !definitionValue(text, "device_name", used)) {
         if (read)
             NLSShow(msg::VNT_tag_value_error, MESSAGE_INFO, "R_V_P", nullptr, "device_name");
@@ -177,34 +180,36 @@ int changeVirtualDevice(NodePtr* tree)
 
 int removeVirtualDevice(const char* name)
 {
-    if (!checkStoreName(name))
+    std::optional<StoreName> checked = StoreName::checked(name);
+    if (!checked)
         return -1;
+    const StoreName& device = *checked;
     StoreLock lock;
     if (!lock.ok())
         return -1;
     putDevicesInOrder();
-    if (checkPrintcapFiles() != 0 || deviceUsers(name) != 0) {
-        NLSShow(msg::VNTDeviceRemovedError, MESSAGE_ERROR, "R_VDev", nullptr, name);
+    if (checkPrintcapFiles() != 0 || deviceUsers(device.c_str()) != 0) {
+        NLSShow(msg::VNTDeviceRemovedError, MESSAGE_ERROR, "R_VDev", nullptr, device.c_str());
         return -1;
     }
     // Order: boot entry, then definition file. A cut between leaves the
     // device without its entry, which the next device command writes
     // again; a definition file that does not go gets its entry back. The
     // node stays until the next boot.
-    std::string path = deviceFilePath(name);
+    std::string path = deviceFilePath(device.c_str());
     UniqueFd devices(openStoreDirectory(DEVICE_DIR));
     struct stat st;
-    if (!devices.valid() || fstatat(devices.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!devices.valid() || fstatat(devices.get(), device.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         NLSShow(msg::VNTUnLinkErr, MESSAGE_ERROR, "R_VDev", nullptr, path.c_str());
         return -1;
     }
     std::string entry;
-    if (removeBootEntry(name, &entry) != 0)
+    if (removeBootEntry(device, &entry) != 0)
         return -1;
-    if (unlinkat(devices.get(), name, 0) != 0) {
+    if (unlinkat(devices.get(), device.c_str(), 0) != 0) {
         NLSShow(msg::VNTUnLinkErr, MESSAGE_ERROR, "R_VDev", nullptr, path.c_str());
         if (!entry.empty())
-            putBootEntryBack(name, entry);
+            putBootEntryBack(device, entry);
         return -1;
     }
     return 0;

@@ -9,6 +9,7 @@
 
 #include "engine/device_recovery.h"
 #include "engine/printcap.h"
+#include "engine/queue_folder.h"
 #include "engine/queue_record.h"
 #include "engine/spooler.h"
 #include "engine/store_lock.h"
@@ -98,8 +99,10 @@ StringVector* listVirtualQueues()
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     for (const std::string& name : names)
-        if (name[0] != '.')
-            recoverQueue(name.c_str());
+        if (std::optional<StoreName> checked = StoreName::tested(name.c_str())) {
+            QueueFolder queue(std::move(*checked));
+            recoverQueue(queue);
+        }
     return listDirectoryOfType(QUEUE_DIR, QUEUE_TYPE);
 }
 

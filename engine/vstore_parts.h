@@ -42,9 +42,6 @@ bool exists(const std::string& path);
 bool definitionValue(const std::string& text, const char* tag, std::string& value);
 // The file (logical path) is a usable definition whose first tag line holds name.
 bool validDefinition(const std::string& logical, const char* tag, const char* name);
-// The queue's definition file, when it is one as the commands write it and
-// of this queue: false (reported unless quiet) otherwise.
-bool readOwnQueueDefinition(const char* queue, std::string& text, bool quiet);
 // The names in a store directory (or another by its path) but "." and
 // ".."; false when it cannot be read.
 bool directoryEntries(const char* dir, std::vector<std::string>& names);

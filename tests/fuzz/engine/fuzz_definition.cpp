@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/queue_folder.h"
 #include "engine/vstore.h"
 #include "engine/vstore_files.h"
 #include "fuzz_support.h"
@@ -75,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (isThisType("lp1", DEVICE_TYPE) != (fits && names))
         abort();
     names = firstValue(queue, "queue_name", name) && name == "q1";
-    if (queueDefinitionUsable("q1", true) != (fits && names))
+    std::string held;
+    if (queueDefinitionUsable(QueueFolder(*StoreName::tested("q1")), held, true) != (fits && names))
         abort();
     return 0;
 }

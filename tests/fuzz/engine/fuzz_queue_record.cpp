@@ -11,6 +11,13 @@
 
 namespace {
 
+// The queue whose record is read.
+const StoreName& queue()
+{
+    static const StoreName name = *StoreName::tested("q");
+    return name;
+}
+
 std::string recordText(const QueueRecord& r)
 {
     return "command=" + r.command + "\nprinting=" + (r.printing ? "1" : "0") +
@@ -25,7 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     fuzz_spooler_root({"/var", "/var/lib"});
     QueueRecord first;
     first.command = "change";
-    if (writeQueueRecord("q", first) != 0)
+    if (writeQueueRecord(queue(), first) != 0)
         abort();
     return 0;
 }
@@ -33,15 +40,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    fuzz_write(queueRecordPath("q"), text);
+    fuzz_write(queueRecordPath(queue()), text);
     QueueRecord read;
-    RecordRead r = readQueueRecord("q", read);
+    RecordRead r = readQueueRecord(queue(), read);
     if (r == RECORD_NONE || (r == RECORD_EMPTY) != text.empty() ||
         (r == RECORD_READ && recordText(read) != text))
         abort();
     if (r == RECORD_BAD) {
-        setQueueRecordAside("q");
-        if (queueHasRecord("q"))
+        setQueueRecordAside(queue());
+        if (queueHasRecord(queue()))
             abort();
     }
     // The input's first byte chooses a record to write and read back.
@@ -52,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     written.spooling = (bits & 4) != 0;
     written.local = (bits & 8) != 0;
     QueueRecord back;
-    if (writeQueueRecord("q", written) != 0 || readQueueRecord("q", back) != RECORD_READ ||
+    if (writeQueueRecord(queue(), written) != 0 || readQueueRecord(queue(), back) != RECORD_READ ||
         recordText(back) != recordText(written))
         abort();
     return 0;

@@ -135,10 +135,10 @@ TEST_F(Outside, DefinitionFilesNotAsWrittenAreRefused)
         c.make();
         spooler("q1");
         shownMessages().clear();
-        std::string device;
+        std::string device, text;
         EXPECT_EQ(readKeyValue(queueFilePath("q1").c_str(), "device_name", device) == 0, c.read);
         EXPECT_EQ(messageShown(kBadFile), !c.read);
-        EXPECT_EQ(queueDefinitionUsable("q1", true), c.usable);
+        EXPECT_EQ(queueDefinitionUsable(queueFolder("q1"), text, true), c.usable);
         EXPECT_EQ(showVirtualQueue("q1") == 0, c.read);
         ParamListFree();
         EXPECT_EQ(isThisType("q1", QUEUE_TYPE), c.usable);
@@ -188,7 +188,7 @@ TEST_F(Outside, QueueDirectoriesNotAsMadeAreLeftAlone)
         writeFile(at("/etc/printcap"), "# host\n");
         writeFile(recordPath("q1"), "command=remove\nprinting=1\nspooling=1\nlocal=0\n");
         shownMessages().clear();
-        EXPECT_EQ(recoverQueue("q1"), QUEUE_LEFT);
+        EXPECT_EQ(recoverQueue(queueFolder("q1")), QUEUE_LEFT);
         EXPECT_TRUE(messageShown(kRefusedDir));
         EXPECT_EQ(access(recordPath("q1").c_str(), F_OK), 0);
         EXPECT_EQ(victim(), before);
@@ -326,7 +326,7 @@ TEST_F(Outside, EarlierReleaseRecordIsNamedNotRead)
         EXPECT_EQ(access(old.c_str(), F_OK) == 0, !c.removed);
         EXPECT_EQ(readFile(at("/victim/secret")), "another user's file\n");
         EXPECT_EQ(readFile(at("/etc/printcap")), printcap);
-        EXPECT_FALSE(queueHasRecord("q1"));
+        EXPECT_FALSE(queueHasRecord(storeName("q1")));
         if (c.removed) {
             // Named once.
             shownMessages().clear();
@@ -362,7 +362,7 @@ TEST_F(Outside, ChangeReadsOnlyWhatItChecked)
     EXPECT_TRUE(messageShown("/var/spool/corvane/vir_queues/q1/.q1 " + std::string(kBadFile)));
     EXPECT_EQ(readFile(at("/etc/printcap")), printcap);
     EXPECT_NE(calls().find("lpc stop q1\nlpc start q1\n"), std::string::npos) << calls();
-    EXPECT_FALSE(queueHasRecord("q1"));
+    EXPECT_FALSE(queueHasRecord(storeName("q1")));
     struct stat st;
     ASSERT_EQ(stat((dir() + "/.q1").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 40LL << 30);
@@ -407,11 +407,11 @@ TEST_F(Outside, RecordsNotAsWrittenAreSetAside)
         spooler("q1");
         shownMessages().clear();
         QueueRecord read;
-        EXPECT_EQ(readQueueRecord("q1", read), RECORD_BAD);
-        EXPECT_EQ(recoverQueue("q1"), QUEUE_IN_ORDER);
+        EXPECT_EQ(readQueueRecord(storeName("q1"), read), RECORD_BAD);
+        EXPECT_EQ(recoverQueue(queueFolder("q1")), QUEUE_IN_ORDER);
         EXPECT_TRUE(messageShown(kBadRecord));
         EXPECT_EQ(calls(), "");
-        EXPECT_FALSE(queueHasRecord("q1"));
+        EXPECT_FALSE(queueHasRecord(storeName("q1")));
         struct stat st;
         EXPECT_EQ(lstat(aside.c_str(), &st), 0);
         EXPECT_EQ(readFile(at("/etc/printcap")), printcap);
@@ -443,10 +443,10 @@ TEST_F(Outside, RecordsAsWrittenAreRead)
                                  "\nspooling=" + ((bits & 4) ? "1" : "0") +
                                  "\nlocal=" + ((bits & 8) ? "1" : "0") + "\n";
         SCOPED_TRACE(text);
-        ASSERT_EQ(writeQueueRecord("q1", written), 0);
+        ASSERT_EQ(writeQueueRecord(storeName("q1"), written), 0);
         EXPECT_EQ(readFile(record), text);
         QueueRecord read;
-        ASSERT_EQ(readQueueRecord("q1", read), RECORD_READ);
+        ASSERT_EQ(readQueueRecord(storeName("q1"), read), RECORD_READ);
         EXPECT_EQ(read.command, written.command);
         EXPECT_EQ(read.printing, written.printing);
         EXPECT_EQ(read.spooling, written.spooling);
@@ -484,12 +484,12 @@ TEST_F(Outside, RemovalClearsALoneChangeRecord)
         writeFile(recordPath("q1"), change);
         shownMessages().clear();
         EXPECT_EQ(putQueueInOrder("q1"), left ? QUEUE_LEFT : QUEUE_IN_ORDER);
-        EXPECT_EQ(queueHasRecord("q1"), left);
+        EXPECT_EQ(queueHasRecord(storeName("q1")), left);
         EXPECT_EQ(messageShown("rmvntque -c -q q1 removes what is left of the queue."), left);
         EXPECT_EQ(messageShown("it was put in order."), !left);
         if (left)
             EXPECT_EQ(removeVirtualQueue("q1"), 0);
-        EXPECT_FALSE(queueHasRecord("q1"));
+        EXPECT_FALSE(queueHasRecord(storeName("q1")));
         EXPECT_NE(access(dir().c_str(), F_OK), 0);
         EXPECT_EQ(readFile(at("/etc/printcap")), "# host\n");
     }
@@ -497,7 +497,7 @@ TEST_F(Outside, RemovalClearsALoneChangeRecord)
     writeFile(recordPath("q1"), change);
     NodePtr* queue = makeTree({{"queue_name", "q1"}, {"device_name", "lp1"}});
     EXPECT_EQ(createVirtualQueue(queue), 0);
-    EXPECT_FALSE(queueHasRecord("q1"));
+    EXPECT_FALSE(queueHasRecord(storeName("q1")));
     EXPECT_EQ(blockQueuesInText(readFile(at("/etc/printcap"))), (std::vector<std::string>{"q1"}));
     freeTree(queue);
 }
@@ -515,7 +515,7 @@ TEST_F(Outside, NextCommandClearsAKilledRecordWrite)
     };
     for (const Case& c : cases)
         writeFile(records + "/" + c.name, "command=chan");
-    EXPECT_EQ(recoverQueue("q1"), QUEUE_IN_ORDER);
+    EXPECT_EQ(recoverQueue(queueFolder("q1")), QUEUE_IN_ORDER);
     std::vector<std::string> left = listDir(records);
     for (const Case& c : cases)
         EXPECT_EQ(std::count(left.begin(), left.end(), c.name) == 0, c.cleared) << c.name;

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <type_traits>
 #include <unistd.h>
 
 #include "engine/device_boot.h"
 #include "engine/printcap.h"
+#include "engine/vstore.h"
 #include "engine/vstore_files.h"
 #include "tests/unit/spooler/spooler_fixture.h"
 
@@ -290,8 +293,27 @@ TEST(PrintcapNames, Checks)
         {"a#b", false},  {"a\nb", false},     {"a\tb", false}, {"..", false},
         {"x.y", true},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(checkStoreName(c.name), c.ok) << c.name;
+        // Taken into the store's type: checked with the refusal's message,
+        // tested without one; what passes is the name as given.
+        shownMessages().clear();
+        std::optional<StoreName> tested = StoreName::tested(c.name);
+        EXPECT_TRUE(shownMessages().empty()) << c.name;
+        std::optional<StoreName> checked = StoreName::checked(c.name);
+        EXPECT_EQ(shownMessages().empty(), c.ok) << c.name;
+        EXPECT_EQ(tested.has_value(), c.ok) << c.name;
+        EXPECT_EQ(checked.has_value(), c.ok) << c.name;
+        if (checked)
+            EXPECT_EQ(checked->str(), c.name);
+    }
+    // A queue's folder names its directory and definition file, and is
+    // handed on, never copied (it owns the descriptor of vir_queues).
+    static_assert(!std::is_copy_constructible_v<QueueFolder>);
+    QueueFolder folder = queueFolder("x.y");
+    EXPECT_EQ(folder.dirPath(), queueDirPath("x.y"));
+    EXPECT_EQ(folder.filePath(), queueFilePath("x.y"));
+    EXPECT_EQ(folder.fileName(), ".x.y");
     EXPECT_TRUE(checkAliasList(""));
     EXPECT_TRUE(checkAliasList("a1,a2"));
     EXPECT_FALSE(checkAliasList("a1,"));
@@ -410,7 +432,7 @@ TEST_F(PrintcapFile, ReplacedBlockPutBack)
     std::string old;
     ASSERT_EQ(replacePrintcapBlock("q1", "lp2", "", "", "/etc/printcap", &old), 0);
     EXPECT_EQ("# host\n" + old, before);
-    ASSERT_EQ(putBackPrintcapBlock("q1", old, "/etc/printcap"), 0);
+    ASSERT_EQ(putBackPrintcapBlock(storeName("q1"), old, "/etc/printcap"), 0);
     EXPECT_EQ(readFile(at("/etc/printcap")), before);
 }
 
@@ -724,9 +746,9 @@ TEST_F(PrintcapFile, BootEntry)
     ASSERT_EQ(writeBootEntry("lp1", &created), 0);
     EXPECT_FALSE(created);
     EXPECT_EQ(listDir(at("/etc/tmpfiles.d")), (std::vector<std::string>{"corvane-lp1.conf"}));
-    ASSERT_EQ(removeBootEntry("lp1"), 0);
+    ASSERT_EQ(removeBootEntry(storeName("lp1")), 0);
     EXPECT_EQ(listDir(at("/etc/tmpfiles.d")), std::vector<std::string>{});
-    EXPECT_EQ(removeBootEntry("lp1"), 0);
+    EXPECT_EQ(removeBootEntry(storeName("lp1")), 0);
 
     // A node of another number than its entry says is not taken into it.
     ASSERT_EQ(writeBootEntry("lp1"), 0);
@@ -751,7 +773,7 @@ TEST_F(PrintcapFile, BootEntry)
     ASSERT_EQ(symlink(at("/var/spool/other").c_str(), at("/etc/tmpfiles.d").c_str()), 0);
     for (int removal = 0; removal < 2; removal++) {
         shownMessages().clear();
-        EXPECT_EQ(removal ? removeBootEntry("lp1") : writeBootEntry("lp1"), -1);
+        EXPECT_EQ(removal ? removeBootEntry(storeName("lp1")) : writeBootEntry("lp1"), -1);
         EXPECT_TRUE(messageShown(at("/var/spool/other") + ", on its way, belongs to 4000000"));
         EXPECT_EQ(readFile(at("/var/spool/other/corvane-lp1.conf")), "kept\n");
     }

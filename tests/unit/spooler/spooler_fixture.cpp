@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <tuple>
@@ -19,6 +20,19 @@
 #include "runtime/nls.h"
 #include "runtime/string_vector.h"
 #include "tests/lib/every_front_end.h"
+
+StoreName storeName(const char* name)
+{
+    std::optional<StoreName> checked = StoreName::tested(name);
+    if (!checked)
+        throw std::invalid_argument(std::string("not a store name: ") + name);
+    return *checked;
+}
+
+QueueFolder queueFolder(const char* queue)
+{
+    return QueueFolder(storeName(queue));
+}
 
 namespace {
 std::vector<Shown> shown;

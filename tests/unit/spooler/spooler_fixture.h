@@ -7,7 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/queue_folder.h"
+#include "engine/store_name.h"
+
 struct NodePtr;
+
+// A name as the commands check it, and a queue's folder as they take it,
+// for calls below the commands (the name must pass the check).
+StoreName storeName(const char* name);
+QueueFolder queueFolder(const char* queue);
 
 struct Shown {
     std::string text;

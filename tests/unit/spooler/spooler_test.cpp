@@ -166,7 +166,7 @@ TEST_F(Spooler, TakeQueueDownByEachSpooler)
     lpc(kLprngKnown);
     writeFile(at("/etc/printcap.local"), "");
     writePrintcapEntry("q1", "lp1", "", "", "/etc/printcap.local");
-    ASSERT_EQ(takeQueueDown("q1"), 0);
+    ASSERT_EQ(takeQueueDown(queueFolder("q1")), 0);
     EXPECT_NE(calls().find("lpc down q1\n"), std::string::npos);
     // Recorded before the down, kept until the queue's directory goes.
     EXPECT_NE(readFile(at("/var/lib/corvane/unfinished/q1"))
@@ -179,7 +179,7 @@ TEST_F(Spooler, TakeQueueDownByEachSpooler)
     bsd();
     lpc(kBsdIdle);
     unlink(at("/etc/printcap.local").c_str());
-    ASSERT_EQ(takeQueueDown("q1"), 0);
+    ASSERT_EQ(takeQueueDown(queueFolder("q1")), 0);
     EXPECT_NE(calls().find("lpc down q1 This printer queue is down and will be removed immediately.\n"),
               std::string::npos);
     EXPECT_EQ(readFile(at("/etc/printcap")), "");
@@ -220,7 +220,7 @@ TEST_F(Spooler, FailedRemovalLeavesTheQueueAsItWas)
         shownMessages().clear();
         {
             FileSizeLimit limit(1000);
-            EXPECT_EQ(takeQueueDown("q1"), -1) << c.what;
+            EXPECT_EQ(takeQueueDown(queueFolder("q1")), -1) << c.what;
         }
         EXPECT_EQ(readFile(at("/etc/printcap")), before) << c.what;
         std::string log = calls();
@@ -246,7 +246,7 @@ TEST_F(Spooler, FailedRemovalLeavesTheQueueAsItWas)
     shownOutputs().clear();
     {
         FileSizeLimit limit(1000);
-        EXPECT_EQ(takeQueueDown("q1"), -1);
+        EXPECT_EQ(takeQueueDown(queueFolder("q1")), -1);
     }
     ASSERT_FALSE(shownOutputs().empty());
     EXPECT_EQ(shownOutputs().back(), "no way\n");
@@ -301,7 +301,7 @@ TEST_F(Spooler, FailedChangeLeavesTheQueueAsItWas)
         int result;
         {
             std::unique_ptr<FileSizeLimit> limit(c.limited ? new FileSizeLimit(1000) : nullptr);
-            result = replacePrintcapEntry(tree);
+            result = replacePrintcapEntry(queueFolder("q1"), tree);
         }
         EXPECT_EQ(result, c.result) << c.what;
         EXPECT_FALSE(recorded()) << c.what;
@@ -328,7 +328,7 @@ TEST_F(Spooler, FailedChangeLeavesTheQueueAsItWas)
     writeFile(at("/etc/printcap.local"), local);
     fakeProgram("/usr/sbin/lpc", {{"status*", kLprngKnown, 0}, {"start*", "no way\n", 1}});
     shownOutputs().clear();
-    EXPECT_EQ(replacePrintcapEntry(tree), -1);
+    EXPECT_EQ(replacePrintcapEntry(queueFolder("q1"), tree), -1);
     EXPECT_EQ(readFile(at("/etc/printcap")), main);
     EXPECT_EQ(readFile(at("/etc/printcap.local")), local);
     ASSERT_FALSE(shownOutputs().empty());
@@ -407,8 +407,8 @@ TEST_F(Spooler, ControlCommandsRunAsTheQueueDirectorysOwner)
         writePrintcapEntry("q1", "lp1", "", "", "/etc/printcap");
         QueueSwitches stopped;
         stopped.printing = false;
-        EXPECT_EQ(restoreQueueSwitches("q1", stopped, nullptr), 0);
-        EXPECT_EQ(takeQueueDown("q1"), 0);
+        EXPECT_EQ(restoreQueueSwitches(queueFolder("q1"), stopped, nullptr), 0);
+        EXPECT_EQ(takeQueueDown(queueFolder("q1")), 0);
         std::string down = c.lprng ? "down q1" : "down q1 This printer queue is down and will be "
                                                  "removed immediately.";
         // What lpd -V said is not looked at here.

@@ -670,7 +670,7 @@ TEST_F(Store, CutShortCommandsAreFinishedOrUndone)
         std::string mainBefore = readFile(at("/etc/printcap"));
         writeFile(at("/calls"), "");
         shownMessages().clear();
-        EXPECT_EQ(recoverQueue("q1"), c.after == PUT_BACK  ? QUEUE_PUT_BACK
+        EXPECT_EQ(recoverQueue(queueFolder("q1")), c.after == PUT_BACK  ? QUEUE_PUT_BACK
                                       : c.after == REMOVED ? QUEUE_REMOVED
                                                            : QUEUE_IN_ORDER);
         EXPECT_EQ(calls(), c.calls);
@@ -765,7 +765,7 @@ TEST_F(Store, OtherUsersAreToldWhatTheyCanSee)
             shownMessages().clear();
             if (seteuid(65534) != 0)
                 _exit(9);
-            QueueRecovery r = recoverQueue("q1");
+            QueueRecovery r = recoverQueue(queueFolder("q1"));
             bool shown = shownMessages().size() == 1 && shownMessages()[0].text == said;
             bool quiet = shownMessages().empty();
             _exit(r == QUEUE_LEFT && shown ? 1 : r == QUEUE_IN_ORDER && quiet ? 0 : 8);
