@@ -161,7 +161,7 @@ void parse_options(int argc, char** argv)
 }
 
 // The refusal of the last file the rule for system files refused, as the
-// text of a notice.
+// text of a notice; standard error (the spooler's log) has it too.
 std::string refusal_text()
 {
     static std::string said;
@@ -169,6 +169,7 @@ std::string refusal_text()
     SetMessageSink([](const char* text, int, const char*, const char*) { said += text; });
     ShowPathRefused(MESSAGE_ERROR, "Refused");
     SetMessageSink(nullptr);
+    std::fputs(said.c_str(), stderr);
     return said;
 }
 
