@@ -11,9 +11,9 @@ another account can put in their place:
   file and job log as a FIFO, a link to a file of root's, or in a folder
   another account owns: refused at once, the path named, nothing written
   into the FIFO or root's file and nothing created in the other's folder."""
+import atexit
 import os
 import shutil
-import stat
 import tempfile
 
 from pplib import BIN, ManagementServer, PrintServer
@@ -29,6 +29,8 @@ os.chmod(WORK, 0o755)
 THEIRS = tempfile.mkdtemp(prefix="root-files-theirs.")
 os.chown(THEIRS, ACCOUNT, ACCOUNT)
 os.chmod(THEIRS, 0o755)
+atexit.register(shutil.rmtree, WORK, True)
+atexit.register(shutil.rmtree, THEIRS, True)
 SECRET = f"{WORK}/secret"
 DB = f"{WORK}/one.db"
 with open(DB, "w") as f:
@@ -224,6 +226,4 @@ for what, writer in writers:
             release_fifos()
             clear(path)
 
-shutil.rmtree(WORK)
-shutil.rmtree(THEIRS)
 c.report()
