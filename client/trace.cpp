@@ -10,6 +10,8 @@
 #include <ctime>
 #include <string>
 
+#include "runtime/nls.h"
+#include "runtime/system_files.h"
 #include "runtime/trace_file.h"
 #include "runtime/visible.h"
 
@@ -29,11 +31,16 @@ int open_trace_file(const char* name)
 {
     if (DebugLevel == 0)
         return 0;
-    if (OpenTraceFile(name) != 0) {
+    switch (OpenTraceFile(name)) {
+    case SYSTEM_FILE_OK:
+        return 0;
+    case SYSTEM_FILE_REFUSED:
+        ShowPathRefused(MESSAGE_ERROR, "Trace");
+        return -1;
+    default:
         std::printf("open_trace_file: can't open %s for writing\n", name ? name : "");
         return -1;
     }
-    return 0;
 }
 
 void close_trace_file()

@@ -23,6 +23,7 @@
 #include "runtime/nls.h"
 #include "runtime/outside_text.h"
 #include "runtime/privilege.h"
+#include "runtime/system_files.h"
 #include "runtime/trace_file.h"
 
 LanscoutSettings g_lanscout;
@@ -160,9 +161,13 @@ int run_discovery(const char* file)
         NLSPrint(msg::NPSCould_not_Open_for_Writing, file);
         return -1;
     }
-    MibNode* root = load_compiled_mib(lanscout_defaults::kCompiledMib);
+    bool refused = false;
+    MibNode* root = load_compiled_mib(lanscout_defaults::kCompiledMib, &refused);
     if (root == nullptr) {
-        std::fprintf(stderr, "Couldn't find %s file\n", lanscout_defaults::kCompiledMib);
+        if (refused)
+            ShowPathRefused(MESSAGE_ERROR, "Refused");
+        else
+            std::fprintf(stderr, "Couldn't find %s file\n", lanscout_defaults::kCompiledMib);
         // A file that was not there before is left created and empty; an
         // existing one keeps its content.
         if (!database.existed())
@@ -253,8 +258,8 @@ int main(int argc, char** argv)
     if (argc - optind != 1 || g_lanscout.mode == 0)
         usage_error();
     const char* file = argv[optind];
-    if (DebugLevel != 0)
-        OpenTraceFile(g_lanscout.trace_file.c_str());
+    if (DebugLevel != 0 && OpenTraceFile(g_lanscout.trace_file.c_str()) == SYSTEM_FILE_REFUSED)
+        ShowPathRefused(MESSAGE_ERROR, "Trace");
     database_remove_on_signals();
 
     int rc;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "discovery/alloc.h"
+#include "runtime/system_files.h"
 
 namespace {
 
@@ -151,27 +152,15 @@ MibNode* parse_compiled_mib(const unsigned char* data, size_t size)
     return read_nodes(r, nullptr, 0);
 }
 
-MibNode* load_compiled_mib(const char* path)
+MibNode* load_compiled_mib(const char* path, bool* refused)
 {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    std::string data;
+    SystemFile r = ReadSystemFile(path, kMibFileLimit, data);
+    if (refused != nullptr)
+        *refused = r == SYSTEM_FILE_REFUSED;
+    if (r != SYSTEM_FILE_OK)
         return nullptr;
-    std::vector<unsigned char> data;
-    unsigned char buf[8192];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            close(fd);
-            return nullptr;
-        }
-        if (n == 0)
-            break;
-        data.insert(data.end(), buf, buf + n);
-    }
-    close(fd);
-    return parse_compiled_mib(data.data(), data.size());
+    return parse_compiled_mib(reinterpret_cast<const unsigned char*>(data.data()), data.size());
 }
 
 void free_mib_tree(MibNode* root)

@@ -45,9 +45,14 @@ struct MibNode {
 constexpr size_t kMibLabelSize = 64;
 constexpr int kMibMaxType = 14;
 
-// The tree's root, or null when the file cannot be opened or is damaged (it
-// ends early, or nests deeper than any MIB does).
-MibNode* load_compiled_mib(const char* path);
+// The bound of a compiled MIB file.
+constexpr size_t kMibFileLimit = 8u << 20;
+
+// The tree's root, or null when the file cannot be read or is damaged (it
+// ends early, or nests deeper than any MIB does). The file is read by the
+// rule for system files (runtime/system_files.h): refused, when given, is
+// set when the rule refused it (LastPathRefusal() says why).
+MibNode* load_compiled_mib(const char* path, bool* refused = nullptr);
 // Reads a tree from memory; null when the data is damaged.
 MibNode* parse_compiled_mib(const unsigned char* data, size_t size);
 void free_mib_tree(MibNode* root);

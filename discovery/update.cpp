@@ -20,7 +20,8 @@
 #include "discovery/trace.h"
 #include "discovery/type_table.h"
 #include "runtime/nls.h"
-#include "runtime/settings.h"
+#include "runtime/server_host_file.h"
+#include "runtime/system_files.h"
 
 namespace {
 
@@ -89,30 +90,14 @@ int read_database(const char* file)
     return 0;
 }
 
-// The server named in the server host file, or empty.
-std::string server_from_file()
+// The server named in the server host file (server stays empty without
+// one); false, with the file named, when the rule for system files refuses it.
+bool server_from_file(std::string& server)
 {
-    std::string path = std::string(runtime_defaults::kProductDir) + "/etc/" +
-                       runtime_defaults::kServerHostFile;
-    FILE* f = std::fopen(path.c_str(), "re");
-    if (f == nullptr)
-        return "";
-    char line[1024];
-    std::string server;
-    while (std::fgets(line, sizeof line, f) != nullptr) {
-        char* nl = std::strchr(line, '\n');
-        if (nl != nullptr)
-            *nl = '\0';
-        char* eq = std::strchr(line, '=');
-        if (eq == nullptr)
-            continue;
-        if (std::string(line, static_cast<size_t>(eq - line)) == runtime_defaults::kServerHostKey) {
-            server = eq + 1;
-            break;
-        }
-    }
-    std::fclose(f);
-    return server;
+    if (ReadServerHostFile(server) != ServerHostFile::Refused)
+        return true;
+    ShowPathRefused(MESSAGE_ERROR, "Refused");
+    return false;
 }
 
 void add_reply(void* reply, intptr_t index)
@@ -161,7 +146,9 @@ int run_update(const char* file, const char* server_arg)
 {
     if (read_database(file) != 0)
         return -1;
-    std::string server = server_arg != nullptr ? server_arg : server_from_file();
+    std::string server = server_arg != nullptr ? server_arg : "";
+    if (server_arg == nullptr && !server_from_file(server))
+        return -1;
     if (server.empty()) {
         NLSFPrint(stderr, msg::NPSNo_Specified_Server);
         return -1;

@@ -13,10 +13,6 @@
 // pixmap directory), pictures for status level 0, 1 and any other level.
 #include "model/gengui.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +22,7 @@
 #include "model/oppanel.h"
 #include "model/trace.h"
 #include "runtime/nls.h"
+#include "runtime/system_files.h"
 
 namespace {
 
@@ -78,39 +75,27 @@ char** read_def_file(const char* path)
     StringVectorFree(&heldLines);
     if (!path)
         return nullptr;
-    struct stat info;
-    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
-        showFileMessage(msg::QVgenguiRead, "Can't open file", path);
+    // Opened once, by the rule for installed files, and read through that
+    // descriptor.
+    std::string text;
+    switch (ReadSystemFile(path, GENGUI_MAX_SIZE, text)) {
+    case SYSTEM_FILE_OK:
+        break;
+    case SYSTEM_FILE_REFUSED:
+        if (LastPathRefusal().fault == PathFault::TooLarge)
+            showFileMessage(msg::QVgenguiBIG, "GenGui too big", path);
+        else
+            ShowPathRefused(MESSAGE_INFO, "Can't open file");
         return nullptr;
-    }
-    if (info.st_size > GENGUI_MAX_SIZE) {
-        showFileMessage(msg::QVgenguiBIG, "GenGui too big", path);
-        return nullptr;
-    }
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        showFileMessage(msg::QVgenguiRead, "Can't open file", path);
-        return nullptr;
-    }
-    size_t size = size_t(info.st_size);
-    char* buffer = static_cast<char*>(alloc_memory(size + 1));
-    if (!buffer) {
-        close(fd);
-        NLSShow(msg::GENMallocError, MESSAGE_INFO, "Out of Memory", nullptr);
-        return nullptr;
-    }
-    ssize_t got = size ? read(fd, buffer, size) : 0;
-    close(fd);
-    if (got < 0 || size_t(got) != size) {
-        free_memory(buffer);
+    case SYSTEM_FILE_MISSING:
+    case SYSTEM_FILE_FAILED:
         showFileMessage(msg::QVgenguiRead, "Can't open file", path);
         return nullptr;
     }
     // The last byte (the file's line end) is not part of the text.
-    if (size > 0)
-        buffer[size - 1] = '\0';
-    StringVector* lines = split_def_strings(buffer);
-    free_memory(buffer);
+    if (!text.empty())
+        text.pop_back();
+    StringVector* lines = split_def_strings(text.c_str());
     if (!lines) {
         if (IsNoCache())
             printf("File %s; line %d array == NULL\n", __FILE__, __LINE__);

@@ -5,18 +5,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <unistd.h>
 
 #include "model/nodes.h"
 #include "program/printer_selection.h"
 #include "runtime/command_table.h"
-#include "runtime/install_paths.h"
 #include "runtime/nls.h"
 #include "runtime/options.h"
 #include "runtime/program_exit.h"
+#include "runtime/server_host_file.h"
 #include "runtime/settings.h"
-#include "runtime/whole_file.h"
+#include "runtime/system_files.h"
 
 int ServerlessMode = 0;
 
@@ -26,30 +25,25 @@ bool decided = false;
 const char* serverVersion = nullptr;
 char* serverInternalVersion = nullptr;
 
-std::string server_host_file()
+// The host the server host file names, else "localhost"; a file the rule
+// for system files refuses is named and ends the program.
+std::string host_from_file()
 {
-    return InstalledPath("/etc", runtime_defaults::kServerHostFile);
+    std::string host;
+    switch (ReadServerHostFile(host)) {
+    case ServerHostFile::Found:
+        return host;
+    case ServerHostFile::Refused:
+        ShowPathRefused(MESSAGE_ERROR, "SU");
+        ProgramExit(-2);
+    case ServerHostFile::NoFile:
+    case ServerHostFile::NoServer:
+    case ServerHostFile::Failed:
+        break;
+    }
+    return "localhost";
 }
 }  // namespace
-
-int ReadKeyFile(const char* path, const char* key, std::string* value)
-{
-    std::string text;
-    if (!ReadWholeFile(path, text))
-        return -1;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        if (line.compare(0, eq, key) == 0 && eq == std::strlen(key)) {
-            *value = line.substr(eq + 1);
-            return 0;
-        }
-    }
-    return -1;
-}
 
 bool WantsServer(int* argc, char** argv)
 {
@@ -59,7 +53,7 @@ bool WantsServer(int* argc, char** argv)
         return false;
     if (FindFlag(argc, argv, "-S") >= 0)
         return true;
-    return access(server_host_file().c_str(), F_OK) == 0;
+    return access(runtime_defaults::kServerHostFile, F_OK) == 0;
 }
 
 HostRecord* ServerHost(int* argc, char** argv)
@@ -93,12 +87,7 @@ HostRecord* ServerHost(int* argc, char** argv)
             host = value;
             std::free(value);
         } else {
-            std::string v;
-            if (ReadKeyFile(server_host_file().c_str(), runtime_defaults::kServerHostKey, &v) == 0 &&
-                !v.empty())
-                host = v;
-            else
-                host = "localhost";
+            host = host_from_file();
         }
     }
     HostRecord* record = create_host_record(host.c_str());

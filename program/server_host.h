@@ -31,8 +31,3 @@ void SetPacketSize(int size);
 void SetServerVersion(OutsideRef text);
 OutsideRef GetServerVersion();
 OutsideRef GetServerInternalVersion();
-
-// Reads the value of the first line "key=value" of path whose name is
-// exactly key; 0 and the value, or -1 when the file cannot be opened or has
-// no such line.
-int ReadKeyFile(const char* path, const char* key, std::string* value);

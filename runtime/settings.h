@@ -13,7 +13,8 @@ constexpr const char* kDefaultCommunity = "vamble";
 constexpr int kHostFieldMax = 80;
 
 constexpr const char* kProductDir = CORVANE_PRODUCT_DIR;
-constexpr const char* kServerHostFile = "qv_server_hostname";  // in /usr/corvane/etc
+// The server host file (runtime/server_host_file.h), under the install root.
+constexpr const char* kServerHostFile = CORVANE_INSTALL_ROOT CORVANE_PRODUCT_DIR "/etc/qv_server_hostname";
 constexpr const char* kServerHostKey = "qv_server_host";
 constexpr const char* kBootptab = "/etc/bootptab";
 constexpr const char* kBootptabTemplate = "bootptab";  // in /usr/corvane/etc

@@ -3,8 +3,9 @@
 
 #include <cstdarg>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+
+#include "runtime/output_file.h"
+#include "runtime/system_files.h"
 
 int DebugLevel = 0;
 
@@ -12,25 +13,25 @@ namespace {
 FILE* trace = nullptr;
 }
 
-int OpenTraceFile(const char* name)
+SystemFile OpenTraceFile(const char* name)
 {
     if (DebugLevel == 0)
-        return 0;
+        return SYSTEM_FILE_OK;
     CloseTraceFile();
     if (name == nullptr || std::strcmp(name, "-") == 0) {
         trace = stdout;
-        return 0;
+        return SYSTEM_FILE_OK;
     }
-    int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd < 0)
-        return -1;
-    trace = fdopen(fd, "w");
-    if (trace == nullptr) {
-        close(fd);
-        return -1;
-    }
+    UniqueFd fd;
+    SystemFile r = OpenOutputFile(name, OutputStart::Empty, fd);
+    if (r != SYSTEM_FILE_OK)
+        return r;
+    trace = fdopen(fd.get(), "w");
+    if (trace == nullptr)
+        return SYSTEM_FILE_FAILED;
+    fd.release();
     setvbuf(trace, nullptr, _IOLBF, 0);
-    return 0;
+    return SYSTEM_FILE_OK;
 }
 
 void CloseTraceFile()

@@ -2,14 +2,14 @@
 #include "printpath/common/job_log.h"
 
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "printpath/common/notice.h"
 #include "printpath/common/report.h"
 #include "printpath/common/settings.h"
 #include "printpath/common/visible.h"
 #include "runtime/nls.h"
+#include "runtime/output_file.h"
+#include "runtime/system_files.h"
 
 namespace printpath {
 
@@ -53,15 +53,15 @@ std::string notice_entry(const std::vector<NoticeText>& pieces, bool responses_h
 
 bool job_log_open(const std::string& path)
 {
-    // Opened as the invoking user; a link is never followed.
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
+    // A link is never followed, nor a FIFO waited on; root reaches the log
+    // by the rule for system files.
+    UniqueFd fd;
+    SystemFile r = OpenOutputFile(path, OutputStart::Append, fd);
+    if (r == SYSTEM_FILE_REFUSED)
+        ShowPathRefused(MESSAGE_ERROR, "Refused");
+    if (r != SYSTEM_FILE_OK || (log_stream = fdopen(fd.get(), "a")) == nullptr)
         return false;
-    log_stream = fdopen(fd, "a");
-    if (log_stream == nullptr) {
-        close(fd);
-        return false;
-    }
+    fd.release();
     at_line_start = true;
     in_responses = false;
     bound.restart();

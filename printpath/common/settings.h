@@ -14,8 +14,6 @@ namespace printpath {
 constexpr const char* kSendmailPath = "/usr/lib/sendmail";
 constexpr const char* kUtmpPath = "/var/run/utmp";
 constexpr const char* kConsolePath = "/dev/console";
-constexpr const char* kServerHostFile = "/usr/corvane/etc/qv_server_hostname";
-constexpr const char* kServerHostKey = "qv_server_host=";
 constexpr const char* kFilterScript = "/usr/corvane/bin/halvern_filter.sh";
 
 // Accounts the print spooler runs its filters as (root always may).

@@ -32,6 +32,8 @@
 #include "printpath/netpty/pty_device.h"
 #include "runtime/nls.h"
 #include "runtime/outside_text.h"
+#include "runtime/output_file.h"
+#include "runtime/system_files.h"
 
 using namespace printpath;
 
@@ -105,9 +107,12 @@ void open_accounting()
     if (!S.accounting_given)
         return;
     if (!S.accounting.empty()) {
-        int fd = open(S.accounting.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0)
-            acct = fdopen(fd, "w");
+        UniqueFd fd;
+        SystemFile r = OpenOutputFile(S.accounting, OutputStart::Empty, fd);
+        if (r == SYSTEM_FILE_REFUSED)
+            ShowPathRefused(MESSAGE_ERROR, "Refused");
+        if (r == SYSTEM_FILE_OK && (acct = fdopen(fd.get(), "w")) != nullptr)
+            fd.release();
     }
     if (acct != nullptr) {
         std::fprintf(acct, "--- %s ---\n", now_text().c_str());

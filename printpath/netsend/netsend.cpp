@@ -33,6 +33,8 @@
 #include "printpath/netsend/tracking.h"
 #include "runtime/nls.h"
 #include "runtime/outside_text.h"
+#include "runtime/server_host_file.h"
+#include "runtime/system_files.h"
 
 using namespace printpath;
 
@@ -158,29 +160,42 @@ void parse_options(int argc, char** argv)
     in_fd = open_job_input(S);
 }
 
+// The refusal of the last file the rule for system files refused, as the
+// text of a notice; standard error (the spooler's log) has it too.
+std::string refusal_text()
+{
+    static std::string said;
+    said.clear();
+    SetMessageSink([](const char* text, int, const char*, const char*) { said += text; });
+    ShowPathRefused(MESSAGE_ERROR, "Refused");
+    SetMessageSink(nullptr);
+    std::fputs(said.c_str(), stderr);
+    return said;
+}
+
+// The server the server host file names; this host without the file.
+std::string server_from_file()
+{
+    std::string host;
+    switch (ReadServerHostFile(host)) {
+    case ServerHostFile::Found:
+        return cut(host.c_str(), 254);
+    case ServerHostFile::NoFile:
+    case ServerHostFile::Failed:
+        return "127.0.0.1";
+    case ServerHostFile::NoServer:
+        fail_notice({title_line(), NLSString(msg::CATSincorrectformat), NLSString(msg::CATShostnamefile)});
+    case ServerHostFile::Refused:
+        break;
+    }
+    fail_notice({title_line(), refusal_text()});
+}
+
 // The tracking server: "-S", else the server host file, else this host.
 void choose_server()
 {
-    if (!S.server_given) {
-        FILE* f = std::fopen(kServerHostFile, "r");
-        if (f == nullptr) {
-            S.server = "127.0.0.1";
-        } else {
-            char key[16] = {0};
-            size_t n = std::fread(key, 1, 15, f);
-            if (n != 15 || std::strcmp(key, kServerHostKey) != 0) {
-                std::fclose(f);
-                fail_notice({title_line(), NLSString(msg::CATSincorrectformat),
-                             NLSString(msg::CATShostnamefile)});
-            }
-            std::string name;
-            int ch;
-            while ((ch = std::fgetc(f)) != EOF && !std::isspace(ch) && name.size() < 254)
-                name += (char)ch;
-            std::fclose(f);
-            S.server = name;
-        }
-    }
+    if (!S.server_given)
+        S.server = server_from_file();
     std::string dotted = dotted_address(S.server);
     if (dotted.empty())
         fail_notice({title_line(), NLSString(msg::CATSunknownhost),

@@ -1,6 +1,9 @@
 // Description files: GenGui size, comment and body rules with their
 // messages, and the printer-type table of printers.def.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -115,6 +118,45 @@ TEST_F(GenGuiTest, SizeLimitAndUnreadableFiles)
     EXPECT_EQ(read_def_file(pixmap().c_str()), nullptr);  // a directory
     EXPECT_EQ(shownMessages().size(), 1u);
     EXPECT_EQ(read_def_file(nullptr), nullptr);
+}
+
+// Description files (status.def, oppanel.def and the others) are opened
+// once and read through that descriptor: a FIFO, a link to a device, or a
+// file behind another account's folder is refused with its path named.
+TEST_F(GenGuiTest, RefusedInPlaceOfAFile)
+{
+    const uid_t stranger = 4000002;
+    std::string def = pixmap() + "/status.def";
+    std::string theirs = pixmap() + "/theirs";
+    struct {
+        const char* what;
+        std::function<void()> make;
+        std::string path;
+        std::string text;  // the message's beginning
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(def.c_str(), 0644), 0); }, def,
+         "ERROR: " + def + " was refused: " + def + ", of root, is not a regular file"},
+        {"a link to a device", [&] { ASSERT_EQ(symlink("/dev/zero", def.c_str()), 0); }, def,
+         "ERROR: " + def + " was refused: /dev/zero, of root, is not a regular file"},
+        {"a file behind another account's folder",
+         [&] {
+             mkdirs(theirs);
+             writeFile(theirs + "/status.def", "{ \"a\" }\n");
+             ASSERT_EQ(chown(theirs.c_str(), stranger, stranger), 0);
+         },
+         theirs + "/status.def",
+         "ERROR: " + theirs + "/status.def was refused: " + theirs + ", on its way, belongs to"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearShownMessages();
+        c.make();
+        EXPECT_EQ(read_def_file(c.path.c_str()), nullptr);
+        ASSERT_EQ(shownMessages().size(), 1u);
+        EXPECT_EQ(shownMessages()[0].text.substr(0, c.text.size()), c.text);
+        EXPECT_EQ(shownMessages()[0].tag, "Can't open file");
+        unlink(def.c_str());
+    }
 }
 
 TEST_F(GenGuiTest, PrinterTypes)

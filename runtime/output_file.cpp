@@ -1,0 +1,99 @@
+// Files written by appending or emptying: opened without following a link
+// or waiting, and checked through the descriptor.
+#include "runtime/output_file.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The file's folder and name: by the rule when root writes, else as given.
+SystemFile findPlace(const std::string& path, SystemPlace& place)
+{
+    if (geteuid() == 0)
+        return FindSystemPlace(path, false, place);
+    place.folder.reset();
+    place.folderPath.clear();
+    place.name = path;
+    place.shared = false;
+    return SYSTEM_FILE_OK;
+}
+
+int folderOf(const SystemPlace& place)
+{
+    return place.folder.valid() ? place.folder.get() : AT_FDCWD;
+}
+
+std::string whatOf(const SystemPlace& place)
+{
+    return place.folder.valid() ? place.path() : place.name;
+}
+
+// Refuses what stands at the name when it is no regular file; SYSTEM_FILE_OK
+// when nothing or a regular file is there.
+SystemFile lookAtName(const SystemPlace& place, const std::string& path)
+{
+    struct stat st;
+    if (fstatat(folderOf(place), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? SYSTEM_FILE_OK : SYSTEM_FILE_FAILED;
+    if (S_ISLNK(st.st_mode))
+        return RefusePath(PathFault::Link, path, whatOf(place), st);
+    if (!S_ISREG(st.st_mode))
+        return RefusePath(PathFault::NotRegular, path, whatOf(place), st);
+    return SYSTEM_FILE_OK;
+}
+
+// Opens the name for writing without following a link or waiting on it.
+SystemFile openName(const SystemPlace& place, const std::string& path, OutputStart start,
+                    UniqueFd& fd)
+{
+    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (start == OutputStart::Append)
+        flags |= O_APPEND;
+    fd.reset(openat(folderOf(place), place.name.c_str(), flags, 0644));
+    if (fd.valid())
+        return SYSTEM_FILE_OK;
+    int err = errno;
+    // A link or FIFO put there since the look is refused as such.
+    SystemFile looked = lookAtName(place, path);
+    errno = err;
+    return looked == SYSTEM_FILE_OK ? SYSTEM_FILE_FAILED : looked;
+}
+
+// What was opened must be a regular file (one of root's or the user's in a
+// folder others may write).
+SystemFile checkOpened(int fd, const SystemPlace& place, const std::string& path)
+{
+    struct stat st;
+    if (place.folder.valid())
+        return CheckSystemFd(fd, place, SIZE_MAX, path, st);
+    if (fstat(fd, &st) != 0)
+        return SYSTEM_FILE_FAILED;
+    return S_ISREG(st.st_mode) ? SYSTEM_FILE_OK : RefusePath(PathFault::NotRegular, path, path, st);
+}
+
+}  // namespace
+
+SystemFile OpenOutputFile(const std::string& path, OutputStart start, UniqueFd& fd)
+{
+    fd.reset();
+    SystemPlace place;
+    SystemFile r = findPlace(path, place);
+    if (r == SYSTEM_FILE_OK)
+        r = lookAtName(place, path);
+    if (r == SYSTEM_FILE_OK)
+        r = openName(place, path, start, fd);
+    if (r != SYSTEM_FILE_OK)
+        return r;
+    r = checkOpened(fd.get(), place, path);
+    if (r == SYSTEM_FILE_OK && fcntl(fd.get(), F_SETFL, start == OutputStart::Append ? O_APPEND : 0) != 0)
+        r = SYSTEM_FILE_FAILED;
+    if (r == SYSTEM_FILE_OK && start == OutputStart::Empty && ftruncate(fd.get(), 0) != 0)
+        r = SYSTEM_FILE_FAILED;
+    if (r != SYSTEM_FILE_OK)
+        fd.reset();
+    return r;
+}
