@@ -22,7 +22,7 @@ struct BootEntry {
 };
 // How reading a device's entry ended.
 enum class EntryRead {
-    None,     // no entry, or none with a line for the device's node
+    None,     // no entry (or none the system lets be read), or no line for the node
     Read,     // entry filled
     Refused,  // the rule for system files refused it (no regular file, a folder
               // of another account's on its way): LastPathRefusal names it
