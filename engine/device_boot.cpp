@@ -137,11 +137,16 @@ std::string bootEntryText(const char* device, unsigned mode, const std::string& 
            "\n";
 }
 
-bool readBootEntry(const char* device, BootEntry& entry)
+EntryRead readBootEntry(const char* device, BootEntry& entry)
 {
     std::string text;
-    if (!isStoreName(device) || !ReadWholeFile(hostPath(bootEntryPath(device)), text))
-        return false;
+    if (!isStoreName(device))
+        return EntryRead::None;
+    SystemFile read = ReadSystemFile(hostPath(bootEntryPath(device)), kSystemFileLimit, text);
+    if (read == SYSTEM_FILE_REFUSED)
+        return EntryRead::Refused;
+    if (read != SYSTEM_FILE_OK)
+        return EntryRead::None;
     std::string path = escapedPath(deviceNodePath(device));
     for (size_t at = 0; at < text.size();) {
         size_t nl = text.find('\n', at);
@@ -159,9 +164,9 @@ bool readBootEntry(const char* device, BootEntry& entry)
         entry.group = gid >= 0 ? (gid_t)gid : 0;
         entry.major = major;
         entry.minor = minor;
-        return true;
+        return EntryRead::Read;
     }
-    return false;
+    return EntryRead::None;
 }
 
 int writeBootEntry(const char* device, bool* created)
@@ -178,7 +183,12 @@ int writeBootEntry(const char* device, bool* created)
     // entry: the node at boot would then be that other device.
     BootEntry old;
     dev_t expected = 0;
-    if (readBootEntry(device, old))
+    EntryRead had = readBootEntry(device, old);
+    if (had == EntryRead::Refused) {
+        ShowPathRefused(MESSAGE_ERROR, "Boot_V");
+        return -1;
+    }
+    if (had == EntryRead::Read)
         expected = makedev(old.major, old.minor);
     else if (!nullDeviceNumber(expected))
         expected = node.st_rdev;
@@ -253,7 +263,12 @@ NodeRepair repairDeviceNode(const char* device)
     // As the entry says, which is how the boot step makes it; without one,
     // as a new device's node.
     BootEntry entry;
-    bool hasEntry = readBootEntry(device, entry);
+    EntryRead read = readBootEntry(device, entry);
+    if (read == EntryRead::Refused) {
+        ShowPathRefused(MESSAGE_ERROR, "R_VDev");
+        return NodeRepair::Failed;
+    }
+    bool hasEntry = read == EntryRead::Read;
     dev_t number = 0;
     bool known = hasEntry || nullDeviceNumber(number);
     if (hasEntry)

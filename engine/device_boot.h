@@ -22,11 +22,18 @@ struct BootEntry {
     gid_t group = 0;
     unsigned major = 0, minor = 0;
 };
-// Reads the device's entry; false when there is none or it cannot be read.
-bool readBootEntry(const char* device, BootEntry& entry);
+// How reading a device's entry ended.
+enum class EntryRead {
+    None,     // no entry (or none the system lets be read), or no line for the node
+    Read,     // entry filled
+    Refused,  // the rule for system files refused it (no regular file, a folder
+              // of another account's on its way): LastPathRefusal names it
+};
+EntryRead readBootEntry(const char* device, BootEntry& entry);
 // Writes the device's entry from its node as it is now, which must be a
 // character device with the number of the entry it has (or, without one,
-// of /dev/null): another node there is refused (message 546 naming it);
+// of /dev/null): another node there is refused (message 546 naming it),
+// and so is an entry the rule for system files refuses (named);
 // 0, or -1 after a message. created (when given) tells whether there was
 // no entry before.
 int writeBootEntry(const char* device, bool* created = nullptr);
@@ -48,7 +55,9 @@ void showForeignNode(const char* device, dev_t found, dev_t expected);
 // it was made again (message 608), Failed when it could not be made
 // (message 609), the lock not taken, or a node of another number is in its
 // place (message 2937), NoDevice when the device has no definition file as
-// the commands write it (any more): nothing is made.
+// the commands write it (any more): nothing is made. An entry the rule
+// for system files refuses is named (with its owner) and fails the repair,
+// whatever the node.
 enum class NodeRepair { Failed = -1, Present = 0, Remade = 1, NoDevice = 2 };
 NodeRepair repairDeviceNode(const char* device);
 // Removes the temporary files that killed writes of the entries left in

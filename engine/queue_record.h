@@ -70,7 +70,9 @@ enum QueueRecovery : int {
 // removal, record and all; without anything left of the queue the record
 // goes; otherwise it stays and the message names rmvntque. The caller
 // holds the store lock. Only root can do it (the records' folder is
-// root's alone); a record another user sees is reported (message).
+// root's alone); another user is told what can be seen: a queue left half
+// made, changed or removed (QUEUE_LEFT), or one the spooler has stopped or
+// disabled, which a command cut short may have left so (a message; in order).
 QueueRecovery recoverQueue(const QueueFolder& queue, bool removing = false);
 // The undo half: the queue's blocks from its definition file (appended to
 // /etc/printcap where it has none, and to printcap.local where the record

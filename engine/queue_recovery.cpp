@@ -65,6 +65,15 @@ bool queueSeemsCutShort(const QueueFolder& queue)
     return !printcapBlockIs(queue.c_str(), device.c_str(), aliases.c_str(), description.c_str());
 }
 
+// What such a user can see of a command cut short while it had the queue
+// stopped or down: the spooler's switches, which an administrator may also
+// have turned off; the record that tells the two apart is root's alone.
+bool queueSeemsStopped(const char* queue)
+{
+    QueueSwitches now;
+    return queueSwitches(queue, now) == 0 && (!now.printing || !now.spooling);
+}
+
 }  // namespace
 
 int restoreQueueFromRecord(const QueueFolder& folder, const QueueRecord& record)
@@ -116,10 +125,13 @@ QueueRecovery recoverQueue(const QueueFolder& folder, bool removing)
     // Only root can read the records and set the queue's switches and
     // files back; another user is told what can be seen.
     if (geteuid() != 0) {
-        if (!queueSeemsCutShort(folder))
-            return QUEUE_IN_ORDER;
-        NLSShow(msg::VNTQueueCutShortSeen, MESSAGE_ERROR, "Q_R", nullptr, queue);
-        return QUEUE_LEFT;
+        if (queueSeemsCutShort(folder)) {
+            NLSShow(msg::VNTQueueCutShortSeen, MESSAGE_ERROR, "Q_R", nullptr, queue);
+            return QUEUE_LEFT;
+        }
+        if (queueSeemsStopped(queue))
+            NLSShow(msg::VNTQueueStoppedSeen, MESSAGE_INFO, "Q_R", nullptr, queue, queue);
+        return QUEUE_IN_ORDER;
     }
     if (!queueHasRecord(name))
         return QUEUE_IN_ORDER;

@@ -28,6 +28,13 @@ from tmuxdrive import Terminal  # noqa: E402
 PLAN = f"{STANDIN_PLANS}/kill"
 PUT_RIGHT = ("Queue {0} was left half changed or half removed by a command that was cut "
              "short; it was put in order.\n")
+# What a user who cannot read the records is told of a queue left stopped.
+SEEN_STOPPED = ('Queue {0} does not print its jobs or does not take new ones (see "lpc status '
+                '{0}"). Its administrator may have stopped it, or a queue command that was cut '
+                'short left it stopped: a queue command run by root then starts it again as it '
+                'was.\n')
+# That user.
+USER = "plain"
 c = Checker()
 term = Terminal(f"cut-short-{KIND}")
 
@@ -176,6 +183,17 @@ def queue_rows():
                 c.result(f"{label}: change back", run(change_queue(q, "lp1"), env=ENV), rc=0)
         return then
 
+    def seen_stopped(stopped, then):
+        """A user without root lists the queue first: told it is stopped
+        where the cut left it so, told nothing of it otherwise."""
+        def row(label):
+            r = cmd("lsvntque", "-c", "-q", q, user=USER)
+            c.result(f"{label}: a user's lsvntque", r, rc=0)
+            c.equal(f"{label}: the user told it stopped", SEEN_STOPPED.format(q) in r.err,
+                    stopped)
+            then(label)
+        return row
+
     def then_changed_again(label):
         r = run(change_queue(q, "lp2"), env=ENV)
         c.result(f"{label}: chvntque again", r, rc=0)
@@ -185,16 +203,17 @@ def queue_rows():
     for label, cut, then in (
             ("chvntque cut at its record", lambda: killed_at_call(
                 change_queue(q, "lp2"), change_calls, renamed_to(f"{RECORDS}/{q}"), False),
-             then_listed_on("lp1", said=False)),
+             seen_stopped(False, then_listed_on("lp1", said=False))),
             ("chvntque cut after lpc stop", lambda: killed_at_lpc(change_queue(q, "lp2"), "stop", "after"),
-             then_listed_on("lp1")),
+             seen_stopped(True, then_listed_on("lp1"))),
             ("chvntque cut after lpc stop, then chvntque", lambda: killed_at_lpc(
                 change_queue(q, "lp2"), "stop", "after"), then_changed_again),
             ("chvntque cut after its printcap rename", lambda: killed_at_call(
                 change_queue(q, "lp2"), change_calls, renamed_to(PRINTCAP), True),
              then_listed_on("lp1")),
             ("chvntque cut before lpc start", lambda: killed_at_lpc(
-                change_queue(q, "lp2"), "start", "before"), then_listed_on("lp2")),
+                change_queue(q, "lp2"), "start", "before"),
+             seen_stopped(True, then_listed_on("lp2"))),
     ):
         run_row(label, cut, then)
 
@@ -221,7 +240,7 @@ def queue_rows():
     rm = command("rmvntque", "-c", "-q", q)
     for label, cut, then in (
             ("rmvntque cut after lpc down", lambda: killed_at_lpc(rm, "down", "after"),
-             then_up_and_refused),
+             seen_stopped(True, then_up_and_refused)),
             ("rmvntque cut after lpc down, then rmvntque", lambda: killed_at_lpc(
                 rm, "down", "after"), then_removed_by(("rmvntque", "-c", "-q", q))),
             ("rmvntque cut after its printcap rename", lambda: killed_at_call(
@@ -344,6 +363,8 @@ def main():
         if not c.check(f"{tool} is installed", shutil.which(tool) is not None):
             c.report()
     start_spooler(c)
+    if run(["id", USER]).rc != 0:
+        c.result(f"user {USER} added", run(["useradd", "-M", USER]), rc=0)
     before = read_text(PRINTCAP)
     standin_tools()
     install_lpc_standin(LPC_STANDIN)

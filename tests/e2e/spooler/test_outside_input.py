@@ -13,7 +13,8 @@ spooler (argument: lprng or bsd):
 - a FIFO or a link to /dev/zero as a queue's definition file (put there by
   the spooler's account) or as its record: every command ends within its
   bound, says what it refuses (rmvntdev keeps every device the queue may
-  use), and the queue can be removed;
+  use), and the queue can be removed; a device's boot entry that is no
+  file, or lies in the account's folder, is named by every command on it;
 - records with values the commands never write are set aside, the queue
   left printing; a change record left alone by a change cut short, its
   definition file gone, makes mkvntque name rmvntque, which clears it;
@@ -80,6 +81,12 @@ def as_account(script):
 
 def said(r, text):
     return text in r.out + r.err
+
+
+def change_device(d, value):
+    """chvntdev's change of the device's bidirectional switch, through the
+    engine's change page as chvntdev runs it."""
+    return [FORMS, "change", "device", d, f"bpp_device={value}"]
 
 
 def queue_gone(label, q):
@@ -221,6 +228,50 @@ def not_files():
                      cmd("rmvntdev", "-c", "-d", "lp4"), rc=0)
 
 
+def boot_entries():
+    """lp1's boot entry no regular file, or reached through a folder of the
+    spooler's account: every command that reads it names it with its
+    owner and ends within its bound; chvntdev and mkvntque on lp1 change
+    nothing, lsvntdev shows lp1 all the same."""
+    e, folder = "/etc/tmpfiles.d/corvane-lp1.conf", "/var/spool/account-entries"
+    kept = read_text(e)
+    definition = read_text(f"{SPOOL}/vir_devices/lp1")
+    refused = "{0} was refused: {1}"
+    cases = [
+        # (what, made as root, undone as root, what the refusal says)
+        ("a FIFO", f"mv {e} {e}.kept && mkfifo {e}", f"rm {e} && mv {e}.kept {e}",
+         refused.format(e, f"{e}, of root, is not a regular file")),
+        ("a link into the account's folder",
+         f"mkdir {folder} && cp {e} {folder}/entry && chown -R {ACCOUNT} {folder} && "
+         f"mv {e} {e}.kept && ln -s {folder}/entry {e}",
+         f"rm -r {e} {folder} && mv {e}.kept {e}",
+         refused.format(e, f"{folder}, on its way, belongs to {ACCOUNT}")),
+        ("its folder the account's", f"chown {ACCOUNT} /etc/tmpfiles.d",
+         "chown root /etc/tmpfiles.d",
+         refused.format(e, f"/etc/tmpfiles.d, on its way, belongs to {ACCOUNT}")),
+    ]
+    for what, make, undo, says in cases:
+        with c.case(what):
+            c.result(f"{what}: made", run(["sh", "-c", make]), rc=0)
+            r = cmd("lsvntdev", "-c", "-d", "lp1")
+            c.result(f"{what}: lsvntdev", r, rc=0)
+            c.check(f"{what}: lsvntdev names it", said(r, says), r)
+            c.check(f"{what}: lsvntdev shows lp1", "lp1" in r.out, r)
+            r = bounded(change_device("lp1", "yes"))
+            c.result(f"{what}: chvntdev refused", r, rc=255)
+            c.check(f"{what}: chvntdev names it", said(r, says), r)
+            r = mkque("be")
+            c.result(f"{what}: mkvntque on lp1 refused", r, rc=255)
+            c.check(f"{what}: mkvntque names it", said(r, says), r)
+            c.check(f"{what}: no queue made", not os.path.lexists(f"{QUEUES}/be"))
+            c.result(f"{what}: undone", run(["sh", "-c", undo]), rc=0)
+            c.equal(f"{what}: the entry as it was", read_text(e), kept)
+            c.equal(f"{what}: the device as it was", read_text(f"{SPOOL}/vir_devices/lp1"),
+                    definition)
+    c.result("chvntdev once the entry is back", bounded(change_device("lp1", "yes")), rc=0)
+    c.result("chvntdev back", bounded(change_device("lp1", "no")), rc=0)
+
+
 # ---- 3. records ------------------------------------------------------------------------------------
 
 def record_values():
@@ -350,6 +401,7 @@ def main():
     swapped_directory()
     planted_record()
     not_files()
+    boot_entries()
     record_values()
     lone_change_record()
     killed_record_write()

@@ -1,6 +1,7 @@
 // The group test the privilege module offers: a user's primary group, a
 // group that lists the user (member names compared without blanks and
-// backspaces around them), and the trimmed copy it compares.
+// backspaces around them), and the trimmed copy it compares; what the start
+// does with a caller's stack limit.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "runtime/privilege.h"
+#include "runtime/stack_limit.h"
 
 namespace {
 
@@ -98,6 +100,35 @@ TEST(Privilege, UserInGroup)
     for (const char* file : {"passwd", "group"})
         unlink((dir + "/" + file).c_str());
     rmdir(dir.c_str());
+}
+
+// A soft stack limit below what the program needs is raised to the usual
+// size, or as far as the hard limit allows; a hard limit below the need is
+// refused.
+TEST(Privilege, StackLimitSteps)
+{
+    const rlim_t kib = 1024, inf = RLIM_INFINITY;
+    struct Case {
+        rlim_t soft, hard;
+        StackStep step;
+        rlim_t raised;
+    } cases[] = {
+        {8192 * kib, inf, StackStep::Enough, 0},
+        {inf, inf, StackStep::Enough, 0},
+        {1024 * kib, 1024 * kib, StackStep::Enough, 0},
+        {64 * kib, inf, StackStep::Raise, 8192 * kib},
+        {1023 * kib, 64 * 1024 * kib, StackStep::Raise, 8192 * kib},
+        {64 * kib, 2048 * kib, StackStep::Raise, 2048 * kib},
+        {64 * kib, 1024 * kib, StackStep::Raise, 1024 * kib},
+        {64 * kib, 64 * kib, StackStep::Refuse, 0},
+        {0, 1023 * kib, StackStep::Refuse, 0},
+    };
+    for (const Case& c : cases) {
+        rlim_t raised = 0;
+        struct rlimit limit = {c.soft, c.hard};
+        EXPECT_EQ(StackStepFor(limit, &raised), c.step) << c.soft << ":" << c.hard;
+        EXPECT_EQ(raised, c.raised) << c.soft << ":" << c.hard;
+    }
 }
 
 }  // namespace

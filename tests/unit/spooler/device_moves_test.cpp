@@ -334,4 +334,80 @@ TEST_F(DeviceMoves, NodesEntriesAndNamesAreTheDevicesOwn)
     freeTree(lp9);
 }
 
+// A boot entry the rule for system files refuses (no regular file, or
+// reached through a folder of another account's) is named with its owner
+// by every command that reads it: chvntdev and mkvntque on its device
+// refuse, lsvntdev shows the device all the same; nothing is changed.
+TEST_F(DeviceMoves, RefusedEntriesAreNamed)
+{
+    const std::string path = entry("lp1"), other = at("/var/spool/other");
+    const std::string dir = at("/etc/tmpfiles.d"), text = readFile(path);
+    const std::string definition = readFile(device("lp1"));
+    const uid_t stranger = 4000000;
+    auto aside = [&] { ASSERT_EQ(rename(path.c_str(), (path + ".kept").c_str()), 0); };
+    struct Case {
+        const char* what;
+        std::function<void()> make, undo;
+        std::string said;
+    } cases[] = {
+        {"a FIFO", [&] { aside(); mkfifo(path.c_str(), 0644); }, [&] { unlink(path.c_str()); },
+         path + " was refused: " + path + ", of root, is not a regular file"},
+        {"a folder", [&] { aside(); mkdir(path.c_str(), 0755); }, [&] { rmdir(path.c_str()); },
+         path + " was refused: " + path + ", of root, is not a regular file"},
+        {"a link into another account's folder",
+         [&] {
+             aside();
+             mkdir(other.c_str(), 0755);
+             writeFile(other + "/entry", text);
+             ASSERT_EQ(chown(other.c_str(), stranger, stranger), 0);
+             ASSERT_EQ(symlink((other + "/entry").c_str(), path.c_str()), 0);
+         },
+         [&] {
+             unlink(path.c_str());
+             std::system(("rm -rf '" + other + "'").c_str());
+         },
+         path + " was refused: " + other + ", on its way, belongs to 4000000"},
+        {"its folder another account's", [&] { ASSERT_EQ(chown(dir.c_str(), stranger, 0), 0); },
+         [&] { chown(dir.c_str(), 0, 0); },
+         path + " was refused: " + dir + ", on its way, belongs to 4000000"},
+        {"its folder writable by others", [&] { ASSERT_EQ(chmod(dir.c_str(), 0777), 0); },
+         [&] { chmod(dir.c_str(), 0755); },
+         path + " was refused: " + dir + ", on its way, belongs to root and has mode 0777"},
+    };
+    spooler("");
+    NodePtr* lp1 = makeTree({{"device_name", "lp1"}, {"transport_type", "serial"}});
+    NodePtr* queue = makeTree({{"queue_name", "q1"}, {"device_name", "lp1"}});
+    struct Command {
+        const char* name;
+        std::function<int()> run;
+        int result;  // lsvntdev shows the device all the same
+    } commands[] = {
+        {"chvntdev", [&] { return changeVirtualDevice(lp1); }, -1},
+        {"mkvntque", [&] { return createVirtualQueue(queue); }, -1},
+        {"lsvntdev", [&] { return showVirtualDevice("lp1"); }, 0},
+    };
+    for (const Case& c : cases) {
+        for (const Command& command : commands) {
+            SCOPED_TRACE(std::string(c.what) + ", " + command.name);
+            c.make();
+            shownMessages().clear();
+            EXPECT_EQ(command.run(), command.result);
+            EXPECT_TRUE(messageShown(c.said));
+            c.undo();
+            struct stat st;
+            if (lstat((path + ".kept").c_str(), &st) == 0)
+                ASSERT_EQ(rename((path + ".kept").c_str(), path.c_str()), 0);
+            EXPECT_EQ(readFile(path), text);
+            EXPECT_EQ(readFile(device("lp1")), definition);
+            EXPECT_NE(access(at("/var/spool/corvane/vir_queues/q1").c_str(), F_OK), 0);
+        }
+    }
+    // Once the entry is a file again, the change goes through.
+    shownMessages().clear();
+    EXPECT_EQ(changeVirtualDevice(lp1), 0);
+    EXPECT_TRUE(shownMessages().empty());
+    freeTree(lp1);
+    freeTree(queue);
+}
+
 }  // namespace

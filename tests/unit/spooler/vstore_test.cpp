@@ -731,28 +731,44 @@ TEST_F(Store, CutShortCommandsAreFinishedOrUndone)
 // A user other than root cannot read the records of commands cut short:
 // what such a user can see tells a queue left half made or half removed
 // (its directory without a block) or half changed (a block that says
-// another device than the definition); a queue in order says nothing.
+// another device than the definition), or one the spooler has stopped or
+// disabled (as a command cut short while it had the queue stopped or down
+// leaves it); a queue in order says nothing.
 TEST_F(Store, OtherUsersAreToldWhatTheyCanSee)
 {
     ASSERT_EQ(geteuid(), 0u) << "run the unit tests as root";
     ASSERT_EQ(chmod(root.c_str(), 0755), 0);
     const std::string dir = at("/var/spool/corvane/vir_queues/q1");
-    const char* said = "ERROR: Queue q1 was left half made, half changed or half removed by a "
+    const char* left = "ERROR: Queue q1 was left half made, half changed or half removed by a "
                        "command that was cut short; a queue command run by root puts it in "
                        "order.\n";
+    const char* stopped = "Queue q1 does not print its jobs or does not take new ones (see \"lpc "
+                          "status q1\"). Its administrator may have stopped it, or a queue "
+                          "command that was cut short left it stopped: a queue command run by "
+                          "root then starts it again as it was.\n";
+    enum Said { Nothing = 0, Left = 1, Stopped = 2 };
     struct Case {
         const char* what;
-        const char* block;  // the device of /etc/printcap's block; null: none
-        bool record;        // a record of root's that the user cannot see
-        bool left;
+        const char* block;     // the device of /etc/printcap's block; null: none
+        bool record;           // a record of root's that the user cannot see
+        const char* switches;  // printing and spooling as lpc status shows them
+        Said said;
     } cases[] = {
-        {"a queue in order", "lp1", false, false},
-        {"a queue in order with a record", "lp1", true, false},
-        {"a directory without a block", nullptr, false, true},
-        {"a block of another device than the definition", "lp2", true, true},
+        {"a queue in order", "lp1", false, "enabled enabled", Nothing},
+        {"a queue in order with a record", "lp1", true, "enabled enabled", Nothing},
+        {"a directory without a block", nullptr, false, "enabled enabled", Left},
+        {"a block of another device than the definition", "lp2", true, "enabled enabled", Left},
+        {"stopped", "lp1", true, "disabled enabled", Stopped},
+        {"down", "lp1", true, "disabled disabled", Stopped},
+        {"taking no jobs", "lp1", false, "enabled disabled", Stopped},
+        {"a status that cannot be read", "lp1", true, "unknown unknown", Nothing},
     };
+    spooler("q1");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        fakeProgram("/usr/sbin/lpc", {{"status q1", std::string(" Printer  Printing Spooling "
+                                                                 "Jobs\nq1@localhost ") +
+                                                         c.switches + " 0 none\n", 0}});
         writeFile(at("/etc/printcap"), "# host\n");
         mkdir(dir.c_str(), 0755);
         writeFile(dir + "/.q1", "queue_name=q1\ndevice_name=lp1\n");
@@ -766,14 +782,19 @@ TEST_F(Store, OtherUsersAreToldWhatTheyCanSee)
             if (seteuid(65534) != 0)
                 _exit(9);
             QueueRecovery r = recoverQueue(queueFolder("q1"));
-            bool shown = shownMessages().size() == 1 && shownMessages()[0].text == said;
-            bool quiet = shownMessages().empty();
-            _exit(r == QUEUE_LEFT && shown ? 1 : r == QUEUE_IN_ORDER && quiet ? 0 : 8);
+            const std::vector<Shown>& shown = shownMessages();
+            if (shown.empty())
+                _exit(r == QUEUE_IN_ORDER ? Nothing : 8);
+            if (shown.size() == 1 && shown[0].text == left)
+                _exit(r == QUEUE_LEFT ? Left : 8);
+            if (shown.size() == 1 && shown[0].text == stopped)
+                _exit(r == QUEUE_IN_ORDER ? Stopped : 8);
+            _exit(8);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), c.left ? 1 : 0);
+        EXPECT_EQ(WEXITSTATUS(status), c.said);
         unlink(recordPath("q1").c_str());
         std::system(("rm -rf '" + dir + "'").c_str());
     }
