@@ -3,8 +3,9 @@
 // system's reason, the file keeps its mode and owner, anything but a
 // regular file in its place is refused at once, a rewrite with a bound
 // takes only a file of root's with one link within it (checked and read
-// through one descriptor), and an flock that another process holds on the
-// file stops nothing.
+// through one descriptor), an flock that another process holds on the
+// file stops nothing, and an editor's save between the rewrite's last look
+// and its putting the new file in place is kept, with the change made on it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -304,6 +305,55 @@ TEST_F(Replace, AnFlockOnTheFileStopsNothing)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "old\nnew\n");
+}
+
+// An editor that saves (a new file renamed into place, or a write into the
+// file itself) after the rewrite's last look and before its new file is put
+// in place: the editor's file is what the change is made on, never lost; one
+// that keeps saving there keeps its file and the rewrite says so.
+TEST_F(Replace, AnEditorsSaveBeforeThePutIsKept)
+{
+    struct Case {
+        const char* what;
+        const char* before;  // the file before the rewrite (null: none)
+        bool inPlace;        // the editor writes into the file, not by rename
+        int saves;           // the rounds in which the editor saves
+        ReplaceResult result;
+        std::string text;
+    } cases[] = {
+        {"a save by rename", "old\n", false, 1, REPLACE_DONE, "edit 1\nnew\n"},
+        {"two saves by rename", "old\n", false, 2, REPLACE_DONE, "edit 2\nnew\n"},
+        {"a write in place", "old\n", true, 1, REPLACE_DONE, "old\nedit 1\nnew\n"},
+        {"a save where there was no file", nullptr, false, 1, REPLACE_DONE, "edit 1\nnew\n"},
+        {"a save at every round", "old\n", false, 100, REPLACE_CHANGED, "edit 5\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(path.c_str());
+        if (c.before != nullptr)
+            write("printcap", c.before);
+        int rounds = 0;
+        SetBeforePutInPlaceForTest([&]() {
+            if (++rounds > c.saves)
+                return;
+            std::string line = "edit " + std::to_string(rounds) + "\n";
+            if (c.inPlace) {
+                std::ofstream(path, std::ios::app) << line;
+            } else {
+                write("saved", line);
+                ASSERT_EQ(rename((dir + "/saved").c_str(), path.c_str()), 0);
+            }
+        });
+        ReplaceResult r = ReplaceFile(path, append("new\n"), ReplaceOptions{});
+        SetBeforePutInPlaceForTest(nullptr);
+        EXPECT_EQ(r, c.result);
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(), c.text);
+        // Neither the old file nor a new one is left beside it.
+        EXPECT_EQ(names(), std::vector<std::string>{"printcap"});
+    }
 }
 
 }  // namespace
