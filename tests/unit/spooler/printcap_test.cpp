@@ -410,6 +410,22 @@ TEST_F(PrintcapFile, LocalFileByTheRule)
     ASSERT_EQ(std::system(("rm -rf '" + local + "' '" + at("/etc/site") + "'").c_str()), 0);
 }
 
+// A rewrite lock that cannot be taken: its message alone, the printcap
+// as it was.
+TEST_F(PrintcapFile, ABrokenLockSaysSoAlone)
+{
+    writeFile(at("/etc/printcap"), "# host\n");
+    const std::string lock = at("/var/lib/corvane/rewrite.lock");
+    ASSERT_EQ(std::system(("mkdir -p '" + lock + "'").c_str()), 0);
+    shownMessages().clear();
+    EXPECT_EQ(writePrintcapEntry("q1", "lp1", "", "d", "/etc/printcap"), -1);
+    rmdir(lock.c_str());
+    ASSERT_EQ(shownMessages().size(), 1u);
+    EXPECT_EQ(shownMessages()[0].text.compare(0, 15, "ERROR: The lock"), 0)
+        << shownMessages()[0].text;
+    EXPECT_EQ(readFile(at("/etc/printcap")), "# host\n");
+}
+
 TEST_F(PrintcapFile, ReplaceKeepsOldBlockWhenAbsent)
 {
     writeFile(at("/etc/printcap"), "lp:\\\n\t:lp=/dev/lp0:\n");
