@@ -209,10 +209,16 @@ ReplaceResult put_in_place(const Target& t, const std::string& name, const OldFi
 {
     unsigned flags = old.existed ? RENAME_EXCHANGE : RENAME_NOREPLACE;
     if (renameat2(t.dirfd, name.c_str(), t.dirfd, t.name.c_str(), flags) != 0) {
-        if (errno == EINVAL || errno == ENOSYS)
+        if (errno == EINVAL || errno == ENOSYS) {
+            // No exchange here: a last look, then a plain rename.
+            if (!unchanged(t, old)) {
+                errno = EAGAIN;
+                return REPLACE_CHANGED;
+            }
             return renameat(t.dirfd, name.c_str(), t.dirfd, t.name.c_str()) == 0
                        ? REPLACE_DONE
                        : REPLACE_NO_WRITE;
+        }
         if ((errno == ENOENT && old.existed) || (errno == EEXIST && !old.existed)) {
             errno = EAGAIN;
             return REPLACE_CHANGED;

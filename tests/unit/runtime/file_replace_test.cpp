@@ -5,7 +5,8 @@
 // takes only a file of root's with one link within it (checked and read
 // through one descriptor), an flock that another process holds on the
 // file stops nothing, and an editor's save between the rewrite's last look
-// and its putting the new file in place is kept, with the change made on it.
+// and its putting the new file in place is kept, with the change made on
+// it (on a filesystem without exchange too, up to a last look).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,11 +17,16 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <cstddef>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -352,6 +358,68 @@ TEST_F(Replace, AnEditorsSaveBeforeThePutIsKept)
         text << in.rdbuf();
         EXPECT_EQ(text.str(), c.text);
         // Neither the old file nor a new one is left beside it.
+        EXPECT_EQ(names(), std::vector<std::string>{"printcap"});
+    }
+}
+
+// Refuses renameat2 with flags in this process from now on, as a
+// filesystem without exchange does (EINVAL); plain renames still work.
+bool withoutExchange()
+{
+    const unsigned flagsWord = offsetof(struct seccomp_data, args[4]) +
+                               (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, flagsWord),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EINVAL & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {(unsigned short)(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// On a filesystem that cannot exchange, the rewrite renames as before,
+// after a last look: an editor's save before it is still taken up.
+TEST_F(Replace, WithoutExchangeAPlainRename)
+{
+    struct Case {
+        const char* what;
+        const char* before;  // null: no file
+        bool save;           // an editor saves by rename before the put
+        std::string text;
+    } cases[] = {
+        {"a file", "old\n", false, "old\nnew\n"},
+        {"no file", nullptr, false, "new\n"},
+        {"a save before the put", "old\n", true, "edit\nnew\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(path.c_str());
+        if (c.before != nullptr)
+            write("printcap", c.before);
+        pid_t child = fork();
+        if (child == 0) {
+            SetBeforePutInPlaceForTest([&]() {
+                if (!c.save)
+                    return;
+                write("saved", "edit\n");
+                (void)!rename((dir + "/saved").c_str(), path.c_str());
+                SetBeforePutInPlaceForTest(nullptr);
+            });
+            _exit(!withoutExchange() ? 2
+                  : ReplaceFile(path, append("new\n"), ReplaceOptions{}) == REPLACE_DONE ? 0
+                                                                                           : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(), c.text);
         EXPECT_EQ(names(), std::vector<std::string>{"printcap"});
     }
 }
