@@ -122,7 +122,7 @@ bool printcapLocalHasBlock(const char* queue);
 // Says of each printcap file whose whole block of the queue is not what the
 // queue's definition makes of it (but for its date) that it no longer
 // follows the definition: an editor's save undid a change. Nothing without
-// a definition that can be read.
+// a definition that can be read. The list of queues asks it of each.
 void showBlockDrift(const char* queue);
 
 // ---- blocks as the store's record of its queues ---------------------------------

@@ -115,11 +115,8 @@ QueueRecovery recoverQueue(const char* queue, bool removing)
         NLSShow(msg::VNTQueueCutShortSeen, MESSAGE_ERROR, "Q_R", nullptr, queue);
         return QUEUE_LEFT;
     }
-    if (!queueHasRecord(queue)) {
-        if (!removing)
-            showBlockDrift(queue);
+    if (!queueHasRecord(queue))
         return QUEUE_IN_ORDER;
-    }
     // Nothing is finished or undone from printcap files the rule refuses.
     if (checkPrintcapFiles() != 0) {
         NLSShow(msg::VNTQueueCutShortLeft, MESSAGE_ERROR, "Q_R", nullptr, queue);

@@ -100,7 +100,12 @@ StringVector* listVirtualQueues()
     for (const std::string& name : names)
         if (name[0] != '.')
             recoverQueue(name.c_str());
-    return listDirectoryOfType(QUEUE_DIR, QUEUE_TYPE);
+    StringVector* queues = listDirectoryOfType(QUEUE_DIR, QUEUE_TYPE);
+    // A block that an editor's later save made other than its queue's
+    // definition is named (once the definition passed as a queue's).
+    for (unsigned i = 0; queues != nullptr && i < queues->count; i++)
+        showBlockDrift(queues->items[i]);
+    return queues;
 }
 
 namespace {

@@ -403,8 +403,8 @@ TEST_F(Store, ChangeQueueReplacesEntryOnlyWhenNeeded)
 }
 
 // A block that an editor's save made other than the queue's definition
-// (after the change that wrote it was reported) is named by the next
-// command that looks at the queue, file by file; one that follows it, but
+// (after the change that wrote it was reported) is named when the queues
+// are listed (as every queue command but mkvntque does), file by file; one that follows it, but
 // for the date it was added, is not.
 TEST_F(Store, ABlockThatNoLongerFollowsItsDefinitionIsNamed)
 {
@@ -435,7 +435,10 @@ TEST_F(Store, ABlockThatNoLongerFollowsItsDefinitionIsNamed)
         if (!c.local.empty())
             writeFile(at("/etc/printcap.local"), c.local);
         shownMessages().clear();
-        EXPECT_EQ(putQueueInOrder("q1"), QUEUE_IN_ORDER);
+        StringVector* listed = listVirtualQueues();
+        ASSERT_NE(listed, nullptr);
+        EXPECT_EQ(listed->count, 1u);
+        StringVectorFree(&listed);
         std::vector<std::string> named;
         for (const Shown& m : shownMessages())
             if (m.text.find("no longer says what the queue's definition does") !=
