@@ -91,25 +91,28 @@ def held_at(argv, name, nth, save):
     child = subprocess.Popen(["sh", "-c", 'kill -STOP $$; exec "$@"', "sh", *argv], env=env,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     tracer = None
-    how = "not held"
+    how = "not held at its exchange"
     try:
         if not wait_until(lambda: state_of(child.pid) == "T", 30):
-            return None, "did not stop before it ran"
-        tracer = subprocess.Popen(["strace", "-o", "/dev/null", "-p", str(child.pid), "-e",
-                                   f"trace={name}", "-e",
-                                   f"inject={name}:delay_enter=300000000:when={nth}"],
-                                  stderr=subprocess.DEVNULL)
-        if not wait_until(lambda: tracer_of(child.pid) == tracer.pid, 30):
-            return None, "strace did not attach"
-        os.kill(child.pid, signal.SIGCONT)
-        if wait_until(lambda: entering_exchange(child.pid) or child.poll() is not None, 120) \
-                and child.poll() is None:
-            save()
-            how = f"held on {name} #{nth}"
+            how = "did not stop before it ran"
+        else:
+            tracer = subprocess.Popen(["strace", "-o", "/dev/null", "-p", str(child.pid), "-e",
+                                       f"trace={name}", "-e",
+                                       f"inject={name}:delay_enter=300000000:when={nth}"],
+                                      stderr=subprocess.DEVNULL)
+            if not wait_until(lambda: tracer_of(child.pid) == tracer.pid, 30):
+                how = "strace did not attach"
+            os.kill(child.pid, signal.SIGCONT)
+            if wait_until(lambda: entering_exchange(child.pid) or child.poll() is not None,
+                          120) and child.poll() is None:
+                save()
+                how = f"held on {name} #{nth}"
     finally:
         if tracer is not None:
             tracer.terminate()
             tracer.wait()
+        if not how.startswith("held"):
+            os.kill(child.pid, signal.SIGCONT)
     out, err = child.communicate(timeout=120)
     rc = child.returncode if child.returncode >= 0 else 128 - child.returncode
     return Result(rc, out.decode("latin-1"), err.decode("latin-1")), how
