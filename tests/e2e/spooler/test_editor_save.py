@@ -11,7 +11,8 @@ it, against a real spooler (argument: lprng or bsd):
 - a save after the change was reported that puts the old block back: the
   next command that reads the queue (lsvntque, chvntque) says that the
   block no longer follows the queue's definition, naming the file, until a
-  change makes the block anew."""
+  change makes the block anew; a user who cannot read the records of
+  commands cut short is told once that the queue was left half changed."""
 import os
 import platform
 import re
@@ -170,6 +171,12 @@ def later_save_undoes_the_change():
                         ("lsvntque -c", ["lsvntque", "-c"])):
         r = cmd(*argv)
         c.check(f"undone by a later save: {label} names the block", DRIFTED in r.out + r.err, r)
+    # A user who cannot read the records of commands cut short is told of
+    # the block once, as of one.
+    r = cmd("lsvntque", "-c", user="plainuser")
+    c.check("undone by a later save: a plain user's list says it once",
+            r.rc == 0 and DRIFTED not in r.out + r.err and
+            (r.out + r.err).count(f"Queue {Q} was left half made") == 1, r)
     # The same device: only the definition is written, the block stays.
     r = run(change_queue(Q, "lp2"), env=ENV)
     c.check("undone by a later save: chvntque of the same device names it",
@@ -184,6 +191,7 @@ def main():
     if not c.check("strace is installed", shutil.which("strace") is not None):
         c.report()
     start_spooler(c)
+    run(["useradd", "-M", "plainuser"])
     for d in ("lp1", "lp2", "lp3"):
         c.result(f"mkvntdev {d}", cmd("mkvntdev", "-c", "-d", d, "-par", "-p", "/dev/lp0"), rc=0)
     c.result(f"mkvntque {Q}", run(make_queue(Q), env=ENV), rc=0)
