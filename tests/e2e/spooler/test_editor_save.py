@@ -170,7 +170,8 @@ def later_save_undoes_the_change():
     for label, argv in (("lsvntque -c -q", ["lsvntque", "-c", "-q", Q]),
                         ("lsvntque -c", ["lsvntque", "-c"])):
         r = cmd(*argv)
-        c.check(f"undone by a later save: {label} names the block", DRIFTED in r.out + r.err, r)
+        c.check(f"undone by a later save: {label} names the block once",
+                r.rc == 0 and (r.out + r.err).count(DRIFTED) == 1, r)
     # A user who cannot read the records of commands cut short is told of
     # the block once, as of one.
     r = cmd("lsvntque", "-c", user="plainuser")
@@ -179,8 +180,8 @@ def later_save_undoes_the_change():
             (r.out + r.err).count(f"Queue {Q} was left half made") == 1, r)
     # The same device: only the definition is written, the block stays.
     r = run(change_queue(Q, "lp2"), env=ENV)
-    c.check("undone by a later save: chvntque of the same device names it",
-            r.rc == 0 and DRIFTED in r.out + r.err, r)
+    c.check("undone by a later save: chvntque of the same device names it once",
+            r.rc == 0 and (r.out + r.err).count(DRIFTED) == 1, r)
     c.result("undone by a later save: change to lp1", run(change_queue(Q, "lp1"), env=ENV), rc=0)
     r = cmd("lsvntque", "-c", "-q", Q)
     c.check("after a change that makes the block anew: nothing named",
