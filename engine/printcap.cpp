@@ -37,6 +37,7 @@
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
 #include "runtime/system_files.h"
+#include "runtime/unique_fd.h"
 #include "runtime/whole_file.h"
 
 namespace {
@@ -347,6 +348,8 @@ int reportRewrite(ReplaceResult r, int err, const char* file, int missingMessage
         NLSShow(msg::VNTModifyError, MESSAGE_ERROR, tag, nullptr, file);
         return -1;
     case REPLACE_NO_FILE:
+        if (err == ENOLCK)
+            return -1;  // the lock's message alone
         NLSShow(missingMessage, MESSAGE_ERROR, tag, nullptr, file);
         break;
     case REPLACE_REFUSED:
@@ -683,6 +686,24 @@ bool printcapCarriesName(const char* name)
     return false;
 }
 
+void showBlockDrift(const char* queue)
+{
+    std::string definition = queueFilePath(queue), device, aliases, description;
+    if (!queueDefinitionUsable(queue, true) ||
+        readKeyValue(definition.c_str(), "device_name", device) != 0)
+        return;
+    // A file without these lines had none.
+    readKeyValue(definition.c_str(), "aliases_list", aliases);
+    readKeyValue(definition.c_str(), "printer_desc", description);
+    std::string made = printcapEntryText(queue, device.c_str(), aliases.c_str(),
+                                         description.c_str(), 0);
+    for (auto& [file, text] : printcapTexts()) {
+        std::string block;
+        if (removeBlockFromText(text, queue, &block) && !sameBlock(block, made))
+            NLSShow(msg::VNTPrintcapBlockDrifted, MESSAGE_INFO, "Q_R", nullptr, queue, file);
+    }
+}
+
 int checkPrintcapInclusions(const char* queue, const char* keptAliases)
 {
     std::vector<std::pair<const char*, std::string>> texts = printcapTexts();
@@ -714,7 +735,9 @@ int checkPrintcapInclusions(const char* queue, const char* keptAliases)
 
 int checkPrintcapFiles()
 {
-    for (const char* file : printcapFiles()) {
+    // printcap.local too where it is no regular file: what is in its place
+    // (a FIFO, a link the rule does not follow) is named, never passed over.
+    for (const char* file : {PRINTCAP_FILE, PRINTCAP_LOCAL_FILE}) {
         std::string text;
         if (ReadSystemFile(hostPath(file), kSystemFileLimit, text) == SYSTEM_FILE_REFUSED) {
             ShowPathRefused(MESSAGE_ERROR, "R_P");
@@ -726,8 +749,8 @@ int checkPrintcapFiles()
 
 bool printcapLocalExists()
 {
-    struct stat st;
-    return lstat(hostPath(PRINTCAP_LOCAL_FILE).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    UniqueFd fd;
+    return OpenSystemFile(hostPath(PRINTCAP_LOCAL_FILE), kSystemFileLimit, fd) == SYSTEM_FILE_OK;
 }
 
 int addPrintcapEntries(const char* queue, NodePtr* tree)

@@ -1,6 +1,6 @@
 // Printcap entries of the virtual queues (one framed block per queue between
 // marker lines, in /etc/printcap and in /etc/printcap.local when that is a
-// regular file), the device nodes /dev/.<device>, and the checks that names
+// regular file, reached by the rule for system files), the device nodes /dev/.<device>, and the checks that names
 // and texts pass before they reach a path, a printcap line or a definition
 // file.
 #pragma once
@@ -107,10 +107,12 @@ std::vector<std::string> blockNamesInText(const std::string& text, const char* q
 
 // 0 when /etc/printcap and /etc/printcap.local are missing or taken by the
 // rule for system files (runtime/system_files.h); else -1 after the
-// message that names what was refused. The queue commands ask it before
+// message that names what was refused (a printcap.local that is a FIFO or
+// another account's link too). The queue commands ask it before
 // anything changes.
 int checkPrintcapFiles();
-// True when /etc/printcap.local exists as a regular file.
+// True when /etc/printcap.local is a regular file the rule for system files
+// takes (a link into root's folders followed).
 bool printcapLocalExists();
 // True when /etc/printcap holds the queue's whole block as these values
 // make it (but for the date it was added).
@@ -119,6 +121,11 @@ bool printcapBlockIs(const char* queue, const char* device, const char* aliases,
 // True when /etc/printcap.local is a regular file holding the queue's whole
 // block.
 bool printcapLocalHasBlock(const char* queue);
+// Says of each printcap file whose whole block of the queue is not what the
+// queue's definition makes of it (but for its date) that it no longer
+// follows the definition: an editor's save undid a change. Nothing without
+// a definition that can be read. The list of queues asks it of each.
+void showBlockDrift(const char* queue);
 
 // ---- blocks as the store's record of its queues ---------------------------------
 // The queues whose whole blocks (both marker lines) a printcap text holds,

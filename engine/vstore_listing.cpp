@@ -98,12 +98,21 @@ StringVector* listVirtualQueues()
     directoryEntries(QUEUE_DIR, names);
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::vector<std::string> left;
     for (const std::string& name : names)
         if (std::optional<StoreName> checked = StoreName::tested(name.c_str())) {
             QueueFolder queue(std::move(*checked));
-            recoverQueue(queue);
+            if (recoverQueue(queue) == QUEUE_LEFT)
+                left.push_back(name);
         }
-    return listDirectoryOfType(QUEUE_DIR, QUEUE_TYPE);
+    StringVector* queues = listDirectoryOfType(QUEUE_DIR, QUEUE_TYPE);
+    // A block that an editor's later save made other than its queue's
+    // definition is named (once the definition passed as a queue's), where
+    // the queue was not named as left by a command cut short.
+    for (unsigned i = 0; queues != nullptr && i < queues->count; i++)
+        if (std::find(left.begin(), left.end(), queues->items[i]) == left.end())
+            showBlockDrift(queues->items[i]);
+    return queues;
 }
 
 namespace {

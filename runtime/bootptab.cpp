@@ -135,6 +135,10 @@ bool AddBootptabEntry(const char* host, const char* nettype, const char* hwaddr,
 
     enum { NONE, NO_TEMPLATE, TEMPLATE_REFUSED, DUPLICATE } refused = NONE;
     bool opened = false;
+    // A table kept as a link into root's folders is followed, as the
+    // printcap is; the link stays.
+    ReplaceOptions options;
+    options.followLink = true;
     ReplaceResult r = ReplaceFile(
         tablePath,
         [&](const std::string& old, bool existed, std::string& out) {
@@ -165,7 +169,7 @@ bool AddBootptabEntry(const char* host, const char* nettype, const char* hwaddr,
             out += add;
             return true;
         },
-        ReplaceOptions{});
+        options);
     int err = errno;
     if (refused == DUPLICATE) {
         NLSShow(msg::QVDupBootpEntry, MESSAGE_INFO, "duplicateBootpEntry", nullptr, host);
@@ -182,6 +186,8 @@ bool AddBootptabEntry(const char* host, const char* nettype, const char* hwaddr,
                 tablePath.c_str());
         return true;
     }
+    if (r == REPLACE_NO_FILE && err == ENOLCK)
+        return true;  // the lock's message alone
     if (r != REPLACE_DONE && !opened) {
         NLSShow(msg::QVOpenBootpError, MESSAGE_INFO, "cantOpenBootp", nullptr, tablePath.c_str());
         show_write_reason(err);

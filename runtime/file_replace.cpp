@@ -1,16 +1,19 @@
 // ReplaceFile: the file's folder reached by the rule for system files, the
-// rewrite lock, temporary file, rename, all relative to that folder, again
-// while the file changes under the rewrite; removal of the temporary files
-// that killed writers left behind.
+// rewrite lock, temporary file, exchange with the old file (checked to be
+// the one read), all relative to that folder, again while the file changes
+// under the rewrite; removal of the temporary files that killed writers
+// left behind.
 #include "runtime/file_replace.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <ctime>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "runtime/outside_files.h"
@@ -26,6 +29,10 @@ constexpr size_t kTempSuffix = 6;
 // How often a rewrite starts again when the file changed under it.
 constexpr int kRewriteRounds = 5;
 
+// Run after the rewrite's last look at the file, before its new file is
+// put in place (tests only).
+std::function<void()> beforePutInPlace;
+
 // What a rewrite works on: the file's folder and name, the path that names
 // it in a refusal.
 struct Target {
@@ -35,11 +42,12 @@ struct Target {
     const SystemPlace* place;  // null: a folder reached by the caller
 };
 
-// The old file as the rewrite read it.
+// The old file as the rewrite read it, and the descriptor it was read through.
 struct OldFile {
     std::string text;
     struct stat st = {};
     bool existed = false;
+    UniqueFd fd;
 };
 
 // Reads the old file of a rewrite: a regular file, not through a link,
@@ -73,6 +81,8 @@ ReplaceResult read_old(const Target& t, const ReplaceOptions& options, OldFile& 
     if (options.limit > 0) {
         CheckedRead r = ReadCheckedFd(fd.get(), options.limit, old.text, &old.st);
         old.existed = r == CHECKED_READ;
+        if (old.existed)
+            old.fd = std::move(fd);
         if (r == CHECKED_REFUSED)
             errno = EINVAL;
         return r == CHECKED_READ ? REPLACE_DONE : r == CHECKED_REFUSED ? REPLACE_REFUSED
@@ -82,6 +92,8 @@ ReplaceResult read_old(const Target& t, const ReplaceOptions& options, OldFile& 
     if (r == SYSTEM_FILE_OK)
         r = ReadBoundedFd(fd.get(), kSystemFileLimit, t.path, place.path(), old.text);
     old.existed = r == SYSTEM_FILE_OK;
+    if (old.existed)
+        old.fd = std::move(fd);
     return r == SYSTEM_FILE_OK ? REPLACE_DONE : r == SYSTEM_FILE_REFUSED ? REPLACE_REFUSED
                                                                          : REPLACE_NO_FILE;
 }
@@ -145,10 +157,90 @@ ReplaceResult write_temporary(const Target& t, const std::string& prefix, const 
     return result;
 }
 
-// One round of a rewrite: read, change, write, rename. REPLACE_CHANGED
-// when the file changed under it before its rename (nothing was renamed)
-// or right after (another writer's file is there now): the next round
-// makes the change again on what is there.
+// The file exchanged out of the file's place, now under name, is the one
+// the rewrite read: the same file, its size, time and text unchanged.
+bool exchanged_out_is_read(const Target& t, const std::string& name, const OldFile& old)
+{
+    struct stat out, now;
+    if (fstatat(t.dirfd, name.c_str(), &out, AT_SYMLINK_NOFOLLOW) != 0 ||
+        fstat(old.fd.get(), &now) != 0 || out.st_dev != old.st.st_dev ||
+        out.st_ino != old.st.st_ino || now.st_size != old.st.st_size ||
+        now.st_mtim.tv_sec != old.st.st_mtim.tv_sec ||
+        now.st_mtim.tv_nsec != old.st.st_mtim.tv_nsec)
+        return false;
+    // One byte more than was read tells a file written in place meanwhile.
+    std::string text(old.text.size() + 1, '\0');
+    size_t got = 0;
+    while (got < text.size()) {
+        ssize_t n = pread(old.fd.get(), &text[got], text.size() - got, (off_t)got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += (size_t)n;
+    }
+    return got == old.text.size() && text.compare(0, got, old.text) == 0;
+}
+
+// Another program's file was exchanged out to name: it goes back in place
+// (the rewrite's file comes out and goes), unless a still later one took
+// the place meanwhile, which then stays there.
+void put_back(const Target& t, const std::string& name, const struct stat& written)
+{
+    if (renameat2(t.dirfd, name.c_str(), t.dirfd, t.name.c_str(), RENAME_EXCHANGE) != 0) {
+        renameat(t.dirfd, name.c_str(), t.dirfd, t.name.c_str());
+        return;
+    }
+    struct stat out;
+    if (fstatat(t.dirfd, name.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (out.st_dev != written.st_dev || out.st_ino != written.st_ino))
+        renameat2(t.dirfd, name.c_str(), t.dirfd, t.name.c_str(), RENAME_EXCHANGE);
+    unlinkat(t.dirfd, name.c_str(), 0);
+}
+
+// Puts the temporary file name in the file's place. An old file is
+// exchanged with it, and the one exchanged out must be the one read: one
+// that another program put there or changed after the rewrite's last look
+// goes back (REPLACE_CHANGED, errno EAGAIN). A new file never takes the
+// place of one made meanwhile. Where the filesystem cannot exchange, a
+// plain rename. errno tells why it failed.
+ReplaceResult put_in_place(const Target& t, const std::string& name, const OldFile& old,
+                           const struct stat& written)
+{
+    unsigned flags = old.existed ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+    if (renameat2(t.dirfd, name.c_str(), t.dirfd, t.name.c_str(), flags) != 0) {
+        if (errno == EINVAL || errno == ENOSYS) {
+            // No exchange here: a last look, then a plain rename.
+            if (!unchanged(t, old)) {
+                errno = EAGAIN;
+                return REPLACE_CHANGED;
+            }
+            return renameat(t.dirfd, name.c_str(), t.dirfd, t.name.c_str()) == 0
+                       ? REPLACE_DONE
+                       : REPLACE_NO_WRITE;
+        }
+        if ((errno == ENOENT && old.existed) || (errno == EEXIST && !old.existed)) {
+            errno = EAGAIN;
+            return REPLACE_CHANGED;
+        }
+        return REPLACE_NO_WRITE;
+    }
+    if (!old.existed)
+        return REPLACE_DONE;
+    if (exchanged_out_is_read(t, name, old)) {
+        unlinkat(t.dirfd, name.c_str(), 0);
+        return REPLACE_DONE;
+    }
+    put_back(t, name, written);
+    errno = EAGAIN;
+    return REPLACE_CHANGED;
+}
+
+// One round of a rewrite: read, change, write, put in place.
+// REPLACE_CHANGED when the file changed under it before it was put in
+// place (the file is as the other program left it) or right after
+// (another writer's file is there now): the next round makes the change
+// again on what is there.
 ReplaceResult rewrite_round(const Target& t, const std::string& prefix, const ReplaceChange& change,
                             const ReplaceOptions& options)
 {
@@ -168,12 +260,14 @@ ReplaceResult rewrite_round(const Target& t, const std::string& prefix, const Re
     if (result == REPLACE_DONE && !unchanged(t, old)) {
         result = REPLACE_CHANGED;
         e = EAGAIN;
-    } else if (result == REPLACE_DONE &&
-               renameat(t.dirfd, name.c_str(), t.dirfd, t.name.c_str()) != 0) {
-        result = REPLACE_NO_WRITE;
+    } else if (result == REPLACE_DONE) {
+        if (beforePutInPlace)
+            beforePutInPlace();
+        result = put_in_place(t, name, old, written);
         e = errno;
     }
     if (result != REPLACE_DONE) {
+        // (Gone already where a file exchanged out went back in place.)
         if (!name.empty())
             unlinkat(t.dirfd, name.c_str(), 0);
         errno = e;
@@ -191,8 +285,10 @@ ReplaceResult rewrite_round(const Target& t, const std::string& prefix, const Re
 ReplaceResult rewrite(const Target& t, const ReplaceChange& change, const ReplaceOptions& options)
 {
     RootLock lock(REWRITE_LOCK);
-    if (!lock.ok())
+    if (!lock.ok()) {
+        errno = ENOLCK;  // the lock has said why
         return REPLACE_NO_FILE;
+    }
     // Every writer makes its temporary file only while it holds the lock
     // and renames it away before letting go: under the lock, any temporary
     // file of this file is the remains of a killed one.
@@ -206,6 +302,11 @@ ReplaceResult rewrite(const Target& t, const ReplaceChange& change, const Replac
 }
 
 }  // namespace
+
+void SetBeforePutInPlaceForTest(std::function<void()> hook)
+{
+    beforePutInPlace = std::move(hook);
+}
 
 int MakeTemporaryAt(int dirfd, const std::string& prefix, std::string& name)
 {

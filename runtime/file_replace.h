@@ -2,9 +2,13 @@
 // system files (runtime/system_files.h); under the rewrite lock (a file
 // only root can open, runtime/root_lock.h), the new contents go to a
 // temporary file "<dir>/.<name>.XXXXXX" in the same directory, which takes
-// the old file's owner and mode (or those given) and is then renamed over
-// it. A failure or a crash leaves the old file whole; the temporary file a
-// killed writer leaves goes at the next rewrite. The old file is looked at
+// the old file's owner and mode (or those given) and is then exchanged with
+// it (renameat2 RENAME_EXCHANGE; a plain rename where the filesystem has no
+// exchange). The file exchanged out must be the one read, unchanged, or it
+// goes back in place and the change is made again on it: an editor's save
+// that lands in between is never lost. A failure or a crash leaves the old
+// file whole; the temporary file a killed writer leaves goes at the next
+// rewrite. The old file is looked at
 // before it is opened and read without following a link, never waiting on
 // a FIFO or device, within its bound: anything but a regular file is
 // refused. A file that another program replaces or changes while the
@@ -51,7 +55,8 @@ enum ReplaceResult : int {
 
 // Takes the rewrite lock, removes stale temporary files of earlier
 // rewrites, reads the file and asks change for the new contents. On failure
-// errno tells why (a lock that could not be taken has said so).
+// errno tells why; ENOLCK: the rewrite lock could not be taken, which its
+// message has said (nothing more is due).
 ReplaceResult ReplaceFile(const std::string& path, const ReplaceChange& change,
                           const ReplaceOptions& options);
 // The same for the file name in the directory dirfd: the directory is used
@@ -65,6 +70,10 @@ ReplaceResult ReplaceFileAt(int dirfd, const std::string& name, const ReplaceCha
 // locked, read or replaced.
 int ReplaceFileLocked(const std::string& path, const ReplaceChange& change,
                       bool* changed = nullptr);
+
+// Runs hook in every rewrite after its last look at the file, right before
+// the new file is put in place (a test's editor saves there); empty: none.
+void SetBeforePutInPlaceForTest(std::function<void()> hook);
 
 // Makes a new file "<prefix>XXXXXX" (six random letters or digits) in the
 // directory dirfd, mode 0600, opened for writing; its name goes to name.

@@ -106,7 +106,7 @@ public:
         }
         // In a folder others may write, only an entry no one else can move.
         if (othersWrite(dirSt_) && !ours(st.st_uid))
-            return RefusePath(PathFault::Folder, path_, joined(at_, name), st);
+            return RefusePath(PathFault::SharedEntry, path_, joined(at_, name), st);
         if (S_ISLNK(st.st_mode) && (!last || followLast))
             return follow(name, st, todo);
         if (last)
@@ -214,7 +214,7 @@ SystemFile CheckSystemFd(int fd, const SystemPlace& place, size_t limit, const s
     if (!S_ISREG(st.st_mode))
         return RefusePath(PathFault::NotRegular, path, place.path(), st);
     if (place.shared && !ours(st.st_uid))
-        return RefusePath(PathFault::Folder, path, place.path(), st);
+        return RefusePath(PathFault::SharedEntry, path, place.path(), st);
     if ((unsigned long long)st.st_size > limit) {
         RefusePath(PathFault::TooLarge, path, place.path(), st);
         lastRefusal.limit = (long long)limit;
@@ -239,7 +239,8 @@ SystemFile OpenSystemFolder(const std::string& path, UniqueFd& fd)
     if (folderPasses(st) && (!place.shared || ours(st.st_uid)))
         return SYSTEM_FILE_OK;
     fd.reset();
-    return RefusePath(PathFault::Folder, path, place.path(), st);
+    return RefusePath(ours(st.st_uid) ? PathFault::Folder : PathFault::SharedEntry, path,
+                      place.path(), st);
 }
 
 SystemFile OpenSystemFile(const std::string& path, size_t limit, UniqueFd& fd, struct stat* seen)

@@ -27,8 +27,9 @@ constexpr size_t kSystemFileLimit = 8u << 20;
 // Why a path was refused.
 enum class PathFault {
     None,
-    Folder,      // a folder on the way is another user's or others can write it, or
-                 // an entry of a folder others can write is another user's
+    Folder,      // a folder on the way is another user's or others can write it
+    SharedEntry,  // an entry (file, link, folder) of a folder others can write is
+                  // another user's
     Link,        // a link where none is followed, or more links than a path may take
     NotRegular,  // a FIFO, device, socket or folder where a file was asked for
     TooLarge,    // a file larger than the bound

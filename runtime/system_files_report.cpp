@@ -20,6 +20,10 @@ void ShowPathRefused(int kind, const char* tag)
         NLSShow(msg::GENPathFolderRefused, kind, tag, nullptr, path, what,
                 owner.c_str(), (unsigned)(r.mode & 07777));
         break;
+    case PathFault::SharedEntry:
+        NLSShow(msg::GENPathSharedEntryRefused, kind, tag, nullptr, path, what,
+                owner.c_str());
+        break;
     case PathFault::Link:
         NLSShow(msg::GENPathLinkRefused, kind, tag, nullptr, path, what,
                 owner.c_str());

@@ -132,7 +132,7 @@ def linked_printcap(owner, folder):
             original)
 
 
-# ---- 2. what is no file in the printcap's place ----------------------------------------------
+# ---- 2. what is no file in the printcap's place; printcap.local as a link -----------------
 
 def not_a_file():
     original = read_text(PRINTCAP)
@@ -144,6 +144,47 @@ def not_a_file():
         remove(PRINTCAP)
     os.rename("/etc/printcap.kept", PRINTCAP)
     c.equal("not a file: printcap as it was", read_text(PRINTCAP), original)
+
+
+def printcap_local():
+    """/etc/printcap.local as a link into a folder of root's is followed as
+    the printcap is: a name an entry there carries is taken, and a new
+    queue's block goes to the file it names; a FIFO, or a link into a
+    folder of plainuser's, is named by every printcap command, never
+    passed over."""
+    local, site = "/etc/printcap.local", "/etc/site/printcap.local"
+    os.makedirs("/etc/site", exist_ok=True)
+    with open(site, "w") as f:
+        f.write("lq|site queue:\\\n\t:lp=/dev/null:\\\n\t:sd=/var/spool/lpd/lq:\n")
+    os.symlink(site, local)
+    label = "printcap.local a link into a folder of root's"
+    c.result(f"{label}: mkvntque of a name an entry there carries", bounded(make_queue("lq")),
+             rc=255, err="ERROR: Queue lq already exists.\n")
+    c.check(f"{label}: no queue lq", not os.path.exists(f"{QUEUES}/lq"))
+    c.result(f"{label}: mkvntque nq", bounded(make_queue("nq")), rc=0)
+    c.check(f"{label}: nq's block in the file the link names",
+            "Start of entry for nq" in read_text(site), read_text(site))
+    c.check(f"{label}: the link stays", os.path.islink(local))
+    c.result(f"{label}: rmvntque nq", cmd("rmvntque", "-c", "-q", "nq"), rc=0)
+    c.check(f"{label}: nq's block gone", "nq" not in read_text(site), read_text(site))
+    os.unlink(local)
+    shutil.rmtree("/etc/site")
+
+    def user_link():
+        os.makedirs("/home/plainuser", exist_ok=True)
+        shutil.chown("/home/plainuser", "plainuser", "plainuser")
+        os.chmod("/home/plainuser", 0o755)
+        os.symlink("/home/plainuser/printcap.local", local)
+
+    for what, make, said in (
+            ("a FIFO", lambda: os.mkfifo(local),
+             f"{local}, of root, is not a regular file"),
+            ("a link into plainuser's folder", user_link,
+             "/home/plainuser, on its way, belongs to plainuser")):
+        make()
+        refused_everywhere(f"printcap.local {what}",
+                           re.escape(f"ERROR: {local} was refused: {said}"), lambda: True)
+        remove(local)
 
 
 def huge_printcap(owner, path):
@@ -322,6 +363,7 @@ def main():
     linked_printcap(ACCOUNT, "/var/spool/lpd/hostlp")
     linked_printcap("plainuser", "/home/plainuser")
     not_a_file()
+    printcap_local()
     huge_printcap(ACCOUNT, PRINTCAP)
     huge_printcap("plainuser", "/etc/printcap.local")
     c.equal("printcap as it was", read_text(PRINTCAP), original)

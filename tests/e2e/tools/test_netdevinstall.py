@@ -358,9 +358,9 @@ os.symlink("/tmp/userdir/rc.local", RC_LOCAL)
 r = nd(["-n", "p", "-h", "h", "-d", "lp8"], "1\n")
 c.result("rc.local linked into a user's folder", r, rc=255,
          out=BANNER + PORT_Q + "1\nport = 1\n" + ABORT,
-         err=REFUSED.format(RC_LOCAL) + "/tmp/userdir, on its way, belongs to 4000000 "
-         "and has mode 0755; files are reached only through folders of root's that no one else "
-         "can write." + NOTHING)
+         err=REFUSED.format(RC_LOCAL) + "/tmp/userdir belongs to 4000000 and lies in a folder "
+         "that others may write, not root's alone; from such a folder only root's own files and "
+         "links are taken." + NOTHING)
 c.equal("rc.local linked: the user's file kept", read_text("/tmp/userdir/rc.local"),
         RC_LOCAL_START)
 c.check("rc.local linked: no rc.corvane", not os.path.exists(RC_CORVANE))

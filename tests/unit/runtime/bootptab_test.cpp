@@ -11,6 +11,7 @@
 
 #include "runtime/bootptab.h"
 #include "runtime/nls.h"
+#include "runtime/root_lock.h"
 #include "runtime/system_files.h"
 #include "spine_support.h"
 
@@ -134,6 +135,62 @@ TEST_F(Bootptab, WhatIsNoFileIsRefused)
         EXPECT_EQ(access(c.path == table ? tmpl.c_str() : table.c_str(), F_OK), -1);
         unlink(c.path.c_str());
     }
+}
+
+// The table kept as a link: followed into a folder of root's as the
+// printcap is (the entry goes to the file it names, the link stays); one
+// into another account's folder is refused, naming that folder, and the
+// file there stays as it was.
+TEST_F(Bootptab, ALinkIsFollowedByTheRule)
+{
+    const std::string kept = dir + "/kept";
+    const std::string real = kept + "/bootptab";
+    struct Case {
+        const char* what;
+        uid_t owner;      // of the folder the link leads into
+        std::string said;  // the first message ("": none)
+        std::string after;
+    } cases[] = {
+        {"into a folder of root's", 0, "", "# site\n" + entry},
+        {"into another account's folder", 4000000,
+         "ERROR: " + table + " was refused: " + kept + ", on its way, belongs to 4000000",
+         "# site\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(mkdir(kept.c_str(), 0755), 0);
+        write(real, "# site\n");
+        ASSERT_EQ(chown(kept.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(symlink(real.c_str(), table.c_str()), 0);
+        Shown().clear();
+        EXPECT_EQ(add("localhost"), !c.said.empty());
+        if (c.said.empty())
+            EXPECT_EQ(Shown().size(), 0u);
+        else
+            EXPECT_EQ(Shown().at(0).text.compare(0, c.said.size(), c.said), 0)
+                << Shown()[0].text;
+        EXPECT_EQ(read(real), c.after);
+        struct stat st;
+        ASSERT_EQ(lstat(table.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        unlink(table.c_str());
+        unlink(real.c_str());
+        rmdir(kept.c_str());
+    }
+}
+
+// A rewrite lock that cannot be taken says so, and nothing more is said.
+TEST_F(Bootptab, ABrokenLockSaysSoAlone)
+{
+    write(table, "# site\n");
+    const std::string lock = StateDirectory() + "/" + REWRITE_LOCK;
+    unlink(lock.c_str());
+    ASSERT_EQ(mkdir(lock.c_str(), 0700), 0);
+    EXPECT_TRUE(add("localhost"));
+    rmdir(lock.c_str());
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].text.compare(0, 15, "ERROR: The lock"), 0) << Shown()[0].text;
+    EXPECT_EQ(read(table), "# site\n");
 }
 
 TEST_F(Bootptab, FailedWriteNamesTheReasonAndKeepsTheTable)

@@ -3,8 +3,10 @@
 // system's reason, the file keeps its mode and owner, anything but a
 // regular file in its place is refused at once, a rewrite with a bound
 // takes only a file of root's with one link within it (checked and read
-// through one descriptor), and an flock that another process holds on the
-// file stops nothing.
+// through one descriptor), an flock that another process holds on the
+// file stops nothing, and an editor's save between the rewrite's last look
+// and its putting the new file in place is kept, with the change made on
+// it (on a filesystem without exchange too, up to a last look).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,11 +17,16 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <cstddef>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -304,6 +311,117 @@ TEST_F(Replace, AnFlockOnTheFileStopsNothing)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "old\nnew\n");
+}
+
+// An editor that saves (a new file renamed into place, or a write into the
+// file itself) after the rewrite's last look and before its new file is put
+// in place: the editor's file is what the change is made on, never lost; one
+// that keeps saving there keeps its file and the rewrite says so.
+TEST_F(Replace, AnEditorsSaveBeforeThePutIsKept)
+{
+    struct Case {
+        const char* what;
+        const char* before;  // the file before the rewrite (null: none)
+        bool inPlace;        // the editor writes into the file, not by rename
+        int saves;           // the rounds in which the editor saves
+        ReplaceResult result;
+        std::string text;
+    } cases[] = {
+        {"a save by rename", "old\n", false, 1, REPLACE_DONE, "edit 1\nnew\n"},
+        {"two saves by rename", "old\n", false, 2, REPLACE_DONE, "edit 2\nnew\n"},
+        {"a write in place", "old\n", true, 1, REPLACE_DONE, "old\nedit 1\nnew\n"},
+        {"a save where there was no file", nullptr, false, 1, REPLACE_DONE, "edit 1\nnew\n"},
+        {"a save at every round", "old\n", false, 100, REPLACE_CHANGED, "edit 5\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(path.c_str());
+        if (c.before != nullptr)
+            write("printcap", c.before);
+        int rounds = 0;
+        SetBeforePutInPlaceForTest([&]() {
+            if (++rounds > c.saves)
+                return;
+            std::string line = "edit " + std::to_string(rounds) + "\n";
+            if (c.inPlace) {
+                std::ofstream(path, std::ios::app) << line;
+            } else {
+                write("saved", line);
+                ASSERT_EQ(rename((dir + "/saved").c_str(), path.c_str()), 0);
+            }
+        });
+        ReplaceResult r = ReplaceFile(path, append("new\n"), ReplaceOptions{});
+        SetBeforePutInPlaceForTest(nullptr);
+        EXPECT_EQ(r, c.result);
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(), c.text);
+        // Neither the old file nor a new one is left beside it.
+        EXPECT_EQ(names(), std::vector<std::string>{"printcap"});
+    }
+}
+
+// Refuses renameat2 with flags in this process from now on, as a
+// filesystem without exchange does (EINVAL); plain renames still work.
+bool withoutExchange()
+{
+    const unsigned flagsWord = offsetof(struct seccomp_data, args[4]) +
+                               (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, flagsWord),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EINVAL & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {(unsigned short)(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// On a filesystem that cannot exchange, the rewrite renames as before,
+// after a last look: an editor's save before it is still taken up.
+TEST_F(Replace, WithoutExchangeAPlainRename)
+{
+    struct Case {
+        const char* what;
+        const char* before;  // null: no file
+        bool save;           // an editor saves by rename before the put
+        std::string text;
+    } cases[] = {
+        {"a file", "old\n", false, "old\nnew\n"},
+        {"no file", nullptr, false, "new\n"},
+        {"a save before the put", "old\n", true, "edit\nnew\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(path.c_str());
+        if (c.before != nullptr)
+            write("printcap", c.before);
+        pid_t child = fork();
+        if (child == 0) {
+            SetBeforePutInPlaceForTest([&]() {
+                if (!c.save)
+                    return;
+                write("saved", "edit\n");
+                (void)!rename((dir + "/saved").c_str(), path.c_str());
+                SetBeforePutInPlaceForTest(nullptr);
+            });
+            _exit(!withoutExchange() ? 2
+                  : ReplaceFile(path, append("new\n"), ReplaceOptions{}) == REPLACE_DONE ? 0
+                                                                                           : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(), c.text);
+        EXPECT_EQ(names(), std::vector<std::string>{"printcap"});
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The rule for the files root opens outside the store: links followed only
 // through folders of root's (or the user's) that no one else can write
-// (a sticky folder for entries of root's only), regular files only, never
-// waiting on a FIFO, reads within the bound; what was refused named with
-// its owner. ReplaceFile takes its folder by the same rule, and a file that
+// (a sticky folder for entries of root's only; a folder its group can
+// write is one others can), regular files only, never waiting on a FIFO,
+// reads within the bound; what was refused named with its owner. ReplaceFile takes its folder by the same rule, and a file that
 // another program replaces while it is rewritten is rewritten again, never
 // reported done without the change.
 #include <gtest/gtest.h>
@@ -120,7 +120,41 @@ TEST_F(SystemFiles, WhatTheRuleTakes)
              ASSERT_EQ(chown(at("tmp/real").c_str(), kStranger, kStranger), 0);
              ASSERT_EQ(symlink("tmp/real", at("file").c_str()), 0);
          },
-         SYSTEM_FILE_REFUSED, PathFault::Folder, "tmp/real", kStranger},
+         SYSTEM_FILE_REFUSED, PathFault::SharedEntry, "tmp/real", kStranger},
+        {"another user's link in a sticky folder, to root's file",
+         [&] {
+             folder("root", 0, 0755);
+             write("root/real", "text\n");
+             folder("tmp", 0, 01777);
+             ASSERT_EQ(symlink(at("root/real").c_str(), at("tmp/link").c_str()), 0);
+             ASSERT_EQ(lchown(at("tmp/link").c_str(), kStranger, kStranger), 0);
+             ASSERT_EQ(symlink("tmp/link", at("file").c_str()), 0);
+         },
+         SYSTEM_FILE_REFUSED, PathFault::SharedEntry, "tmp/link", kStranger},
+        {"another user's folder in a sticky folder",
+         [&] {
+             folder("tmp", 0, 01777);
+             folder("tmp/user", kStranger, 0755);
+             write("tmp/user/real", "text\n");
+             ASSERT_EQ(symlink("tmp/user/real", at("file").c_str()), 0);
+         },
+         SYSTEM_FILE_REFUSED, PathFault::SharedEntry, "tmp/user", kStranger},
+        {"a link into a folder of root's that its group can write",
+         [&] {
+             folder("group", 0, 0775);
+             write("group/real", "text\n");
+             ASSERT_EQ(symlink("group/real", at("file").c_str()), 0);
+         },
+         SYSTEM_FILE_REFUSED, PathFault::Folder, "group", 0},
+        {"a link into a sticky folder of root's that only its group can write, to another "
+         "user's file",
+         [&] {
+             folder("shared", 0, 01770);
+             write("shared/real", "text\n");
+             ASSERT_EQ(chown(at("shared/real").c_str(), kStranger, kStranger), 0);
+             ASSERT_EQ(symlink("shared/real", at("file").c_str()), 0);
+         },
+         SYSTEM_FILE_REFUSED, PathFault::SharedEntry, "shared/real", kStranger},
         {"a FIFO", [&] { ASSERT_EQ(mkfifo(at("file").c_str(), 0644), 0); }, SYSTEM_FILE_REFUSED,
          PathFault::NotRegular, "file", 0},
         {"a link to /dev/zero",
@@ -169,6 +203,10 @@ TEST_F(SystemFiles, RefusalsAreNamed)
     ASSERT_EQ(symlink(at("spool/printcap").c_str(), at("printcap").c_str()), 0);
     write("big", "");
     ASSERT_EQ(truncate(at("big").c_str(), 2000), 0);
+    folder("tmp", 0, 01777);
+    write("tmp/real", "text\n");
+    ASSERT_EQ(chown(at("tmp/real").c_str(), kStranger, kStranger), 0);
+    ASSERT_EQ(symlink("tmp/real", at("sticky").c_str()), 0);
     struct Case {
         const char* name;
         std::string text;
@@ -177,6 +215,10 @@ TEST_F(SystemFiles, RefusalsAreNamed)
                          ", on its way, belongs to 4000000 and has mode 0755; files are reached "
                          "only through folders of root's that no one else can write. Nothing "
                          "was read or changed.\n"},
+        {"sticky", "ERROR: " + at("sticky") + " was refused: " + at("tmp/real") +
+                       " belongs to 4000000 and lies in a folder that others may write, not "
+                       "root's alone; from such a folder only root's own files and links are "
+                       "taken. Nothing was read or changed.\n"},
         {"big", "ERROR: " + at("big") + " was refused: " + at("big") +
                     ", of root, holds 2000 bytes, more than the 1000 that such a file may hold. "
                     "Nothing was read or changed.\n"},

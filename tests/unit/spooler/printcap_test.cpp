@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -375,6 +376,76 @@ TEST_F(PrintcapFile, LocalFileOnlyWhenRegular)
     EXPECT_NE(readFile(at("/etc/printcap.local")).find("q2|x|y:"), std::string::npos);
     EXPECT_EQ(readFile(at("/etc/printcap.local")).find("q1"), std::string::npos);
     freeTree(tree);
+}
+
+// What stands as /etc/printcap.local: a link into root's folders is
+// followed as the printcap's is (the queue's block goes to the file it
+// names, and a name an entry there carries is taken); anything else the
+// rule does not take is named before anything changes, never passed over.
+TEST_F(PrintcapFile, LocalFileByTheRule)
+{
+    const std::string local = at("/etc/printcap.local");
+    const std::string site = at("/etc/site/printcap.local");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool taken;         // printcap.local is there: blocks go into site
+        const char* named;  // the refusal names this (null: none)
+    } cases[] = {
+        {"a link into a folder of root's",
+         [&] { ASSERT_EQ(symlink("site/printcap.local", local.c_str()), 0); }, true, nullptr},
+        {"a link to nothing", [&] { ASSERT_EQ(symlink("site/none", local.c_str()), 0); }, false,
+         nullptr},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(local.c_str(), 0644), 0); }, false,
+         "is not a regular file"},
+        {"a link into another account's folder",
+         [&] {
+             ASSERT_EQ(chown(at("/etc/site").c_str(), 4000000, 4000000), 0);
+             ASSERT_EQ(symlink("site/printcap.local", local.c_str()), 0);
+         },
+         false, "belongs to 4000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(std::system(("rm -rf '" + local + "' '" + at("/etc/site") + "'").c_str()), 0);
+        ASSERT_EQ(mkdir(at("/etc/site").c_str(), 0755), 0);
+        writeFile(at("/etc/printcap"), "");
+        writeFile(site, "lp|shared:\\\n\t:lp=/dev/lp0:\n");
+        c.make();
+        shownMessages().clear();
+        EXPECT_EQ(checkPrintcapFiles(), c.named ? -1 : 0);
+        EXPECT_EQ(c.named != nullptr && messageShown(c.named), c.named != nullptr);
+        if (c.named != nullptr)
+            EXPECT_TRUE(messageShown("/etc/printcap.local")) << shownMessages()[0].text;
+        EXPECT_EQ(printcapLocalExists(), c.taken);
+        EXPECT_EQ(printcapCarriesName("shared"), c.taken);
+        if (!c.taken)
+            continue;
+        NodePtr* tree = makeTree({{"device_name", "lp1"}, {"aliases_list", ""}, {"printer_desc", "d"}});
+        ASSERT_EQ(addPrintcapEntries("q1", tree), 0);
+        freeTree(tree);
+        EXPECT_NE(readFile(site).find("q1:\\\n"), std::string::npos);
+        struct stat st;
+        ASSERT_EQ(lstat(local.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+    }
+    ASSERT_EQ(std::system(("rm -rf '" + local + "' '" + at("/etc/site") + "'").c_str()), 0);
+}
+
+// A rewrite lock that cannot be taken: its message alone, the printcap
+// as it was.
+TEST_F(PrintcapFile, ABrokenLockSaysSoAlone)
+{
+    writeFile(at("/etc/printcap"), "# host\n");
+    const std::string lock = at("/var/lib/corvane/rewrite.lock");
+    ASSERT_EQ(std::system(("mkdir -p '" + lock + "'").c_str()), 0);
+    shownMessages().clear();
+    EXPECT_EQ(writePrintcapEntry("q1", "lp1", "", "d", "/etc/printcap"), -1);
+    rmdir(lock.c_str());
+    ASSERT_EQ(shownMessages().size(), 1u);
+    EXPECT_EQ(shownMessages()[0].text.compare(0, 15, "ERROR: The lock"), 0)
+        << shownMessages()[0].text;
+    EXPECT_EQ(readFile(at("/etc/printcap")), "# host\n");
 }
 
 TEST_F(PrintcapFile, ReplaceKeepsOldBlockWhenAbsent)

@@ -402,6 +402,54 @@ TEST_F(Store, ChangeQueueReplacesEntryOnlyWhenNeeded)
         freeTree(t);
 }
 
+// A block that an editor's save made other than the queue's definition
+// (after the change that wrote it was reported) is named when the queues
+// are listed (as every queue command but mkvntque does), file by file; one that follows it, but
+// for the date it was added, is not.
+TEST_F(Store, ABlockThatNoLongerFollowsItsDefinitionIsNamed)
+{
+    mkdir(at("/var/spool/corvane/vir_queues/q1").c_str(), 0755);
+    writeFile(at("/var/spool/corvane/vir_queues/q1/.q1"),
+              "queue_name=q1\ndevice_name=lp1\naliases_list=a1\nprinter_desc=desk\n");
+    const std::string follows = printcapEntryText("q1", "lp1", "a1", "desk", 86400);
+    struct Case {
+        const char* what;
+        std::string printcap, local;  // local "": no printcap.local
+        std::vector<std::string> named;
+    } cases[] = {
+        {"as the definition makes it", follows, "", {}},
+        {"an older device", printcapEntryText("q1", "lp9", "a1", "desk", 0), "",
+         {"/etc/printcap"}},
+        {"aliases taken out", printcapEntryText("q1", "lp1", "", "desk", 0), "",
+         {"/etc/printcap"}},
+        {"another description", printcapEntryText("q1", "lp1", "a1", "hall", 0), "",
+         {"/etc/printcap"}},
+        {"printcap.local behind", follows, printcapEntryText("q1", "lp9", "a1", "desk", 0),
+         {"/etc/printcap.local"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        spooler("q1");
+        writeFile(at("/etc/printcap"), "# host\n" + c.printcap);
+        unlink(at("/etc/printcap.local").c_str());
+        if (!c.local.empty())
+            writeFile(at("/etc/printcap.local"), c.local);
+        shownMessages().clear();
+        StringVector* listed = listVirtualQueues();
+        ASSERT_NE(listed, nullptr);
+        EXPECT_EQ(listed->count, 1u);
+        StringVectorFree(&listed);
+        std::vector<std::string> named;
+        for (const Shown& m : shownMessages())
+            if (m.text.find("no longer says what the queue's definition does") !=
+                std::string::npos)
+                named.push_back(m.text.substr(m.text.find(" in ") + 4,
+                                              m.text.find(" no longer") - m.text.find(" in ") - 4));
+        EXPECT_EQ(named, c.named);
+    }
+    unlink(at("/etc/printcap.local").c_str());
+}
+
 // A queue whose printcap block was edited by hand (a marker line gone) is
 // no orphan: its removal is refused with message 536 naming the file, and
 // nothing changes.
