@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -31,8 +32,11 @@
 #include <vector>
 
 #include "engine/printcap_read.h"
+#include "engine/queue_folder.h"
+#include "engine/store_name.h"
 #include "engine/vstore.h"
 #include "engine/vstore_files.h"
+#include "engine/vstore_parts.h"
 #include "runtime/file_replace.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
@@ -688,13 +692,17 @@ bool printcapCarriesName(const char* name)
 
 void showBlockDrift(const char* queue)
 {
-    std::string definition = queueFilePath(queue), device, aliases, description;
-    if (!queueDefinitionUsable(queue, true) ||
-        readKeyValue(definition.c_str(), "device_name", device) != 0)
+    std::optional<StoreName> name = StoreName::tested(queue);
+    if (!name)
+        return;
+    QueueFolder folder(std::move(*name));
+    std::string definition, device, aliases, description;
+    if (!queueDefinitionUsable(folder, definition, true) ||
+        !vstore::definitionValue(definition, "device_name", device))
         return;
     // A file without these lines had none.
-    readKeyValue(definition.c_str(), "aliases_list", aliases);
-    readKeyValue(definition.c_str(), "printer_desc", description);
+    vstore::definitionValue(definition, "aliases_list", aliases);
+    vstore::definitionValue(definition, "printer_desc", description);
     std::string made = printcapEntryText(queue, device.c_str(), aliases.c_str(),
                                          description.c_str(), 0);
     for (auto& [file, text] : printcapTexts()) {

@@ -121,7 +121,7 @@ TEST_F(OutputFiles, WhatRootWrites)
              write("shared/out", "theirs\n");
              ASSERT_EQ(chown(at("shared/out").c_str(), kStranger, kStranger), 0);
          },
-         "shared/out", OutputStart::Append, SYSTEM_FILE_REFUSED, PathFault::Folder, "shared/out",
+         "shared/out", OutputStart::Append, SYSTEM_FILE_REFUSED, PathFault::SharedEntry, "shared/out",
          ""},
         {"root's new file in a shared folder", [&] { folder("shared", 0, 01777); },
          "shared/out", OutputStart::Empty, SYSTEM_FILE_OK, PathFault::None, "", ""},
