@@ -47,7 +47,7 @@ void say_place_refused()
                      "halvern_filter: %s was refused: the folder %s on its way belongs to %s "
                      "and has mode %04o\n",
                      kFilterScript, what.c_str(), owner.c_str(), (unsigned)(r.mode & 07777));
-    else if (r.fault == PathFault::Folder)
+    else if (r.fault == PathFault::Folder || r.fault == PathFault::SharedEntry)
         std::fprintf(stderr,
                      "halvern_filter: %s was refused: %s, of %s, lies in a folder others may "
                      "write\n",
