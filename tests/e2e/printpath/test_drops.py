@@ -134,6 +134,10 @@ sender_cases = [
      False),
     ("netsend: a print server that closes at the end of the job", "netsend", ["--close-on-eoj"], SMALL,
      False, 1, False),
+    # (its close well after the last acknowledgement, within netsend's hold:
+    # the grace after it is waited out whole, whatever wait began before)
+    ("netsend: a print server that closes a moment after the end of the job", "netsend",
+     ["--close-on-eoj", "--pause-before-close", "0.3"], SMALL, False, 1, False),
     ("filter: reset after 30,025 bytes", "filter", RESET, SMALL, False, 2, True),
     ("filter: closed with bytes unread", "filter", UNREAD, HUGE, False, 4, True),
     ("filter: a print server that pauses", "filter", ["--pause-after-bytes", "100000"], SMALL, False, 1,
