@@ -24,7 +24,7 @@ TOKEN = re.compile(r'''
   | (?P<other>[^\w\n"'/.]+|.)
 ''', re.S | re.X)
 DIRECTIVE = re.compile(r'\s*(?:#|%:)\s*(include_next|include|import)\b\s*(.*)', re.S)
-# Any directive, by its name; the macro a #define names.
+# Any directive: its name and what follows it.
 ANY_DIRECTIVE = re.compile(r'\s*(?:#|%:)\s*(\w+)\s*(.*)', re.S)
 OPENS = {"if", "ifdef", "ifndef"}
 BRANCHES = {"elif", "elifdef", "elifndef", "else"}
