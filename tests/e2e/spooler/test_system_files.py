@@ -293,7 +293,8 @@ def linked_status_file(q, status):
     os.chmod(canary, 0o660)
     os.unlink(status)
     os.link(canary, status)
-    for label, argv in (("chvntque", change_queue(q, "lp2")), ("chvntque back", change_queue(q, "lp1"))):
+    # (the queue is on lp2 here: each change stops and starts it)
+    for label, argv in (("chvntque to lp1", change_queue(q, "lp1")), ("chvntque to lp2", change_queue(q, "lp2"))):
         r = bounded(argv)
         c.result(f"status file linked: {label}", r, rc=0)
         st = os.stat(canary)
