@@ -184,9 +184,13 @@ JobClosing close_after_job(int data_fd, int& ir_fd, const std::string& printer_h
             progress = Progress(wait_seconds * 1000);
             continue;
         }
-        if (progress.left() == 0)
+        // A print server that closed with everything acknowledged is given
+        // the whole grace for a reset: its end, not the wait for progress
+        // (which may run out first), says whether the job was taken.
+        bool grace = e.peer_close_ms >= 0 && e.unacknowledged == 0;
+        if (progress.left() == 0 && !grace)
             break;
-        long long wait = progress.left();
+        long long wait = grace ? e.peer_close_ms + kCloseGraceMs - now : progress.left();
         if (e.peer_close_ms >= 0 || e.unacknowledged > 0)
             wait = wait < kAckLookMs ? wait : kAckLookMs;
         if (e.shutdown_ms < 0 && e.peer_close_ms < 0 && all_acked_ms >= 0 && all_acked_ms + hold_ms - now < wait)

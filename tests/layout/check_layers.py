@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Layer check of a built tree: a library may include only headers of the
 layers below it (and of its own directory). It reads what the compiler
-itself included, so an include counts however it is written. Lists every
-offence and fails when there is one.
+itself included, so an include counts however it is written, and refuses
+an include that a conditional holds, so that what no build compiles cannot
+hide one. Lists every offence and fails when there is one.
 
     check_layers.py --build BUILD [ROOT]   ROOT: the sources (default: the
                                            repository); BUILD: its Ninja
@@ -34,8 +35,13 @@ What is checked (`ninja` on the path reads the build's lists):
   layer's header that only higher layers include is held to its own layer;
   one that does not preprocess alone is refused, as it cannot be checked;
 - an include whose operand is a macro (a computed include) in a file of a
-  layer that the compiler read: refused, as it names different headers in
-  different places (directives.py reads the directives however written);
+  layer (one the compiler read, or any C or C++ file of the layers'
+  directories): refused, as it names different headers in different
+  places; and one that a conditional holds (#if, #ifdef, #ifndef and their
+  branches; the file's include guard aside): refused, since a build whose
+  compiler or configuration skips the branch (a g++ build and
+  "#ifdef __clang__") never checks what it brings in (directives.py reads
+  the directives however written);
 - symbolic links in the layers' directories: refused, since after a link
   ".." leads elsewhere than Ninja's spelling of the path says.
 """
@@ -48,7 +54,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from directives import computed_includes  # noqa: E402
+from directives import computed_includes, conditional_includes  # noqa: E402
 
 LAYERS = [
     ["runtime"],
@@ -60,6 +66,7 @@ LAYERS = [
 ]
 RANK = {d: i for i, layer in enumerate(LAYERS) for d in layer}
 SOURCE_SUFFIXES = (".cpp", ".cc", ".cxx", ".c")
+C_FAMILY_SUFFIXES = SOURCE_SUFFIXES + (".h", ".hh", ".hpp", ".hxx", ".inc", ".ipp", ".tcc")
 # Options of a compile command that name its output or its dependency file.
 OUTPUT_OPTIONS_WITH_VALUE = {"-o", "-MF", "-MT", "-MQ"}
 OUTPUT_OPTIONS = {"-c", "-MD", "-MMD", "-MP"}
@@ -67,7 +74,8 @@ OUTPUT_OPTIONS = {"-c", "-MD", "-MMD", "-MP"}
 
 class Offence:
     """One finding: kind "include" (brings in a header of a layer above or
-    beside), "computed", "nofile" (a dependency Ninja names as no file),
+    beside), "computed", "conditional" (an include a conditional holds),
+    "nofile" (a dependency Ninja names as no file),
     "unbuilt" (no dependency list), "unchecked" (a header that would not
     preprocess alone) or "link"."""
 
@@ -277,23 +285,42 @@ def header_offences(tree, objects, checked):
         return [f for found in pool.map(alone, work) for f in found]
 
 
-def directive_offences(tree, objects):
-    """Computed includes in the files of the layers that the compiler read."""
+def layer_files(tree, objects):
+    """The files of the layers whose directives are read: every one the
+    compiler read for an object of this build, and every C or C++ source or
+    header in the layers' directories, built here or not."""
     files = set()
     for o in objects:
         for path in [o.source] + (o.deps or []):
             spot = tree.place(path)
             if spot is not None and spot[1] in RANK:
                 files.add(spot[0])
+    for top in RANK:
+        for dirpath, dirnames, filenames in os.walk(os.path.join(tree.root, top)):
+            for name in filenames:
+                path = os.path.join(dirpath, name)
+                if name.endswith(C_FAMILY_SUFFIXES) and not os.path.islink(path):
+                    files.add(os.path.realpath(path))
+    return sorted(files)
+
+
+def directive_offences(tree, objects):
+    """Computed includes, and includes a conditional holds, in the files of
+    the layers."""
     found = []
-    for real in sorted(files):
+    for real in layer_files(tree, objects):
         with open(real, encoding="utf-8", errors="replace") as f:
             text = f.read()
         for line, directive in computed_includes(text):
             found.append(Offence(tree.shown(real), "computed",
                                  f"{directive}  (a computed include, which names its header "
                                  "only where it is expanded)", line))
-    return found
+        for line, directive, condition in conditional_includes(text):
+            found.append(Offence(tree.shown(real), "conditional",
+                                 f"{directive}  (under \"{condition}\": a build whose compiler "
+                                 "or configuration skips the branch never checks it; include it "
+                                 "unconditionally)", line))
+    return sorted(found, key=lambda f: (f.path, f.line))
 
 
 def link_offences(tree):

@@ -2,11 +2,13 @@
 joined where a backslash ends one, comments replaced by a space (a block
 comment over several lines makes one line of them), string, character and
 raw string literals skipped, "#" or the digraph "%:" and any comments between
-it and the directive's name. The layer check reads them only for the
-includes whose operand is a macro (computed includes); what the others bring
-in it takes from the compiler."""
+it and the directive's name. The layer check reads them for the includes
+whose operand is a macro (computed includes) and for those a conditional
+holds (a build checks only the branches its compiler and configuration
+take); what the others bring in it takes from the compiler."""
 
 import bisect
+import functools
 import re
 
 # One token of the joined text; comments and literals whole, so that what
@@ -19,9 +21,13 @@ TOKEN = re.compile(r'''
   | (?P<number>\.?\d(?:[eEpP][+-]|'\w|[\w.])*)
   | (?P<word>\w+)
   | (?P<newline>\n)
-  | (?P<other>.)
+  | (?P<other>[^\w\n"'/.]+|.)
 ''', re.S | re.X)
 DIRECTIVE = re.compile(r'\s*(?:#|%:)\s*(include_next|include|import)\b\s*(.*)', re.S)
+# Any directive: its name and what follows it.
+ANY_DIRECTIVE = re.compile(r'\s*(?:#|%:)\s*(\w+)\s*(.*)', re.S)
+OPENS = {"if", "ifdef", "ifndef"}
+BRANCHES = {"elif", "elifdef", "elifndef", "else"}
 # A backslash that ends a line (blanks after it included, as gcc joins it).
 SPLICE = re.compile(r'\\[ \t]*\r?\n')
 
@@ -44,12 +50,20 @@ def joined(text):
     pieces.append(text[last:])
     whole = "".join(pieces)
 
+    # Asked in the order of the text: each count starts where the last ended.
+    last = {"at": 0, "line": 1, "piece": 0}
+
     def line_of(at):
         i = bisect.bisect_right(starts, at) - 1
-        return lines[i] + whole.count("\n", starts[i], at)
+        if i != last["piece"] or at < last["at"]:
+            last.update(at=starts[i], line=lines[i], piece=i)
+        last["line"] += whole.count("\n", last["at"], at)
+        last["at"] = at
+        return last["line"]
     return whole, line_of
 
 
+@functools.lru_cache(maxsize=1)
 def logical_lines(text):
     """(first line, text) of each line once comments and literals are
     dealt with; a literal stands as a placeholder of its kind."""
@@ -83,4 +97,49 @@ def computed_includes(text):
         m = DIRECTIVE.match(code)
         if m and m.group(2).strip() and m.group(2)[0] not in '"<':
             found.append((line, " ".join(code.split())))
+    return found
+
+
+def include_guard(directives):
+    """The (opening, closing) indexes of the file's include guard among its
+    directives: "#ifndef G" first, "#define G" next, and its "#endif" last;
+    None when the file has none."""
+    if len(directives) < 3 or directives[0][0] != "ifndef" or directives[1][0] != "define":
+        return None
+    guard = directives[0][1].split()
+    if not guard or directives[1][1].split()[:1] != guard[:1]:
+        return None
+    depth = 0
+    for i, (name, _) in enumerate(directives):
+        depth += name in OPENS
+        depth -= name == "endif"
+        if depth == 0:
+            return (0, i) if i == len(directives) - 1 else None
+    return None
+
+
+def conditional_includes(text):
+    """(line, directive, condition) of each include that a conditional
+    (#if, #ifdef, #ifndef, and their #elif and #else branches) holds, the
+    file's include guard aside: a build whose compiler or configuration
+    does not take the branch never sees it. The condition is the innermost
+    one's, as written."""
+    directives = []
+    for line, code in logical_lines(text):
+        m = ANY_DIRECTIVE.match(code)
+        if m:
+            directives.append((m.group(1), " ".join(m.group(2).split()), line, code))
+    guard = include_guard([(name, rest) for name, rest, _, _ in directives])
+    found, held = [], []
+    for i, (name, rest, line, code) in enumerate(directives):
+        if guard and i in guard:
+            continue
+        if name in OPENS:
+            held.append(f"#{name} {rest}")
+        elif name in BRANCHES and held:
+            held[-1] = f"#{name} {rest}".rstrip()
+        elif name == "endif" and held:
+            held.pop()
+        elif DIRECTIVE.match(code) and held:
+            found.append((line, " ".join(code.split()), held[-1]))
     return found

@@ -169,6 +169,22 @@ SELF_TEST_CASES = [
     ("engine/a.cpp", '#inc\\\nlude "../charui/screen.h"', "include"),
     ("engine/a.cpp", '// \\\n#include "../charui/screen.h"', ""),
     ("engine/a.cpp", '#define UP "../model/nodes.h"\n#inc\\\nlude UP', "computed"),
+    # includes a conditional holds: refused in the layers' code, whether
+    # the branch is taken here or not (the fixture's build is no clang one
+    # whatever its compiler: a g++ build skips what clang's takes)
+    ("engine/a.cpp", '#ifdef __clang__\n#include "../charui/screen.h"\n#endif', "conditional"),
+    ("engine/a.cpp", '#if CORVANE_SOMETHING\n#include "charui/screen.h"\n#endif', "conditional"),
+    ("engine/a.cpp", '#ifndef CORVANE_SOMETHING\n#include "../charui/screen.h"\n#endif',
+     "conditional,include"),
+    ("engine/a.cpp", '#ifdef __GNUC__\n#else\n#include "../model/nodes.h"\n#endif', "conditional"),
+    ("engine/a.cpp", '#if 0\n#elif defined CORVANE_SOMETHING\n#include <cstdio>\n#endif', "conditional"),
+    ("engine/a.h", '#ifndef A_H\n#define A_H\n#include "../model/nodes.h"\n#endif', ""),
+    ("engine/a.h", '#ifndef A_H\n#define A_H\n#ifdef __clang__\n#include "../charui/screen.h"\n'
+     '#endif\n#endif', "conditional"),
+    ("engine/a.h", '#ifndef A_H\n#define A_H\n#endif\n#ifdef __clang__\n#include "../model/nodes.h"\n#endif',
+     "conditional"),
+    ("engine/a.cpp", '%:ifdef __clang__\n/**/%:include "../model/nodes.h"\n#endif', "conditional"),
+    ("tools/x/a.cpp", '#ifdef __clang__\n#include "../../program/startup.h"\n#endif', ""),
     # a symbolic link in a layer (the text: where it points)
     ("engine/lnk", "-> ../charui", "link"),
 ]
@@ -233,8 +249,10 @@ def make_fixture(root, compiler):
         write(root, tagged(includer, n), line.format(path=path))
         sources.append(tagged(includer, n))
     # Preprocessed only: the dependency list is all the check needs of it.
+    # Clang's own macro is taken away: its branches are skipped as in a g++
+    # build.
     lines = ["rule cxx",
-             f"  command = {shlex.quote(compiler)} $flags -MD -MF $out.d -E $in -o $out",
+             f"  command = {shlex.quote(compiler)} -U__clang__ $flags -MD -MF $out.d -E $in -o $out",
              "  depfile = $out.d", "  deps = gcc"]
     for path in sources:
         flags = " ".join(f"-I{d}" for d in searched[library_of(path)[0]])

@@ -55,7 +55,8 @@ unread (the "close-unread-cue" event counts them at the FIN and at the
 close). --pause-after-bytes stops reading the first data connection for
 --pause-seconds once that many bytes were read, then reads on ("pause-cue").
 --close-on-eoj closes the data connection as soon as a job's end-of-job packet
-was read. --idle-close closes (orderly, nothing unread) every data connection that
+was read (--pause-before-close seconds later: a print server that finishes
+the job first). --idle-close closes (orderly, nothing unread) every data connection that
 has received nothing for that many seconds, as a print server's port
 time-out does ("idle-close"). --read-rate makes a slow printer: each data
 connection is read at no more than that many bytes a second; --rcvbuf sets
@@ -425,6 +426,7 @@ def npa_session(r, sock, conn_id, chatter):
                 COUNTERS["jobs"] += 1
                 JOBS_DONE.notify_all()
             if ARGS.close_on_eoj:
+                time.sleep(ARGS.pause_before_close)
                 event(ev="close-on-eoj", conn=conn_id)
                 return
             if ARGS.at_end:

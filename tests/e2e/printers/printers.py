@@ -22,6 +22,8 @@ ENV = {"LANG": "C", "LC_MESSAGES": None, "LC_ALL": None, "DISPLAY": None,
        "ASAN_OPTIONS": "detect_leaks=0"}
 CONNECTED = "{0}: Connecting to Corvane server localhost ...Connected.\n"
 
+# A datagram's flag of a resent request.
+RETRANSMIT = 0x04
 # Feature bits of printer entries.
 REG_STATUS, REG_OPPANEL, RESET_ADAPTER = 0x80, 0x20, 0x08
 
@@ -229,14 +231,19 @@ class Standin(clientlib.Standin):
                          log=os.path.join(WORK, name + ".log"))
 
     def requests(self):
-        """(command, sub, data bytes) of every request datagram taken, in order."""
+        """(command, sub, data bytes) of every request datagram taken, in
+        order: each first sending, and a resent one (its flag 0x04) only
+        where no sending of it came in before. A sending is told from a
+        resending by that flag, never by its numbers alone: every program
+        numbers its requests from 1 again, and a later program may be given
+        the port of an earlier one."""
         out = []
         seen = set()
         for d in self.datagrams():
             if "command" not in d or d["flags"] & 0xC3 or d.get("dropped"):
                 continue
             key = (d["from"], d["cli"], d["seq"])
-            if key in seen:
+            if d["flags"] & RETRANSMIT and key in seen:
                 continue
             seen.add(key)
             out.append((d["command"], d["sub"], bytes.fromhex(d["data"])))

@@ -8,6 +8,11 @@ import os
 from printers import SRC, Checker, Standin, command, printer, run
 
 c = Checker()
+# Every program here is given the same local port (this test's own network
+# namespace), as a host may give a later program the port of an earlier one:
+# the stand-in's record tells their requests apart all the same.
+with open("/proc/sys/net/ipv4/ip_local_port_range", "w") as f:
+    f.write("40000 40000")
 DEVICES = "/var/spool/corvane/vir_devices"
 c.result("spooler started", run([os.path.join(SRC, "tests/lib/spooler.sh"), "start", "lprng"],
                                 timeout=60), rc=0)

@@ -2,8 +2,9 @@
 """netsend and netpty in filter mode against print servers that end a job's
 connection in every order: one that stops reading near the end of the job,
 closes its side (in the middle of the job, once all of its data came, or as
-netsend's end of job reaches it) and resets 0.3 to 4 seconds later, before
-or after the job's input ended; one that takes the whole job and then
+netsend's end of job reaches it, also just before the program's closing
+begins) and resets 0.3 to 4 seconds later, before or after the job's input
+ended; one that takes the whole job and then
 resets; one that closes in the middle of the job while its input waits.
 Each is a lost job: the notice, status 1 (the status the spoolers try
 again), never 0, and never a second connection. A slow but steady print
@@ -30,6 +31,9 @@ NP = f"{BIN}/netpty"
 HEADER = port_header(1, 0x01, " ", " ", "", "", b"\xff" * 6 + b"\x00")
 LOST = "Connection to printer was lost."
 CLOCKSHIFT = os.path.join(os.environ["CORVANE_BUILD"], "tests/e2e/printpath/clockshift.so")
+# The program's closing held until the print server's close came.
+CLOSE_FIRST = {"LD_PRELOAD": os.path.join(os.environ["CORVANE_BUILD"], "tests/e2e/printpath/close_first.so"),
+               "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"}
 EOJ = bytes.fromhex("A50006400501001234")   # netsend's end of job (the stand-in's job id)
 JOB = os.urandom(300000)
 c = Checker()
@@ -186,6 +190,15 @@ for program in ("netsend", "filter"):
                 name = f"{program}: {label}, reset {gap} s later #{i + 1}"
                 table.append((name, "order"))
                 runs.append((name, sender, next(slots), program, sopts + ["--reset-gap", gap], JOB, feed))
+    # The close there before the program's closing begins (held until it
+    # came, as when it arrives just after the program's last look): the
+    # program keeps its side open for the grace, and hears the reset.
+    name = f"{program}: closed before the program's closing began, reset 0.3 s later"
+    end = EOJ if program == "netsend" else JOB[-32:]
+    table.append((name, "order"))
+    runs.append((name, sender, next(slots), program,
+                 HOLD + ["--stop-after-bytes", "250000", "--fin-when", f"tail={end.hex()}", "--reset-gap", "0.3"],
+                 JOB, feed_whole, CLOSE_FIRST))
     # Everything read, then a reset: as a loss, since the reset cannot be
     # told from one that threw bytes away; netsend also when the print
     # server closes first (netpty's filter closes first at the job's end).

@@ -134,6 +134,10 @@ sender_cases = [
      False),
     ("netsend: a print server that closes at the end of the job", "netsend", ["--close-on-eoj"], SMALL,
      False, 1, False),
+    # (its close well after the last acknowledgement, within netsend's hold:
+    # the grace after it is waited out whole, whatever wait began before)
+    ("netsend: a print server that closes a moment after the end of the job", "netsend",
+     ["--close-on-eoj", "--pause-before-close", "0.3"], SMALL, False, 1, False),
     ("filter: reset after 30,025 bytes", "filter", RESET, SMALL, False, 2, True),
     ("filter: closed with bytes unread", "filter", UNREAD, HUGE, False, 4, True),
     ("filter: a print server that pauses", "filter", ["--pause-after-bytes", "100000"], SMALL, False, 1,
@@ -281,10 +285,25 @@ def reset_after_whole(path, log, ps):
     return nxt
 
 
+# What the writer hands over before it holds back: more than the print
+# server reads before it drops or closes.
+HEAD = 2 << 20
+
+
 def cut_in_the_middle(path, log, ps):
-    """A job of 8 MiB the print server drops or closes after 1 MiB; the
-    next once the rest was counted."""
-    write_job(path, HUGE)
+    """A job of 8 MiB the print server drops or closes after 1 MiB (reading
+    on after a close); the writer holds back all but its first 2 MiB until
+    the daemon told the job cut, so that the loss comes in the middle of the
+    job however fast the writer, the daemon and the print server run (a
+    daemon sending blocks of the whole job into a print server that reads on
+    would otherwise see its close only after the job's end); the next job
+    once the rest was counted."""
+    fd = open_device(path)
+    write(fd, HUGE[:HEAD])
+    ps.wait_for(lambda: ps.events("close-cue") or ps.events("drop-cue"), timeout=60)
+    logged(log, CUT.format(1))
+    write(fd, HUGE[HEAD:])
+    os.close(fd)
     logged(log, REST)
     nxt = b"the next job\n" + os.urandom(100000)
     write_job(path, nxt)
@@ -346,6 +365,8 @@ for label, sopts, script, n in device_cases:
                 accounted(name, r, [BIG], cue[0]["unread_at_close"])
         elif script is cut_in_the_middle:
             c.check(f"{name}: job 1 cut", re.search(CUT.format(1), log), log[-2000:])
+            c.check(f"{name}: the rest held back counted, not sent",
+                    sum(n for _, n in numbers(REST, log)) >= len(HUGE) - HEAD, numbers(REST, log))
             cue = [e for e in r["events"] if e["ev"] == "drop-cue"]
             if cue:
                 accounted(name, r, [HUGE], cue[0]["unread"], cue[0]["rcvbuf"])

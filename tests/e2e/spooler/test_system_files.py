@@ -19,7 +19,9 @@ BSD lpd: lp) and an ordinary user can put on their way:
 - BSD only: once a queue printed, the texts of lpc stop and down (run as
   the queue directory's owner) reach lpq; a command killed at the new
   step (the status file given to the owner) leaves nothing the next one
-  cannot use; on a host without the account lpc never runs as root."""
+  cannot use; a status file that is a second name of a file of root's is
+  not given to the owner; on a host without the account lpc never runs as
+  root."""
 import os
 import re
 import shutil
@@ -317,7 +319,30 @@ def texts_reach_lpq():
     c.result("after the kill: lsvntque", r, rc=0)
     c.result("after the kill: chvntque", bounded(change_queue(q, "lp2")), rc=0)
     c.check("after the kill: tq prints", prints(q, "job after the kill\n"), lpq(q))
+    linked_status_file(q, status)
     c.result("tq removed", cmd("rmvntque", "-c", "-q", q), rc=0)
+
+
+def linked_status_file(q, status):
+    """The status file a second name of a file of root's elsewhere (a hard
+    link, which the account can make where the system does not guard them,
+    or to a file of root's its group may write): lpc's control commands run
+    as the directory's owner, and the file is not given to it."""
+    canary = f"{QUEUES}/../status-canary"
+    with open(canary, "w") as f:
+        f.write("root's own file\n")
+    os.chmod(canary, 0o660)
+    os.unlink(status)
+    os.link(canary, status)
+    # (the queue is on lp2 here: each change stops and starts it)
+    for label, argv in (("chvntque to lp1", change_queue(q, "lp1")), ("chvntque to lp2", change_queue(q, "lp2"))):
+        r = bounded(argv)
+        c.result(f"status file linked: {label}", r, rc=0)
+        st = os.stat(canary)
+        c.check(f"status file linked: {label}: root's file still root's", (st.st_uid, st.st_gid) == (0, 0),
+                (st.st_uid, st.st_gid))
+    os.unlink(status)
+    os.unlink(canary)
 
 
 def without_account():

@@ -3,8 +3,8 @@
 // or to many requests) leaves the library holding at most its bound, the
 // newest replies kept and the oldest dropped; a dropped reply of a kept
 // session goes silently, one of another request ends that request with the
-// failure form; the drop is shown once; and a whole reply still comes
-// through.
+// failure form; the drop is shown once; a reply's large fragment drops as
+// many old small replies as it takes; and a whole reply still comes through.
 #include <algorithm>
 
 #include "client_fixture.h"
@@ -138,6 +138,42 @@ TEST_F(HeldRepliesTest, TheOldestRepliesOfManyRequestsGoFirst)
     // What is dropped is no longer held.
     qv_close();
     EXPECT_EQ(qv_held_reply_bytes(), 0u);
+}
+
+TEST_F(HeldRepliesTest, ALargeFragmentDropsAsManyOldRepliesAsItTakes)
+{
+    // Many small replies first (kept sessions', each as many as a request
+    // may hold), then one reply of large fragments past the bound: each
+    // fragment over it drops as many of the oldest small ones as it takes
+    // to come back under it, not one each.
+    std::vector<uint16_t> small;
+    for (int r = 0; r < 40; ++r) {
+        const uint16_t cli = request(true, 10 + r);
+        for (int i = 0; i < QV_MOST_REPLIES_PER_REQUEST; ++i) {
+            small.push_back(uint16_t(1000 + small.size()));
+            Bytes p = packet(QV_FLAG_CONTINUE, 0, cli, small.back(), 3, 4, Bytes(1, 0x5A));
+            qv_handle_datagram(p.data(), p.size(), 0, 0);
+        }
+    }
+    const uint16_t large = request(true, 99);
+    const Bytes data(kFragment, 0x5A);
+    testing::internal::CaptureStderr();
+    uint16_t seq = 0;
+    // Until about half of the small replies went.
+    while (find_active(small[small.size() / 2]) != nullptr) {
+        ASSERT_LT(seq, QV_MAX_REPLY_FRAGMENTS);
+        Bytes p = packet(QV_FLAG_CONTINUE, seq++, large, 50, 3, 4, data);
+        qv_handle_datagram(p.data(), p.size(), 0, 0);
+        ASSERT_LE(qv_held_reply_bytes(), QV_MOST_HELD_REPLY_BYTES) << "fragment " << seq;
+    }
+    testing::internal::GetCapturedStderr();
+    // The oldest went first; the large reply and the newest small ones stand.
+    EXPECT_NE(find_active(50), nullptr);
+    const auto first_standing =
+        std::find_if(small.begin(), small.end(), [](uint16_t s) { return find_active(s); });
+    ASSERT_NE(first_standing, small.end());
+    EXPECT_TRUE(std::all_of(first_standing, small.end(), [](uint16_t s) { return find_active(s); }));
+    EXPECT_EQ(qv_kept_sessions(), 41);
 }
 
 }  // namespace
