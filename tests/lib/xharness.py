@@ -27,6 +27,7 @@ inside the sandbox (tests/sandbox/run).
                                   matches (fnmatch); x.click_widget(...) too
         x.message_text(win)    -> the text of the main window's message window
         x.screenshot(win, "mkvntque-main")   # kept in $CORVANE_ARTIFACTS
+        x.rgb(win, (0, 0, 10, 10)) -> (width, height, rgb bytes) on the screen
         app.wait(10)           -> exit status (0..255); app.out, app.err
 
 Windows are found with xdotool, read with xprop and xwininfo; keys and clicks
@@ -76,9 +77,13 @@ The message window is read through the PRIMARY selection: a click into it,
 Ctrl+/ (Motif's select-all), tests/lib/xselection (built with the tests)
 asks for the selection like any other client, and Ctrl+\\ deselects again.
 
-Screenshots (ImageMagick import) go to $CORVANE_ARTIFACTS (a directory under
-the build tree that the sandbox leaves writable, see corvane_x_test); when a
-check has failed, XServer.__exit__ also keeps one of the whole screen.
+Pixels are grabbed (grab, rgb, pixel, screenshot: ImageMagick's import) from
+the root window, cut to a window's place on the screen, never by the
+window's id: import given the id of a window that has gone meanwhile waits
+for the user to pick a window with the pointer. Screenshots go to
+$CORVANE_ARTIFACTS (a directory under the build tree that the sandbox leaves
+writable, see corvane_x_test); when a check has failed, XServer.__exit__
+also keeps one of the whole screen.
 """
 import collections
 import fnmatch
@@ -410,11 +415,10 @@ class XServer:
 
     def pixel(self, win, x, y):
         """The colour at (x, y) of the window as "#rrggbb"."""
-        out = subprocess.run(["import", "-window", str(win), "-crop", f"1x1+{x}+{y}",
-                              "-depth", "8", "txt:-"], env=self.env(), capture_output=True,
-                             check=True, timeout=TOOL_LIMIT).stdout.decode()
-        m = re.search(r"#([0-9A-Fa-f]{6})", out)
-        return "#" + m.group(1).lower()
+        shot = self.rgb(win, (x, y, 1, 1))
+        if shot is None or not shot[2]:
+            raise XError(f"no pixel ({x}, {y}) of window {win}: not viewable")
+        return "#" + shot[2][:3].hex()
 
     # ---- input -----------------------------------------------------------------------
     def pointer(self):
@@ -606,6 +610,43 @@ class XServer:
         return got
 
     # ---- screenshots -----------------------------------------------------------------
+    def grab(self, win, fmt, crop=None, to="-"):
+        """What the screen shows of window win (None: the whole screen) as
+        ImageMagick writes format fmt ("ppm", "gray", "txt", "png") at 8
+        bits a sample, to the file to ("-": returned); crop: (x, y, width,
+        height) of the window, cut to what lies on the screen. None when
+        win is not viewable. Taken from the root window, which the X server
+        answers for alone: given the id of a window that has gone by then,
+        import waits for the user to pick a window with the pointer."""
+        if win is None:
+            left, top, width, height = 0, 0, self.size[0], self.size[1]
+        else:
+            place = self.viewable_geometry(win)
+            if place is None:
+                return None
+            left, top, width, height = place
+        if crop is not None:
+            cx, cy, cw, ch = crop
+            left, top = left + cx, top + cy
+            width, height = min(cw, width - cx), min(ch, height - cy)
+        right = min(left + width, self.size[0])
+        bottom = min(top + height, self.size[1])
+        left, top = max(left, 0), max(top, 0)
+        if right <= left or bottom <= top:
+            return None
+        p = subprocess.run(["import", "-window", "root", "-crop",
+                            f"{right - left}x{bottom - top}+{left}+{top}", "+repage",
+                            "-depth", "8", f"{fmt}:{to}"], env=self.env(), capture_output=True,
+                           timeout=TOOL_LIMIT)
+        if p.returncode != 0:
+            raise XError(f"import: {p.stderr.decode(errors='replace').strip()}")
+        return p.stdout
+
+    def rgb(self, win, crop=None):
+        """(width, height, red, green and blue bytes per pixel, row by row)
+        of grab(win, "ppm", crop), or None when win is not viewable."""
+        return read_ppm(self.grab(win, "ppm", crop))
+
     def screenshot(self, win, name):
         """Saves win (None: the whole screen) as <name>.png in the artifacts
         directory (a temporary one when none is set); its path."""
@@ -613,10 +654,33 @@ class XServer:
         os.makedirs(directory, exist_ok=True)
         self.shots += 1
         path = os.path.join(directory, f"{name}.png")
-        target = "root" if win is None else str(win)
-        subprocess.run(["import", "-window", target, path], env=self.env(), check=True,
-                       capture_output=True, timeout=TOOL_LIMIT)
+        if self.grab(win, "png", to=path) is None:
+            raise XError(f"no screenshot {name}: window {win} is not viewable")
         return path
+
+
+def read_ppm(data):
+    """(width, height, pixel bytes) of a binary PPM with 8-bit samples
+    ("P6", width, height, the largest value, comments from "#" to the
+    line's end, one white space, then red, green and blue per pixel), or
+    None."""
+    fields, at = [], 0
+    data = data or b""
+    while len(fields) < 4 and at < len(data):
+        if data[at:at + 1] == b"#":
+            at = data.find(b"\n", at) + 1 or len(data)
+        elif data[at:at + 1].isspace():
+            at += 1
+        else:
+            end = at
+            while end < len(data) and not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[at:end])
+            at = end
+    if len(fields) < 4 or fields[0] != b"P6":
+        return None
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[at + 1:at + 1 + 3 * width * height]
 
 
 def _geometry_of(out):

@@ -215,7 +215,7 @@ def to_end_by_bar(x, win):
 def window_pixels(x, window, width=None):
     """{(column, row): "#RRGGBB"} of an X window as the screen shows it
     (its first width columns), or {} when the window went meanwhile."""
-    return _grab(x, str(window), f"{width}x100000+0+0" if width else None)
+    return _pixels(x.rgb(window, (0, 0, width, 100000) if width else None))
 
 
 def windows_pixels(x, windows, width=None):
@@ -230,38 +230,18 @@ def windows_pixels(x, windows, width=None):
     left, top = min(p[0] for p in places), min(p[1] for p in places)
     right = max(p[0] + p[2] for p in places)
     bottom = max(p[1] + p[3] for p in places)
-    screen = _grab(x, "root", f"{right - left}x{bottom - top}+{left}+{top}")
+    screen = _pixels(x.rgb(None, (left, top, right - left, bottom - top)))
     return [{(column, row): screen[wx - left + column, wy - top + row]
              for row in range(h) for column in range(w) if (wx - left + column, wy - top + row)
              in screen} for wx, wy, w, h in places]
 
 
-def _grab(x, window, crop):
-    """The pixels of an X window ("root": the screen), cropped to crop
-    ("WxH+X+Y") when given."""
-    import subprocess
-    crop = ["-crop", crop, "+repage"] if crop else []
-    p = subprocess.run(["import", "-window", window] + crop + ["-depth", "8", "ppm:-"],
-                       env=x.env(), capture_output=True, timeout=bound(60))
-    data = p.stdout if p.returncode == 0 else b""
-    # P6: "P6", width, height, the largest value (comments from "#" to the
-    # line's end), one white space, then red, green and blue per pixel.
-    fields, at = [], 0
-    while len(fields) < 4 and at < len(data):
-        if data[at:at + 1] == b"#":
-            at = data.find(b"\n", at) + 1 or len(data)
-        elif data[at:at + 1].isspace():
-            at += 1
-        else:
-            end = at
-            while end < len(data) and not data[end:end + 1].isspace():
-                end += 1
-            fields.append(data[at:end])
-            at = end
-    if len(fields) < 4 or fields[0] != b"P6":
+def _pixels(shot):
+    """{(column, row): "#RRGGBB"} of a grab (x.rgb), {} without one."""
+    if shot is None:
         return {}
-    columns, rows = int(fields[1]), int(fields[2])
-    body = data[at + 1:at + 1 + 3 * columns * rows].hex().upper()
+    columns, rows, body = shot
+    body = body.hex().upper()
     colour = ["#" + body[i:i + 6] for i in range(0, len(body), 6)]
     return dict(zip(((column, row) for row in range(rows) for column in range(columns)), colour))
 
