@@ -15,7 +15,8 @@ inside the sandbox (tests/sandbox/run).
         x.type(win, "text")
         x.click(win, x, y)     # relative to the window; repeat=2 a double click;
                                # in a menu once the program and the
-                               # multi-click time allow (see below)
+                               # multi-click time allow (see below);
+                               # apart=True: not part of the click before
         x.post_menu(win, x, y, shown)  # a right click that posts a popup menu
         x.press(win, x, y, button=3)   # held: a drag begins
         x.move_pointer(sx, sy, win)    # on the screen, handled by win's program
@@ -475,15 +476,16 @@ class XServer:
             return []
         return [f"after={(self.last_buttons + MULTI_CLICK) & 0xffffffff}"]
 
-    def click(self, win, x, y, button=1, repeat=1):
+    def click(self, win, x, y, button=1, repeat=1, apart=False):
         """Moves the pointer to (x, y) of win and clicks button, repeat
         times as one gesture (repeat=2: a double click, however loaded the
-        machine); in a menu, once its program has handled the move and
-        the multi-click time after the last button event has passed (see
-        the module's comment)."""
+        machine); in a menu, and with apart (a click of its own, not part
+        of the one before), once the multi-click time after the last
+        button event has passed on the server's clock (in a menu also once
+        its program has handled the move: see the module's comment)."""
         ox, oy, _, _ = self.geometry(win)
         self.move_pointer(ox + x, oy + y)
-        wait = self._past_multi_click() if self.sync_in_menu(win) else []
+        wait = self._past_multi_click() if apart or self.sync_in_menu(win) else []
         self.buttons(button, *wait + ["down", "up"] * repeat)
 
     def post_menu(self, win, x, y, shown, button=3, timeout=60):
