@@ -136,16 +136,25 @@ class App:
         self.proc = subprocess.Popen(self.argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
                                      stdout=self._out, stderr=self._err)
         self.rc = None
+        # What was read of each file so far: (bytes, text).
+        self._got = {self._out: (0, ""), self._err: (0, "")}
 
     def _read(self, f):
         # The program writes through the same open file (one shared offset):
         # read by position, so that the offset stays where its next write goes.
         # (A seek here made its next line overwrite the start of the file.)
-        data, chunk = b"", b"x"
-        while chunk:
-            chunk = os.pread(f.fileno(), 1 << 16, len(data))
-            data += chunk
-        return data.decode("latin-1")
+        # The file only grows: only what came since the last look is read
+        # (a long list's traces run to megabytes, polled many times).
+        size, text = self._got[f]
+        parts = [text]
+        while True:
+            chunk = os.pread(f.fileno(), 1 << 20, size)
+            if not chunk:
+                break
+            size += len(chunk)
+            parts.append(chunk.decode("latin-1"))
+        self._got[f] = (size, "".join(parts))
+        return self._got[f][1]
 
     @property
     def out(self):

@@ -54,10 +54,17 @@ ROW = re.compile(r"^printer row (made|updated) (\d+): (error|normal)\|(.*)$")
 
 
 def rows_traced(app):
-    """[(what, number, error|normal, line)] from the program's traces (split
-    at line feeds only: a UTF-8 name's bytes read as Latin-1 may hold what
-    splitlines() takes for a line end, such as 0x85)."""
-    return [m.groups() for m in map(ROW.match, app.out.split("\n")) if m]
+    """[(what, number, error|normal, line)] from the program's whole trace
+    lines (split at line feeds only: a UTF-8 name's bytes read as Latin-1
+    may hold what splitlines() takes for a line end, such as 0x85). The
+    lines read before are not read again: a long list traces megabytes."""
+    done, rows = getattr(app, "rows_read", (0, []))
+    out = app.out
+    end = out.rfind("\n") + 1
+    if end > done:
+        rows = rows + [m.groups() for m in map(ROW.match, out[done:end].split("\n")) if m]
+        app.rows_read = (end, rows)
+    return list(rows)
 
 
 SHOWN_AT = re.compile(r"^printer row shown (\d+) at (\d+)$", re.M)
@@ -79,14 +86,12 @@ def rows_from_top(app, count):
     return [(number, lines[number]) for number in order]
 
 
+STATUS_LINE = re.compile(r"^status line (\w+): (.*)$", re.M)
+
+
 def status_line(app):
     """{label: its last text} of the status line."""
-    texts = {}
-    for line in app.out.splitlines():
-        m = re.match(r"^status line (\w+): (.*)$", line)
-        if m:
-            texts[m.group(1)] = m.group(2)
-    return texts
+    return dict(STATUS_LINE.findall(app.out))
 
 
 def wait_for(predicate, timeout=60):
