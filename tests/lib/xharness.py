@@ -622,14 +622,14 @@ class XServer:
 
     # ---- screenshots -----------------------------------------------------------------
     def grab(self, win, fmt, crop=None, to="-"):
-        """What the screen shows of window win (None: the whole screen) as
+        """What the screen shows of window win (None or "root": the whole screen) as
         ImageMagick writes format fmt ("ppm", "gray", "txt", "png") at 8
         bits a sample, to the file to ("-": returned); crop: (x, y, width,
         height) of the window, cut to what lies on the screen. None when
         win is not viewable. Taken from the root window, which the X server
         answers for alone: given the id of a window that has gone by then,
         import waits for the user to pick a window with the pointer."""
-        if win is None:
+        if win is None or win == "root":
             left, top, width, height = 0, 0, self.size[0], self.size[1]
         else:
             place = self.viewable_geometry(win)
