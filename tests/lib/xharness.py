@@ -15,7 +15,8 @@ inside the sandbox (tests/sandbox/run).
         x.type(win, "text")
         x.click(win, x, y)     # relative to the window; repeat=2 a double click;
                                # in a menu once the program and the
-                               # multi-click time allow (see below)
+                               # multi-click time allow (see below);
+                               # apart=True: not part of the click before
         x.post_menu(win, x, y, shown)  # a right click that posts a popup menu
         x.press(win, x, y, button=3)   # held: a drag begins
         x.move_pointer(sx, sy, win)    # on the screen, handled by win's program
@@ -27,6 +28,7 @@ inside the sandbox (tests/sandbox/run).
                                   matches (fnmatch); x.click_widget(...) too
         x.message_text(win)    -> the text of the main window's message window
         x.screenshot(win, "mkvntque-main")   # kept in $CORVANE_ARTIFACTS
+        x.rgb(win, (0, 0, 10, 10)) -> (width, height, rgb bytes) on the screen
         app.wait(10)           -> exit status (0..255); app.out, app.err
 
 Windows are found with xdotool, read with xprop and xwininfo; keys and clicks
@@ -76,9 +78,13 @@ The message window is read through the PRIMARY selection: a click into it,
 Ctrl+/ (Motif's select-all), tests/lib/xselection (built with the tests)
 asks for the selection like any other client, and Ctrl+\\ deselects again.
 
-Screenshots (ImageMagick import) go to $CORVANE_ARTIFACTS (a directory under
-the build tree that the sandbox leaves writable, see corvane_x_test); when a
-check has failed, XServer.__exit__ also keeps one of the whole screen.
+Pixels are grabbed (grab, rgb, pixel, screenshot: ImageMagick's import) from
+the root window, cut to a window's place on the screen, never by the
+window's id: import given the id of a window that has gone meanwhile waits
+for the user to pick a window with the pointer. Screenshots go to
+$CORVANE_ARTIFACTS (a directory under the build tree that the sandbox leaves
+writable, see corvane_x_test); when a check has failed, XServer.__exit__
+also keeps one of the whole screen.
 """
 import collections
 import fnmatch
@@ -130,16 +136,25 @@ class App:
         self.proc = subprocess.Popen(self.argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
                                      stdout=self._out, stderr=self._err)
         self.rc = None
+        # What was read of each file so far: (bytes, text).
+        self._got = {self._out: (0, ""), self._err: (0, "")}
 
     def _read(self, f):
         # The program writes through the same open file (one shared offset):
         # read by position, so that the offset stays where its next write goes.
         # (A seek here made its next line overwrite the start of the file.)
-        data, chunk = b"", b"x"
-        while chunk:
-            chunk = os.pread(f.fileno(), 1 << 16, len(data))
-            data += chunk
-        return data.decode("latin-1")
+        # The file only grows: only what came since the last look is read
+        # (a long list's traces run to megabytes, polled many times).
+        size, text = self._got[f]
+        parts = [text]
+        while True:
+            chunk = os.pread(f.fileno(), 1 << 20, size)
+            if not chunk:
+                break
+            size += len(chunk)
+            parts.append(chunk.decode("latin-1"))
+        self._got[f] = (size, "".join(parts))
+        return self._got[f][1]
 
     @property
     def out(self):
@@ -410,11 +425,10 @@ class XServer:
 
     def pixel(self, win, x, y):
         """The colour at (x, y) of the window as "#rrggbb"."""
-        out = subprocess.run(["import", "-window", str(win), "-crop", f"1x1+{x}+{y}",
-                              "-depth", "8", "txt:-"], env=self.env(), capture_output=True,
-                             check=True, timeout=TOOL_LIMIT).stdout.decode()
-        m = re.search(r"#([0-9A-Fa-f]{6})", out)
-        return "#" + m.group(1).lower()
+        shot = self.rgb(win, (x, y, 1, 1))
+        if shot is None or not shot[2]:
+            raise XError(f"no pixel ({x}, {y}) of window {win}: not viewable")
+        return "#" + shot[2][:3].hex()
 
     # ---- input -----------------------------------------------------------------------
     def pointer(self):
@@ -471,15 +485,16 @@ class XServer:
             return []
         return [f"after={(self.last_buttons + MULTI_CLICK) & 0xffffffff}"]
 
-    def click(self, win, x, y, button=1, repeat=1):
+    def click(self, win, x, y, button=1, repeat=1, apart=False):
         """Moves the pointer to (x, y) of win and clicks button, repeat
         times as one gesture (repeat=2: a double click, however loaded the
-        machine); in a menu, once its program has handled the move and
-        the multi-click time after the last button event has passed (see
-        the module's comment)."""
+        machine); in a menu, and with apart (a click of its own, not part
+        of the one before), once the multi-click time after the last
+        button event has passed on the server's clock (in a menu also once
+        its program has handled the move: see the module's comment)."""
         ox, oy, _, _ = self.geometry(win)
         self.move_pointer(ox + x, oy + y)
-        wait = self._past_multi_click() if self.sync_in_menu(win) else []
+        wait = self._past_multi_click() if apart or self.sync_in_menu(win) else []
         self.buttons(button, *wait + ["down", "up"] * repeat)
 
     def post_menu(self, win, x, y, shown, button=3, timeout=60):
@@ -606,6 +621,43 @@ class XServer:
         return got
 
     # ---- screenshots -----------------------------------------------------------------
+    def grab(self, win, fmt, crop=None, to="-"):
+        """What the screen shows of window win (None or "root": the whole screen) as
+        ImageMagick writes format fmt ("ppm", "gray", "txt", "png") at 8
+        bits a sample, to the file to ("-": returned); crop: (x, y, width,
+        height) of the window, cut to what lies on the screen. None when
+        win is not viewable. Taken from the root window, which the X server
+        answers for alone: given the id of a window that has gone by then,
+        import waits for the user to pick a window with the pointer."""
+        if win is None or win == "root":
+            left, top, width, height = 0, 0, self.size[0], self.size[1]
+        else:
+            place = self.viewable_geometry(win)
+            if place is None:
+                return None
+            left, top, width, height = place
+        if crop is not None:
+            cx, cy, cw, ch = crop
+            left, top = left + cx, top + cy
+            width, height = min(cw, width - cx), min(ch, height - cy)
+        right = min(left + width, self.size[0])
+        bottom = min(top + height, self.size[1])
+        left, top = max(left, 0), max(top, 0)
+        if right <= left or bottom <= top:
+            return None
+        p = subprocess.run(["import", "-window", "root", "-crop",
+                            f"{right - left}x{bottom - top}+{left}+{top}", "+repage",
+                            "-depth", "8", f"{fmt}:{to}"], env=self.env(), capture_output=True,
+                           timeout=TOOL_LIMIT)
+        if p.returncode != 0:
+            raise XError(f"import: {p.stderr.decode(errors='replace').strip()}")
+        return p.stdout
+
+    def rgb(self, win, crop=None):
+        """(width, height, red, green and blue bytes per pixel, row by row)
+        of grab(win, "ppm", crop), or None when win is not viewable."""
+        return read_ppm(self.grab(win, "ppm", crop))
+
     def screenshot(self, win, name):
         """Saves win (None: the whole screen) as <name>.png in the artifacts
         directory (a temporary one when none is set); its path."""
@@ -613,10 +665,33 @@ class XServer:
         os.makedirs(directory, exist_ok=True)
         self.shots += 1
         path = os.path.join(directory, f"{name}.png")
-        target = "root" if win is None else str(win)
-        subprocess.run(["import", "-window", target, path], env=self.env(), check=True,
-                       capture_output=True, timeout=TOOL_LIMIT)
+        if self.grab(win, "png", to=path) is None:
+            raise XError(f"no screenshot {name}: window {win} is not viewable")
         return path
+
+
+def read_ppm(data):
+    """(width, height, pixel bytes) of a binary PPM with 8-bit samples
+    ("P6", width, height, the largest value, comments from "#" to the
+    line's end, one white space, then red, green and blue per pixel), or
+    None."""
+    fields, at = [], 0
+    data = data or b""
+    while len(fields) < 4 and at < len(data):
+        if data[at:at + 1] == b"#":
+            at = data.find(b"\n", at) + 1 or len(data)
+        elif data[at:at + 1].isspace():
+            at += 1
+        else:
+            end = at
+            while end < len(data) and not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[at:end])
+            at = end
+    if len(fields) < 4 or fields[0] != b"P6":
+        return None
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[at + 1:at + 1 + 3 * width * height]
 
 
 def _geometry_of(out):

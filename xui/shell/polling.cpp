@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "client/qvapi.h"
+#include "client/trace.h"
 #include "model/printer_load.h"
 #include "runtime/command_table.h"
 #include "runtime/trace_file.h"
@@ -24,10 +25,12 @@ XtIntervalId timeoutId = 0;
 // When the armed time-out fires.
 std::chrono::steady_clock::time_point armedDue;
 
-// Traces go to standard output, only with "-debug".
+// Traces go to standard output, only with "-debug" tracing time-outs: one
+// comes with every datagram sent, millions for a long list's registrations
+// ("-debug:1" leaves them out with the protocol's dumps).
 __attribute__((format(printf, 1, 2))) void trace(const char* format, ...)
 {
-    if (DebugLevel == 0)
+    if ((unsigned(DebugLevel) & TRACE_TIMEOUTS) == 0)
         return;
     va_list args;
     va_start(args, format);

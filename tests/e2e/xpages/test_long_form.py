@@ -3,7 +3,6 @@
 window's default size with the default resources, on the PCL options page
 of ten rows. Tab goes from the first row through every row in order, and
 the scrolled work area moves each focused row into the clip window."""
-import subprocess
 import time
 
 from xpages import (BIN, MAIN, Checker, XServer, accept, choose, click, leave_field,
@@ -36,9 +35,8 @@ def rings(x, values, clip):
     """The rows that show the focus ring in sight: a black line across most
     of a row's window within the clip window (one grab of the clip)."""
     _, (cx, cy, cw, ch) = window_state(x, clip)
-    grab = subprocess.run(["import", "-window", str(clip), "-depth", "8", "gray:-"],
-                          env=x.env(), capture_output=True, timeout=60).stdout
-    if len(grab) != cw * ch:
+    grab = x.grab(clip, "gray")
+    if grab is None or len(grab) != cw * ch:
         return None
     shown = []
     for i, w in enumerate(values):

@@ -134,17 +134,13 @@ def field_text(x, field):
 
 def is_red(x, widget):
     """Whether the widget shows anything in the error colour (red)."""
-    out = subprocess.run(["import", "-window", str(widget.window), "-depth", "8", "txt:-"],
-                         env=x.env(), capture_output=True, check=True,
-                         timeout=TOOL_LIMIT).stdout.decode()
-    return "#FF0000" in out.upper()
+    return "#FF0000" in (x.grab(widget.window, "txt") or b"").decode().upper()
 
 
 def red_rows(x, widget):
     """The first and last screen rows on which the widget shows the error
     colour (red), or None."""
-    out = subprocess.run(["import", "-window", str(widget.window), "-depth", "8", "txt:-"],
-                         env=x.env(), capture_output=True, check=True).stdout.decode()
+    out = (x.grab(widget.window, "txt") or b"").decode()
     rows = [int(m.group(1)) for m in re.finditer(r"^\d+,(\d+):.*#FF0000", out, re.M | re.I)]
     if not rows:
         return None
@@ -155,16 +151,12 @@ def red_rows(x, widget):
 def focus_ring(x, widget):
     """Whether the widget draws the keyboard-focus highlight: a black line
     across most of its window."""
-    # As a binary pixmap (P6: "P6 WIDTH HEIGHT 255", one white space, then
-    # red, green and blue per pixel): a text dump takes the grab many times
-    # as long on a busy machine.
-    out = subprocess.run(["import", "-window", str(widget.window), "-depth", "8", "ppm:-"],
-                         env=x.env(), capture_output=True, check=True).stdout
-    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", out)
-    if not m:
+    # As a binary pixmap: a text dump takes the grab many times as long on
+    # a busy machine.
+    shot = x.rgb(widget.window)
+    if shot is None:
         return False
-    width, height = int(m.group(1)), int(m.group(2))
-    body = out[m.end():m.end() + 3 * width * height]
+    width, height, body = shot
     lines = (body[at:at + 3 * width] for at in range(0, len(body), 3 * width))
     return any(sum(line[i:i + 3] == b"\0\0\0" for i in range(0, len(line), 3)) >= 0.6 * width
                for line in lines)

@@ -10,16 +10,11 @@ unknown model) offers no panel tab: it opens on the Options tab, and a
 click on the panel's tab keeps that page. No type gives a message."""
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.environ["CORVANE_SRC"], "tests/e2e/xprinters"))
 from xprinters import (FULL, Checker, XServer, click_anew, panel_buttons,  # noqa: E402
                        row_texts, rows_traced, start_corvane, start_server, wait_for)
 import printers  # noqa: E402
-
-# How long a click on a button without panel is given to open a window
-# (it must not).
-NO_WINDOW_WAIT = 2.0
 ERRORS = ("Unable to read", "operator panel", "is unknown", "corrupt")
 
 c = Checker()
@@ -69,7 +64,7 @@ with XServer() as x:
             number = number_of(app, name)
             c.check(f"{directory}: no panel, the picture is flat",
                     f"panel button for {number}: flat" in app.out.splitlines(), number)
-            time.sleep(NO_WINDOW_WAIT)
+            x.sync(win)  # the click handled: a window it opened would be mapped
             c.equal(f"{directory}: the click opens no window", x.windows(name="^%s-1$" % name),
                     [])
     # The graphical windows: their first tab is the panel's; the pages are

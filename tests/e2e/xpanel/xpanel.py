@@ -12,7 +12,7 @@ import time
 SRC = os.environ["CORVANE_SRC"]
 sys.path.insert(0, os.path.join(SRC, "tests/lib"))
 from e2e import BIN, Checker, bound, json_lines, wait_until  # noqa: E402,F401
-from xharness import TOOL_LIMIT, XServer  # noqa: E402,F401
+from xharness import TOOL_LIMIT, XError, XServer  # noqa: E402,F401
 
 PROBE = os.path.join(os.environ["CORVANE_BUILD"], "tests/e2e/xpanel/xpanel_probe")
 STANDIN = os.path.join(SRC, "tests/standins/corvaned.py")
@@ -161,12 +161,10 @@ class Probe:
 
 def grab(x, win):
     """(width, height, rgb bytes) of the window."""
-    ppm = subprocess.run(["import", "-window", str(win), "-depth", "8", "ppm:-"], env=x.env(),
-                         capture_output=True, check=True, timeout=TOOL_LIMIT).stdout
-    # P6\n<w> <h>\n255\n<data>
-    parts = ppm.split(b"\n", 3)
-    w, h = (int(v) for v in parts[1].split())
-    return w, h, parts[3]
+    shot = x.rgb(win)
+    if shot is None:
+        raise XError(f"window {win} is not viewable")
+    return shot
 
 
 def crop(shot, box):

@@ -10,8 +10,8 @@ import os
 import subprocess
 import sys
 
-from xprinters import (BIN, Checker, XServer, click_anew, in_sight, row_texts, rows_from_top,
-                       rows_traced, status_line, wait_for)
+from xprinters import (BIN, Checker, XServer, bound, click_anew, in_sight, row_texts,
+                       rows_from_top, rows_traced, status_line, wait_for)
 
 STANDIN = os.path.join(os.environ["CORVANE_SRC"], "tests/standins/corvaned.py")
 PRINTERS, KEPT_SESSIONS = 40000, 32768
@@ -85,8 +85,9 @@ with XServer() as x:
                     in_sight(app), want)
             c.check(f"View Printers, {' '.join(keys)}: the program runs", app.running(),
                     app.proc.poll())
+    # The exit ends the 32,768 registrations: a minute alone.
     x.key(win, "ctrl+c")
-    c.equal("Ctrl+C", app.wait(120), 0)
+    c.equal("Ctrl+C", app.wait(bound(300)), 0)
 server.terminate()
 server.wait()
 c.report()

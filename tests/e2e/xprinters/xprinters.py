@@ -54,10 +54,17 @@ ROW = re.compile(r"^printer row (made|updated) (\d+): (error|normal)\|(.*)$")
 
 
 def rows_traced(app):
-    """[(what, number, error|normal, line)] from the program's traces (split
-    at line feeds only: a UTF-8 name's bytes read as Latin-1 may hold what
-    splitlines() takes for a line end, such as 0x85)."""
-    return [m.groups() for m in map(ROW.match, app.out.split("\n")) if m]
+    """[(what, number, error|normal, line)] from the program's whole trace
+    lines (split at line feeds only: a UTF-8 name's bytes read as Latin-1
+    may hold what splitlines() takes for a line end, such as 0x85). The
+    lines read before are not read again: a long list traces megabytes."""
+    done, rows = getattr(app, "rows_read", (0, []))
+    out = app.out
+    end = out.rfind("\n") + 1
+    if end > done:
+        rows = rows + [m.groups() for m in map(ROW.match, out[done:end].split("\n")) if m]
+        app.rows_read = (end, rows)
+    return list(rows)
 
 
 SHOWN_AT = re.compile(r"^printer row shown (\d+) at (\d+)$", re.M)
@@ -79,14 +86,12 @@ def rows_from_top(app, count):
     return [(number, lines[number]) for number in order]
 
 
+STATUS_LINE = re.compile(r"^status line (\w+): (.*)$", re.M)
+
+
 def status_line(app):
     """{label: its last text} of the status line."""
-    texts = {}
-    for line in app.out.splitlines():
-        m = re.match(r"^status line (\w+): (.*)$", line)
-        if m:
-            texts[m.group(1)] = m.group(2)
-    return texts
+    return dict(STATUS_LINE.findall(app.out))
 
 
 def wait_for(predicate, timeout=60):
@@ -215,7 +220,7 @@ def to_end_by_bar(x, win):
 def window_pixels(x, window, width=None):
     """{(column, row): "#RRGGBB"} of an X window as the screen shows it
     (its first width columns), or {} when the window went meanwhile."""
-    return _grab(x, str(window), f"{width}x100000+0+0" if width else None)
+    return _pixels(x.rgb(window, (0, 0, width, 100000) if width else None))
 
 
 def windows_pixels(x, windows, width=None):
@@ -230,38 +235,18 @@ def windows_pixels(x, windows, width=None):
     left, top = min(p[0] for p in places), min(p[1] for p in places)
     right = max(p[0] + p[2] for p in places)
     bottom = max(p[1] + p[3] for p in places)
-    screen = _grab(x, "root", f"{right - left}x{bottom - top}+{left}+{top}")
+    screen = _pixels(x.rgb(None, (left, top, right - left, bottom - top)))
     return [{(column, row): screen[wx - left + column, wy - top + row]
              for row in range(h) for column in range(w) if (wx - left + column, wy - top + row)
              in screen} for wx, wy, w, h in places]
 
 
-def _grab(x, window, crop):
-    """The pixels of an X window ("root": the screen), cropped to crop
-    ("WxH+X+Y") when given."""
-    import subprocess
-    crop = ["-crop", crop, "+repage"] if crop else []
-    p = subprocess.run(["import", "-window", window] + crop + ["-depth", "8", "ppm:-"],
-                       env=x.env(), capture_output=True, timeout=bound(60))
-    data = p.stdout if p.returncode == 0 else b""
-    # P6: "P6", width, height, the largest value (comments from "#" to the
-    # line's end), one white space, then red, green and blue per pixel.
-    fields, at = [], 0
-    while len(fields) < 4 and at < len(data):
-        if data[at:at + 1] == b"#":
-            at = data.find(b"\n", at) + 1 or len(data)
-        elif data[at:at + 1].isspace():
-            at += 1
-        else:
-            end = at
-            while end < len(data) and not data[end:end + 1].isspace():
-                end += 1
-            fields.append(data[at:end])
-            at = end
-    if len(fields) < 4 or fields[0] != b"P6":
+def _pixels(shot):
+    """{(column, row): "#RRGGBB"} of a grab (x.rgb), {} without one."""
+    if shot is None:
         return {}
-    columns, rows = int(fields[1]), int(fields[2])
-    body = data[at + 1:at + 1 + 3 * columns * rows].hex().upper()
+    columns, rows, body = shot
+    body = body.hex().upper()
     colour = ["#" + body[i:i + 6] for i in range(0, len(body), 6)]
     return dict(zip(((column, row) for row in range(rows) for column in range(columns)), colour))
 

@@ -5,14 +5,10 @@ with their titles; the font cache, icon windows (a double click on one brings
 its window back) and starting programs; the
 X and Xt error handlers (reports in the message window only with "-debug",
 a toolkit error ends the program through the exit routine)."""
-import time
 
 from xshell import MAIN, PROBE, Checker, XServer, check_dialog
 
 c = Checker()
-# A user's pause between two single clicks: longer than the toolkit's
-# multi-click time (seconds), so that they do not count as a double click.
-CLICKS_APART = 0.5
 
 with XServer() as x:
     # Information of several lines, in order, and the working, "Contacting"
@@ -79,8 +75,8 @@ with XServer() as x:
     x.click(icon, 25, 24)
     x.sync(shell)
     c.check("icon window: one click leaves the window iconified", not x.is_viewable(shell))
-    time.sleep(CLICKS_APART)
-    x.click(icon, 25, 24, repeat=2)
+    # (past the multi-click time after that click: not a triple click)
+    x.click(icon, 25, 24, repeat=2, apart=True)
     c.check("icon window: a double click brings the window back",
             x.wait_for(lambda: x.is_viewable(shell)))
     app.stop()

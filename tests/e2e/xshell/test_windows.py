@@ -192,10 +192,10 @@ with XServer() as x:
     os.unlink(f"{BIN}/qv_res")
 
     # The full manager against the server stand-in: the splash while it
-    # connects (tag definitions answered late), then Utilities > Vntprt
-    # starts vntprt with the server and the display.
+    # connects (the tag definitions held until the splash is taken), then
+    # Utilities > Vntprt starts vntprt with the server and the display.
     server = subprocess.Popen([sys.executable, os.path.join(SRC, "tests/standins/corvaned.py"),
-                               "--delay-for", "6/6:3", "--log", "/tmp/splash-server.log"],
+                               "--hold-for", "6/6", "--log", "/tmp/splash-server.log"],
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     c.check("stand-in ready", server.stdout.readline().startswith(b"corvaned: ready"))
     app = x.start([f"{BIN}/corvane", "-S", "localhost"])
@@ -210,6 +210,7 @@ with XServer() as x:
     colours = x.tool("identify", "-format", "%k", shot).strip()
     c.check("splash: its picture drawn while connecting", colours.isdigit() and int(colours) > 2,
             colours)
+    server.send_signal(signal.SIGUSR1)  # the tag definitions go
     win = x.wait_window(name="Corvane", instance="shellWindow", app=app, timeout=30)
     c.check("splash: gone once connected", x.wait_gone(splash))
     # vntprt is also the launcher of every command name: stubbed only now.
