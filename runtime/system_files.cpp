@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <deque>
 #include <fcntl.h>
+#include <memory>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -295,18 +296,19 @@ SystemFile ReadBoundedFd(int fd, size_t limit, const std::string& path, const st
 {
     out.clear();
     std::string text;
-    // On the heap: a program may start under a small stack limit.
-    std::vector<char> piece(kReadPiece);
+    // On the heap (a program may start under a small stack limit), and
+    // not cleared: only what read() put there is taken.
+    std::unique_ptr<char[]> piece(new char[kReadPiece]);
     // One byte past the limit tells a file that grew meanwhile.
     while (text.size() <= limit) {
-        ssize_t n = read(fd, piece.data(), std::min(piece.size(), limit + 1 - text.size()));
+        ssize_t n = read(fd, piece.get(), std::min(kReadPiece, limit + 1 - text.size()));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return SYSTEM_FILE_FAILED;
         if (n == 0)
             break;
-        text.append(piece.data(), (size_t)n);
+        text.append(piece.get(), (size_t)n);
     }
     if (text.size() > limit) {
         struct stat st;
