@@ -5,8 +5,9 @@ the other mails wait; a mailer that never ends is ended once its time is up
 (the daemon's clock is moved on past it) and the log says so, and the
 waiting mails then get their turn; mailers that end are collected at once,
 with nothing else to wake the daemon, so that no ended mailer is left
-behind. The mailer stand-ins record each start; one kind never ends, the
-other waits at a gate the test holds and then ends."""
+behind; the notice of the daemon's own end is mailed as it ends. The
+mailer stand-ins record each start; one kind never ends, the other waits
+at a gate the test holds and then ends."""
 import os
 import signal
 import subprocess
@@ -92,11 +93,19 @@ def conditions(ps, codes):
     return ps.wait_for(lambda: len(ps.events("ir-ack")) >= before + len(codes))
 
 
-def stop(ps, daemon, writer):
+def stop(name, ps, daemon, writer, log, up):
+    """Ends the daemon. The notice of its end is mailed too, and that mailer
+    outlives the daemon: it has recorded its start before the next part
+    clears the records and puts its own mailer in place."""
     if writer is not None:
         os.close(writer)
     daemon.send_signal(signal.SIGTERM)
     daemon.wait(timeout=60)
+    mails = log_text(log).count("Mail to ann")
+    wait_until(lambda: len(os.listdir(HUNG)) >= mails)
+    if up:
+        c.equal(f"{name}: the daemon's end mailed as well (mails, mailers started)",
+                (mails, len(os.listdir(HUNG))), (NOTICES + 1, NOTICES + 1))
     ps.stop()
 
 
@@ -125,7 +134,7 @@ if c.check("hung: the daemon's IR channel is up", ok) and \
     c.check("hung: every mailer ended and collected", gone, children(daemon.pid))
     c.equal("hung: mailers ended, in the log", log_text(LOG).count("Mailer for ann ended"), NOTICES)
     c.equal("hung: mailers started in all", len(os.listdir(HUNG)), NOTICES)
-stop(ps, daemon, writer)
+stop("hung", ps, daemon, writer, LOG, ok)
 
 # --- Mailers held at a gate, then let go: the daemon collects each as it
 # ends, with no notice or data after them to wake it.
@@ -143,5 +152,5 @@ if c.check("gate: the daemon's IR channel is up", ok) and \
     gone = wait_until(lambda: len(os.listdir(HUNG)) >= NOTICES and children(daemon.pid) == [])
     c.check("gate: every mailer ran and was collected", gone, (len(os.listdir(HUNG)), children(daemon.pid)))
     c.equal("gate: none ended by the daemon", log_text(LOG).count("ended:"), 0)
-stop(ps, daemon, writer)
+stop("gate", ps, daemon, writer, LOG, ok)
 c.report()
