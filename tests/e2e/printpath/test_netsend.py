@@ -145,6 +145,9 @@ notice = ["Printer condition:             Toner Low", "Printer intervention requ
           "<EOT>", "Message from queue: office ["]
 screen = screen_showing(pane, *notice)
 c.check("IR notice on the user's terminal", all(t in screen for t in notice), screen)
+# The acknowledgement goes out before the notice is written; the stand-in
+# records it once it read it, which may come after the screen shows it.
+ps.wait_for(lambda: ps.events("ir-ack"))
 c.equal("IR acknowledged", [e["hex"] for e in ps.events("ir-ack")], ["042cff02"])
 mail = mailbox("ann", "after a dot line")
 c.check("end report mailed", "subject: Message from queue: office [" in mail
