@@ -100,6 +100,7 @@ IR_CONNS = []
 RESETS = set()    # data connections to be reset when their handler ends
 COUNTERS = {"conn": 0, "jobs": 0}
 JOBS_DONE = threading.Condition(LOCK)
+IR_OPEN = threading.Condition(LOCK)   # an IR channel was taken in
 JOB_STARTED = threading.Event()   # a job's first packet or byte came in
 
 
@@ -398,7 +399,7 @@ def npa_session(r, sock, conn_id, chatter):
             else:
                 send(sock, reply)
             if ARGS.ir_on_start is not None:
-                send_ir(ARGS.ir_on_start, b"\x01\x02")
+                send_ir_on_start()
             if ARGS.respond_on_start:
                 send(sock, unescape(ARGS.respond_on_start))
             chatter.start(sock, conn_id)
@@ -445,7 +446,7 @@ def raw_session(r, sock, conn_id, chatter):
         if total == 0 and ARGS.respond_on_start:
             send(sock, unescape(ARGS.respond_on_start))
         if total == 0 and ARGS.ir_on_start is not None:
-            send_ir(ARGS.ir_on_start, b"\x01\x02")
+            send_ir_on_start()
         total += len(chunk)
     event(ev="raw-end", conn=conn_id, bytes=total)
     if ARGS.at_end and r.eof:
@@ -541,6 +542,14 @@ def send_ir(code, rest):
     event(ev="ir-sent", hex=msg.hex(), channels=len(conns))
 
 
+def send_ir_on_start():
+    """--ir-on-start: the message goes out once the client's IR channel was
+    taken in (the client opens it on its own, after the data connection)."""
+    with IR_OPEN:
+        IR_OPEN.wait_for(lambda: IR_CONNS, timeout=60)
+    send_ir(ARGS.ir_on_start, b"\x01\x02")
+
+
 def ir_flood(sock, port):
     """Floods one IR channel once a job started (--ir-flood); what the
     client sent back that is not an acknowledgement of the flood is left
@@ -575,8 +584,9 @@ class IrHandler(socketserver.BaseRequestHandler):
     def handle(self):
         sock = self.request
         port = sock.getsockname()[1]
-        with LOCK:
+        with IR_OPEN:
             IR_CONNS.append(sock)
+            IR_OPEN.notify_all()
         event(ev="ir-conn", port=port)
         try:
             buf = ir_flood(sock, port) if ARGS.ir_flood else b""
@@ -697,7 +707,8 @@ def main():
     p.add_argument("--job-id", type=lambda s: int(s, 0), default=0x1234)
     p.add_argument("--split-reply", action="store_true", help="start reply in 4 + 5 bytes")
     p.add_argument("--no-start-reply", action="store_true")
-    p.add_argument("--ir-on-start", type=int, help="IR code sent when a job starts")
+    p.add_argument("--ir-on-start", type=int,
+                   help="IR code sent when a job starts (once an IR channel is open)")
     p.add_argument("--respond-on-start", help="printer response when a job starts")
     p.add_argument("--respond-on-eoj", help="printer response at the end of a job")
     p.add_argument("--close-on-eoj", action="store_true",

@@ -179,6 +179,9 @@ want += open(job2, "rb").read()
 ok = ps.wait_for(lambda: len(ps.conn_bytes(1)) >= len(want), timeout=60)
 c.check("next job arrives byte for byte", ok and ps.conn_bytes(1) == want,
         (len(ps.conn_bytes(1)), len(want)))
+# The stand-in sends an IR message on the channels it has taken in: the
+# daemon's channel is waited for, not assumed from the jobs it carried.
+c.check("IR channel open", ps.wait_for(lambda: ps.events("ir-conn"), timeout=60), ps.events())
 ps.control(cmd="ir", code=45, rest="0000")
 ok = ps.wait_for(lambda: "Cover Open" in console.screen(), timeout=60)
 c.check("IR notice on the console", ok and "Printer intervention required: 127.0.0.1" in console.screen(),
@@ -187,7 +190,12 @@ c.check("IR notice on the console", ok and "Printer intervention required: 127.0
 # follows it is the next notice on the console.
 ps.control(cmd="ir", code=0, rest="0000")
 ps.control(cmd="ir", code=47, rest="0000")
-ps.wait_for(lambda: "Off line" in console.screen(), timeout=60)
+ok = ps.wait_for(lambda: "Off line" in console.screen(), timeout=60)
+c.check("the condition after Clear on the console", ok, console.screen())
+# The daemon acknowledges a message before it writes the notice, but the
+# stand-in records an acknowledgement only once it read it: that may come
+# after the console shows the notice, so the three are waited for.
+ps.wait_for(lambda: len(ps.events("ir-ack")) >= 3, timeout=60)
 c.equal("IR acknowledgements", [e["hex"] for e in ps.events("ir-ack")], ["042dff00", "0400ff00", "042fff00"])
 c.equal("no notice for Clear", console.screen().count("Printer intervention required"), 2)
 pid = daemon_pid("lp1")

@@ -90,6 +90,9 @@ for name, sopts, nopts, data, port, ir_port, job_id in wire_cases:
     want = port_header(port, 0x11, sub, job, "ann", printer, LOCAL)
     want += npa_job(job_id, f"HT:127.0.0.1;UR:ann;JN:{job};QU:{printer};", data)
     c.equal(f"{name}: bytes on the data connection", ps.conn_bytes(1).hex(), want.hex())
+    # The stand-in records the channel once its handler took it in, maybe
+    # after the job ended.
+    ps.wait_for(lambda: ps.events("ir-conn"))
     c.equal(f"{name}: IR channel port", [e["port"] for e in ps.events("ir-conn")], [ir_port])
     c.equal(f"{name}: one data connection", len(ps.events("data-conn")), 1)
     ps.stop()
@@ -145,6 +148,9 @@ notice = ["Printer condition:             Toner Low", "Printer intervention requ
           "<EOT>", "Message from queue: office ["]
 screen = screen_showing(pane, *notice)
 c.check("IR notice on the user's terminal", all(t in screen for t in notice), screen)
+# The acknowledgement goes out before the notice is written; the stand-in
+# records it once it read it, which may come after the screen shows it.
+ps.wait_for(lambda: ps.events("ir-ack"))
 c.equal("IR acknowledged", [e["hex"] for e in ps.events("ir-ack")], ["042cff02"])
 mail = mailbox("ann", "after a dot line")
 c.check("end report mailed", "subject: Message from queue: office [" in mail
