@@ -36,7 +36,6 @@
 #include "engine/store_name.h"
 #include "engine/vstore.h"
 #include "engine/vstore_files.h"
-#include "engine/vstore_parts.h"
 #include "runtime/file_replace.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
@@ -696,15 +695,11 @@ void showBlockDrift(const char* queue)
     if (!name)
         return;
     QueueFolder folder(std::move(*name));
-    std::string definition, device, aliases, description;
-    if (!queueDefinitionUsable(folder, definition, true) ||
-        !vstore::definitionValue(definition, "device_name", device))
+    QueueBlockValues values;
+    if (!queueBlockValues(folder, values, true))
         return;
-    // A file without these lines had none.
-    vstore::definitionValue(definition, "aliases_list", aliases);
-    vstore::definitionValue(definition, "printer_desc", description);
-    std::string made = printcapEntryText(queue, device.c_str(), aliases.c_str(),
-                                         description.c_str(), 0);
+    std::string made = printcapEntryText(queue, values.device.c_str(), values.aliases.c_str(),
+                                         values.description.c_str(), 0);
     for (auto& [file, text] : printcapTexts()) {
         std::string block;
         if (removeBlockFromText(text, queue, &block) && !sameBlock(block, made))

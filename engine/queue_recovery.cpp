@@ -18,12 +18,9 @@
 #include "engine/store_dirs.h"
 #include "engine/vstore.h"
 #include "engine/vstore_files.h"
-#include "engine/vstore_parts.h"
 #include "runtime/nls.h"
 #include "runtime/unique_fd.h"
 #include "runtime/whole_file.h"
-
-using vstore::definitionValue;
 
 namespace {
 
@@ -55,14 +52,11 @@ bool queueSeemsCutShort(const QueueFolder& queue)
     BlockTrace trace = printcapTrace(queue.c_str());
     if (queue.exists() && trace == NO_BLOCK)
         return true;
-    std::string text, device, aliases, description;
-    if (trace != WHOLE_BLOCK || !queueDefinitionUsable(queue, text, true) ||
-        !definitionValue(text, "device_name", device))
+    QueueBlockValues values;
+    if (trace != WHOLE_BLOCK || !queueBlockValues(queue, values, true))
         return false;
-    // A file without these lines had none.
-    definitionValue(text, "aliases_list", aliases);
-    definitionValue(text, "printer_desc", description);
-    return !printcapBlockIs(queue.c_str(), device.c_str(), aliases.c_str(), description.c_str());
+    return !printcapBlockIs(queue.c_str(), values.device.c_str(), values.aliases.c_str(),
+                            values.description.c_str());
 }
 
 // What such a user can see of a command cut short while it had the queue
@@ -79,23 +73,20 @@ bool queueSeemsStopped(const char* queue)
 int restoreQueueFromRecord(const QueueFolder& folder, const QueueRecord& record)
 {
     const char* queue = folder.c_str();
-    std::string text, device, aliases, description;
-    if (!queueDefinitionUsable(folder, text, false) ||
-        !definitionValue(text, "device_name", device)) {
+    QueueBlockValues values;
+    if (!queueBlockValues(folder, values, false)) {
         NLSShow(msg::VNT_tag_value_error, MESSAGE_ERROR, "Q_R", nullptr, "device_name");
         return -1;
     }
-    // A file without these lines had none.
-    definitionValue(text, "aliases_list", aliases);
-    definitionValue(text, "printer_desc", description);
+    const char* device = values.device.c_str();
+    const char* aliases = values.aliases.c_str();
+    const char* description = values.description.c_str();
     if (checkPrintcapBlocks(queue, false) != 0)
         return -1;
-    if (syncPrintcapBlock(queue, device.c_str(), aliases.c_str(), description.c_str(),
-                          PRINTCAP_FILE) != 0)
+    if (syncPrintcapBlock(queue, device, aliases, description, PRINTCAP_FILE) != 0)
         return -1;
     if (printcapLocalExists() && (record.local || printcapLocalHasBlock(queue)) &&
-        syncPrintcapBlock(queue, device.c_str(), aliases.c_str(), description.c_str(),
-                          PRINTCAP_LOCAL_FILE) != 0)
+        syncPrintcapBlock(queue, device, aliases, description, PRINTCAP_LOCAL_FILE) != 0)
         return -1;
     spoolerReread();
     StringVector* failed = nullptr;

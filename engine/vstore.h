@@ -86,6 +86,14 @@ int removeQueueDirectory(const QueueFolder& queue);
 // names this queue, its text then in text; otherwise false, after a message
 // unless quiet.
 bool queueDefinitionUsable(const QueueFolder& queue, std::string& text, bool quiet);
+// What a queue's printcap block is made of, as its definition says.
+struct QueueBlockValues {
+    std::string device, aliases, description;
+};
+// The block's values from a usable definition (a file without an alias or
+// description line had none); false when it is not usable (a message
+// unless quiet) or names no device (no message).
+bool queueBlockValues(const QueueFolder& queue, QueueBlockValues& values, bool quiet);
 // True when the device's definition file is one as the commands write it
 // and names this device (quiet).
 bool deviceDefinitionUsable(const char* device);

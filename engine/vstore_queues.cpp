@@ -161,6 +161,17 @@ bool queueDefinitionUsable(const QueueFolder& queue, std::string& text, bool qui
     return false;
 }
 
+bool queueBlockValues(const QueueFolder& queue, QueueBlockValues& values, bool quiet)
+{
+    std::string text;
+    if (!queueDefinitionUsable(queue, text, quiet) ||
+        !definitionValue(text, "device_name", values.device))
+        return false;
+    definitionValue(text, "aliases_list", values.aliases);
+    definitionValue(text, "printer_desc", values.description);
+    return true;
+}
+
 bool isOrphanQueue(const char* name)
 {
     return virtualQueueExists(name) && printcapTrace(name) == NO_BLOCK;
