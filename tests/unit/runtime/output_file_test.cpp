@@ -16,6 +16,7 @@
 
 #include "runtime/output_file.h"
 #include "runtime/system_files.h"
+#include "spine_support.h"
 
 namespace {
 
@@ -30,32 +31,19 @@ std::string readAll(const std::string& path)
     return s.str();
 }
 
-class OutputFiles : public ::testing::Test {
+class OutputFiles : public ::testing::Test, protected ScratchFolder {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(geteuid(), 0u) << "run the unit tests as root";
-        char tmpl[] = "/tmp/output-file-test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        makeScratch("output-file-test");
         ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
     }
     void TearDown() override
     {
         if (reader >= 0)
             close(reader);
-        (void)!std::system(("rm -rf '" + dir + "'").c_str());
-    }
-    std::string at(const std::string& name) const { return dir + "/" + name; }
-    void write(const std::string& name, const std::string& text)
-    {
-        std::ofstream(at(name)) << text;
-    }
-    void folder(const std::string& name, uid_t owner, mode_t mode)
-    {
-        ASSERT_EQ(mkdir(at(name).c_str(), 0755), 0);
-        ASSERT_EQ(chown(at(name).c_str(), owner, owner), 0);
-        ASSERT_EQ(chmod(at(name).c_str(), mode), 0);
+        removeScratch();
     }
     // A FIFO with a reader held open, so that a writer that opened it would
     // not wait and its bytes would show.
@@ -65,7 +53,6 @@ protected:
         reader = open(at(name).c_str(), O_RDONLY | O_NONBLOCK);
         ASSERT_GE(reader, 0);
     }
-    std::string dir;
     int reader = -1;
 };
 

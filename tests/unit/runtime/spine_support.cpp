@@ -1,9 +1,12 @@
 // ShowMessage of the runtime's unit tests: records every message; the
-// suite's state directory (the rewrite lock's) in a private folder.
+// suite's state directory (the rewrite lock's) in a private folder; the
+// tests' scratch folders.
 #include "spine_support.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "runtime/nls.h"
@@ -68,4 +71,31 @@ std::vector<std::string> Args::rest() const
     for (int i = 0; i < argc; i++)
         r.push_back(argv[i]);
     return r;
+}
+
+void ScratchFolder::makeScratch(const char* stem)
+{
+    std::string path = std::string("/tmp/") + stem + ".XXXXXX";
+    std::vector<char> tmpl(path.begin(), path.end());
+    tmpl.push_back('\0');
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl.data();
+}
+
+void ScratchFolder::removeScratch()
+{
+    if (!dir.empty())
+        (void)!std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+void ScratchFolder::write(const std::string& name, const std::string& text)
+{
+    std::ofstream(at(name)) << text;
+}
+
+void ScratchFolder::folder(const std::string& name, uid_t owner, mode_t mode)
+{
+    ASSERT_EQ(mkdir(at(name).c_str(), 0755), 0);
+    ASSERT_EQ(chown(at(name).c_str(), owner, owner), 0);
+    ASSERT_EQ(chmod(at(name).c_str(), mode), 0);
 }

@@ -1,8 +1,9 @@
 // Test support of the runtime's unit tests: a ShowMessage that records,
-// and an argument vector built from texts.
+// an argument vector built from texts, and a scratch folder under /tmp.
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 struct ShownMessage {
@@ -23,4 +24,17 @@ struct Args {
     std::vector<std::string> texts;
     std::vector<char*> argv;
     std::vector<std::string> rest() const;
+};
+
+// A folder of the test's own under /tmp (made by makeScratch, gone with
+// removeScratch), and files and folders made in it by name.
+class ScratchFolder {
+protected:
+    void makeScratch(const char* stem);
+    void removeScratch();
+    std::string at(const std::string& name) const { return dir + "/" + name; }
+    void write(const std::string& name, const std::string& text);
+    // A folder of the given owner (user and group) and mode.
+    void folder(const std::string& name, uid_t owner, mode_t mode);
+    std::string dir;
 };

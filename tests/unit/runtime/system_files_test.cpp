@@ -27,31 +27,16 @@ namespace {
 // A user id that no host has: its name is its number.
 constexpr uid_t kStranger = 4000000;
 
-class SystemFiles : public ::testing::Test {
+class SystemFiles : public ::testing::Test, protected ScratchFolder {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(geteuid(), 0u) << "run the unit tests as root";
         NLSFillTable();
-        char tmpl[] = "/tmp/system-files-test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        makeScratch("system-files-test");
         Shown().clear();
     }
-    void TearDown() override { (void)!std::system(("rm -rf '" + dir + "'").c_str()); }
-    std::string at(const std::string& name) const { return dir + "/" + name; }
-    void write(const std::string& name, const std::string& text)
-    {
-        std::ofstream(at(name)) << text;
-    }
-    // A folder of the given owner and mode.
-    void folder(const std::string& name, uid_t owner, mode_t mode)
-    {
-        ASSERT_EQ(mkdir(at(name).c_str(), 0755), 0);
-        ASSERT_EQ(chown(at(name).c_str(), owner, owner), 0);
-        ASSERT_EQ(chmod(at(name).c_str(), mode), 0);
-    }
-    std::string dir;
+    void TearDown() override { removeScratch(); }
 };
 
 TEST_F(SystemFiles, WhatTheRuleTakes)
