@@ -21,6 +21,24 @@
 
 namespace {
 
+// A command that uses device lp1, and its result when lp1's node or boot
+// entry is refused (lsvntdev shows the device all the same).
+struct DeviceUse {
+    const char* name;
+    std::function<int()> run;
+    int result;
+};
+
+// chvntdev on lp1 (its tree), mkvntque of a queue on lp1, lsvntdev lp1.
+std::vector<DeviceUse> usesOfLp1(NodePtr* lp1, NodePtr* queue)
+{
+    return {
+        {"chvntdev", [=] { return changeVirtualDevice(lp1); }, -1},
+        {"mkvntque", [=] { return createVirtualQueue(queue); }, -1},
+        {"lsvntdev", [] { return showVirtualDevice("lp1"); }, 0},
+    };
+}
+
 class DeviceMoves : public StoreTest {
 protected:
     void SetUp() override
@@ -275,16 +293,8 @@ TEST_F(DeviceMoves, NodesEntriesAndNamesAreTheDevicesOwn)
     spooler("");
     NodePtr* lp1 = makeTree({{"device_name", "lp1"}, {"transport_type", "parallel"}});
     NodePtr* queue = makeTree({{"queue_name", "q1"}, {"device_name", "lp1"}});
-    struct Command {
-        const char* name;
-        std::function<int()> run;
-        int result;  // lsvntdev shows the device all the same
-    } commands[] = {
-        {"chvntdev", [&] { return changeVirtualDevice(lp1); }, -1},
-        {"mkvntque", [&] { return createVirtualQueue(queue); }, -1},
-        {"lsvntdev", [&] { return showVirtualDevice("lp1"); }, 0},
-    };
-    for (const Command& c : commands) {
+    const std::vector<DeviceUse> commands = usesOfLp1(lp1, queue);
+    for (const DeviceUse& c : commands) {
         SCOPED_TRACE(c.name);
         shownMessages().clear();
         EXPECT_EQ(c.run(), c.result);
@@ -377,17 +387,9 @@ TEST_F(DeviceMoves, RefusedEntriesAreNamed)
     spooler("");
     NodePtr* lp1 = makeTree({{"device_name", "lp1"}, {"transport_type", "serial"}});
     NodePtr* queue = makeTree({{"queue_name", "q1"}, {"device_name", "lp1"}});
-    struct Command {
-        const char* name;
-        std::function<int()> run;
-        int result;  // lsvntdev shows the device all the same
-    } commands[] = {
-        {"chvntdev", [&] { return changeVirtualDevice(lp1); }, -1},
-        {"mkvntque", [&] { return createVirtualQueue(queue); }, -1},
-        {"lsvntdev", [&] { return showVirtualDevice("lp1"); }, 0},
-    };
+    const std::vector<DeviceUse> commands = usesOfLp1(lp1, queue);
     for (const Case& c : cases) {
-        for (const Command& command : commands) {
+        for (const DeviceUse& command : commands) {
             SCOPED_TRACE(std::string(c.what) + ", " + command.name);
             c.make();
             shownMessages().clear();
