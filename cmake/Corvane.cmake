@@ -119,7 +119,8 @@ endfunction()
 # corvane_unit_test(name SOURCES src... LIBS lib...): a GoogleTest program.
 function(corvane_unit_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  # Every test program carries the watchdog, which names a test that hangs.
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/unit/test_watchdog.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
   # EXPECT_* inside an unbraced if is the usual test idiom. The test code
   # itself is built without optimisation: the code under test comes

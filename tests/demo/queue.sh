@@ -45,5 +45,7 @@ say "lsvntprt (the long list: each printer with its status)"
 "$bin/lsvntprt" -S 127.0.0.1
 say "lsvntprt -a -v -h 10.1.0.5 (one print server with its settings)"
 "$bin/lsvntprt" -S 127.0.0.1 -a -v -h 10.1.0.5
+say "Stopping the server stand-in (its last line names the signal that stopped it)"
 kill "$STANDIN_PID"
+wait "$STANDIN_PID" 2>/dev/null || true
 say "Done: every step above succeeded"

@@ -36,12 +36,14 @@ What is checked (`ninja` on the path reads the build's lists):
   one that does not preprocess alone is refused, as it cannot be checked;
 - an include whose operand is a macro (a computed include) in a file of a
   layer (one the compiler read, or any C or C++ file of the layers'
-  directories): refused, as it names different headers in different
-  places; and one that a conditional holds (#if, #ifdef, #ifndef and their
-  branches; the file's include guard aside): refused, since a build whose
-  compiler or configuration skips the branch (a g++ build and
+  directories) or in a file of the sources a layer's object read (a header
+  outside the layers too): refused, as it names different headers in
+  different places; and one that a conditional holds (#if, #ifdef, #ifndef
+  and their branches; the file's include guard aside): refused, since a
+  build whose compiler or configuration skips the branch (a g++ build and
   "#ifdef __clang__") never checks what it brings in (directives.py reads
-  the directives however written);
+  the directives however written). A "guard" whose macro another of those
+  files or a compile command names is a configuration macro, not a guard;
 - symbolic links in the layers' directories: refused, since after a link
   ".." leads elsewhere than Ninja's spelling of the path says.
 """
@@ -49,12 +51,16 @@ What is checked (`ninja` on the path reads the build's lists):
 import concurrent.futures
 import json
 import os
+import re
 import shlex
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from directives import computed_includes, conditional_includes  # noqa: E402
+
+# A word of C: a macro's name among them.
+WORD = re.compile(r"\b[A-Za-z_]\w*\b")
 
 LAYERS = [
     ["runtime"],
@@ -286,14 +292,15 @@ def header_offences(tree, objects, checked):
 
 
 def layer_files(tree, objects):
-    """The files of the layers whose directives are read: every one the
-    compiler read for an object of this build, and every C or C++ source or
-    header in the layers' directories, built here or not."""
+    """The files whose directives are read: every file of the sources (a
+    header outside the layers too) the compiler read for an object of a
+    layer, every one of the layers it read for any object, and every C or
+    C++ source or header in the layers' directories, built here or not."""
     files = set()
     for o in objects:
         for path in [o.source] + (o.deps or []):
             spot = tree.place(path)
-            if spot is not None and spot[1] in RANK:
+            if spot is not None and (spot[1] in RANK or (o.own in RANK and spot[1] is not None)):
                 files.add(spot[0])
     for top in RANK:
         for dirpath, dirnames, filenames in os.walk(os.path.join(tree.root, top)):
@@ -304,18 +311,36 @@ def layer_files(tree, objects):
     return sorted(files)
 
 
+def configuration_macros(texts, objects):
+    """The words any of the texts or a compile command names, each with the
+    number of texts (commands count as one) that name it: a file's include
+    guard that another file or a command names is a configuration macro,
+    which a build may define, and holds its includes as any #ifndef does."""
+    counts = {}
+    for text in texts:
+        for word in set(WORD.findall(text)):
+            counts[word] = counts.get(word, 0) + 1
+    for word in set(w for o in objects for w in WORD.findall(o.command)):
+        counts[word] = counts.get(word, 0) + 1
+    return counts
+
+
 def directive_offences(tree, objects):
     """Computed includes, and includes a conditional holds, in the files of
-    the layers."""
+    the layers and in the files of the sources the layers' objects read."""
     found = []
+    texts = {}
     for real in layer_files(tree, objects):
         with open(real, encoding="utf-8", errors="replace") as f:
-            text = f.read()
+            texts[real] = f.read()
+    named = configuration_macros(texts.values(), objects)
+    for real, text in texts.items():
         for line, directive in computed_includes(text):
             found.append(Offence(tree.shown(real), "computed",
                                  f"{directive}  (a computed include, which names its header "
                                  "only where it is expanded)", line))
-        for line, directive, condition in conditional_includes(text):
+        for line, directive, condition in conditional_includes(
+                text, lambda guard: named.get(guard, 0) > 1):
             found.append(Offence(tree.shown(real), "conditional",
                                  f"{directive}  (under \"{condition}\": a build whose compiler "
                                  "or configuration skips the branch never checks it; include it "

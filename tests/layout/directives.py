@@ -118,18 +118,21 @@ def include_guard(directives):
     return None
 
 
-def conditional_includes(text):
+def conditional_includes(text, configured=lambda guard: False):
     """(line, directive, condition) of each include that a conditional
     (#if, #ifdef, #ifndef, and their #elif and #else branches) holds, the
     file's include guard aside: a build whose compiler or configuration
     does not take the branch never sees it. The condition is the innermost
-    one's, as written."""
+    one's, as written. A guard whose macro configured(name) says is named
+    elsewhere (a configuration macro) is no guard."""
     directives = []
     for line, code in logical_lines(text):
         m = ANY_DIRECTIVE.match(code)
         if m:
             directives.append((m.group(1), " ".join(m.group(2).split()), line, code))
     guard = include_guard([(name, rest) for name, rest, _, _ in directives])
+    if guard and configured(directives[0][1].split()[0]):
+        guard = None
     found, held = [], []
     for i, (name, rest, line, code) in enumerate(directives):
         if guard and i in guard:

@@ -179,12 +179,25 @@ SELF_TEST_CASES = [
     ("engine/a.cpp", '#ifdef __GNUC__\n#else\n#include "../model/nodes.h"\n#endif', "conditional"),
     ("engine/a.cpp", '#if 0\n#elif defined CORVANE_SOMETHING\n#include <cstdio>\n#endif', "conditional"),
     ("engine/a.h", '#ifndef A_H\n#define A_H\n#include "../model/nodes.h"\n#endif', ""),
-    ("engine/a.h", '#ifndef A_H\n#define A_H\n#ifdef __clang__\n#include "../charui/screen.h"\n'
+    ("engine/a.h", '#ifndef B_H\n#define B_H\n#ifdef __clang__\n#include "../charui/screen.h"\n'
      '#endif\n#endif', "conditional"),
-    ("engine/a.h", '#ifndef A_H\n#define A_H\n#endif\n#ifdef __clang__\n#include "../model/nodes.h"\n#endif',
+    ("engine/a.h", '#ifndef C_H\n#define C_H\n#endif\n#ifdef __clang__\n#include "../model/nodes.h"\n#endif',
      "conditional"),
     ("engine/a.cpp", '%:ifdef __clang__\n/**/%:include "../model/nodes.h"\n#endif', "conditional"),
     ("tools/x/a.cpp", '#ifdef __clang__\n#include "../../program/startup.h"\n#endif', ""),
+    # held in a header outside the layers that a layer's object reads
+    ("tools/x/held.h", '#ifdef CORVANE_SOMETHING\n#include "../../program/startup.h"\n#endif',
+     "conditional", BY_ENGINE),
+    ("tools/x/held.h", '#ifdef CORVANE_SOMETHING\n#include <cstdio>\n#endif', "conditional"),
+    ("tools/x/held.h", '#ifndef X_HELD_H\n#define X_HELD_H\n#include "../../model/nodes.h"\n#endif',
+     "", BY_ENGINE),
+    ("tools/x/held.h", '#ifdef CORVANE_SOMETHING\n#include <cstdio>\n#endif', "",
+     ("tools/x/use.cpp", '#include "../../{path}"')),
+    # a "guard" that is a configuration macro: another file defines it
+    ("engine/a.h", '#ifndef CORVANE_NO_X\n#define CORVANE_NO_X\n#include "../charui/screen.h"\n#endif',
+     "conditional", ("engine/use.cpp", '#define CORVANE_NO_X\n#include "../{path}"')),
+    ("engine/a.h", '#ifndef CORVANE_NO_Y\n#define CORVANE_NO_Y\n#include "../model/nodes.h"\n#endif',
+     "conditional", ("program/use.cpp", '#ifdef CORVANE_NO_Y\n#endif\n#include "../{path}"')),
     # a symbolic link in a layer (the text: where it points)
     ("engine/lnk", "-> ../charui", "link"),
 ]

@@ -149,10 +149,23 @@ def known(name):
     return "@" in out and "does not exist" not in out and "not found" not in out
 
 
+def idle(name):
+    """True when lpc status shows the queue holding no job, as the queue
+    commands read it before they remove or move a queue."""
+    out = lpc("status", name)
+    if KIND == "bsd":
+        return "no entries" in out
+    m = re.search(r"^\S+@\S+\s+\w+\s+\w+\s+(\d+)\s", out, re.M)
+    return bool(m) and m.group(1) == "0"
+
+
 def prints(queue, text):
-    """True once a job printed through the queue reached its device's filter."""
+    """True once a job printed through the queue reached its device's filter
+    and the spooler has taken it off the queue (a job still held after its
+    filter ended keeps the queue busy for the next queue command)."""
     r = run(["/usr/bin/lpr", f"-P{queue}"], stdin=text.encode(), timeout=30)
-    return r.rc == 0 and wait_until(lambda: text in (read_text(f"{JOBS}/{queue}") or ""), 60)
+    return (r.rc == 0 and wait_until(lambda: text in (read_text(f"{JOBS}/{queue}") or ""), 60)
+            and wait_until(lambda: idle(queue), 60))
 
 
 def trace(argv):

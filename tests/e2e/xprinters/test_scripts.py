@@ -35,8 +35,8 @@ SAME = [
     ("Cafe\u0301", "Caf\u00e9"),                       # composed
     ("\u0637\u0627\u0628\u0639\u0629",                 # Arabic, and its joined
      "\ufec3\ufe8e\ufe91\ufecc\ufe94"),                # forms typed
-    ("HP \u05de\u05d3\u05e4\u05e1\u05ea 2",            # the number goes with
-     "HP 2 \u05de\u05d3\u05e4\u05e1\u05ea"),           # the Hebrew run
+    ("Lab \u05de\u05d3\u05e4\u05e1\u05ea 2",           # the number goes with
+     "Lab 2 \u05de\u05d3\u05e4\u05e1\u05ea"),          # the Hebrew run
 ]
 DIFFER = [
     ("a5-\u6253\u5370\u673a", "a5-BG0u4y"),            # not its JIS codes

@@ -48,8 +48,8 @@ TEST(DisplayOrder, ComposedOrderedAndJoined)
         {"two marks composed in order", "o\xcc\x88\xcc\x84", U"\u022B"},
         {"Hangul jamo composed", "\xe1\x84\x92\xe1\x85\xa1\xe1\x86\xab", U"\uD55C"},
         {"Hebrew word", "\xd7\x9e\xd7\x93\xd7\xa4\xd7\xa1\xd7\xaa", U"תספדמ"},
-        {"Hebrew in a Latin name", "HP \xd7\x9e\xd7\x93\xd7\xa4\xd7\xa1\xd7\xaa 2", U"HP 2 תספדמ"},
-        {"Hebrew name with a Latin word", "\xd7\x90\xd7\x91 HP", U"HP בא"},
+        {"Hebrew in a Latin name", "Lab \xd7\x9e\xd7\x93\xd7\xa4\xd7\xa1\xd7\xaa 2", U"Lab 2 תספדמ"},
+        {"Hebrew name with a Latin word", "\xd7\x90\xd7\x91 Lab", U"Lab בא"},
         // tah initial, alef final, beh initial, ain medial, teh marbuta
         // final, right to left.
         {"Arabic joined", "\xd8\xb7\xd8\xa7\xd8\xa8\xd8\xb9\xd8\xa9",
@@ -73,7 +73,7 @@ TEST(DisplayOrder, AsciiAsTyped)
     std::string ascii;
     for (char c = 0x20; c < 0x7F; ++c)
         ascii += c;
-    for (const std::string& text : {ascii, std::string("(HP) 4-[b]/2 <a>"), std::string("1 2")}) {
+    for (const std::string& text : {ascii, std::string("(Lab) 4-[b]/2 <a>"), std::string("1 2")}) {
         std::vector<DrawnChar> plain = display_order(composed_text(text));
         std::vector<DrawnChar> bidi = display_order(composed_text(text + "\xc3\xa9"));
         ASSERT_EQ(plain.size(), text.size()) << text;
