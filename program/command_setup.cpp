@@ -5,12 +5,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
 #include "engine/navigation.h"
 #include "engine/option_tables.h"
 #include "engine/pending.h"
+#include "engine/print_servers.h"
 #include "model/printer_lists.h"
 #include "program/option_interpreter.h"
 #include "program/printer_selection.h"
@@ -118,6 +120,18 @@ void change_one(int* argc, char** argv, const OptionDescriptor& row, int op, con
 }
 
 }  // namespace
+
+void CheckHostListGiven(int argc, char** argv)
+{
+    const CommandEntry& running = RunningCommand();
+    if (running.mode != MODE_LSVNTPRT && running.mode != MODE_CHVNTPRT)
+        return;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-h") == 0 && (i + 1 == argc || argv[i + 1][0] == '-')) {
+            checkHostsGiven(0);
+            ProgramExit(-1);
+        }
+}
 
 void CheckCommandForm(int* argc, char** argv)
 {

@@ -23,6 +23,9 @@ const CommandSetUpEntry& CommandSetUpOf(int mode);
 // its data; a failure ends the program. Start-up calls it; the set-up
 // functions then install from the options taken.
 void CheckCommandForm(int* argc, char** argv);
+// lsvntprt and chvntprt given "-h" with no host after it: says how to name
+// the hosts and ends before the server is asked for anything.
+void CheckHostListGiven(int argc, char** argv);
 
 // vntprt: the menu of every spooler command is the first page.
 void SetUpVntprt(int* argc, char** argv);

@@ -206,6 +206,7 @@ void InitProgram(int* argc, char** argv)
     std::free(base);
     ServerlessMode = 1;
     RaisePrivilegedUser();
+    CheckHostListGiven(*argc, argv);
     if (WantsServer(argc, argv)) {
         ConnectToServer(argc, argv);
         ServerlessMode = ServerHost(nullptr, nullptr) == nullptr ? 1 : 0;

@@ -116,6 +116,8 @@ ORDERS = [
      SHORT_HEADER + "%-16.16s    %c   %s\n" % ("alpha.lab", "1", "Ready") +
      "%-16.16s    %c   %s\n" % ("beta.lab", "2", "Ready"), []),
     ("lsvntprt", ["-h", "-a", "-q"], 255, NO_HOSTS, []),
+    ("lsvntprt", ["-l", "-h"], 255, NO_HOSTS, []),
+    ("chvntprt", ["-a", "-R", "-h"], 255, NO_HOSTS, []),
     ("chvntprt", ["-h", "alpha.lab", "-a", "-R"], 0, "", ["10.2.0.1"]),
     ("chvntprt", ["-a", "-R", "-h", "alpha.lab"], 0, "", ["10.2.0.1"]),
     ("chvntprt", ["-h", "alpha.lab", "beta.lab:2", "-a", "-R"], 0, "", ["10.2.0.1", "10.2.0.2"]),
@@ -131,6 +133,8 @@ with Standin(FIXTURE, name="orders") as s:
                   if (cmd, sub) == (5, 1)]
         c.equal(label + ": resets", resets, want_resets)
         c.equal(label + ": adds", adds(s, since), [])
+        if out == NO_HOSTS:  # said before the server is asked for anything
+            c.equal(label + ": requests", s.requests()[since:], [])
 
 # Failure statuses, with the protocol's time running 200 times faster:
 # (stand-in knobs, command, arguments, status, stdout, a text of standard
