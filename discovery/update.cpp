@@ -19,6 +19,7 @@
 #include "discovery/search_list.h"
 #include "discovery/trace.h"
 #include "discovery/type_table.h"
+#include "runtime/caller_file.h"
 #include "runtime/nls.h"
 #include "runtime/server_host_file.h"
 #include "runtime/system_files.h"
@@ -64,14 +65,18 @@ void read_line(const std::string& line, int number)
 // Reads the file into the printer table; -1 when it cannot be opened.
 int read_database(const char* file)
 {
-    int fd = open(file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    FILE* f = fd >= 0 ? fdopen(fd, "r") : nullptr;
+    // Opened with the rights of the user who named it: a regular file only.
+    UniqueFd opened;
+    SystemFile r = OpenCallerFile(file, O_RDONLY, 0, opened);
+    FILE* f = r == SYSTEM_FILE_OK ? fdopen(opened.get(), "r") : nullptr;
     if (f == nullptr) {
-        if (fd >= 0)
-            close(fd);
-        NLSFPrint(stderr, msg::NPSCould_Not_Open, file);
+        if (r == SYSTEM_FILE_REFUSED)
+            ShowPathRefused(MESSAGE_ERROR, "Refused");
+        else
+            NLSFPrint(stderr, msg::NPSCould_Not_Open, file);
         return -1;
     }
+    int fd = opened.release();
     flock(fd, LOCK_SH);   // a discovery run replaces the file under this lock
     reserve_printer_table(100);
     char* buf = nullptr;

@@ -16,11 +16,14 @@
 #include <vector>
 
 #include "engine/validators.h"
+#include "runtime/caller_file.h"
 #include "runtime/nls.h"
 
 namespace {
 
 constexpr long kMinimumSize = 215;
+// No print server's firmware comes near this; a larger file is not read.
+constexpr long kMaximumSize = 64L << 20;
 constexpr long kHeaderOffset = 100;
 constexpr long kHeaderLength = 99;
 constexpr long kLengthOffset = 204;
@@ -144,21 +147,33 @@ unsigned short flashChecksum(const unsigned char* data, unsigned long n)
 
 int valid_flash_file(const char* text)
 {
-    if (!valid_reg_file(text))
+    if (text == nullptr || text[0] == '\0')
+        return valid_reg_file(text);
+    // Opened with the rights of the user who named it: what the user may
+    // not read is as missing to the check as to the user.
+    UniqueFd fd;
+    struct stat st;
+    switch (OpenCallerFile(text, O_RDONLY, 0, fd, &st)) {
+    case SYSTEM_FILE_OK:
+        break;
+    case SYSTEM_FILE_MISSING:
+        show(msg::GENFileDoesNotExist, "FDNE", text);
         return 0;
-    int fd = open(text, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    case SYSTEM_FILE_REFUSED:
+        if (LastPathRefusal().fault == PathFault::NotRegular)
+            show(msg::GENFileNotRegFile, "FNRF", text);
+        else
+            ShowPathRefused(MESSAGE_INFO, "COFF");
+        return 0;
+    default:
         show(msg::VNTCannotOpenFlashFile, "COFF", text);
         return 0;
     }
-    struct stat st;
-    int kind = 0;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        show(msg::VNTCannotOpenFlashFile, "COFF", text);
-    else
-        kind = checkFlashFile(fd, long(st.st_size), text);
-    close(fd);
-    return kind;
+    if (st.st_size > kMaximumSize) {
+        show(msg::VNTIncorrectFlashFileSize, "IFFS", text);
+        return 0;
+    }
+    return checkFlashFile(fd.get(), long(st.st_size), text);
 }
 
 int valid_JQs_flash_file(const char* text)

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "model/pairs.h"
+#include "runtime/caller_file.h"
 #include "runtime/file_replace.h"
 #include "runtime/file_utils.h"
 #include "runtime/install_paths.h"
@@ -96,14 +97,11 @@ int AddPddDescription(const char* text_file, const char* database_path)
     // The text file is read with the user's rights, never through a link
     // and never waiting on a FIFO or device, within the bound of a system
     // file.
-    int fd = text_file ? open(text_file, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
-                       : -1;
-    if (fd < 0)
+    UniqueFd fd;
+    if (text_file == nullptr || OpenCallerFile(text_file, O_RDONLY, 0, fd) != SYSTEM_FILE_OK)
         return -1;
     std::string text;
-    CheckedRead read = ReadCheckedFd(fd, kSystemFileLimit, text);
-    close(fd);
-    if (read != CHECKED_READ)
+    if (ReadCheckedFd(fd.get(), kSystemFileLimit, text) != CHECKED_READ)
         return -1;
     std::istringstream lines(text);
     std::string line, description;

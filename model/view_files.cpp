@@ -10,7 +10,8 @@
 // the user who started the program (from the password database), or, when
 // there is none of that name there, in the working directory. Files are
 // never followed through a symbolic link and a new file never replaces an
-// old one.
+// old one; they are opened with the rights of the user who started the
+// program, and only a regular file is read.
 #include "model/view_files.h"
 
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "runtime/caller_file.h"
 #include "runtime/nls.h"
 #include "runtime/privilege.h"
 
@@ -34,14 +36,20 @@ bool hasSlash(const char* name)
     return std::strchr(name, '/') != nullptr;
 }
 
-FILE* openForReading(const std::string& path)
+// Opened with the rights of the user who started the program: a regular
+// file only. After a refusal its message has been shown.
+FILE* openForReading(const std::string& path, bool& refused)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd fd;
+    SystemFile r = OpenCallerFile(path, O_RDONLY, 0, fd);
+    refused = r == SYSTEM_FILE_REFUSED;
+    if (refused)
+        ShowPathRefused(MESSAGE_INFO, "ANF");
+    if (r != SYSTEM_FILE_OK)
         return nullptr;
-    FILE* f = fdopen(fd, "r");
-    if (!f)
-        close(fd);
+    FILE* f = fdopen(fd.get(), "r");
+    if (f)
+        fd.release();
     return f;
 }
 
@@ -88,8 +96,9 @@ FILE* open_view_file(const char* name)
             path = inHome;
     }
     // The message names the path tried last.
-    FILE* f = openForReading(path);
-    if (!f)
+    bool refused = false;
+    FILE* f = openForReading(path, refused);
+    if (!f && !refused)
         NLSShow(msg::GENCouldNotOpenFile, MESSAGE_INFO, "ANF", nullptr, path.c_str());
     return f;
 }
@@ -149,14 +158,15 @@ FILE* create_view_file(const char* name)
         }
         path = dir + path;
     }
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (errno == EEXIST)
+    UniqueFd fd;
+    SystemFile r = OpenCallerFile(path, O_WRONLY | O_CREAT | O_EXCL, 0666, fd);
+    if (r != SYSTEM_FILE_OK) {
+        if (r == SYSTEM_FILE_FAILED && errno == EEXIST)
             std::printf("The file, %s, already exists\n", path.c_str());
         return nullptr;
     }
-    FILE* f = fdopen(fd, "w");
-    if (!f)
-        close(fd);
+    FILE* f = fdopen(fd.get(), "w");
+    if (f)
+        fd.release();
     return f;
 }

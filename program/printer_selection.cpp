@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "model/server_list.h"
 #include "client/server_wait.h"
 #include "model/view_files.h"
+#include "runtime/caller_file.h"
 #include "runtime/command_table.h"
 #include "runtime/nls.h"
 #include "runtime/outside_text.h"
@@ -29,6 +31,10 @@
 #include "runtime/startup_state.h"
 
 namespace {
+
+// The bound of a "-F" host file, and the piece a line is read in.
+constexpr size_t kHostFileLimit = 1u << 20;
+constexpr size_t kHostLinePiece = 254;
 
 // The fields of one host specification, split by ParseHostSpec.
 struct HostSpec {
@@ -288,25 +294,31 @@ void ReadHostFileOption(int* argc, char** argv)
     char* value = TakeFlagValue(argc, argv, "-F");
     if (value == nullptr)
         return;
-    int fd = open(value, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    FILE* f = fd >= 0 ? fdopen(fd, "r") : nullptr;
-    if (f == nullptr) {
-        if (fd >= 0)
-            close(fd);
-        NLSShow(msg::GENCouldNotOpenFile, MESSAGE_INFO, "ANF", nullptr, value);
-        std::free(value);
-        return;
-    }
+    // Opened with the rights of the user who started the command.
+    std::string text;
+    SystemFile r = ReadCallerFile(value, kHostFileLimit, text);
+    if (r == SYSTEM_FILE_REFUSED)
+        ShowPathRefused(MESSAGE_INFO, "ANF");
+    else if (r != SYSTEM_FILE_OK)
+        NLSShow(msg::GENCouldNotOpenFile, MESSAGE_INFO, "ANF", nullptr,
+                OutsideText(value).terminal());
     std::free(value);
-    char line[255];
-    while (std::fgets(line, sizeof line, f) != nullptr) {
-        size_t n = std::strlen(line);
-        while (n > 0 && std::strchr(" \t\r\n\f\v", line[n - 1]))
-            line[--n] = '\0';
-        if (n > 0)
-            takeHost(line);
+    if (r != SYSTEM_FILE_OK)
+        return;
+    // Lines are taken in pieces of at most 254 characters.
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        size_t stop = end == std::string::npos ? text.size() : end + 1;
+        for (size_t piece = at; piece < stop; piece += kHostLinePiece) {
+            std::string line = text.substr(piece, std::min(kHostLinePiece, stop - piece));
+            while (!line.empty() && std::strchr(" \t\r\n\f\v", line.back()))
+                line.pop_back();
+            if (!line.empty() && line.find('\0') == std::string::npos)
+                takeHost(line);
+        }
+        at = stop;
     }
-    std::fclose(f);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <sstream>
 
 #include "runtime/file_replace.h"
@@ -54,6 +55,20 @@ void show_write_reason(int err)
         ShowWriteFailure(tablePath.c_str(), err, MESSAGE_INFO, "BootpNoWrite");
 }
 
+// The name an entry's first line begins with: up to its first ":", without
+// the blanks around it (a line without ":" is a name alone).
+std::string entryName(const std::string& line)
+{
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos)
+        return "";
+    size_t end = line.find(':', start);
+    std::string name = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == '\\'))
+        name.pop_back();
+    return name;
+}
+
 }  // namespace
 
 void SetBootptabPathForTest(const char* path, const char* template_path)
@@ -68,9 +83,15 @@ bool BootptabTextHasHost(const std::string& text, const char* host)
         return false;
     std::istringstream in(text);
     std::string line;
-    while (std::getline(in, line))
-        if (!(line.size() > 0 && line[0] == '#') && line.find(host) != std::string::npos)
+    bool continued = false;  // the line before ended with a backslash
+    while (std::getline(in, line)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
+        bool comment = !line.empty() && line[0] == '#';
+        if (!comment && !continued && strcasecmp(entryName(line).c_str(), host) == 0)
             return true;
+        continued = !comment && !line.empty() && line.back() == '\\';
+    }
     return false;
 }
 

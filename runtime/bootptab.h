@@ -13,8 +13,10 @@ bool AddBootptabEntry(const char* host, const char* nettype, const char* hwaddr,
 // characters. The caller frees the text.
 char* FormatBootptabEntry(const char* host, const char* nettype, const char* hwaddr,
                           const char* address, const char* gateway, const char* subnet);
-// true when a line that does not begin with "#" contains host, read from
-// the file's position to its end; also for more than kSystemFileLimit bytes
+// true when an entry of the table is named host (its first line, not a
+// comment and no continuation of the line before, begins with the name
+// and ":"; names compared without regard to case, as host names are),
+// read from the file's position to its end; also for more than kSystemFileLimit bytes
 // (runtime/system_files.h), which are not read on.
 bool BootptabHasHost(FILE* file, const char* host);
 bool BootptabTextHasHost(const std::string& text, const char* host);

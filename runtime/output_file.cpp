@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runtime/caller_file.h"
+
 namespace {
 
 // The file's folder and name: by the rule when root writes, else as given.
@@ -32,6 +34,16 @@ std::string whatOf(const SystemPlace& place)
     return place.folder.valid() ? place.path() : place.name;
 }
 
+// Root writes no file that has another name too: a hard link another user
+// made (where the system lets anyone link to any file) would have root
+// write into the file it names.
+SystemFile refuseHardLink(const std::string& path, const std::string& what, const struct stat& st)
+{
+    if (geteuid() == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1)
+        return RefusePath(PathFault::Link, path, what, st);
+    return SYSTEM_FILE_OK;
+}
+
 // Refuses what stands at the name when it is no regular file; SYSTEM_FILE_OK
 // when nothing or a regular file is there.
 SystemFile lookAtName(const SystemPlace& place, const std::string& path)
@@ -43,7 +55,7 @@ SystemFile lookAtName(const SystemPlace& place, const std::string& path)
         return RefusePath(PathFault::Link, path, whatOf(place), st);
     if (!S_ISREG(st.st_mode))
         return RefusePath(PathFault::NotRegular, path, whatOf(place), st);
-    return SYSTEM_FILE_OK;
+    return refuseHardLink(path, whatOf(place), st);
 }
 
 // Opens the name for writing without following a link or waiting on it.
@@ -68,11 +80,27 @@ SystemFile openName(const SystemPlace& place, const std::string& path, OutputSta
 SystemFile checkOpened(int fd, const SystemPlace& place, const std::string& path)
 {
     struct stat st;
-    if (place.folder.valid())
-        return CheckSystemFd(fd, place, SIZE_MAX, path, st);
+    if (place.folder.valid()) {
+        SystemFile r = CheckSystemFd(fd, place, SIZE_MAX, path, st);
+        return r == SYSTEM_FILE_OK ? refuseHardLink(path, whatOf(place), st) : r;
+    }
     if (fstat(fd, &st) != 0)
         return SYSTEM_FILE_FAILED;
     return S_ISREG(st.st_mode) ? SYSTEM_FILE_OK : RefusePath(PathFault::NotRegular, path, path, st);
+}
+
+// Opened by the user's rights; emptied once it proved a regular file.
+SystemFile openAsCaller(const std::string& path, OutputStart start, UniqueFd& fd)
+{
+    int flags = O_WRONLY | O_CREAT | (start == OutputStart::Append ? O_APPEND : 0);
+    SystemFile r = OpenCallerFile(path, flags, 0644, fd);
+    if (r == SYSTEM_FILE_OK && fcntl(fd.get(), F_SETFL, start == OutputStart::Append ? O_APPEND : 0) != 0)
+        r = SYSTEM_FILE_FAILED;
+    if (r == SYSTEM_FILE_OK && start == OutputStart::Empty && ftruncate(fd.get(), 0) != 0)
+        r = SYSTEM_FILE_FAILED;
+    if (r != SYSTEM_FILE_OK)
+        fd.reset();
+    return r;
 }
 
 }  // namespace
@@ -80,6 +108,10 @@ SystemFile checkOpened(int fd, const SystemPlace& place, const std::string& path
 SystemFile OpenOutputFile(const std::string& path, OutputStart start, UniqueFd& fd)
 {
     fd.reset();
+    // A program that holds more rights than its user writes the user's
+    // file with the user's rights.
+    if (!HoldsCallerRights())
+        return openAsCaller(path, start, fd);
     SystemPlace place;
     SystemFile r = findPlace(path, place);
     if (r == SYSTEM_FILE_OK)

@@ -3,7 +3,10 @@
 // final link is never followed, a FIFO or device never opened or waited
 // on, and only a regular file is written, checked through its descriptor
 // before it is emptied. Root reaches it by the rule for system files
-// (runtime/system_files.h); another user writes where the user may.
+// (runtime/system_files.h) and writes no file that has another name too
+// (a hard link); another user writes where the user may, and a program
+// that holds more rights than its user writes with the user's rights
+// (runtime/caller_file.h).
 #pragma once
 
 #include <string>

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "runtime/caller_file.h"
 #include "runtime/command_runner.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
@@ -64,6 +65,7 @@ uid_t StartingUserId()
 void DropRootAtEntry()
 {
     noteStartingUser();
+    NoteCaller();
     uid_t uid = getuid();
     if (uid != 0 && geteuid() == 0)
         (void)!seteuid(uid);

@@ -15,6 +15,7 @@
 
 #include "printpath/common/delivery.h"
 #include "printpath/common/program.h"
+#include "runtime/caller_file.h"
 #include "runtime/nls.h"
 
 namespace printpath {
@@ -159,11 +160,17 @@ int backend_open(BackendDevice& d, const std::string& file)
 {
     backend_signals(d);
     if (!file.empty()) {
-        d.in_fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (d.in_fd < 0) {
-            NLSFPrint(stderr, msg::CATSnofile, d.program, file.c_str());
+        // Opened with the rights of the user who named it: a regular file only.
+        UniqueFd in;
+        SystemFile r = OpenCallerFile(file, O_RDONLY, 0, in);
+        if (r != SYSTEM_FILE_OK) {
+            if (r == SYSTEM_FILE_REFUSED)
+                ShowPathRefused(MESSAGE_ERROR, "Refused");
+            else
+                NLSFPrint(stderr, msg::CATSnofile, d.program, file.c_str());
             return -1;
         }
+        d.in_fd = in.release();
     }
     d.fd = open(d.path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (d.fd < 0) {

@@ -13,6 +13,7 @@
 #include "printpath/common/notice.h"
 #include "printpath/common/program.h"
 #include "printpath/common/settings.h"
+#include "runtime/caller_file.h"
 #include "runtime/nls.h"
 #include "runtime/outside_text.h"
 
@@ -99,12 +100,19 @@ int open_job_input(const SenderOptions& s)
 {
     if (s.file.empty())
         return 0;
-    int fd = open(s.file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    // Opened with the rights of the user who named it: a regular file only.
+    UniqueFd fd;
+    switch (OpenCallerFile(s.file, O_RDONLY, 0, fd)) {
+    case SYSTEM_FILE_OK:
+        break;
+    case SYSTEM_FILE_REFUSED:
+        ShowPathRefused(MESSAGE_ERROR, "Refused");
+        program_exit(1);
+    default:
         perror(s.file.c_str());
         program_exit(1);
     }
-    return fd;
+    return fd.release();
 }
 
 void sender_notice_settings(const SenderOptions& s)

@@ -81,18 +81,18 @@ bool names_no_file(const char* v, Value kind)
 std::vector<std::string> FilterEnvironment(const char* const* given, const std::string& rootHome)
 {
     std::vector<std::string> env = {std::string("PATH=") + kFilterPath};
+    // Root's home and shell, whether or not the caller gave them.
+    for (const FilterVariable& var : kFilterVariables)
+        if (var.value == Value::RootHome || var.value == Value::Shell)
+            env.push_back(std::string(var.name) + "=" +
+                          (var.value == Value::RootHome ? rootHome : std::string("/bin/sh")));
     for (const FilterVariable& var : kFilterVariables) {
         const char* v = value_of(given, var.name);
-        if (v == nullptr)
+        if (v == nullptr || var.value == Value::RootHome || var.value == Value::Shell)
             continue;
-        std::string value = v;
-        if (var.value == Value::RootHome)
-            value = rootHome;
-        else if (var.value == Value::Shell)
-            value = "/bin/sh";
-        else if (var.value != Value::Spooler && !names_no_file(v, var.value))
+        if (var.value != Value::Spooler && !names_no_file(v, var.value))
             continue;
-        env.push_back(std::string(var.name) + "=" + value);
+        env.push_back(std::string(var.name) + "=" + v);
     }
     return env;
 }

@@ -9,8 +9,8 @@
 namespace printpath {
 
 // From the caller's environment (given, null-ended): a fixed search path,
-// then each spooler variable found there (its first value); HOME and LOGDIR
-// become rootHome and SHELL /bin/sh where the caller gave them, and a
+// HOME and LOGDIR as rootHome and SHELL as /bin/sh whatever the caller
+// gave, then each spooler variable found there (its first value); a
 // locale or time zone that names a file outside the system's is left out.
 std::vector<std::string> FilterEnvironment(const char* const* given, const std::string& rootHome);
 

@@ -3,12 +3,14 @@
 // script (refused where anyone but root could have changed it or a folder on
 // its way), in the state root_state.h and filter_environment.h give.
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 #include <vector>
 
@@ -23,6 +25,22 @@ using namespace printpath;
 namespace {
 
 constexpr int kCannotExecute = 4;
+
+// Why the script does not run: on standard error, which the spooler keeps
+// only where the queue's log file can take it, and in the system log
+// (facility lpr), which holds it whatever the queue's entry says.
+__attribute__((format(printf, 1, 2))) void say(const char* format, ...)
+{
+    char text[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::fprintf(stderr, "halvern_filter: %s\n", text);
+    openlog("halvern_filter", LOG_PID, LOG_LPR);
+    syslog(LOG_ERR, "%s", text);
+    closelog();
+}
 
 bool caller_allowed(uid_t uid)
 {
@@ -43,18 +61,14 @@ void say_place_refused()
     std::string what = OutsideText(r.what).logLine();
     std::string owner = UserNameOf(r.owner);
     if (r.fault == PathFault::Folder && S_ISDIR(r.mode))
-        std::fprintf(stderr,
-                     "halvern_filter: %s was refused: the folder %s on its way belongs to %s "
-                     "and has mode %04o\n",
-                     kFilterScript, what.c_str(), owner.c_str(), (unsigned)(r.mode & 07777));
+        say("%s was refused: the folder %s on its way belongs to %s and has mode %04o",
+            kFilterScript, what.c_str(), owner.c_str(), (unsigned)(r.mode & 07777));
     else if (r.fault == PathFault::Folder || r.fault == PathFault::SharedEntry)
-        std::fprintf(stderr,
-                     "halvern_filter: %s was refused: %s, of %s, lies in a folder others may "
-                     "write\n",
-                     kFilterScript, what.c_str(), owner.c_str());
+        say("%s was refused: %s, of %s, lies in a folder others may write", kFilterScript,
+            what.c_str(), owner.c_str());
     else
-        std::fprintf(stderr, "halvern_filter: %s was refused: the link %s, of %s, is not followed\n",
-                     kFilterScript, what.c_str(), owner.c_str());
+        say("%s was refused: the link %s, of %s, is not followed", kFilterScript, what.c_str(),
+            owner.c_str());
 }
 
 // False (after saying why) when the script, or a folder on its way, could
@@ -75,14 +89,14 @@ bool script_trusted(const char* path)
         say_place_refused();
         return false;
     case SYSTEM_FILE_FAILED:
-        std::fprintf(stderr, "halvern_filter: cannot look at %s: %s\n", path, std::strerror(errno));
+        say("cannot look at %s: %s", path, std::strerror(errno));
         return false;
     case SYSTEM_FILE_OK:
         break;
     }
     if (S_ISREG(st.st_mode) && st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
         return true;
-    std::fprintf(stderr, "halvern_filter: %s is not owned by root or is writable by others\n", path);
+    say("%s is not owned by root or is writable by others", path);
     return false;
 }
 
@@ -96,18 +110,23 @@ std::string root_home()
 
 int main(int, char** argv)
 {
+    // The caller's interval timers outlive exec: none may cut root's script.
+    ClearTimers();
     if (!caller_allowed(getuid())) {
-        std::fprintf(stderr, "halvern_filter: only the print spooler may run this filter\n");
+        say("only the print spooler may run this filter");
         return kCannotExecute;
     }
     if (setuid(0) != 0) {
-        std::fprintf(stderr, "halvern_filter: setuid(0): %s\n", std::strerror(errno));
+        say("setuid(0): %s", std::strerror(errno));
         return kCannotExecute;
     }
     TightenFileMask();
+    if (!TakeRootGroups()) {
+        say("cannot take root's groups: %s", std::strerror(errno));
+        return kCannotExecute;
+    }
     if (!SetRootLimits()) {
-        std::fprintf(stderr, "halvern_filter: cannot set root's resource limits: %s\n",
-                     std::strerror(errno));
+        say("cannot set root's resource limits: %s", std::strerror(errno));
         return kCannotExecute;
     }
     if (!script_trusted(kFilterScript))
@@ -120,6 +139,6 @@ int main(int, char** argv)
     ResetSignals();
     execve(kFilterScript, argv, envp.data());
     int err = errno;
-    std::fprintf(stderr, "halvern_filter: error execv() of %s: %s\n", kFilterScript, std::strerror(err));
+    say("error execv() of %s: %s", kFilterScript, std::strerror(err));
     return kCannotExecute;
 }

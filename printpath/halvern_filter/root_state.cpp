@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -72,8 +75,34 @@ bool SetRootLimits()
     return true;
 }
 
+bool TakeRootGroups()
+{
+    struct passwd* pw = getpwuid(0);
+    if (pw == nullptr || pw->pw_name == nullptr) {
+        // Without a name to look up: root's group alone.
+        gid_t root = 0;
+        return setgroups(1, &root) == 0;
+    }
+    return initgroups(pw->pw_name, pw->pw_gid) == 0;
+}
+
+void ClearTimers()
+{
+    struct itimerval off = {};
+    for (int timer : {ITIMER_REAL, ITIMER_VIRTUAL, ITIMER_PROF})
+        setitimer(timer, &off, nullptr);
+}
+
 void ResetSignals()
 {
+    // Ignored first: a signal the caller left pending (a timer that fired
+    // while it was blocked) is dropped, not delivered to root's script.
+    struct sigaction ign = {};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    for (int sig = 1; sig < NSIG; sig++)
+        if (sig != SIGKILL && sig != SIGSTOP)
+            sigaction(sig, &ign, nullptr);
     struct sigaction dfl = {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);

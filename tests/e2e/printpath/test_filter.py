@@ -6,6 +6,7 @@ a script behind a folder or link others hold with that folder named. Run
 directly, the caller's file mask reaches the script with 022 added and the
 signals the caller ignored or blocked do not."""
 import os
+import pwd
 import shutil
 
 from pplib import BIN, add_user, start_spooler, wait_queue
@@ -177,6 +178,44 @@ for caller_mask, script_mask in (("000", "0022"), ("077", "0077"), ("027", "0027
     c.result(name, res, rc=0, err="")
     c.equal(f"{name}: the script's mask and signals", script_output().split(),
             [script_mask, "0" * 16, "0" * 16])
+
+# A caller that leaves interval timers running (one that fired while its
+# signal was blocked, so it is pending), supplementary groups of its own and
+# no home or shell: the script starts with no timer running and no signal
+# pending, root's groups, and root's home and shell.
+TIMERS_CALLER = """import os, pwd, signal, sys, time
+d = pwd.getpwnam("daemon")
+os.setgroups([d.pw_gid, 4321, 4322])
+os.setresgid(d.pw_gid, d.pw_gid, d.pw_gid)
+os.setresuid(d.pw_uid, d.pw_uid, d.pw_uid)
+signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGALRM})
+for timer in (signal.ITIMER_VIRTUAL, signal.ITIMER_PROF):
+    signal.setitimer(timer, 3600)
+signal.setitimer(signal.ITIMER_REAL, 0.001)
+while signal.SIGALRM not in signal.sigpending():
+    time.sleep(0.001)
+signal.setitimer(signal.ITIMER_REAL, 3600)
+os.execve(sys.argv[1], [sys.argv[1]], {})
+"""
+# A script in Python: the timers outlive exec, but not a shell's fork.
+TIMERS_SCRIPT = ("#!/usr/bin/python3\nimport os, signal, sys\n"
+                 "status = dict(l.split(':', 1) for l in open('/proc/self/status'))\n"
+                 "with open('" + OUT + "', 'w') as f:\n"
+                 "    print(*(int(signal.getitimer(t)[0] > 0) for t in (signal.ITIMER_REAL, "
+                 "signal.ITIMER_VIRTUAL, signal.ITIMER_PROF)), file=f)\n"
+                 "    print(*sorted(int(g) for g in status['Groups'].split()), file=f)\n"
+                 "    print(status['SigPnd'].strip(), status['ShdPnd'].strip(), file=f)\n"
+                 "    print(*(os.environ.get(k) for k in ('HOME', 'LOGDIR', 'SHELL')), file=f)\n")
+with open(SCRIPT, "w") as f:
+    f.write(TIMERS_SCRIPT)
+os.chmod(SCRIPT, 0o755)
+res = run(["python3", "-c", TIMERS_CALLER, WRAP], stdin=b"")
+c.result("caller's timers, groups and environment", res, rc=0, err="")
+root_groups = sorted(os.getgrouplist("root", 0))
+c.equal("the script's timers, groups, pending signals, home and shell",
+        script_output().splitlines(),
+        ["0 0 0", " ".join(map(str, root_groups)), "0" * 16 + " " + "0" * 16,
+         f"{pwd.getpwuid(0).pw_dir} {pwd.getpwuid(0).pw_dir} /bin/sh"])
 
 install_script(0o644)
 res = run([WRAP], user="daemon", stdin=b"")

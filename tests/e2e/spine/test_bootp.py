@@ -53,6 +53,23 @@ c.check("second entry appended",
 leftovers = [n for n in os.listdir("/etc") if n.startswith(".bootptab.")]
 c.equal("no temporary files left", leftovers, [])
 
+# An entry's name is matched whole: a name inside a longer one, or inside
+# another entry's fields (ht=ethernet, gw=), is no duplicate.
+names = [("ps10", "10.9.8.10"), ("ps1", "10.9.8.11"), ("printer-b", "10.9.8.12"),
+         ("printer", "10.9.8.13"), ("lab.ps", "10.9.8.14"), ("lab", "10.9.8.15"),
+         ("ether", "10.9.8.16"), ("gw", "10.9.8.17")]
+with open("/etc/hosts", "a") as f:
+    for name, address in names:
+        f.write(f"{address} {name}\n")
+for i, (name, address) in enumerate(names):
+    r = mkbootp(name, hw="08002000%04X" % (0x100 + i))
+    c.result(f"{name} beside the entries before it", r, rc=0, err="")
+    c.check(f"{name}: its entry", f"\n{name}:ht=ethernet:ha=08002000{0x100 + i:04X}:ip={address}:"
+            in open(TABLE).read(), open(TABLE).read())
+for name, _ in names:
+    r = mkbootp(name, hw="0800200001FF")
+    c.result(f"{name} again", r, rc=255, err=f"ERROR: Hostname {name} is already in bootptab\n")
+
 if subprocess.run(["id", "plain"], capture_output=True).returncode != 0:
     subprocess.run(["useradd", "-m", "plain"], check=True)
 r = mkbootp("localhost", user="plain")

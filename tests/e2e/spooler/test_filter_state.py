@@ -9,6 +9,7 @@ reason where the spooler shows a filter's messages."""
 import os
 import pwd
 import shutil
+import socket
 import subprocess
 
 from spooler_common import KIND
@@ -49,6 +50,30 @@ SHELL_OWN = ("PWD", "OLDPWD", "SHLVL", "_")
 # BSD lpd's log file, which takes its filters' messages (LPRng keeps them
 # in the queue's status, which lpq -L shows). lpd opens it, never makes it.
 LOG = f"{PROBES}/spooler.log"
+# The log file the queues this suite makes name (LPRng and BSD lpd write a
+# filter's messages there only when the file is there; neither makes it).
+PRODUCT_LOG = "/usr/adm/lpd-errs"
+
+
+class SystemLog:
+    """The sandbox's /dev/log (its /dev is its own): every datagram sent
+    there, as text."""
+
+    def __init__(self):
+        if os.path.exists("/dev/log"):
+            os.unlink("/dev/log")
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+        self.sock.bind("/dev/log")
+        os.chmod("/dev/log", 0o666)
+        self.sock.setblocking(False)
+        self.lines = []
+
+    def text(self):
+        while True:
+            try:
+                self.lines.append(self.sock.recv(65536).decode("latin-1"))
+            except BlockingIOError:
+                return "\n".join(self.lines)
 
 
 def record(name):
@@ -85,7 +110,12 @@ def setup():
         os.chmod(path, 0o755)
     subprocess.run(["useradd", "-M", "ann"], capture_output=True)
     log = f":lf={LOG}" if KIND == "bsd" else ""
+    if os.path.exists(PRODUCT_LOG):
+        os.unlink(PRODUCT_LOG)
+    # rq: a queue's log file as the suite's queues name it.
     printcap = (f"fq:lp=/dev/null:sd=/var/spool/lpd/fq{log}:sh:mx#0:if={BIN}/halvern_filter\n"
+                f"rq:lp=/dev/null:sd=/var/spool/lpd/rq:lf={PRODUCT_LOG}:sh:mx#0"
+                f":if={BIN}/halvern_filter\n"
                 f"pq:lp=/dev/null:sd=/var/spool/lpd/pq:sh:mx#0:if={PROBES}/plain.sh\n")
     r = subprocess.run(["bash", SPOOLER, "start", KIND, "--printcap"], input=printcap.encode(),
                        capture_output=True, env=dict(os.environ, **SPOOLER_ENV))
@@ -118,21 +148,23 @@ def spooler_runs_it():
                 env.get("SPOOL_DIR") == "/var/spool/lpd/fq" and env.get("PRINTER") == "fq" and
                 "\nQ=fq\n" in env.get("HF", "") and
                 env.get("DATAFILES", "").startswith("df"), env)
-    fixed = {"PATH": "/usr/bin:/bin:/usr/sbin:/sbin", "HOME": ROOT_HOME, "SHELL": "/bin/sh"}
-    c.equal("search path, home and shell are root's",
-            {k: env[k] for k in fixed if k in env or k == "PATH"},
-            {k: v for k, v in fixed.items() if k in penv or k == "PATH"})
+    # Root's whether or not the spooler gave them.
+    fixed = {"PATH": "/usr/bin:/bin:/usr/sbin:/sbin", "HOME": ROOT_HOME, "LOGDIR": ROOT_HOME,
+             "SHELL": "/bin/sh"}
+    c.equal("search path, home and shell are root's", {k: env.get(k) for k in fixed}, fixed)
     extra = sorted(k for k in env if k not in SPOOLER_VARIABLES and k not in fixed
-                   and k not in SHELL_OWN and k != "LOGDIR")
+                   and k not in SHELL_OWN)
     c.equal("nothing else of the caller's", extra, [])
     c.check("a locale that names a file is left out", "LC_TIME" not in env, env.get("LC_TIME"))
 
 
-def refusal_shown():
+def refusal_shown(syslog):
     """A script its group may write is refused: the job does not print and
-    the reason is where the spooler keeps a filter's messages."""
+    the reason is where the spooler keeps a filter's messages, and in the
+    system log, also for a queue whose log file is not there."""
     os.chmod(SCRIPT, 0o775)
     said = f"halvern_filter: {SCRIPT} is not owned by root or is writable by others"
+    logged = f"{SCRIPT} is not owned by root or is writable by others"
     if os.path.exists(f"{PROBES}/halvern_filter.sh.state"):
         os.unlink(f"{PROBES}/halvern_filter.sh.state")
     r = run(["lpr", "-Pfq"], user="ann", stdin=b"a refused job\n")
@@ -144,15 +176,25 @@ def refusal_shown():
         return said in (read_text(LOG) or "")
     c.check("the refusal's reason is shown", wait_until(shown, 60),
             run(["lpq", "-L" if KIND == "lprng" else "-l", "-Pfq"]).out + (read_text(LOG) or ""))
+    c.check("the refusal's reason is in the system log",
+            wait_until(lambda: logged in syslog.text(), 60), syslog.text())
+    # The queue as the suite makes it: its log file is not there.
+    syslog.lines = []
+    r = run(["lpr", "-Prq"], user="ann", stdin=b"a refused job\n")
+    c.result("refused job of a queue without its log file: lpr", r, rc=0)
+    c.check("without the queue's log file: the reason is in the system log",
+            wait_until(lambda: "halvern_filter" in syslog.text() and logged in syslog.text(), 60),
+            syslog.text())
     c.check("refused job: the script did not run",
             not os.path.exists(f"{PROBES}/halvern_filter.sh.state"))
     os.chmod(SCRIPT, 0o755)
 
 
+syslog = SystemLog()
 setup()
 with c.case("the spooler runs the filter"):
     spooler_runs_it()
 with c.case("a refusal under the spooler"):
-    refusal_shown()
+    refusal_shown(syslog)
 shutil.rmtree(PROBES, ignore_errors=True)
 c.report()

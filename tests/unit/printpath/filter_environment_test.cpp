@@ -22,7 +22,7 @@ std::vector<std::string> environment_of(std::vector<const char*> given)
 struct EnvCase {
     const char* name;
     std::vector<const char*> given;
-    std::vector<std::string> expected;  // after the fixed PATH
+    std::vector<std::string> expected;  // after the fixed PATH, HOME, LOGDIR and SHELL
 };
 
 const EnvCase kCases[] = {
@@ -36,9 +36,10 @@ const EnvCase kCases[] = {
     {"the names of a System V style spooler",
      {"printer=office", "user=ann", "title=a\ttitle", "request_id=office-7"},
      {"printer=office", "user=ann", "title=a\ttitle", "request_id=office-7"}},
-    {"home and shell are root's",
+    {"home and shell are root's, given or not",
      {"HOME=/var/spool/lpd", "LOGDIR=/home/ann", "SHELL=/home/ann/sh"},
-     {"HOME=/root", "LOGDIR=/root", "SHELL=/bin/sh"}},
+     {}},
+    {"home and shell are root's with none given", {}, {}},
     {"what steers root is dropped, a given search path too",
      {"PATH=/tmp/evil:/usr/bin", "LD_PRELOAD=/tmp/x.so", "LD_LIBRARY_PATH=/tmp", "IFS=/",
       "NLSPATH=/tmp/%N", "LOCPATH=/tmp", "GCONV_PATH=/tmp", "MALLOC_CHECK_=3", "BASH_ENV=/tmp/e",
@@ -62,7 +63,8 @@ const EnvCase kCases[] = {
 TEST(FilterEnvironment, PassesTheSpoolersVariablesAndNothingThatSteersRoot)
 {
     for (const EnvCase& c : kCases) {
-        std::vector<std::string> expected = {"PATH=/usr/bin:/bin:/usr/sbin:/sbin"};
+        std::vector<std::string> expected = {"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "HOME=/root",
+                                             "LOGDIR=/root", "SHELL=/bin/sh"};
         expected.insert(expected.end(), c.expected.begin(), c.expected.end());
         EXPECT_EQ(environment_of(c.given), expected) << c.name;
     }

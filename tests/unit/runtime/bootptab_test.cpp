@@ -72,11 +72,11 @@ TEST_F(Bootptab, AppendsKeepingModeAndCommentsDoNotCount)
 
 TEST_F(Bootptab, DuplicatesAreRefused)
 {
-    write(table, "localhost10:ht=1:\n");
+    write(table, "localhost10:ht=1:\n\nlocalhost:ht=1:\n");
     EXPECT_TRUE(add("localhost"));
     EXPECT_EQ(Shown().back().text, "ERROR: Hostname localhost is already in bootptab\n");
     EXPECT_EQ(Shown().back().tag, "duplicateBootpEntry");
-    EXPECT_EQ(read(table), "localhost10:ht=1:\n");
+    EXPECT_EQ(read(table), "localhost10:ht=1:\n\nlocalhost:ht=1:\n");
 }
 
 TEST_F(Bootptab, CreatedFromTheTemplate)
@@ -255,34 +255,50 @@ TEST_F(Bootptab, OverLongEntriesAreRefused)
     free(text);
 }
 
-// The host is searched in the lines that are no comment, in the text and
-// in an open file from its position on; a file larger than a system file
-// counts as holding it.
-TEST_F(Bootptab, HostSearchSkipsCommentLines)
+// The host is found only as an entry's whole name: the first field of a
+// line that is no comment and does not continue the line before; in the
+// text and in an open file from its position on. A file larger than a
+// system file counts as holding it.
+TEST_F(Bootptab, HostSearchMatchesWholeEntryNames)
 {
+    const std::string other = "\nother:ht=ethernet:ha=0800:ip=10.0.0.9:sm=255.0.0.0:gw=10.0.0.1:\n";
     struct Case {
         const char* what;
+        const char* host;
         std::string text;
         long skip;  // bytes of the file read before the search
         bool has;
     } cases[] = {
-        {"within a longer name", "a\nprinter10:x\n", 0, true},
-        {"in a comment", "#printer1\n", 0, false},
-        {"after a long line's start", std::string(300, 'x') + "printer1\n", 0, true},
-        {"a comment mark later in the line", "x #printer1\n", 0, true},
-        {"before the position", "printer1:x\n#\n", 11, false},
-        {"empty", "", 0, false},
-        {"too large a file", std::string(kSystemFileLimit + 1, 'x'), 0, true},
+        {"an entry's name", "printer1", "printer1:ht=1:\n", 0, true},
+        {"name of a longer name", "printer1", "a\nprinter10:x\n", 0, false},
+        {"name with a number after it", "ps1", "\nps10:ht=1:\n", 0, false},
+        {"name with a suffix", "printer", "\nprinter-b:ht=1:\n", 0, false},
+        {"name with a domain", "lab", "\nlab.ps:ht=1:\n", 0, false},
+        {"a value of another entry", "ether", other, 0, false},
+        {"a tag of another entry", "gw", other, 0, false},
+        {"an address of another entry", "10.0.0.9", other, 0, false},
+        {"in a comment", "printer1", "#printer1:x\n", 0, false},
+        {"a comment mark later in the line", "printer1", "printer1:x #y\n", 0, true},
+        {"blanks around the name, continued", "printer1", " printer1 :\\\n\t:ht=1:\n", 0, true},
+        {"alone on a continued line", "printer1", "printer1\\\n\t:ht=1:\n", 0, true},
+        {"the continuation of another entry", "printer1", "x:\\\nprinter1:ht=1:\n", 0, false},
+        {"after a continued comment", "printer1", "# x \\\nprinter1:ht=1:\n", 0, true},
+        {"in other letters", "printer1", "PRINTER1:x\n", 0, true},
+        {"with DOS line ends", "printer1", "a:x\r\nprinter1:x\r\n", 0, true},
+        {"after a long entry", "printer1", std::string(300, 'x') + ":\nprinter1:\n", 0, true},
+        {"before the position", "printer1", "printer1:x\n#\n", 11, false},
+        {"empty", "printer1", "", 0, false},
+        {"too large a file", "printer1", std::string(kSystemFileLimit + 1, 'x'), 0, true},
     };
     for (const Case& c : cases) {
         if (c.text.size() <= kSystemFileLimit)
-            EXPECT_EQ(BootptabTextHasHost(c.text.substr(size_t(c.skip)), "printer1"), c.has)
+            EXPECT_EQ(BootptabTextHasHost(c.text.substr(size_t(c.skip)), c.host), c.has)
                 << c.what;
         write(table, c.text);
         FILE* file = std::fopen(table.c_str(), "r");
         ASSERT_NE(file, nullptr);
         std::fseek(file, c.skip, SEEK_SET);
-        EXPECT_EQ(BootptabHasHost(file, "printer1"), c.has) << c.what;
+        EXPECT_EQ(BootptabHasHost(file, c.host), c.has) << c.what;
         std::fclose(file);
     }
     EXPECT_FALSE(BootptabTextHasHost("x\n", ""));

@@ -1,7 +1,8 @@
 // Files written by appending or emptying (trace files, job logs, accounting
 // files): root writes only a regular file reached through folders the rule
-// for system files takes; a link, FIFO, device or folder in the file's place
-// is refused at once with its path, and nothing is emptied or written.
+// for system files takes; a link (symbolic or hard), FIFO, device or folder
+// in the file's place is refused at once with its path, and nothing is
+// emptied or written.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -112,6 +113,22 @@ TEST_F(OutputFiles, WhatRootWrites)
          ""},
         {"root's new file in a shared folder", [&] { folder("shared", 0, 01777); },
          "shared/out", OutputStart::Empty, SYSTEM_FILE_OK, PathFault::None, "", ""},
+        // A hard link is root's file under another name: where anyone may
+        // link to any file, a user could have made it.
+        {"a hard link to a file of root's in a shared folder",
+         [&] {
+             folder("shared", 0, 01777);
+             write("target", "root's\n");
+             ASSERT_EQ(link(at("target").c_str(), at("shared/out").c_str()), 0);
+         },
+         "shared/out", OutputStart::Empty, SYSTEM_FILE_REFUSED, PathFault::Link, "shared/out",
+         "root's\n"},
+        {"a hard link to a file of root's, appended to",
+         [&] {
+             write("target", "root's\n");
+             ASSERT_EQ(link(at("target").c_str(), at("out").c_str()), 0);
+         },
+         "out", OutputStart::Append, SYSTEM_FILE_REFUSED, PathFault::Link, "out", "root's\n"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
