@@ -80,7 +80,7 @@ TEST(MessageSource, ModulesCountsAndRanges)
         EXPECT_EQ(lo, want.lowest) << name;
         EXPECT_EQ(hi, want.highest) << name;
     }
-    EXPECT_EQ(total, 2937u);
+    EXPECT_EQ(total, 2941u);
 }
 
 TEST(MessageSource, NamesAndNumbersUniqueAndTextsPresent)
