@@ -701,4 +701,42 @@ TEST_F(ReplaceSteps, ALinkMovedMeanwhileIsFollowed)
     rmdir((dir + "/cm").c_str());
 }
 
+// An editor that saves at every round: once every round found the file
+// changed, the rewrite is done when what the file holds then carries the
+// change (a save made on the rewrite's own file), and not otherwise.
+TEST_F(ReplaceSteps, TheVerdictReadsTheFile)
+{
+    struct Case {
+        const char* what;
+        ReplaceStep at;  // where the editor saves by rename, every round
+        ReplaceResult result;
+    } cases[] = {
+        {"saves made on the rewrite's file", REPLACE_STEP_EXCHANGED, REPLACE_DONE},
+        {"saves made before each exchange", REPLACE_STEP_BEFORE_PUT, REPLACE_CHANGED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clean();
+        int saves = 0;
+        SetReplaceStepForTest([&](ReplaceStep at) {
+            if (at != c.at)
+                return;
+            std::string line = "edit " + std::to_string(++saves) + "\n";
+            // Before the exchange, the editor's text is the one it opened.
+            if (at == REPLACE_STEP_BEFORE_PUT)
+                write("printcap", "old\n");
+            save(BY_RENAME, line.c_str());
+        });
+        ReplaceOptions options;
+        options.carried = [](const std::string& text) {
+            return text.find("new\n") != std::string::npos;
+        };
+        ReplaceResult r = ReplaceFile(path, lineAtEnd("new\n"), options);
+        SetReplaceStepForTest(nullptr);
+        EXPECT_EQ(r, c.result);
+        EXPECT_GT(saves, 1);
+        EXPECT_EQ(others(), std::vector<std::string>{});
+    }
+}
+
 }  // namespace
