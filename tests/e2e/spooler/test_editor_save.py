@@ -13,6 +13,8 @@ it, against a real spooler (argument: lprng or bsd):
 - the same save by rename, the command killed right after its exchange
   took the save out: the next command (lsvntque) puts the save back in
   place, says so, and leaves no temporary file;
+- a save of a text opened before mkvntque or rmvntque: the next list
+  names the queue without its block, or the block without its queue;
 - a save after the change was reported that puts the old block back: the
   next command that reads the queue (lsvntque, chvntque) says that the
   block no longer follows the queue's definition, naming the file, until a
@@ -296,6 +298,35 @@ def later_save_undoes_the_change():
             r.rc == 0 and DRIFTED not in r.out + r.err, r)
 
 
+def later_save_undoes_a_make_or_remove():
+    """A save of a text opened before mkvntque or rmvntque: the list names
+    the queue without a block, or the block without a queue."""
+    other = "eq2"
+    saved = lambda text: (open("/etc/printcap.edited", "w", newline="").write(text),
+                          os.rename("/etc/printcap.edited", PRINTCAP))
+    missing = f"Queue {other} has a definition but no block in /etc/printcap"
+    orphan = f"/etc/printcap holds a block of queue {other}, which has no definition"
+    before = read_bytes(PRINTCAP)
+    c.result(f"mkvntque {other}", run(make_queue(other), env=ENV), rc=0)
+    made = read_bytes(PRINTCAP)
+    saved(before)
+    r = cmd("lsvntque", "-c")
+    c.check("a save undoes mkvntque: lsvntque names the queue without a block",
+            r.rc == 0 and (r.out + r.err).count(missing) == 1 and orphan not in r.out + r.err, r)
+    saved(made)
+    r = cmd("lsvntque", "-c")
+    c.check("its block back: nothing named", missing not in r.out + r.err, r)
+    c.result(f"rmvntque {other}", cmd("rmvntque", "-c", "-q", other), rc=0)
+    removed = read_bytes(PRINTCAP)
+    saved(made)
+    r = cmd("lsvntque", "-c")
+    c.check("a save undoes rmvntque: lsvntque names the block without a queue",
+            r.rc == 0 and (r.out + r.err).count(orphan) == 1 and missing not in r.out + r.err, r)
+    saved(removed)
+    r = cmd("lsvntque", "-c")
+    c.check("the block gone again: nothing named", orphan not in r.out + r.err, r)
+
+
 def main():
     if not c.check("strace is installed", shutil.which("strace") is not None):
         c.report()
@@ -310,6 +341,7 @@ def main():
     saves_in_the_window()
     killed_after_the_exchange()
     later_save_undoes_the_change()
+    later_save_undoes_a_make_or_remove()
     c.result(f"rmvntque {Q}", cmd("rmvntque", "-c", "-q", Q), rc=0)
     for d in ("lp1", "lp2", "lp3"):
         c.result(f"rmvntdev {d}", cmd("rmvntdev", "-c", "-d", d), rc=0)
