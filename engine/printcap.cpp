@@ -372,13 +372,46 @@ int reportRewrite(ReplaceResult r, int err, const char* file, int missingMessage
     return -1;
 }
 
+// The two blocks say the same but for the date they were added.
+bool sameBlock(const std::string& a, const std::string& b)
+{
+    auto undated = [](const std::string& block) {
+        std::string out;
+        for (const std::string& line : printcapLines(block))
+            if (line.compare(0, 10, "# Added on") != 0)
+                out += line;
+        return out;
+    };
+    return undated(a) == undated(b);
+}
+
+// A printcap text holds the queue's whole block as block says it.
+std::function<bool(const std::string&)> holdsBlock(const char* queue, const std::string& block)
+{
+    return [queue, block](const std::string& text) {
+        std::string rest = text, found;
+        return removeBlockFromText(rest, queue, &found) && sameBlock(found, block);
+    };
+}
+
+// A printcap text holds nothing of the queue's block.
+std::function<bool(const std::string&)> holdsNoBlock(const char* queue)
+{
+    return [queue](const std::string& text) { return blockTraceInText(text, queue) == NO_BLOCK; };
+}
+
 // Edits the text of a printcap file under the rewrite lock (keeping its
 // mode and owner, through a symbolic link; create: a missing file starts
-// empty, mode 0644) and reports a failure; 0 or -1.
-int editPrintcap(const char* file, const std::function<bool(std::string&)>& edit, bool create,
+// empty, mode 0644) and reports a failure; 0 or -1. carried tells of a
+// text that another program kept changing under the rewrite whether it
+// holds the change all the same.
+int editPrintcap(const char* file, const std::function<bool(std::string&)>& edit,
+                 const std::function<bool(const std::string&)>& carried, bool create,
                  int missingMessage, const char* tag)
 {
     std::string seen;
+    ReplaceOptions options{create, -1, true};
+    options.carried = carried;
     ReplaceResult r = ReplaceFile(
         hostPath(file),
         [&](const std::string& old, bool, std::string& text) {
@@ -386,7 +419,7 @@ int editPrintcap(const char* file, const std::function<bool(std::string&)>& edit
             text = old;
             return edit(text);
         },
-        ReplaceOptions{create, -1, true});
+        options);
     if (r == REPLACE_DECLINED) {
         showBlockRefused(file, seen, tag);
         return -1;
@@ -415,7 +448,7 @@ int writePrintcapEntry(const char* queue, const char* device, const char* aliase
             appendBlock(text, block);
             return true;
         },
-        true, msg::VNTPathError, "I_P");
+        holdsBlock(queue, block), true, msg::VNTPathError, "I_P");
 }
 
 int removePrintcapEntry(const char* queue, const char* file)
@@ -423,8 +456,8 @@ int removePrintcapEntry(const char* queue, const char* file)
     if (!checkStoreName(queue))
         return -1;
     return editPrintcap(
-        file, [&](std::string& text) { return removeBlockFromText(text, queue); }, false,
-        msg::VNTCantOpen, "R_P");
+        file, [&](std::string& text) { return removeBlockFromText(text, queue); },
+        holdsNoBlock(queue), false, msg::VNTCantOpen, "R_P");
 }
 
 int replacePrintcapBlock(const char* queue, const char* device, const char* aliases,
@@ -433,15 +466,22 @@ int replacePrintcapBlock(const char* queue, const char* device, const char* alia
     if (!entryArgumentsValid(queue, device, aliases, description))
         return -1;
     std::string block = printcapEntryText(queue, device, aliases, description, time(nullptr));
+    // The block to put back is the one the command found: a later round
+    // may find its own block in a save made on its file.
+    bool first = true;
     return editPrintcap(
         file,
         [&](std::string& text) {
-            if (!removeBlockFromText(text, queue, old))
+            std::string was;
+            if (!removeBlockFromText(text, queue, &was))
                 return false;
+            if (old != nullptr && first)
+                *old = was;
+            first = false;
             appendBlock(text, block);
             return true;
         },
-        false, msg::VNTCantOpen, "R_P");
+        holdsBlock(queue, block), false, msg::VNTCantOpen, "R_P");
 }
 
 int putBackPrintcapBlock(const StoreName& queue, const std::string& block, const char* file)
@@ -453,25 +493,8 @@ int putBackPrintcapBlock(const StoreName& queue, const std::string& block, const
             appendBlock(text, block);
             return true;
         },
-        true, msg::VNTCantOpen, "R_P");
+        holdsBlock(queue.c_str(), block), true, msg::VNTCantOpen, "R_P");
 }
-
-namespace {
-
-// The two blocks say the same but for the date they were added.
-bool sameBlock(const std::string& a, const std::string& b)
-{
-    auto undated = [](const std::string& block) {
-        std::string out;
-        for (const std::string& line : printcapLines(block))
-            if (line.compare(0, 10, "# Added on") != 0)
-                out += line;
-        return out;
-    };
-    return undated(a) == undated(b);
-}
-
-}  // namespace
 
 int syncPrintcapBlock(const char* queue, const char* device, const char* aliases,
                       const char* description, const char* file)
@@ -497,7 +520,7 @@ int syncPrintcapBlock(const char* queue, const char* device, const char* aliases
             appendBlock(text, block);
             return true;
         },
-        ReplaceOptions{true, -1, true});
+        ReplaceOptions{true, -1, true, -1, -1, 0, holdsBlock(queue, block)});
     if (r == REPLACE_DECLINED && damaged) {
         showBlockRefused(file, seen, "R_P");
         return -1;
@@ -532,9 +555,15 @@ int removeBlockIfPresent(const char* queue, const char* file, std::string* taken
         hostPath(file),
         [&](const std::string& old, bool, std::string& text) {
             text = old;
-            return removeBlockFromText(text, queue, taken);
+            std::string was;
+            if (!removeBlockFromText(text, queue, &was))
+                return false;
+            // The block the command found goes back should the rest fail.
+            if (taken != nullptr && taken->empty())
+                *taken = was;
+            return true;
         },
-        ReplaceOptions{false, -1, true});
+        ReplaceOptions{false, -1, true, -1, -1, 0, holdsNoBlock(queue)});
     int err = errno;
     if (r == REPLACE_DECLINED || (r == REPLACE_NO_FILE && err == ENOENT))
         return 0;

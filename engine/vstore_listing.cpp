@@ -16,6 +16,7 @@
 #include "engine/vstore_files.h"
 #include "engine/vstore_parts.h"
 #include "runtime/install_paths.h"
+#include "runtime/nls.h"
 
 using namespace vstore;
 
@@ -39,6 +40,36 @@ StringVector* sortedNames(const std::vector<std::string>& all, Keep keep)
     }
     StringVectorSort(names);
     return names;
+}
+
+// Names what an editor's later save left of a queue command: a queue
+// whose definition stands while no printcap file holds anything of its
+// block (a save made before the queue was made), and a block whose queue
+// has neither directory nor record (a save made before it was removed).
+// Queues named as left by a command cut short (left) are not named again.
+void showLostBlocks(const std::vector<std::string>& folders, const std::vector<std::string>& left)
+{
+    for (const std::string& name : folders) {
+        std::optional<StoreName> checked = StoreName::tested(name.c_str());
+        if (!checked || std::find(left.begin(), left.end(), name) != left.end() ||
+            queueHasRecord(*checked))
+            continue;
+        QueueFolder queue(std::move(*checked));
+        std::string definition;
+        if (queueDefinitionUsable(queue, definition, true) && printcapTrace(name.c_str()) == NO_BLOCK)
+            NLSShow(msg::VNTPrintcapBlockMissing, MESSAGE_INFO, "Q_R", nullptr, name.c_str(),
+                    PRINTCAP_FILE);
+    }
+    std::vector<std::string> records = queueRecordNames();
+    for (const std::string& name : printcapBlockQueues()) {
+        if (std::find(folders.begin(), folders.end(), name) != folders.end() ||
+            std::find(records.begin(), records.end(), name) != records.end())
+            continue;
+        std::string file;
+        if (printcapTrace(name.c_str(), &file) != NO_BLOCK)
+            NLSShow(msg::VNTPrintcapBlockOrphan, MESSAGE_INFO, "Q_R", nullptr, file.c_str(),
+                    name.c_str());
+    }
 }
 
 }  // namespace
@@ -94,8 +125,9 @@ StringVector* listVirtualQueues()
     // the spooler would be asked about queues it reads from that file.
     if (checkPrintcapFiles() != 0)
         return nullptr;
-    std::vector<std::string> names = queueRecordNames();
-    directoryEntries(QUEUE_DIR, names);
+    std::vector<std::string> names = queueRecordNames(), folders;
+    directoryEntries(QUEUE_DIR, folders);
+    names.insert(names.end(), folders.begin(), folders.end());
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     std::vector<std::string> left;
@@ -112,6 +144,7 @@ StringVector* listVirtualQueues()
     for (unsigned i = 0; queues != nullptr && i < queues->count; i++)
         if (std::find(left.begin(), left.end(), queues->items[i]) == left.end())
             showBlockDrift(queues->items[i]);
+    showLostBlocks(folders, left);
     return queues;
 }
 

@@ -1,8 +1,8 @@
-// ReplaceFile: the file's folder reached by the rule for system files, the
-// rewrite lock, temporary file, exchange with the old file (checked to be
-// the one read), all relative to that folder, again while the file changes
-// under the rewrite; removal of the temporary files that killed writers
-// left behind.
+// ReplaceFile: the file's folder reached by the rule for system files (a
+// link looked at again after the rewrite), the rewrite lock, temporary
+// file, exchange with the old file (checked to be the one read), all
+// relative to that folder, again while the file changes under the
+// rewrite; what killed writers left behind settled by their record.
 #include "runtime/file_replace.h"
 
 #include <cerrno>
@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/file_replace_record.h"
 #include "runtime/outside_files.h"
 #include "runtime/root_lock.h"
 #include "runtime/system_files.h"
@@ -29,9 +30,14 @@ constexpr size_t kTempSuffix = 6;
 // How often a rewrite starts again when the file changed under it.
 constexpr int kRewriteRounds = 5;
 
-// Run after the rewrite's last look at the file, before its new file is
-// put in place (tests only).
-std::function<void()> beforePutInPlace;
+// Run at each step of putting the new file in place (tests only).
+std::function<void(ReplaceStep)> stepHook;
+
+void step(ReplaceStep at)
+{
+    if (stepHook)
+        stepHook(at);
+}
 
 // What a rewrite works on: the file's folder and name, the path that names
 // it in a refusal.
@@ -182,20 +188,64 @@ bool exchanged_out_is_read(const Target& t, const std::string& name, const OldFi
     return got == old.text.size() && text.compare(0, got, old.text) == 0;
 }
 
-// Another program's file was exchanged out to name: it goes back in place
-// (the rewrite's file comes out and goes), unless a still later one took
-// the place meanwhile, which then stays there.
-void put_back(const Target& t, const std::string& name, const struct stat& written)
+// The path a file of the target's folder is shown by.
+std::string shown_path(const Target& t, const std::string& name)
 {
-    if (renameat2(t.dirfd, name.c_str(), t.dirfd, t.name.c_str(), RENAME_EXCHANGE) != 0) {
-        renameat(t.dirfd, name.c_str(), t.dirfd, t.name.c_str());
-        return;
+    return t.place != nullptr ? t.place->folderPath + "/" + name : name;
+}
+
+// Another program's text, under the temporary name temp, stays beside the
+// file as "<name>.kept-XXXXXX", which its message names; false (errno)
+// when it could not be renamed so (it then stays under temp).
+bool keep_beside(const Target& t, const std::string& temp)
+{
+    for (int attempt = 0; attempt < 100; attempt++) {
+        std::string kept;
+        UniqueFd probe(MakeTemporaryAt(t.dirfd, t.name + ".kept-", kept));
+        if (!probe.valid())
+            return false;
+        // The empty file made the name unique; the text takes its place.
+        if (renameat(t.dirfd, temp.c_str(), t.dirfd, kept.c_str()) == 0) {
+            ShowSaveKeptBeside(t.path.c_str(), shown_path(t, kept).c_str());
+            return true;
+        }
+        int e = errno;
+        unlinkat(t.dirfd, kept.c_str(), 0);
+        errno = e;
+        if (e != EEXIST)
+            return false;
     }
-    struct stat out;
-    if (fstatat(t.dirfd, name.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 &&
-        (out.st_dev != written.st_dev || out.st_ino != written.st_ino))
-        renameat2(t.dirfd, name.c_str(), t.dirfd, t.name.c_str(), RENAME_EXCHANGE);
-    unlinkat(t.dirfd, name.c_str(), 0);
+    return false;
+}
+
+// Settles the temporary name temp once the rewrite is done with it: gone,
+// the rewrite's own file as it wrote it, or the file it read as it read it,
+// it goes; any other text (a save another program made) is kept beside.
+// False when such a text could not be kept: it stays under temp and the
+// record stays, for the next rewrite.
+bool settle_temporary(const Target& t, const std::string& temp, const ReplaceRecord& record)
+{
+    struct stat st;
+    if (fstatat(t.dirfd, temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (FileIsMarked(t.dirfd, temp, record.written) || FileIsMarked(t.dirfd, temp, record.read)) {
+        unlinkat(t.dirfd, temp.c_str(), 0);
+        return true;
+    }
+    return keep_beside(t, temp);
+}
+
+// Another program's file was exchanged out to temp: it goes back in place.
+// What comes out must be the rewrite's own file as it wrote it, which goes;
+// anything else (a save made on the rewrite's file meanwhile) is kept
+// beside. False when a text could not be kept.
+bool put_back(const Target& t, const std::string& temp, const ReplaceRecord& record)
+{
+    if (renameat2(t.dirfd, temp.c_str(), t.dirfd, t.name.c_str(), RENAME_EXCHANGE) != 0 &&
+        renameat2(t.dirfd, temp.c_str(), t.dirfd, t.name.c_str(), RENAME_NOREPLACE) != 0)
+        return keep_beside(t, temp);
+    step(REPLACE_STEP_PUT_BACK);
+    return settle_temporary(t, temp, record);
 }
 
 // Puts the temporary file name in the file's place. An old file is
@@ -203,9 +253,10 @@ void put_back(const Target& t, const std::string& name, const struct stat& writt
 // that another program put there or changed after the rewrite's last look
 // goes back (REPLACE_CHANGED, errno EAGAIN). A new file never takes the
 // place of one made meanwhile. Where the filesystem cannot exchange, a
-// plain rename. errno tells why it failed.
+// plain rename. errno tells why it failed. The temporary name is settled
+// on return unless the file's text could not be kept (REPLACE_NO_WRITE).
 ReplaceResult put_in_place(const Target& t, const std::string& name, const OldFile& old,
-                           const struct stat& written)
+                           const ReplaceRecord& record)
 {
     unsigned flags = old.existed ? RENAME_EXCHANGE : RENAME_NOREPLACE;
     if (renameat2(t.dirfd, name.c_str(), t.dirfd, t.name.c_str(), flags) != 0) {
@@ -227,11 +278,13 @@ ReplaceResult put_in_place(const Target& t, const std::string& name, const OldFi
     }
     if (!old.existed)
         return REPLACE_DONE;
+    step(REPLACE_STEP_EXCHANGED);
     if (exchanged_out_is_read(t, name, old)) {
         unlinkat(t.dirfd, name.c_str(), 0);
         return REPLACE_DONE;
     }
-    put_back(t, name, written);
+    if (!put_back(t, name, record))
+        return REPLACE_NO_WRITE;
     errno = EAGAIN;
     return REPLACE_CHANGED;
 }
@@ -240,7 +293,8 @@ ReplaceResult put_in_place(const Target& t, const std::string& name, const OldFi
 // REPLACE_CHANGED when the file changed under it before it was put in
 // place (the file is as the other program left it) or right after
 // (another writer's file is there now): the next round makes the change
-// again on what is there.
+// again on what is there. From before the exchange until its temporary
+// file is settled, the record in the folder names it.
 ReplaceResult rewrite_round(const Target& t, const std::string& prefix, const ReplaceChange& change,
                             const ReplaceOptions& options)
 {
@@ -257,18 +311,34 @@ ReplaceResult rewrite_round(const Target& t, const std::string& prefix, const Re
     struct stat written = {};
     ReplaceResult result = write_temporary(t, prefix, out, old, options, name, written);
     int e = errno;
+    bool tried = false;  // put in place (and maybe exchanged)
+    ReplaceRecord record;
+    record.temp = name;
+    record.written = MarkOf(written.st_dev, written.st_ino, out);
+    if (old.existed)
+        record.read = MarkOf(old.st.st_dev, old.st.st_ino, old.text);
     if (result == REPLACE_DONE && !unchanged(t, old)) {
         result = REPLACE_CHANGED;
         e = EAGAIN;
-    } else if (result == REPLACE_DONE) {
-        if (beforePutInPlace)
-            beforePutInPlace();
-        result = put_in_place(t, name, old, written);
+    } else if (result == REPLACE_DONE && !WriteReplaceRecord(t.dirfd, t.name, record)) {
+        result = REPLACE_NO_WRITE;
         e = errno;
+        RemoveReplaceRecord(t.dirfd, t.name);
+    } else if (result == REPLACE_DONE) {
+        tried = true;
+        step(REPLACE_STEP_BEFORE_PUT);
+        result = put_in_place(t, name, old, record);
+        e = errno;
+        if (result == REPLACE_NO_WRITE && !settle_temporary(t, name, record)) {
+            errno = e;
+            return result;  // the record stays: the next rewrite settles it
+        }
+        RemoveReplaceRecord(t.dirfd, t.name);
     }
     if (result != REPLACE_DONE) {
-        // (Gone already where a file exchanged out went back in place.)
-        if (!name.empty())
+        // Only the rewrite's own file can be under name now: never put in
+        // place, or settled above (then gone, or kept beside).
+        if (!name.empty() && (!tried || FileIsMarked(t.dirfd, name, record.written)))
             unlinkat(t.dirfd, name.c_str(), 0);
         errno = e;
         return result;
@@ -281,7 +351,39 @@ ReplaceResult rewrite_round(const Target& t, const std::string& prefix, const Re
     return REPLACE_DONE;
 }
 
-// The rewrite under the lock, started again while the file changes under it.
+// What a killed rewrite left, under the lock: its record names the one
+// temporary file that may hold another program's text (exchanged out of
+// the file's place); every other temporary file of the file is a killed
+// writer's own and goes. The named one goes when it is the rewrite's own
+// file or the one it read, as they were; another program's text goes back
+// in place where the killed rewrite's own file stands there as it wrote
+// it, else it is kept beside. False when a text could not be kept.
+bool settle_killed(const Target& t, const std::string& prefix)
+{
+    ReplaceRecord record;
+    bool recorded = ReadReplaceRecord(t.dirfd, t.name, record);
+    RemoveStaleTemporariesAt(t.dirfd, [&](const char* name) {
+        return IsTemporaryName(name, prefix) && !(recorded && record.temp == name);
+    });
+    if (!recorded) {
+        RemoveReplaceRecord(t.dirfd, t.name);
+        return true;
+    }
+    struct stat st;
+    bool there = fstatat(t.dirfd, record.temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (there && !FileIsMarked(t.dirfd, record.temp, record.written) &&
+        !FileIsMarked(t.dirfd, record.temp, record.read) &&
+        FileIsMarked(t.dirfd, t.name, record.written) &&
+        renameat2(t.dirfd, record.temp.c_str(), t.dirfd, t.name.c_str(), RENAME_EXCHANGE) == 0)
+        ShowSavePutBack(t.path.c_str());
+    if (there && !settle_temporary(t, record.temp, record))
+        return false;
+    RemoveReplaceRecord(t.dirfd, t.name);
+    return true;
+}
+
+// The rewrite under the lock, started again while the file changes under
+// it; once every round found it changed, what the file holds then decides.
 ReplaceResult rewrite(const Target& t, const ReplaceChange& change, const ReplaceOptions& options)
 {
     RootLock lock(REWRITE_LOCK);
@@ -290,22 +392,51 @@ ReplaceResult rewrite(const Target& t, const ReplaceChange& change, const Replac
         return REPLACE_NO_FILE;
     }
     // Every writer makes its temporary file only while it holds the lock
-    // and renames it away before letting go: under the lock, any temporary
-    // file of this file is the remains of a killed one.
+    // and settles it before letting go: under the lock, any temporary file
+    // of this file is the remains of a killed one.
     std::string prefix = "." + t.name + ".";
-    RemoveStaleTemporariesAt(t.dirfd,
-                             [&](const char* name) { return IsTemporaryName(name, prefix); });
+    if (!settle_killed(t, prefix)) {
+        errno = EEXIST;
+        return REPLACE_NO_WRITE;
+    }
     ReplaceResult r = REPLACE_CHANGED;
     for (int round = 0; round < kRewriteRounds && r == REPLACE_CHANGED; round++)
         r = rewrite_round(t, prefix, change, options);
+    if (r == REPLACE_CHANGED && options.carried) {
+        OldFile now;
+        if (read_old(t, options, now) == REPLACE_DONE && now.existed && options.carried(now.text))
+            r = REPLACE_DONE;
+        else
+            errno = EAGAIN;
+    }
     return r;
+}
+
+// True when the two places are one folder and name.
+bool same_place(const SystemPlace& a, const SystemPlace& b)
+{
+    struct stat sa, sb;
+    return a.name == b.name && fstat(a.folder.get(), &sa) == 0 && fstat(b.folder.get(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace
 
 void SetBeforePutInPlaceForTest(std::function<void()> hook)
 {
-    beforePutInPlace = std::move(hook);
+    if (!hook) {
+        stepHook = nullptr;
+        return;
+    }
+    stepHook = [hook = std::move(hook)](ReplaceStep at) {
+        if (at == REPLACE_STEP_BEFORE_PUT)
+            hook();
+    };
+}
+
+void SetReplaceStepForTest(std::function<void(ReplaceStep)> hook)
+{
+    stepHook = std::move(hook);
 }
 
 int MakeTemporaryAt(int dirfd, const std::string& prefix, std::string& name)
@@ -357,9 +488,18 @@ void RemoveStaleTemporariesAt(int dirfd, const std::function<bool(const char*)>&
     ListDirectoryAt(dirfd, names);
     for (const std::string& name : names) {
         struct stat st;
-        if (stale(name.c_str()) && fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode))
-            unlinkat(dirfd, name.c_str(), 0);
+        if (!stale(name.c_str()) || fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
+        // ".<file>.XXXXXX" that the record of a killed rewrite of <file>
+        // names may hold another program's text: the next rewrite of
+        // <file> settles it.
+        ReplaceRecord record;
+        if (name.size() > kTempSuffix + 2 && name[0] == '.' &&
+            ReadReplaceRecord(dirfd, name.substr(1, name.size() - kTempSuffix - 2), record) &&
+            record.temp == name)
+            continue;
+        unlinkat(dirfd, name.c_str(), 0);
     }
 }
 
@@ -379,17 +519,40 @@ ReplaceResult ReplaceFileAt(int dirfd, const std::string& base, const ReplaceCha
 ReplaceResult ReplaceFile(const std::string& path, const ReplaceChange& change,
                           const ReplaceOptions& options)
 {
-    SystemPlace place;
-    switch (FindSystemPlace(path, options.followLink, place)) {
-    case SYSTEM_FILE_OK:
-        break;
-    case SYSTEM_FILE_REFUSED:
-        return REPLACE_REFUSED;
-    case SYSTEM_FILE_MISSING:
-    case SYSTEM_FILE_FAILED:
+    // The lock spans every look at the link, so that only another program
+    // can move it meanwhile.
+    RootLock lock(REWRITE_LOCK);
+    if (!lock.ok()) {
+        errno = ENOLCK;
         return REPLACE_NO_FILE;
     }
-    return rewrite(Target{place.folder.get(), place.name, path, &place}, change, options);
+    ReplaceResult r = REPLACE_CHANGED;
+    SystemPlace place;
+    for (int round = 0; round < kRewriteRounds; round++) {
+        SystemPlace now;
+        switch (FindSystemPlace(path, options.followLink, now)) {
+        case SYSTEM_FILE_OK:
+            break;
+        case SYSTEM_FILE_REFUSED:
+            return REPLACE_REFUSED;
+        case SYSTEM_FILE_MISSING:
+        case SYSTEM_FILE_FAILED:
+            return REPLACE_NO_FILE;
+        }
+        // Rewritten where the path leads: once it still leads there
+        // afterwards (a link that names another file meanwhile is
+        // followed there and the change made on that file), done.
+        if (round > 0 && same_place(place, now))
+            return r;
+        place = std::move(now);
+        r = rewrite(Target{place.folder.get(), place.name, path, &place}, change, options);
+        if (r != REPLACE_DONE && r != REPLACE_DECLINED)
+            return r;
+        if (!options.followLink)
+            return r;
+    }
+    errno = EAGAIN;
+    return REPLACE_CHANGED;
 }
 
 int ReplaceFileLocked(const std::string& path, const ReplaceChange& change, bool* changed)

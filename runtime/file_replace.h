@@ -6,9 +6,17 @@
 // it (renameat2 RENAME_EXCHANGE; a plain rename where the filesystem has no
 // exchange). The file exchanged out must be the one read, unchanged, or it
 // goes back in place and the change is made again on it: an editor's save
-// that lands in between is never lost. A failure or a crash leaves the old
-// file whole; the temporary file a killed writer leaves goes at the next
-// rewrite. The old file is looked at
+// that lands in between is never lost: it goes back in place, and what
+// comes out then must be the rewrite's own file as it wrote it, or it is
+// kept beside the file as "<name>.kept-XXXXXX" (a message names it). A
+// failure or a crash leaves the old file whole; of the temporary files a
+// killed writer leaves, the next rewrite removes only the writer's own and
+// the file it read (as its record ".<name>.own" tells them); another
+// program's text that its exchange took out goes back in place, where the
+// killed writer's file stands as it wrote it, or is kept beside. A file
+// reached through a link is looked for again after the rewrite: a link
+// that names another file by then has the change made on that file.
+// The old file is looked at
 // before it is opened and read without following a link, never waiting on
 // a FIFO or device, within its bound: anything but a regular file is
 // refused. A file that another program replaces or changes while the
@@ -39,6 +47,9 @@ struct ReplaceOptions {
     // with a single link, of at most limit bytes), checked through the
     // descriptor it is read from; anything else is refused unread.
     size_t limit = 0;
+    // Set: once the file changed under every round, true when the text it
+    // holds then carries the change all the same (the rewrite is done).
+    std::function<bool(const std::string& text)> carried = nullptr;
 };
 
 // How a rewrite ended.
@@ -74,6 +85,15 @@ int ReplaceFileLocked(const std::string& path, const ReplaceChange& change,
 // Runs hook in every rewrite after its last look at the file, right before
 // the new file is put in place (a test's editor saves there); empty: none.
 void SetBeforePutInPlaceForTest(std::function<void()> hook);
+// The steps of putting a new file in place, for a test's hook.
+enum ReplaceStep : int {
+    REPLACE_STEP_BEFORE_PUT,  // after the last look, before the exchange
+    REPLACE_STEP_EXCHANGED,   // the new file in place, the old one under the temporary name
+    REPLACE_STEP_PUT_BACK,    // another program's file back in place, what came out under
+                              // the temporary name, not yet looked at
+};
+// Runs hook at every step of every rewrite; empty: none.
+void SetReplaceStepForTest(std::function<void(ReplaceStep)> hook);
 
 // Makes a new file "<prefix>XXXXXX" (six random letters or digits) in the
 // directory dirfd, mode 0600, opened for writing; its name goes to name.
@@ -93,3 +113,9 @@ void RemoveStaleTemporariesAt(int dirfd, const std::function<bool(const char*)>&
 // Shows why a file could not be written: "ERROR: Cannot write to <path>.
 // <the system's reason for err>", of the given message kind.
 void ShowWriteFailure(const char* path, int err, int kind, const char* tag);
+// Says that a text another program saved in path while it was rewritten is
+// kept as kept (it could not go back in its place).
+void ShowSaveKeptBeside(const char* path, const char* kept);
+// Says that a text another program saved in path while a rewrite that was
+// killed changed it went back in place, without that rewrite's change.
+void ShowSavePutBack(const char* path);

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <fstream>
+#include <memory>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -421,6 +422,320 @@ TEST_F(Replace, WithoutExchangeAPlainRename)
         text << in.rdbuf();
         EXPECT_EQ(text.str(), c.text);
         EXPECT_EQ(names(), std::vector<std::string>{"printcap"});
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What an editor does to the printcap at one step of a rewrite.
+enum Save {
+    BY_RENAME,   // the current text and a line, in a new file renamed over it
+    IN_PLACE,    // a line appended to the file itself
+    SET_BACK,    // the text rewritten in place in capitals, its times set back
+    LINK_MOVED,  // the link "printcap" replaced by one to a new file of cm/
+};
+
+struct Action {
+    ReplaceStep at;
+    Save how;
+    const char* line;
+};
+
+class ReplaceSteps : public Replace {
+protected:
+    std::string text(const std::string& name) const
+    {
+        std::ifstream in(dir + "/" + name);
+        std::stringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    void save(Save how, const char* line)
+    {
+        switch (how) {
+        case BY_RENAME:
+            write("saved", text("printcap") + line);
+            ASSERT_EQ(rename((dir + "/saved").c_str(), path.c_str()), 0);
+            break;
+        case IN_PLACE:
+            std::ofstream(path, std::ios::app) << line;
+            break;
+        case SET_BACK: {
+            struct stat st;
+            ASSERT_EQ(stat(path.c_str(), &st), 0);
+            std::string upper = text("printcap");
+            for (char& c : upper)
+                c = (char)toupper((unsigned char)c);
+            int fd = open(path.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(pwrite(fd, upper.data(), upper.size(), 0), (ssize_t)upper.size());
+            struct timespec times[2] = {st.st_atim, st.st_mtim};
+            ASSERT_EQ(futimens(fd, times), 0);
+            close(fd);
+            break;
+        }
+        case LINK_MOVED:
+            std::ofstream(dir + "/cm/v2") << line;
+            ASSERT_EQ(symlink("cm/v2", (dir + "/link").c_str()), 0);
+            ASSERT_EQ(rename((dir + "/link").c_str(), path.c_str()), 0);
+            break;
+        }
+    }
+    // Makes each action once, at the first time its step comes.
+    std::function<void(ReplaceStep)> actions(const std::vector<Action>& list)
+    {
+        auto done = std::make_shared<std::vector<bool>>(list.size(), false);
+        return [this, list, done](ReplaceStep at) {
+            for (size_t i = 0; i < list.size(); i++)
+                if (list[i].at == at && !(*done)[i]) {
+                    (*done)[i] = true;
+                    save(list[i].how, list[i].line);
+                }
+        };
+    }
+    // The texts of the files kept beside the printcap.
+    std::vector<std::string> kept() const
+    {
+        std::vector<std::string> texts;
+        for (const std::string& name : names())
+            if (name.rfind("printcap.kept-", 0) == 0)
+                texts.push_back(text(name));
+        return texts;
+    }
+    // Every name but the printcap and the files kept beside it.
+    std::vector<std::string> others() const
+    {
+        std::vector<std::string> left;
+        for (const std::string& name : names())
+            if (name != "printcap" && name.rfind("printcap.kept-", 0) != 0 && name != "cm")
+                left.push_back(name);
+        return left;
+    }
+    size_t shownWith(const char* words) const
+    {
+        size_t n = 0;
+        for (const auto& m : Shown())
+            n += m.text.find(words) != std::string::npos;
+        return n;
+    }
+    void clean()
+    {
+        for (const std::string& name : names())
+            if (name != "cm")
+                unlink((dir + "/" + name).c_str());
+        write("printcap", "old\n");
+        Shown().clear();
+    }
+};
+
+// The change of these tests: its line taken out wherever it stands and
+// put at the end, as a queue's block is replaced.
+ReplaceChange lineAtEnd(const std::string& line)
+{
+    return [line](const std::string& old, bool, std::string& out) {
+        out = old;
+        for (size_t at; (at = out.find(line)) != std::string::npos;)
+            out.erase(at, line.size());
+        out += line;
+        return true;
+    };
+}
+
+constexpr const char* kKeptWords = "it is kept as";
+constexpr const char* kPutBackWords = "is back in its place";
+
+// An editor's save at each step of putting the new file in place: every
+// text saved stays, in place (with the change made on it) or beside under
+// the name a message gives; nothing else is left.
+TEST_F(ReplaceSteps, ASaveAtEachStepIsKept)
+{
+    struct Case {
+        const char* what;
+        std::vector<Action> saves;
+        std::string text;                // the printcap afterwards
+        std::vector<std::string> beside;  // the texts kept beside it
+    } cases[] = {
+        {"rewritten in place, same size, times set back, before the exchange",
+         {{REPLACE_STEP_BEFORE_PUT, SET_BACK, ""}},
+         "OLD\nnew\n",
+         {}},
+        {"by rename on the new file after the exchange",
+         {{REPLACE_STEP_EXCHANGED, BY_RENAME, "late\n"}},
+         "old\nlate\nnew\n",
+         {}},
+        {"a save taken out, then one by rename on the new file",
+         {{REPLACE_STEP_BEFORE_PUT, BY_RENAME, "edit\n"},
+          {REPLACE_STEP_EXCHANGED, BY_RENAME, "late\n"}},
+         "old\nedit\nnew\n",
+         {"old\nnew\nlate\n"}},
+        {"a save taken out, then one written into the new file",
+         {{REPLACE_STEP_BEFORE_PUT, BY_RENAME, "edit\n"},
+          {REPLACE_STEP_EXCHANGED, IN_PLACE, "late\n"}},
+         "old\nedit\nnew\n",
+         {"old\nnew\nlate\n"}},
+        {"a save taken out, then one by rename on it once it is back",
+         {{REPLACE_STEP_BEFORE_PUT, BY_RENAME, "edit\n"},
+          {REPLACE_STEP_PUT_BACK, BY_RENAME, "late\n"}},
+         "old\nedit\nlate\nnew\n",
+         {}},
+        {"a save taken out, then one written into it once it is back",
+         {{REPLACE_STEP_BEFORE_PUT, BY_RENAME, "edit\n"},
+          {REPLACE_STEP_PUT_BACK, IN_PLACE, "late\n"}},
+         "old\nedit\nlate\nnew\n",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clean();
+        SetReplaceStepForTest(actions(c.saves));
+        ReplaceResult r = ReplaceFile(path, lineAtEnd("new\n"), ReplaceOptions{});
+        SetReplaceStepForTest(nullptr);
+        EXPECT_EQ(r, REPLACE_DONE);
+        EXPECT_EQ(text("printcap"), c.text);
+        EXPECT_EQ(kept(), c.beside);
+        EXPECT_EQ(shownWith(kKeptWords), c.beside.size());
+        EXPECT_EQ(others(), std::vector<std::string>{});
+    }
+}
+
+// A rewrite killed at each step (and maybe a save after it): the next
+// rewrite, one that changes nothing, removes only the killed one's own
+// files and the one it read; a save its exchange took out goes back in
+// place where the killed one's file stands as it wrote it, else it is kept
+// beside; either is said.
+TEST_F(ReplaceSteps, AKilledRewriteLosesNoSave)
+{
+    struct Case {
+        const char* what;
+        std::vector<Action> saves;  // made while the rewrite runs
+        ReplaceStep killedAt;
+        std::vector<Action> later;  // made once it was killed (step not looked at)
+        std::string text;
+        std::vector<std::string> beside;
+        size_t putBack;  // messages that a save is back in place
+    } cases[] = {
+        {"before the exchange, a save made", {{REPLACE_STEP_BEFORE_PUT, BY_RENAME, "edit\n"}},
+         REPLACE_STEP_BEFORE_PUT, {}, "old\nedit\n", {}, 0},
+        {"after the exchange, no save", {}, REPLACE_STEP_EXCHANGED, {}, "old\nnew\n", {}, 0},
+        {"after the exchange that took out a save",
+         {{REPLACE_STEP_BEFORE_PUT, BY_RENAME, "edit\n"}}, REPLACE_STEP_EXCHANGED, {},
+         "old\nedit\n", {}, 1},
+        {"after the exchange that took out a file rewritten in place, times set back",
+         {{REPLACE_STEP_BEFORE_PUT, SET_BACK, ""}}, REPLACE_STEP_EXCHANGED, {}, "OLD\n", {}, 1},
+        {"after the exchange that took out a save, then a save on its file",
+         {{REPLACE_STEP_BEFORE_PUT, BY_RENAME, "edit\n"}}, REPLACE_STEP_EXCHANGED,
+         {{REPLACE_STEP_BEFORE_PUT, BY_RENAME, "late\n"}}, "old\nnew\nlate\n", {"old\nedit\n"},
+         0},
+        {"after putting back a save, its own file out",
+         {{REPLACE_STEP_BEFORE_PUT, BY_RENAME, "edit\n"}}, REPLACE_STEP_PUT_BACK, {},
+         "old\nedit\n", {}, 0},
+        {"after putting back a save, a save on its file out",
+         {{REPLACE_STEP_BEFORE_PUT, BY_RENAME, "edit\n"},
+          {REPLACE_STEP_EXCHANGED, BY_RENAME, "late\n"}},
+         REPLACE_STEP_PUT_BACK, {}, "old\nedit\n", {"old\nnew\nlate\n"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clean();
+        pid_t child = fork();
+        if (child == 0) {
+            auto saves = actions(c.saves);
+            SetReplaceStepForTest([&](ReplaceStep at) {
+                saves(at);
+                if (at == c.killedAt)
+                    _exit(0);  // as a kill: nothing of the rewrite runs on
+            });
+            ReplaceFile(path, lineAtEnd("new\n"), ReplaceOptions{});
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not killed at its step";
+        for (const Action& a : c.later)
+            save(a.how, a.line);
+        auto keep = [](const std::string&, bool, std::string&) { return false; };
+        EXPECT_EQ(ReplaceFile(path, keep, ReplaceOptions{}), REPLACE_DECLINED);
+        EXPECT_EQ(text("printcap"), c.text);
+        EXPECT_EQ(kept(), c.beside);
+        EXPECT_EQ(shownWith(kKeptWords), c.beside.size());
+        EXPECT_EQ(shownWith(kPutBackWords), c.putBack);
+        EXPECT_EQ(others(), std::vector<std::string>{});
+    }
+}
+
+// A printcap kept as a link that configuration management replaces with a
+// link to a new file while the rewrite runs: the change lands in the file
+// the link names afterwards.
+TEST_F(ReplaceSteps, ALinkMovedMeanwhileIsFollowed)
+{
+    struct Case {
+        const char* what;
+        ReplaceStep at;
+    } cases[] = {
+        {"before the exchange", REPLACE_STEP_BEFORE_PUT},
+        {"after the exchange", REPLACE_STEP_EXCHANGED},
+    };
+    ASSERT_EQ(mkdir((dir + "/cm").c_str(), 0755), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clean();
+        unlink(path.c_str());
+        unlink((dir + "/cm/v2").c_str());
+        std::ofstream(dir + "/cm/v1") << "old\n";
+        ASSERT_EQ(symlink("cm/v1", path.c_str()), 0);
+        SetReplaceStepForTest(actions({{c.at, LINK_MOVED, "managed\n"}}));
+        ReplaceOptions follow;
+        follow.followLink = true;
+        ReplaceResult r = ReplaceFile(path, lineAtEnd("new\n"), follow);
+        SetReplaceStepForTest(nullptr);
+        EXPECT_EQ(r, REPLACE_DONE);
+        char target[64] = {};
+        EXPECT_GT(readlink(path.c_str(), target, sizeof target - 1), 0);
+        EXPECT_STREQ(target, "cm/v2");
+        EXPECT_EQ(text("cm/v2"), "managed\nnew\n");
+    }
+    for (const char* name : {"cm/v1", "cm/v2"})
+        unlink((dir + "/" + name).c_str());
+    rmdir((dir + "/cm").c_str());
+}
+
+// An editor that saves at every round: once every round found the file
+// changed, the rewrite is done when what the file holds then carries the
+// change (a save made on the rewrite's own file), and not otherwise.
+TEST_F(ReplaceSteps, TheVerdictReadsTheFile)
+{
+    struct Case {
+        const char* what;
+        ReplaceStep at;  // where the editor saves by rename, every round
+        ReplaceResult result;
+    } cases[] = {
+        {"saves made on the rewrite's file", REPLACE_STEP_EXCHANGED, REPLACE_DONE},
+        {"saves made before each exchange", REPLACE_STEP_BEFORE_PUT, REPLACE_CHANGED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clean();
+        int saves = 0;
+        SetReplaceStepForTest([&](ReplaceStep at) {
+            if (at != c.at)
+                return;
+            std::string line = "edit " + std::to_string(++saves) + "\n";
+            // Before the exchange, the editor's text is the one it opened.
+            if (at == REPLACE_STEP_BEFORE_PUT)
+                write("printcap", "old\n");
+            save(BY_RENAME, line.c_str());
+        });
+        ReplaceOptions options;
+        options.carried = [](const std::string& text) {
+            return text.find("new\n") != std::string::npos;
+        };
+        ReplaceResult r = ReplaceFile(path, lineAtEnd("new\n"), options);
+        SetReplaceStepForTest(nullptr);
+        EXPECT_EQ(r, c.result);
+        EXPECT_GT(saves, 1);
+        EXPECT_EQ(others(), std::vector<std::string>{});
     }
 }
 
