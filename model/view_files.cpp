@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "runtime/nls.h"
+#include "runtime/outside_text.h"
 #include "runtime/privilege.h"
 
 namespace {
@@ -90,7 +91,7 @@ FILE* open_view_file(const char* name)
     // The message names the path tried last.
     FILE* f = openForReading(path);
     if (!f)
-        NLSShow(msg::GENCouldNotOpenFile, MESSAGE_INFO, "ANF", nullptr, path.c_str());
+        NLSShow(msg::GENCouldNotOpenFile, MESSAGE_INFO, "ANF", nullptr, OutsideText(path).terminal());
     return f;
 }
 
@@ -102,7 +103,7 @@ int read_view_file(const char* name, std::vector<std::string>* addresses, std::s
         return 0;
     std::string line;
     if (!readLine(f, line) || line != "QVprtView" || !readLine(f, line) || line != "VER 1.00") {
-        NLSShow(msg::GENInvalidFile, MESSAGE_INFO, "ANF", nullptr, name ? name : "");
+        NLSShow(msg::GENInvalidFile, MESSAGE_INFO, "ANF", nullptr, OutsideText(name).terminal());
         std::fclose(f);
         return 0;
     }
@@ -142,17 +143,17 @@ FILE* create_view_file(const char* name)
         struct stat st;
         if (stat(dir.c_str(), &st) != 0) {
             if (mkdir(dir.c_str(), 0700) != 0) {
-                std::printf("ERROR: Could not create the %s directory.\n", dir.c_str());
+                std::printf("ERROR: Could not create the %s directory.\n", OutsideText(dir).terminal().c_str());
                 return nullptr;
             }
-            std::printf("The directory, %s, has been created.\n", dir.c_str());
+            std::printf("The directory, %s, has been created.\n", OutsideText(dir).terminal().c_str());
         }
         path = dir + path;
     }
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno == EEXIST)
-            std::printf("The file, %s, already exists\n", path.c_str());
+            std::printf("The file, %s, already exists\n", OutsideText(path).terminal().c_str());
         return nullptr;
     }
     FILE* f = fdopen(fd, "w");

@@ -293,7 +293,7 @@ void ReadHostFileOption(int* argc, char** argv)
     if (f == nullptr) {
         if (fd >= 0)
             close(fd);
-        NLSShow(msg::GENCouldNotOpenFile, MESSAGE_INFO, "ANF", nullptr, value);
+        NLSShow(msg::GENCouldNotOpenFile, MESSAGE_INFO, "ANF", nullptr, OutsideText(value).terminal());
         std::free(value);
         return;
     }
