@@ -62,9 +62,11 @@ std::string notice_entry(const std::vector<NoticeText>& pieces, bool responses_h
 }
 
 // The end of text from its last character that stands and takes room on,
-// when only marks drawn on it follow; else "".
+// when only marks drawn on it follow; else "" (and for a pile of marks
+// longer than any letter has, which is shown as it comes).
 std::string last_base(const std::string& text)
 {
+    constexpr size_t kBaseKeep = 64;
     TerminalCharacters walk;
     std::string base;
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -78,7 +80,7 @@ std::string last_base(const std::string& text)
             base.clear();
         at += c.length;
     }
-    return base;
+    return base.size() <= kBaseKeep ? base : std::string();
 }
 
 // A piece of the responses in its shown form after the base before it.

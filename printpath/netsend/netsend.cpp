@@ -173,9 +173,14 @@ std::string refusal_text()
     return said;
 }
 
+// Why the job goes on without the Corvane server when the server host
+// file names none; said on standard error at once, in a notice once the
+// log is open.
+std::string no_server_said;
+
 // The server the server host file names; this host without the file.
 // A file that names none or cannot be read leaves the server empty: the
-// job prints untracked, and the notice and standard error say why.
+// job prints untracked, and standard error and a notice say why.
 std::string server_from_file()
 {
     std::string host;
@@ -187,9 +192,8 @@ std::string server_from_file()
         return "127.0.0.1";
     case ServerHostFile::NoServer:
     case ServerHostFile::Failed: {
-        std::string said = ServerHostFileFault(how);
-        std::fputs(said.c_str(), stderr);
-        notify_lines({NLSString(msg::CATScantconnect), said, "\n", NLSString(msg::CATSprintanyway)});
+        no_server_said = ServerHostFileFault(how);
+        std::fputs(no_server_said.c_str(), stderr);
         return "";
     }
     case ServerHostFile::Refused:
@@ -397,6 +401,8 @@ int main(int argc, char** argv)
 
     install_sender_signals();
     open_log();
+    if (!no_server_said.empty())
+        notify_lines({NLSString(msg::CATScantconnect), no_server_said, "\n", NLSString(msg::CATSprintanyway)});
 
     if (S.port == 0)
         S.port = 1;
