@@ -11,6 +11,7 @@
 #include <string>
 
 #include "runtime/nls.h"
+#include "runtime/outside_text.h"
 #include "runtime/system_files.h"
 #include "runtime/trace_file.h"
 #include "runtime/visible.h"
@@ -38,7 +39,7 @@ int open_trace_file(const char* name)
         ShowPathRefused(MESSAGE_ERROR, "Trace");
         return -1;
     default:
-        std::printf("open_trace_file: can't open %s for writing\n", name ? name : "");
+        std::printf("open_trace_file: can't open %s for writing\n", OutsideText(name).terminal().c_str());
         return -1;
     }
 }
@@ -78,7 +79,7 @@ void trace_char(unsigned char byte)
 {
     FILE* f = TraceFile();
     if (f)
-        std::fputc(byte >= 32 && byte <= 127 ? byte : '.', f);
+        std::fputc(byte >= 32 && byte < 127 ? byte : '.', f);  // C0, DEL and C1 as '.'
 }
 
 static bool in_ranges(size_t offset, const size_t* ranges, size_t count)

@@ -96,12 +96,23 @@ int read_database(const char* file)
 }
 
 // The server named in the server host file (server stays empty without
-// one); false, with the file named, when the rule for system files refuses it.
+// the file); false, with what is wrong said, when the file is there but
+// names no server, cannot be read or is refused by the rule for system files.
 bool server_from_file(std::string& server)
 {
-    if (ReadServerHostFile(server) != ServerHostFile::Refused)
+    ServerHostFile how = ReadServerHostFile(server);
+    switch (how) {
+    case ServerHostFile::Found:
+    case ServerHostFile::NoFile:
         return true;
-    ShowPathRefused(MESSAGE_ERROR, "Refused");
+    case ServerHostFile::Refused:
+        ShowPathRefused(MESSAGE_ERROR, "Refused");
+        return false;
+    case ServerHostFile::NoServer:
+    case ServerHostFile::Failed:
+        std::fputs(ServerHostFileFault(how).c_str(), stderr);
+        return false;
+    }
     return false;
 }
 

@@ -22,7 +22,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
 #include <functional>
 #include <optional>
 #include <sys/stat.h>
@@ -39,6 +42,7 @@
 #include "runtime/file_replace.h"
 #include "runtime/install_paths.h"
 #include "runtime/nls.h"
+#include "runtime/outside_text.h"
 #include "runtime/system_files.h"
 #include "runtime/unique_fd.h"
 #include "runtime/whole_file.h"
@@ -116,15 +120,48 @@ bool checkAliasList(const char* aliases)
     }
 }
 
+namespace {
+
+// The bytes of the character at p (left bytes from p on) that a line of a
+// file may not hold: a control character (C0, DEL, C1) or a byte of no
+// character of the locale; 0 when it may hold it. A single-byte locale
+// without characters above ASCII (C) has its bytes 0x80 to 0x9F count as C1.
+size_t refusedCharacterAt(const unsigned char* p, size_t left)
+{
+    if (*p < 0x80)
+        return *p < 0x20 || *p == 0x7f ? 1 : 0;
+    std::mbstate_t state{};
+    wchar_t wc = 0;
+    size_t n = std::mbrtowc(&wc, reinterpret_cast<const char*>(p), left, &state);
+    if (n == size_t(-1) || n == size_t(-2) || n == 0)
+        return MB_CUR_MAX > 1 || *p < 0xa0 ? 1 : 0;
+    return std::iswcntrl(wint_t(wc)) ? n : 0;
+}
+
+}  // namespace
+
 bool checkLineText(const char* text)
 {
     if (text == nullptr)
         return true;
-    for (const unsigned char* p = (const unsigned char*)text; *p; p++) {
-        if (*p < 0x20 || *p == 0x7f || (*p >= 0x80 && *p < 0xa0)) {
-            showRefusedChar((char)*p);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        if (size_t refused = refusedCharacterAt(p, left)) {
+            std::string bytes(reinterpret_cast<const char*>(p), refused);
+            NLSShow(msg::VNTInvalidCharacter, MESSAGE_ERROR, "BadName", nullptr,
+                    OutsideText(bytes).terminal());
             return false;
         }
+        size_t n = 1;
+        if (*p >= 0x80) {
+            std::mbstate_t state{};
+            n = std::mbrlen(reinterpret_cast<const char*>(p), left, &state);
+            if (n == size_t(-1) || n == size_t(-2) || n == 0)
+                n = 1;  // a byte of no character (accepted in C)
+        }
+        p += n;
+        left -= n;
     }
     return true;
 }

@@ -13,6 +13,7 @@
 #include "model/view_files.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
+#include "runtime/outside_text.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ void save_printer_view(const unsigned* selection, const char* file_name,
         return;
     FILE* f = create_view_file(file_name);
     if (!f) {
-        NLSShow(msg::GENFileNotCreated, MESSAGE_INFO, "ANF", nullptr, file_name);
+        NLSShow(msg::GENFileNotCreated, MESSAGE_INFO, "ANF", nullptr, OutsideText(file_name).terminal());
         return;
     }
     write_view_header(f, host_record_name_bytes(server_host));
@@ -111,9 +112,9 @@ void save_printer_view(const unsigned* selection, const char* file_name,
     bool written = std::fflush(f) == 0;
     written = std::fclose(f) == 0 && written;
     if (written)
-        NLSShow(msg::GENFileCreated, MESSAGE_INFO, "ANF", nullptr, file_name);
+        NLSShow(msg::GENFileCreated, MESSAGE_INFO, "ANF", nullptr, OutsideText(file_name).terminal());
     else
-        NLSShow(msg::GENFileNotCreated, MESSAGE_INFO, "ANF", nullptr, file_name);
+        NLSShow(msg::GENFileNotCreated, MESSAGE_INFO, "ANF", nullptr, OutsideText(file_name).terminal());
 }
 
 std::vector<std::string> split_pattern(const char* pattern, bool address)

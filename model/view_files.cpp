@@ -24,6 +24,7 @@
 
 #include "runtime/caller_file.h"
 #include "runtime/nls.h"
+#include "runtime/outside_text.h"
 #include "runtime/privilege.h"
 
 namespace {
@@ -99,7 +100,7 @@ FILE* open_view_file(const char* name)
     bool refused = false;
     FILE* f = openForReading(path, refused);
     if (!f && !refused)
-        NLSShow(msg::GENCouldNotOpenFile, MESSAGE_INFO, "ANF", nullptr, path.c_str());
+        NLSShow(msg::GENCouldNotOpenFile, MESSAGE_INFO, "ANF", nullptr, OutsideText(path).terminal());
     return f;
 }
 
@@ -111,7 +112,7 @@ int read_view_file(const char* name, std::vector<std::string>* addresses, std::s
         return 0;
     std::string line;
     if (!readLine(f, line) || line != "QVprtView" || !readLine(f, line) || line != "VER 1.00") {
-        NLSShow(msg::GENInvalidFile, MESSAGE_INFO, "ANF", nullptr, name ? name : "");
+        NLSShow(msg::GENInvalidFile, MESSAGE_INFO, "ANF", nullptr, OutsideText(name).terminal());
         std::fclose(f);
         return 0;
     }
@@ -151,10 +152,10 @@ FILE* create_view_file(const char* name)
         struct stat st;
         if (stat(dir.c_str(), &st) != 0) {
             if (mkdir(dir.c_str(), 0700) != 0) {
-                std::printf("ERROR: Could not create the %s directory.\n", dir.c_str());
+                std::printf("ERROR: Could not create the %s directory.\n", OutsideText(dir).terminal().c_str());
                 return nullptr;
             }
-            std::printf("The directory, %s, has been created.\n", dir.c_str());
+            std::printf("The directory, %s, has been created.\n", OutsideText(dir).terminal().c_str());
         }
         path = dir + path;
     }
@@ -162,7 +163,7 @@ FILE* create_view_file(const char* name)
     SystemFile r = OpenCallerFile(path, O_WRONLY | O_CREAT | O_EXCL, 0666, fd);
     if (r != SYSTEM_FILE_OK) {
         if (r == SYSTEM_FILE_FAILED && errno == EEXIST)
-            std::printf("The file, %s, already exists\n", path.c_str());
+            std::printf("The file, %s, already exists\n", OutsideText(path).terminal().c_str());
         return nullptr;
     }
     FILE* f = fdopen(fd.get(), "w");

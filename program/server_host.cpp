@@ -1,5 +1,5 @@
-// ServerHost: "-NS", "-v" (full manager), "-S", or the server host file,
-// else localhost; the version texts the server returns at registration.
+// ServerHost: "-NS", "-v" (full manager), "-S", or the server host file
+// (localhost without one); the version texts the server returns at registration.
 #include "program/server_host.h"
 
 #include <cstdio>
@@ -25,23 +25,27 @@ bool decided = false;
 const char* serverVersion = nullptr;
 char* serverInternalVersion = nullptr;
 
-// The host the server host file names, else "localhost"; a file the rule
-// for system files refuses is named and ends the program.
+// The host the server host file names, "localhost" without the file; a
+// file that names none, cannot be read or is refused by the rule for system
+// files is said and ends the program.
 std::string host_from_file()
 {
     std::string host;
-    switch (ReadServerHostFile(host)) {
+    ServerHostFile how = ReadServerHostFile(host);
+    switch (how) {
     case ServerHostFile::Found:
         return host;
+    case ServerHostFile::NoFile:
+        return "localhost";
     case ServerHostFile::Refused:
         ShowPathRefused(MESSAGE_ERROR, "SU");
-        ProgramExit(-2);
-    case ServerHostFile::NoFile:
+        break;
     case ServerHostFile::NoServer:
     case ServerHostFile::Failed:
+        ShowMessage(ServerHostFileFault(how).c_str(), MESSAGE_ERROR, "SU", nullptr);
         break;
     }
-    return "localhost";
+    ProgramExit(-2);
 }
 }  // namespace
 

@@ -3,7 +3,9 @@
 #include "runtime/server_host_file.h"
 
 #include <cerrno>
+#include <cstring>
 
+#include "runtime/nls.h"
 #include "runtime/settings.h"
 #include "runtime/system_files.h"
 
@@ -13,6 +15,8 @@ namespace {
 constexpr size_t kPieceLength = 1023;
 // The bound of the file's text: a few lines in practice.
 constexpr size_t kServerHostFileLimit = 64 * 1024;
+// The errno of the last read that failed.
+int lastReadError = 0;
 
 bool isBlank(char ch)
 {
@@ -67,6 +71,7 @@ ServerHostFile ReadServerHostFile(std::string& host)
     case SYSTEM_FILE_REFUSED:
         return ServerHostFile::Refused;
     case SYSTEM_FILE_FAILED:
+        lastReadError = errno;
         return ServerHostFile::Failed;
     }
     std::string found;
@@ -74,4 +79,15 @@ ServerHostFile ReadServerHostFile(std::string& host)
         return ServerHostFile::NoServer;
     host = found;
     return ServerHostFile::Found;
+}
+
+std::string ServerHostFileFault(ServerHostFile how)
+{
+    const char* path = runtime_defaults::kServerHostFile;
+    char* text = how == ServerHostFile::Failed
+                     ? NLSFormat(msg::GENServerHostFileUnreadable, path, std::strerror(lastReadError))
+                     : NLSFormat(msg::GENServerHostFileNoServer, path);
+    std::string said = text ? text : "";
+    NLSFree(text);
+    return said;
 }

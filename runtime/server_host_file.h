@@ -8,6 +8,9 @@
 // "qv_server_host" names the server: its value is the first word after the
 // "=" (blanks and tabs before it skipped, ending at the next white space).
 // Every other piece (comments, other names, no "=") is passed over.
+// A file that is there but names no server (or cannot be read) means the
+// same in every program: no server is known, said in one message, and no
+// default host is put in its place.
 #pragma once
 
 #include <string>
@@ -24,5 +27,9 @@ enum class ServerHostFile {
 // Reads the server's host from the installation's server host file (by the
 // rule of runtime/system_files.h); host is set only when Found.
 ServerHostFile ReadServerHostFile(std::string& host);
+// The one message for a file that is there but names no server (NoServer)
+// or could not be read (Failed, by the last ReadServerHostFile): every
+// program says it in these words and takes the file as naming no server.
+std::string ServerHostFileFault(ServerHostFile how);
 // The server's host in text of that layout; false when none is named.
 bool ServerHostOfText(const std::string& text, std::string& host);

@@ -10,6 +10,7 @@
 #include "runtime/nls.h"
 #include "runtime/output_file.h"
 #include "runtime/system_files.h"
+#include "runtime/visible.h"
 
 namespace printpath {
 
@@ -20,12 +21,22 @@ ResponseBound bound(kLogKeep);
 bool at_line_start = true;   // the last byte written ended a line
 bool in_responses = false;   // a run of responses is being written
 
-// Writes the text, in which any control character is written out.
-void write_raw(const std::string& text)
+// The end of the responses written: their last character that stands and
+// takes room, with the marks drawn on it; a read may split a mark from it.
+std::string response_base;
+
+// Writes the text, in which any control character is written out; after
+// context (text just written), so that a mark at its start is drawn on it.
+void write_raw(const std::string& text, const std::string& context = std::string())
 {
     if (log_stream == nullptr || text.empty())
         return;
     std::string v = visible(text);
+    if (!context.empty()) {
+        std::string head = visible(context), whole = visible(context + text);
+        if (whole.compare(0, head.size(), head) == 0)
+            v = whole.substr(head.size());
+    }
     std::fwrite(v.data(), 1, v.size(), log_stream);
     std::fflush(log_stream);
     at_line_start = v.back() == '\n';
@@ -35,6 +46,7 @@ void write_raw(const std::string& text)
 // ends, as every notice does, with an empty line.
 void end_run()
 {
+    response_base.clear();
     if (!at_line_start)
         write_raw("\n");
     if (in_responses)
@@ -47,6 +59,48 @@ void end_run()
 std::string notice_entry(const std::vector<NoticeText>& pieces, bool responses_heading = true)
 {
     return (responses_heading ? NLSString(msg::CATSprinterresp) : std::string()) + shown_notice(pieces) + "\n";
+}
+
+// The end of text from its last character that stands and takes room on,
+// when only marks drawn on it follow; else "" (and for a pile of marks
+// longer than any letter has, which is shown as it comes).
+std::string last_base(const std::string& text)
+{
+    constexpr size_t kBaseKeep = 64;
+    TerminalCharacters walk;
+    std::string base;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t at = 0; at < text.size();) {
+        TerminalCharacters::Character c = walk.next(p + at, text.size() - at);
+        if (c.stands && c.cells > 0)
+            base.assign(text, at, c.length);
+        else if (c.stands && !base.empty())
+            base.append(text, at, c.length);
+        else
+            base.clear();
+        at += c.length;
+    }
+    return base.size() <= kBaseKeep ? base : std::string();
+}
+
+// A piece of the responses in its shown form after the base before it.
+std::string shown_response(const std::string& piece, std::string& context)
+{
+    std::string shown;
+    if (!response_base.empty() && !at_line_start) {
+        bool start = false;
+        NoticeText::lines(OutsideText(response_base)).appendShown(context, start);
+        std::string whole;
+        start = false;
+        NoticeText::lines(OutsideText(response_base + piece)).appendShown(whole, start);
+        if (whole.compare(0, context.size(), context) == 0) {
+            at_line_start = start;
+            return whole.substr(context.size());
+        }
+        context.clear();
+    }
+    NoticeText::lines(OutsideText(piece)).appendShown(shown, at_line_start);
+    return shown;
 }
 
 }  // namespace
@@ -103,9 +157,10 @@ void job_log_response(const OutsideText& response)
         write_raw(NLSString(msg::CATSprinterresp));
         in_responses = true;
     }
-    std::string shown;
-    NoticeText::lines(OutsideText(text.substr(0, n))).appendShown(shown, at_line_start);
-    write_raw(shown);
+    std::string piece = text.substr(0, n), context;
+    std::string shown = shown_response(piece, context);
+    write_raw(shown, context);
+    response_base = last_base(response_base + piece);
 }
 
 void job_log_job_end()

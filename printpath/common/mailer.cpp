@@ -4,12 +4,14 @@
 // waits watch, so that a mailer is collected as soon as it ends.
 #include "printpath/common/mailer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <deque>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/signalfd.h>
@@ -21,6 +23,7 @@
 #include "printpath/common/privilege.h"
 #include "printpath/common/settings.h"
 #include "runtime/outside_text.h"
+#include "runtime/visible.h"
 
 namespace printpath {
 
@@ -212,6 +215,78 @@ MailBounds& mail_bounds()
 {
     static MailBounds bounds = {kMailSeconds, kMailersAtOnce, kMailsWaiting};
     return bounds;
+}
+
+namespace {
+
+// The longest line of a mail, and of one encoded word.
+constexpr size_t kMailLineMax = 998;
+constexpr size_t kEncodedWordMax = 75;
+
+bool has_8bit(const std::string& text)
+{
+    for (unsigned char c : text)
+        if (c >= 0x80)
+            return true;
+    return false;
+}
+
+// The locale's character set by its name for mail.
+std::string mail_charset()
+{
+    const char* set = nl_langinfo(CODESET);
+    if (set == nullptr || *set == '\0' || std::string(set) == "ANSI_X3.4-1968")
+        return "US-ASCII";
+    return set;
+}
+
+std::string base64(const std::string& bytes)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned v = (unsigned char)bytes[i] << 16;
+        if (i + 1 < bytes.size())
+            v |= (unsigned char)bytes[i + 1] << 8;
+        if (i + 2 < bytes.size())
+            v |= (unsigned char)bytes[i + 2];
+        out += digits[(v >> 18) & 63];
+        out += digits[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? digits[(v >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? digits[v & 63] : '=';
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string mail_header(const std::string& name, const std::string& value)
+{
+    if (!has_8bit(value) && name.size() + 2 + value.size() <= kMailLineMax &&
+        value.find("=?") == std::string::npos)
+        return name + ": " + value + "\n";
+    const std::string open = "=?" + mail_charset() + "?B?";
+    // The bytes of one word: four base64 characters for every three.
+    size_t room = (kEncodedWordMax - open.size() - 2) / 4 * 3;
+    std::string out = name + ":";
+    for (size_t at = 0; at < value.size();) {
+        size_t n = WholeCharacters(value.data() + at, value.size() - at, room);
+        if (n == 0)
+            n = std::min(room, value.size() - at);
+        if (at > 0)
+            out += "\n";
+        out += " " + open + base64(value.substr(at, n)) + "?=";
+        at += n;
+    }
+    return out + "\n";
+}
+
+std::string mail_body_headers(const std::string& body)
+{
+    if (!has_8bit(body))
+        return "";
+    return "MIME-Version: 1.0\nContent-Type: text/plain; charset=" + mail_charset() +
+           "\nContent-Transfer-Encoding: 8bit\n";
 }
 
 int start_mailer(const std::string& path, const std::string& address, const std::string& text)

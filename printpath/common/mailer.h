@@ -27,6 +27,17 @@ MailBounds& mail_bounds();
 // room was left to wait in.
 int start_mailer(const std::string& path, const std::string& address, const std::string& text);
 
+// A header line of a mail, "name: value" and its line end. The value is
+// the program's text or outside text in its shown form, in the locale's
+// character set: one with 8-bit bytes, or too long for one line of a mail
+// (998 characters), goes as encoded words of that character set (RFC 2047,
+// "=?charset?B?base64?="), each of whole characters and at most 75
+// characters long, on lines folded by a line end and a blank.
+std::string mail_header(const std::string& name, const std::string& value);
+// The header lines that name the character set of a body with 8-bit bytes
+// (MIME-Version, Content-Type, Content-Transfer-Encoding); "" for ASCII.
+std::string mail_body_headers(const std::string& body);
+
 // Collects the mailers that have ended, ends those past their time (told in
 // the log), and starts waiting mails in their place; little work while no
 // mailer runs.

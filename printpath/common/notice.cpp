@@ -33,6 +33,9 @@ namespace printpath {
 
 namespace {
 
+// The bytes of one text of a notice a terminal or the console shows.
+constexpr size_t kConsolePieceKeep = 1023;
+
 std::unique_ptr<ResponseReport> report;
 // Of a job's notices and trace lines: the text for the log (or, for trace
 // lines without one, standard error), and the notices sent on.
@@ -425,12 +428,11 @@ void send_mail(const std::string& address, const Notice& notice, Reached& reache
     // The subject is the notice's first line; a header ends at its line end.
     std::string subject = notice.lines.empty() ? "" : shown_notice({notice.lines[0]});
     subject = subject.substr(0, subject.find('\n'));
-    std::string text = "subject: " + subject + "\n";
+    std::string text = mail_header("subject", subject);
     if (!c.printer_name.empty())
-        text += "from: " + OutsideText(c.printer_name).logLine().str() + "\n";
-    text += "\n";
-    text += shown_notice(notice.lines);
-    text += "\n";
+        text += mail_header("from", OutsideText(c.printer_name).logLine().str());
+    std::string body = shown_notice(notice.lines) + "\n";
+    text += mail_body_headers(body) + "\n" + body;
     if (start_mailer(c.sendmail_path, address, text) != 0)
         trace("Mailer not started for %s\n", shown_address.c_str());
 }
@@ -519,7 +521,16 @@ int write_tty(const std::string& device, const Notice& notice)
     for (const auto& l : notice.lines) {
         std::string shown;
         l.appendShown(shown, line_start);
-        write_all(fd, shown.substr(0, WholeCharacters(shown.data(), shown.size(), 1023)));
+        size_t whole = WholeCharacters(shown.data(), shown.size(), kConsolePieceKeep);
+        write_all(fd, shown.substr(0, whole));
+        if (whole < shown.size()) {
+            // The rest is in the log and the mail: the console says it is cut.
+            char more[96];
+            std::snprintf(more, sizeof more, "\n[%zu more bytes of this text are not shown here]\n",
+                          shown.size() - whole);
+            write_all(fd, more);
+            line_start = true;
+        }
     }
     write_all(fd, "\n");
     if (have)

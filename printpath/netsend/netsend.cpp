@@ -173,29 +173,43 @@ std::string refusal_text()
     return said;
 }
 
+// Why the job goes on without the Corvane server when the server host
+// file names none; said on standard error at once, in a notice once the
+// log is open.
+std::string no_server_said;
+
 // The server the server host file names; this host without the file.
+// A file that names none or cannot be read leaves the server empty: the
+// job prints untracked, and standard error and a notice say why.
 std::string server_from_file()
 {
     std::string host;
-    switch (ReadServerHostFile(host)) {
+    ServerHostFile how = ReadServerHostFile(host);
+    switch (how) {
     case ServerHostFile::Found:
         return cut(host.c_str(), 254);
     case ServerHostFile::NoFile:
-    case ServerHostFile::Failed:
         return "127.0.0.1";
     case ServerHostFile::NoServer:
-        fail_notice({title_line(), NLSString(msg::CATSincorrectformat), NLSString(msg::CATShostnamefile)});
+    case ServerHostFile::Failed: {
+        no_server_said = ServerHostFileFault(how);
+        std::fputs(no_server_said.c_str(), stderr);
+        return "";
+    }
     case ServerHostFile::Refused:
         break;
     }
     fail_notice({title_line(), refusal_text()});
 }
 
-// The tracking server: "-S", else the server host file, else this host.
+// The tracking server: "-S", else the server host file, else this host;
+// none (empty) when the file names none.
 void choose_server()
 {
     if (!S.server_given)
         S.server = server_from_file();
+    if (S.server.empty())
+        return;
     std::string dotted = dotted_address(S.server);
     if (dotted.empty())
         fail_notice({title_line(), NLSString(msg::CATSunknownhost),
@@ -382,11 +396,13 @@ int main(int argc, char** argv)
     parse_options(argc, argv);
     choose_server();
 
-    if (!tracking_register(S.server))
+    if (!S.server.empty() && !tracking_register(S.server))
         untracked_notice();
 
     install_sender_signals();
     open_log();
+    if (!no_server_said.empty())
+        notify_lines({NLSString(msg::CATScantconnect), no_server_said, "\n", NLSString(msg::CATSprintanyway)});
 
     if (S.port == 0)
         S.port = 1;

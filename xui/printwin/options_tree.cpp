@@ -14,6 +14,7 @@
 #include "runtime/nls_names.h"
 #include "xui/printwin/folder_tree.h"
 #include "xui/printwin/printwin_pages.h"
+#include "xui/shell/screen_text.h"
 
 namespace {
 
@@ -110,7 +111,8 @@ void add_input(ConfigTreeItem* inputs, const ConfigInput* in, int model_class)
     const char* picture = kind == 3 ? "manual_tree_icon" : kind == 4 ? "env_tree_icon"
                                                                       : "tray_tree_icon";
     ConfigTreeItem* tray = kind <= 5 ? add_message(inputs, picture, kTrayTexts[kind], number)
-                                     : add_tree_child(inputs, in->name.bytes(), picture);
+                                     : add_tree_child(inputs, screen_line(OutsideText(in->name)).c_str(),
+                                                      picture);
     if (!tray)
         return;
     if (in->capacity <= kCapacityLimit)
@@ -203,16 +205,15 @@ void buildConfigTree(const PrinterInfo* info, const PrinterConfig* config, Confi
     if (options > 0) {
         ConfigTreeItem* list = add_message(root, "options_tree_icon", msg::HLPTreeOptions);
         for (int i = 0; list && i < options; ++i) {
-            const char* line = config->options->items[i].bytes();
-            line = line ? line : "";
-            add_tree_child(list, line, option_picture(line));
+            OutsideText line(config->options->items[i]);
+            add_tree_child(list, screen_line(line).c_str(), option_picture(line.bytes().c_str()));
         }
     }
     if (config->supplies && config->supplies->count > 0) {
         ConfigTreeItem* supplies = add_message(root, "ink_tree_icon", msg::HLPTreeSupplies);
         for (int i = 0; supplies && i < config->supplies->count && i < CONFIG_MAX_SUPPLIES; ++i)
             if (const ConfigSupply* s = config->supplies->items[i])
-                add_tree_child(supplies, s->text.bytes(), "ink_tree_icon");
+                add_tree_child(supplies, screen_line(OutsideText(s->text)).c_str(), "ink_tree_icon");
     }
 }
 

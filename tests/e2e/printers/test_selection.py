@@ -77,6 +77,11 @@ with Standin(FIXTURE) as s:
     r = command("lsvntprt", "-a", "-q", "-d", "-F", hosts)
     c.result("-F", r, rc=0)
     c.equal("-F: printers", ip_list(r), ["gamma.lab", "beta.lab"])
+    # A file name is outside text: a line feed in it stays on the message's
+    # line, written out.
+    r = command("lsvntprt", "-a", "-q", "-d", "-F", "no\nhosts")
+    c.check("-F: a line feed in the file's name", "ERROR: Could not open file: no\\x0ahosts\n" in r.err,
+            r)
 
     # "-G": the print server alone (every port of a multi-port one), or one
     # of its ports. A user without privilege sees the ports the server has
@@ -129,7 +134,8 @@ with Standin(FIXTURE) as s:
         f.write("QVprtView\nVER 1.0\nSERVER=x\n")
     for what, name, message in (
             ("missing", "nowhere", "ERROR: Could not open file: nowhere\n"),
-            ("invalid", "broken", "The printer view file, broken, is invalid.\n")):
+            ("invalid", "broken", "The printer view file, broken, is invalid.\n"),
+            ("with a line feed", "no\nwhere", "ERROR: Could not open file: no\\x0awhere\n")):
         r = run([os.path.join(BIN, "corvane"), "-S", "127.0.0.1", "-v", name], env=ENV,
                 stdin=b"e\n", cwd=cwd, user=UID)
         c.result(f"corvane -v {what}", r, rc=0)

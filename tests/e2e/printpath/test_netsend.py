@@ -123,12 +123,7 @@ res = run([NS, "-u", "ann", "-S", "127.0.0.1", "no-such-printer.invalid"], env=E
 c.result("printer host that does not resolve", res, rc=1)
 res = run([NS, "-u", "ann", "-S", "no-such-server.invalid", "127.0.0.1"], env=ENV, stdin=b"x")
 c.result("server host that does not resolve", res, rc=255)
-os.makedirs("/usr/corvane/etc", exist_ok=True)
-with open("/usr/corvane/etc/qv_server_hostname", "w") as f:
-    f.write("server_host=10.1.1.1\n")
-res = run([NS, "-u", "ann", "-l", "/tmp/bad_server.log", "127.0.0.1"], env=ENV, stdin=b"x")
-c.result("server host file of the wrong format", res, rc=255)
-os.unlink("/usr/corvane/etc/qv_server_hostname")
+# A server host file that names no server: tests/e2e/spine/test_server_host_file.py.
 
 # --- Notices: an IR condition on the user's terminal, printer responses
 # mailed at the end and everything in the log.

@@ -109,18 +109,23 @@ r, reqs = requests_of(["-c"])
 c.equal("no server named: serverless", reqs, [])
 c.check("serverless: no connection message", "Connecting" not in r.err, repr(r))
 
-for line in ("qv_server_host=127.0.0.1\n", "other=1\nqv_server_host=\n", "qv_server_host=localhost"):
+for line in ("qv_server_host=127.0.0.1\n", "qv_server_host=localhost"):
     with open(HOSTFILE, "w") as f:
         f.write(line)
     r, reqs = requests_of(["-c"])
     c.equal(f"server host file {line!r}", reqs, [(6, 1), (6, 6), (6, 2)])
+# A file that names no server (an empty value, blanks around the key) is
+# an error of its own, never this host (test_server_host_file.py).
+for line in ("other=1\nqv_server_host=\n", " qv_server_host =127.0.0.1\n"):
+    with open(HOSTFILE, "w") as f:
+        f.write(line)
+    r, reqs = requests_of(["-c"])
+    c.equal(f"server host file {line!r}: no connection", reqs, [])
+    c.result(f"server host file {line!r}", r, rc=254)
+    c.check(f"server host file {line!r}: said", "names no Corvane server" in r.err, repr(r))
 r, reqs = requests_of(["-NS", "-S", "127.0.0.1", "-c"])
 c.equal("-NS wins over -S and the file", reqs, [])
 c.check("-NS taken out", "not known" not in r.err and "flag -d not present" in r.err, repr(r))
-with open(HOSTFILE, "w") as f:
-    f.write(" qv_server_host =127.0.0.1\n")
-r, reqs = requests_of(["-c"])
-c.equal("key with blanks does not match: localhost", reqs, [(6, 1), (6, 6), (6, 2)])
 os.remove(HOSTFILE)
 
 # A refused registration: message 348 and -2, and no unregistration.

@@ -23,10 +23,11 @@ TEST(Trace, HexDumps)
     twenty[16] = 0x1f;
     twenty[17] = 0x80;
     twenty[18] = 0x7f;
+    twenty[19] = 0x9b;
     std::string out = traced(1, [&] { trace_hex_dump(twenty.data(), 20, 1); });
     EXPECT_EQ(out,
               "| 41 42 43 44 45 46 47 48 49 4a 4b 4c 4d 4e 4f 50 \tABCDEFGHIJKLMNOP\n"
-              "| 1f 80 7f 54                                     \t..\x7fT\n");
+              "| 1f 80 7f 9b                                     \t....\n");
     out = traced(1, [&] { trace_hex_dump(twenty.data(), 16, 0); });
     EXPECT_EQ(out, "| 41 42 43 44 45 46 47 48 49 4a 4b 4c 4d 4e 4f 50 \n");
     EXPECT_EQ(traced(1, [&] { trace_hex_dump(twenty.data(), 0, 1); }), "");

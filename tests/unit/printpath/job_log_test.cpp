@@ -14,6 +14,7 @@
 #include "printpath/common/settings.h"
 #include "runtime/nls.h"
 #include "tests/unit/character_set.h"
+#include "tests/unit/latin1_locale.h"
 
 using namespace printpath;
 
@@ -98,6 +99,43 @@ TEST(JobLog, HeadersStandOnLinesOfTheirOwn)
     };
     for (const auto& c : cases)
         EXPECT_EQ(logged(c.steps), c.want) << c.what;
+}
+
+// A read may end between a letter and the marks drawn on it: the log
+// shows the pieces as it shows them whole. A mark with no letter before it
+// on its line, or after a notice, is written out as before.
+TEST(JobLog, AMarkSplitFromItsLetterByARead)
+{
+    NLSFillTable();
+    const char* latin1 = Latin1Locale::name();
+    ASSERT_NE(latin1, nullptr);
+    struct Case {
+        const char* locale;
+        std::vector<Step> steps;
+        std::string want;
+    } cases[] = {
+        {"C.UTF-8", {{'r', "Caf\x65"}, {'r', "\xcc\x81 ready\n"}}, kHeader + "| Cafe\xcc\x81 ready\n\n"},
+        {"C.UTF-8", {{'r', "n"}, {'r', "\xcc\x83"}, {'r', "\xcc\x81x\n"}},
+         kHeader + "| n\xcc\x83\xcc\x81x\n\n"},
+        {"C.UTF-8", {{'r', "\xe5\x8d\xb0"}, {'r', "\xe2\x83\x9d\n"}},
+         kHeader + "| \xe5\x8d\xb0\xe2\x83\x9d\n\n"},
+        {"C.UTF-8", {{'r', "a\n"}, {'r', "\xcc\x81x\n"}}, kHeader + "| a\n| \\xcc\\x81x\n\n"},
+        {"C.UTF-8", {{'r', "a\x1b"}, {'r', "\xcc\x81\n"}}, kHeader + "| a\\x1b\\xcc\\x81\n\n"},
+        {"C.UTF-8", {{'r', "a"}, {'n', "Toner Low\n"}, {'r', "\xcc\x81\n"}},
+         kHeader + "| a\n\n" + kHeader + "Toner Low\n\n" + kHeader + "| \\xcc\\x81\n\n"},
+        // A backslash is written doubled, and a mark after it written out.
+        {"C.UTF-8", {{'r', "\\"}, {'r', "\xcc\x81\n"}}, kHeader + "| \\\\\\xcc\\x81\n\n"},
+        {latin1, {{'r', "B\xfc"}, {'r', "ro\n"}}, kHeader + "| B\xfcro\n\n"},
+    };
+    for (const auto& c : cases) {
+        CharacterSet set(c.locale);
+        ASSERT_TRUE(set.ok()) << c.locale;
+        std::string whole;
+        for (const Step& s : c.steps)
+            if (s.kind == 'r')
+                whole += s.text;
+        EXPECT_EQ(logged(c.steps), c.want) << c.locale << " " << whole;
+    }
 }
 
 TEST(JobLog, ResponsesAreBoundedPerJob)

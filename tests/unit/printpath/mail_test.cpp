@@ -9,15 +9,18 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cwchar>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "printpath/common/mailer.h"
 #include "printpath/common/notice.h"
 #include "runtime/nls.h"
 #include "tests/unit/character_set.h"
+#include "tests/unit/latin1_locale.h"
 
 using namespace printpath;
 
@@ -206,4 +209,88 @@ TEST(Mail, AResponseForgesNoLineOfTheReport)
     EXPECT_EQ(own, 1u) << text;
     EXPECT_EQ(text.find("\nPrinter condition:"), std::string::npos) << text;
     EXPECT_EQ(text.find("\n<EOT>"), std::string::npos) << text;
+}
+
+namespace {
+
+// The text of a header's encoded words, and whether every word held whole
+// characters of the locale and every line kept to the words' bound.
+std::string decoded_header(const std::string& line, const std::string& name,
+                           const std::string& charset, bool& whole)
+{
+    static const std::string digits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string open = "=?" + charset + "?B?";
+    std::string text;
+    whole = line.compare(0, name.size() + 1, name + ":") == 0 && line.back() == '\n';
+    size_t at = name.size() + 1;
+    while (whole && at < line.size() && line[at] == ' ') {
+        size_t end = line.find("?=", at);
+        whole = line.compare(at + 1, open.size(), open) == 0 && end != std::string::npos &&
+                end + 2 - (at + 1) <= 75;
+        if (!whole)
+            break;
+        std::string word;
+        unsigned bits = 0;
+        int have = 0;
+        for (size_t i = at + 1 + open.size(); i < end && line[i] != '='; ++i) {
+            bits = bits << 6 | unsigned(digits.find(line[i]));
+            if ((have += 6) >= 8)
+                word += char((bits >> (have -= 8)) & 0xff);
+        }
+        std::mbstate_t state{};
+        const char* p = word.c_str();
+        whole = std::mbsrtowcs(nullptr, &p, 0, &state) != size_t(-1);
+        text += word;
+        at = end + 2;
+        if (at < line.size() && line[at] == '\n' && at + 1 < line.size())
+            ++at;
+    }
+    return text;
+}
+
+}  // namespace
+
+// A header of the program's text stays as it is; one with 8-bit text, or
+// too long for a line of mail, goes as encoded words of the locale's
+// character set, each of whole characters, on folded lines.
+TEST(Mail, HeadersOfEightBitAndLongText)
+{
+    const char* big5 = CompiledLocales::make("zh_TW.BIG5", "zh_TW", "BIG5");
+    ASSERT_NE(big5, nullptr);
+    std::string umlauts;
+    for (int i = 0; i < 400; ++i)
+        umlauts += "B\xc3\xbc";
+    struct Case {
+        const char* locale;
+        const char* charset;
+        std::string value;
+        bool plain;
+    } cases[] = {
+        {"C.UTF-8", "UTF-8", "Message from queue: office [ Mon Dec 14 ]", true},
+        {"C.UTF-8", "UTF-8", "B\xc3\xbcro", false},
+        {"C.UTF-8", "UTF-8", umlauts, false},
+        {"C.UTF-8", "UTF-8", std::string(2000, 'x'), false},
+        {"C.UTF-8", "UTF-8", "a =?UTF-8?B?eA==?= b", false},
+        {big5, "BIG5", "\xa6\x4c\xaa\xed\xbe\xf7 \xb3\x5c\xa5\x5c", false},
+    };
+    for (const Case& c : cases) {
+        CharacterSet set(c.locale);
+        ASSERT_TRUE(set.ok()) << c.locale;
+        std::string line = mail_header("from", c.value);
+        if (c.plain) {
+            EXPECT_EQ(line, "from: " + c.value + "\n");
+            continue;
+        }
+        bool whole = false;
+        EXPECT_EQ(decoded_header(line, "from", c.charset, whole), c.value) << line;
+        EXPECT_TRUE(whole) << line;
+        for (size_t at = 0, nl; (nl = line.find('\n', at)) != std::string::npos; at = nl + 1)
+            EXPECT_LE(nl - at, 998u) << line;
+    }
+    CharacterSet set("C.UTF-8");
+    EXPECT_EQ(mail_body_headers("plain\n"), "");
+    EXPECT_EQ(mail_body_headers("B\xc3\xbcro\n"),
+              "MIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
+              "Content-Transfer-Encoding: 8bit\n");
 }

@@ -1,5 +1,7 @@
 // Routing options, visible text, login records and mail addresses.
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -197,5 +199,48 @@ TEST(SerialLine, Settings)
         EXPECT_EQ(t.c_iflag & c.iclear, 0u) << c.parity;
         EXPECT_EQ(t.c_oflag, 0u);
         EXPECT_EQ(t.c_lflag, 0u);
+    }
+}
+
+// A terminal or the console shows the first 1023 bytes of each text of a
+// notice (a long end report, a long response) and says how much more there
+// was; a text within the bound shows whole, with nothing added.
+TEST(Console, ALongTextSaysWhatItLeftOut)
+{
+    struct Case {
+        size_t length;
+        std::string end;  // how what the terminal shows ends
+    } cases[] = {
+        // The text's shown form begins with the outside mark "| ".
+        {1021, std::string(1021, 'x') + "\r\n\r\n"},
+        {1022, std::string(1021, 'x') + "\r\n[1 more bytes of this text are not shown here]\r\n\r\n\r\n"},
+        {5000, std::string(1021, 'x') + "\r\n[3979 more bytes of this text are not shown here]\r\n\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        int master = -1, slave = -1;
+        char name[64];
+        ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+        Notice n;
+        n.lines = {"Printer responses:\n", OutsideText(std::string(c.length, 'x')), "\n"};
+        ASSERT_EQ(write_tty(name, n), 0) << c.length;
+        // What the terminal shows, once it ends as it should (the pty hands
+        // it on in its own time), or when nothing more comes.
+        std::string seen;
+        char buf[4096];
+        struct pollfd p = {master, POLLIN, 0};
+        while (seen.find(c.end) == std::string::npos && poll(&p, 1, 60000) > 0) {
+            ssize_t got = read(master, buf, sizeof buf);
+            if (got <= 0)
+                break;
+            seen.append(buf, size_t(got));
+        }
+        close(master);
+        close(slave);
+        size_t at = seen.find(c.end);
+        EXPECT_NE(at, std::string::npos) << c.length << ": " << seen;
+        if (at != std::string::npos) {
+            EXPECT_EQ(at + c.end.size(), seen.size()) << c.length << ": " << seen;
+            EXPECT_EQ(seen[at - 1], ' ') << c.length;  // after the mark, no x more
+        }
     }
 }

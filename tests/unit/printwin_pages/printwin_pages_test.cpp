@@ -3,6 +3,7 @@
 // level index and widgets, and the extended status lists' items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "xui/printwin/folder_tree.h"
 #include "xui/printwin/options_tree.h"
 #include "xui/printwin/supplies_plan.h"
+#include "tests/unit/character_set.h"
+#include "tests/unit/latin1_locale.h"
 
 namespace {
 
@@ -169,6 +172,41 @@ TEST(OptionsTree, SerialNumberInItsShownForm)
     std::vector<std::string> items = build(8, 3, &c.config);
     ASSERT_GE(items.size(), 2u);
     EXPECT_EQ(items[1], "serial_tree_icon:Serial No: A\\x1b[31mB\\x0aC");
+}
+
+// A tray's name, an option line and a supply text come from the printer:
+// each item shows them as a window line shows outside text (a control
+// character or a line feed written out, the locale's letters standing,
+// a Big5 letter whose second byte is "\\" whole).
+TEST(OptionsTree, PrinterTextsInTheirShownForm)
+{
+    const char* big5 = CompiledLocales::make("zh_TW.BIG5", "zh_TW", "BIG5");
+    ASSERT_NE(big5, nullptr);
+    struct Case {
+        const char* locale;
+        std::string text, shown;
+    } cases[] = {
+        {"C.UTF-8", "Bulk\x1b[2J", "Bulk^[[2J"},
+        {"C.UTF-8", "A\nFake item", "A^JFake item"},
+        {"C.UTF-8", "Fach\tunten", "Fach^Iunten"},
+        {"C.UTF-8", "Kassette f\xc3\xbcr A4", "Kassette f\xc3\xbcr A4"},
+        {"C.UTF-8", "x\xc2\x9b" "31m", "x<U+009B>31m"},
+        {big5, "\xb3\x5c\xa5\x5c\xbb\x5c", "\xb3\x5c\xa5\x5c\xbb\x5c"},
+        {big5, "\xb3\x5c\x1b", "\xb3\x5c^["},
+    };
+    for (const Case& c : cases) {
+        CharacterSet set(c.locale);
+        ASSERT_TRUE(set.ok()) << c.locale;
+        Config config;
+        config.input(9, 1, 2, 10, c.text.c_str());
+        config.option(c.text.c_str());
+        config.supply(1, c.text.c_str());
+        std::vector<std::string> got = build(8, 3, &config.config);
+        for (const std::string& want : {"  tray_tree_icon:" + c.shown, "  file_open:" + c.shown,
+                                        "  ink_tree_icon:" + c.shown})
+            EXPECT_NE(std::find(got.begin(), got.end(), want), got.end())
+                << c.locale << " " << want;
+    }
 }
 
 TEST(OptionsTree, ClassesWithoutColourAndLastOptionLine)

@@ -16,6 +16,9 @@
 #include "engine/printcap.h"
 #include "engine/vstore.h"
 #include "engine/vstore_files.h"
+#include "runtime/nls.h"
+#include "tests/unit/character_set.h"
+#include "tests/unit/latin1_locale.h"
 #include "tests/unit/spooler/spooler_fixture.h"
 
 namespace {
@@ -325,6 +328,49 @@ TEST(PrintcapNames, Checks)
     EXPECT_TRUE(checkLineText("C:\\"));
     EXPECT_FALSE(checkDescription("ends in \\"));
     EXPECT_TRUE(checkDescription("Office laser"));
+}
+
+// A line text (a description) is checked by the locale's characters: a
+// letter whose bytes include 0x80 to 0x9F passes, a control character or a
+// byte of no character is refused naming it as written out, never "?".
+TEST(PrintcapNames, LineTextByCharacter)
+{
+    NLSFillTable();
+    const char* gbk = CompiledLocales::make("zh_CN.GBK", "zh_CN", "GBK");
+    const char* latin1 = Latin1Locale::name();
+    ASSERT_NE(gbk, nullptr);
+    ASSERT_NE(latin1, nullptr);
+    struct Case {
+        const char* locale;
+        std::string text;
+        const char* refused;  // the message's character, null when it passes
+    } cases[] = {
+        {"C.UTF-8", "Drucker \xc4\x80 2", nullptr},
+        {"C.UTF-8", "Imprimante \xc3\xa9tage 1", nullptr},
+        {"C.UTF-8", "x\xc2\x85y", "\\xc2\\x85"},
+        {"C.UTF-8", "x\x1b[2Jy", "\\x1b"},
+        {"C.UTF-8", "x\x7f", "\\x7f"},
+        {"C.UTF-8", "x\xffy", "\\xff"},
+        {"C.UTF-8", "x\xe2\x80\xa8y", "\\xe2\\x80\\xa8"},
+        {gbk, "\x81\x40\xb4\xf2\xd3\xa1", nullptr},
+        {gbk, "\xb4\xf2\n", "\\x0a"},
+        {latin1, "Drucker B\xfcro", nullptr},
+        {latin1, "x\x85", "\\x85"},
+        {"C", "caf\xc3\xa9", nullptr},
+        {"C", "x\x9b" "1m", "\\x9b"},
+    };
+    for (const Case& c : cases) {
+        CharacterSet set(c.locale);
+        ASSERT_TRUE(set.ok()) << c.locale;
+        shownMessages().clear();
+        EXPECT_EQ(checkLineText(c.text.c_str()), c.refused == nullptr) << c.locale << " " << c.text;
+        if (c.refused == nullptr)
+            continue;
+        ASSERT_EQ(shownMessages().size(), 1u) << c.locale << " " << c.text;
+        EXPECT_EQ(shownMessages()[0].text,
+                  std::string("ERROR: \"") + c.refused + "\" is not a valid character.\n")
+            << c.locale;
+    }
 }
 
 class PrintcapFile : public StoreTest {
