@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "discovery/type_table.h"
+#include "runtime/outside_text.h"
+#include "runtime/visible.h"
 
 namespace {
 
@@ -204,18 +206,42 @@ std::string database_text(const PrinterTable& table, bool machine_mode)
         const PrinterRecord* r = table.records[i];
         std::string type = record_type_text(r->type_name, r->model);
         const char* host = r->host != nullptr ? r->host : r->address_text;
-        int n = std::snprintf(nullptr, 0, "%-16s %c %-10s %-10s %-20s %-35s %s\n",
-                              r->address_text, r->key.port, r->read_community,
-                              r->write_community, type.c_str(), host,
-                              r->model != nullptr ? r->model : "");
-        std::string line(static_cast<size_t>(n) + 1, '\0');
-        std::snprintf(&line[0], line.size(), "%-16s %c %-10s %-10s %-20s %-35s %s\n",
-                      r->address_text, r->key.port, r->read_community, r->write_community,
-                      type.c_str(), host, r->model != nullptr ? r->model : "");
-        line.pop_back();
-        out += line;
+        out += database_line(r->address_text, r->key.port, r->read_community, r->write_community,
+                             type, host, r->model);
     }
     return out;
+}
+
+std::string database_line(const char* address, char port, const char* read_community,
+                          const char* write_community, const std::string& type,
+                          const char* host, const char* model)
+{
+    std::string read = community_field(read_community);
+    std::string write = community_field(write_community);
+    const char* format = "%-16s %c %-10s %-10s %-20s %-35s %s\n";
+    int n = std::snprintf(nullptr, 0, format, address, port, read.c_str(), write.c_str(),
+                          type.c_str(), host, model != nullptr ? model : "");
+    std::string line(static_cast<size_t>(n) + 1, '\0');
+    std::snprintf(&line[0], line.size(), format, address, port, read.c_str(), write.c_str(),
+                  type.c_str(), host, model != nullptr ? model : "");
+    line.pop_back();
+    return line;
+}
+
+std::string community_field(const char* community)
+{
+    std::string text = community != nullptr ? community : "";
+    if (text.empty())
+        return "\\x00";
+    std::string field;
+    for (char c : OutsideText(text).fileField().str())
+        field += c == ' ' ? std::string("\\x20") : std::string(1, c);
+    return field;
+}
+
+std::string community_text(const std::string& field)
+{
+    return ReadWrittenOut(field);
 }
 
 void split_database_line(const char* line, std::string fields[], int max_fields, int* count)

@@ -142,14 +142,17 @@ void record_port(const char* address, int port, int type, const char* model_raw)
         if (g_lanscout.machine_mode)
             std::fputc('0', f);
         else
-            std::fprintf(f, "%-16s %d %-10s %-10s %-20s %-35s %s\n", address, port, read, write,
-                         print_server_type_name(type), host.c_str(), model.c_str());
+            std::fputs(database_line(address, char('0' + port), read, write,
+                                     print_server_type_name(type), host.c_str(), model.c_str())
+                           .c_str(),
+                       f);
         std::fflush(f);
     }
     if (!g_lanscout.machine_mode) {
         std::string type_text = record_type_text(print_server_type_name(type), model.c_str());
-        std::printf("%-16s %d %-10s %-10s %-20s %-35s %s\n", address, port, read,
-                    shown_write_community(), type_text.c_str(), host.c_str(), model.c_str());
+        std::printf("%-16s %d %-10s %-10s %-20s %-35s %s\n", address, port,
+                    community_field(read).c_str(), shown_write_community(), type_text.c_str(),
+                    host.c_str(), model.c_str());
         std::fflush(stdout);
     }
     add_printer(address, port, read, write, type, host.c_str(), model.c_str());

@@ -58,7 +58,8 @@ void read_line(const std::string& line, int number)
     if (parse_dotted(f[0].c_str(), &a) != 0)
         return;
     std::string host = host_name_of(f[0].c_str());
-    add_printer(f[0].c_str(), f[1][0] - '0', f[2].c_str(), f[3].c_str(), PS_UNKNOWN,
+    std::string read = community_text(f[2]), write = community_text(f[3]);
+    add_printer(f[0].c_str(), f[1][0] - '0', read.c_str(), write.c_str(), PS_UNKNOWN,
                 host.c_str(), host.c_str());
 }
 

@@ -54,7 +54,6 @@ bool tagsArrived = false;
 const char kDashes[] = "-------------------------------------------------------";  // 55
 const char kRule[] =
     "===============================================================================";  // 79
-const char kMasked[] = "********";
 
 int shownCount()
 {
@@ -524,11 +523,16 @@ int listPrinters()
             continue;
         char dotted[INET_ADDRSTRLEN];
         inet_ntop(AF_INET, get_printer_address(&p->info->address), dotted, sizeof dotted);
-        // Each field as the host specifications of "-h" and "-F" read it.
-        OutsideText read(privileged ? get_read_community(p).bytes() : kMasked);
-        OutsideText write(privileged ? get_write_community(p).bytes() : kMasked);
-        std::printf("%s:%c:%s:%s:%s\n", dotted, portOf(p), HostSpecField(read).c_str(),
-                    HostSpecField(write).c_str(),
+        // Each field as the host specifications of "-h" and "-F" read it;
+        // a withheld community as the mask, which they read as none.
+        std::string read = privileged ? HostSpecField(OutsideText(get_read_community(p)))
+                                      : HostSpecMask();
+        std::string write = privileged ? HostSpecField(OutsideText(get_write_community(p)))
+                                       : HostSpecMask();
+        // The port as a host specification names it: a raw one "#9100",
+        // none "#none".
+        std::string port = port_text(port_of(&p->info->address));
+        std::printf("%s:%s:%s:%s:%s\n", dotted, port.c_str(), read.c_str(), write.c_str(),
                     HostSpecField(OutsideText(get_printer_name(p))).c_str());
     }
     return checkHostsGiven(n);

@@ -18,6 +18,7 @@
 #include "model/status.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
+#include "runtime/visible.h"
 #include "runtime/outside_text.h"
 #include "runtime/privilege.h"
 #include "runtime/terminal_text.h"
@@ -151,31 +152,35 @@ NodePtr* addPrinter(const char* host_spec, const char* read_community,
                     const char* write_community, const char* name)
 {
     std::string host = host_spec ? host_spec : "";
-    char port = parse_port(&host[0]);
-    host.resize(std::strlen(host.c_str()));
-    if (port == 0)
+    PrinterPort port;
+    if (!parse_printer_port(&host[0], &port))
         return nullptr;
+    host.resize(std::strlen(host.c_str()));
     HostRecord* resolved = nullptr;
-    if (findPrinterByHost(host.c_str(), port, &resolved, pendingPrinters(), true) != nullptr) {
+    if (findPrinterByHostPort(host.c_str(), port, &resolved, pendingPrinters()) != nullptr) {
         NLSShow(msg::GENCantAddSecondTime, MESSAGE_INFO, "CAST", nullptr,
-                OutsideText(host).terminal(), ShownChar(port));
+                OutsideText(host).terminal(), ShownChar(port_message_char(port)));
         free_host_record(resolved);
         return nullptr;
     }
     if (resolved == nullptr)
         return nullptr;
-    NodePtr* known = findPrinterByHost(host.c_str(), port, nullptr, allPrinters(), true);
+    NodePtr* known = findPrinterByHostPort(host.c_str(), port, nullptr, allPrinters());
     if (known != nullptr) {
         free_host_record(resolved);
         return known;
     }
-    PrinterNode* printer = create_printer_node(resolved, nextPrinterNumber(), (unsigned char)port);
+    PrinterNode* printer =
+        create_printer_node(resolved, nextPrinterNumber(), (unsigned char)port.port_char);
     if (printer == nullptr) {
         free_host_record(resolved);
         return nullptr;
     }
+    // A raw port or none: the address says so.
+    printer->info->address.kind = port.kind;
+    printer->info->address.port = port.number;
     const char* label = name && *name ? name : printer_host_bytes(printer);
-    printer->info->name = strndup(label, kNameMax);
+    printer->info->name = strdup(CutToCharacters(label, kNameMax).c_str());
     printer->info->read_community = dup_string(read_community);
     printer->info->write_community = dup_string(write_community);
     NodePtr* row = make_printer_row(printer);
@@ -272,8 +277,13 @@ bool same_host_name(const char* a, const char* b)
     }
 }
 
-NodePtr* findPrinterByHost(const char* host_spec, char port, HostRecord** host_out,
-                           NodeList* list, bool match_port)
+namespace {
+
+// The row of the list whose host is host_spec's host and whose port
+// matches; message 302 (with port) for an unknown host.
+template <typename PortMatch>
+NodePtr* findHostIn(const char* host_spec, char port, HostRecord** host_out, NodeList* list,
+                    PortMatch matches)
 {
     // The rows' names as they are compared from now on.
     name_loaded_printers(false);
@@ -287,7 +297,7 @@ NodePtr* findPrinterByHost(const char* host_spec, char port, HostRecord** host_o
             PrinterNode* printer = printer_of(list->items[i]);
             if (printer == nullptr)
                 continue;
-            if (match_port && (!printer->info || get_port_char(&printer->info->address) != port))
+            if (!matches(printer))
                 continue;
             if (same_host_name(host->h_name.bytes(), printer_host_bytes(printer)))
                 found = list->items[i];
@@ -298,6 +308,27 @@ NodePtr* findPrinterByHost(const char* host_spec, char port, HostRecord** host_o
     else
         free_host_record(host);
     return found;
+}
+
+}  // namespace
+
+NodePtr* findPrinterByHost(const char* host_spec, char port, HostRecord** host_out,
+                           NodeList* list, bool match_port)
+{
+    PrinterPort wanted;
+    wanted.port_char = port;
+    return findHostIn(host_spec, port, host_out, list, [&](const PrinterNode* printer) {
+        return !match_port || (printer->info && port_matches(&printer->info->address, wanted));
+    });
+}
+
+NodePtr* findPrinterByHostPort(const char* host_spec, const PrinterPort& port,
+                               HostRecord** host_out, NodeList* list)
+{
+    return findHostIn(host_spec, port_message_char(port), host_out, list,
+                      [&](const PrinterNode* printer) {
+                          return printer->info && port_matches(&printer->info->address, port);
+                      });
 }
 
 // ---- sorting -----------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "model/nodes.h"
+#include "model/printer_records.h"
 
 // ---- the lists ---------------------------------------------------------------------
 // Every row is a kind-14 NodePtr named by the host name holding a
@@ -35,7 +36,8 @@ bool list_holds(const NodeList* list, const PrinterNode* printer);
 // ---- printers ----------------------------------------------------------------------
 // 1, 2, 3, ...: never reused within the process.
 uint32_t nextPrinterNumber();
-// Asks the server to add "host[:p]" with the communities and name (the host
+// Asks the server to add "host[:p]" ("host:#N" and "host:#none" too,
+// parse_printer_port) with the communities and name (the host
 // name for an empty one). The row of a printer already known; null for a
 // printer now being added (it waits in the pending list) and after a
 // message (bad port, unknown host, 230 already pending).
@@ -56,6 +58,9 @@ void clearRefreshAsked();
 // is unknown: message 302).
 NodePtr* findPrinterByHost(const char* host_spec, char port, HostRecord** host_out,
                            NodeList* list, bool match_port);
+// The same for a port of any kind (always matched).
+NodePtr* findPrinterByHostPort(const char* host_spec, const PrinterPort& port,
+                               HostRecord** host_out, NodeList* list);
 // Two host names name the same host: every dot-separated component equal.
 bool same_host_name(const char* a, const char* b);
 

@@ -5,9 +5,11 @@
 
 #include <arpa/inet.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "model/gengui.h"
 #include "model/node_index.h"
@@ -81,6 +83,73 @@ char parse_port(char* host_spec)
         return 0;
     }
     return *port;
+}
+
+bool parse_printer_port(char* host_spec, PrinterPort* port)
+{
+    *port = PrinterPort();
+    char* colon = host_spec ? std::strchr(host_spec, ':') : nullptr;
+    const char* text = colon ? colon + 1 : "";
+    if (text[0] == '#' && text[1] != '\0') {
+        *colon = '\0';
+        if (std::strcmp(text, "#none") == 0) {
+            port->kind = QV_ADDR_HOST;
+            return true;
+        }
+        char* end = nullptr;
+        errno = 0;
+        unsigned long number = std::strtoul(text + 1, &end, 10);
+        if (text[1] < '0' || text[1] > '9' || *end != '\0' || errno != 0 || number == 0 ||
+            number > 65535) {
+            NLSShow(msg::GENInvalidPort, MESSAGE_INFO, "IP", nullptr, OutsideText(text).terminal());
+            return false;
+        }
+        port->kind = QV_ADDR_PORT_NUMBER;
+        port->number = uint16_t(number);
+        return true;
+    }
+    port->port_char = parse_port(host_spec);
+    return port->port_char != 0;
+}
+
+PrinterPort port_of(const AdapterAddress* address)
+{
+    PrinterPort port;
+    port.kind = address ? address->kind : uint8_t(QV_ADDR_PORT_CHAR);
+    port.port_char = address && address->kind == QV_ADDR_PORT_CHAR ? address->port_char : char(0);
+    port.number = address && address->kind == QV_ADDR_PORT_NUMBER ? address->port : uint16_t(0);
+    return port;
+}
+
+bool port_matches(const AdapterAddress* address, const PrinterPort& port)
+{
+    if (address == nullptr || address->kind != port.kind)
+        return false;
+    if (port.kind == QV_ADDR_PORT_CHAR)
+        return address->port_char == port.port_char;
+    return port.kind != QV_ADDR_PORT_NUMBER || address->port == port.number;
+}
+
+std::string port_text(const PrinterPort& port)
+{
+    if (port.kind == QV_ADDR_PORT_NUMBER)
+        return "#" + std::to_string(port.number);
+    if (port.kind == QV_ADDR_HOST)
+        return "#none";
+    char c = ShownChar(port.port_char).value();
+    return std::string(1, c == ':' ? '?' : c);
+}
+
+char port_message_char(const PrinterPort& port)
+{
+    return port.kind == QV_ADDR_PORT_CHAR ? port.port_char : '#';
+}
+
+std::string view_address(const AdapterAddress* address)
+{
+    char dotted[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, get_printer_address(address), dotted, sizeof dotted);
+    return std::string(dotted) + ":" + port_text(port_of(address));
 }
 
 void blanks_to_underscores(char* text)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "client/qvapi.h"
 #include "model/nodes.h"
@@ -23,6 +24,25 @@ const char* format_address(const AdapterAddress* address);
 // ":" in place. 0 after message 376 (nothing after ":") or 307 (more than
 // one character).
 char parse_port(char* host_spec);
+// The port of a printer as the host arguments of the records name it
+// (lsvntprt -L, the view files): a port character (kind 1, "host:p"), a
+// port number (kind 2, "host:#9100") or none (kind 3, "host:#none").
+struct PrinterPort {
+    uint8_t kind = QV_ADDR_PORT_CHAR;
+    char port_char = '1';
+    uint16_t number = 0;
+};
+// The port of "host[:p]", "host:#N" (N of 1 to 65535) or "host:#none";
+// cuts the text at the ":" in place. False after message 376 or 307.
+bool parse_printer_port(char* host_spec, PrinterPort* port);
+PrinterPort port_of(const AdapterAddress* address);
+bool port_matches(const AdapterAddress* address, const PrinterPort& port);
+// The port as the host arguments write it: "p", "#N" or "#none".
+std::string port_text(const PrinterPort& port);
+// The port's character for the messages of "%s:%c": "#" for kinds 2 and 3.
+char port_message_char(const PrinterPort& port);
+// The address as a view file holds it: "a.b.c.d:" and the port's text.
+std::string view_address(const AdapterAddress* address);
 void blanks_to_underscores(char* text);
 // A new copy of the value of the text's "size_" field up to ";", or null.
 char* get_size_value(const char* text);

@@ -107,7 +107,7 @@ void save_printer_view(const unsigned* selection, const char* file_name,
     for (int i = 0; all && i <= all->last; ++i) {
         PrinterNode* printer = printer_of(all->items[i]);
         if (printer && printer->info && selected(selection, printer->number))
-            std::fprintf(f, "%s\n", format_address(&printer->info->address));
+            std::fprintf(f, "%s\n", view_address(&printer->info->address).c_str());
     }
     bool written = std::fflush(f) == 0;
     written = std::fclose(f) == 0 && written;

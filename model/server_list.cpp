@@ -39,11 +39,10 @@ void askOnce()
     std::free(list);
 }
 
-const AdapterAddress* findAddress(const HostRecord* host, char port)
+const AdapterAddress* findAddress(const HostRecord* host, const PrinterPort& port)
 {
     for (const AdapterAddress& a : serverPrinters)
-        if (a.kind == QV_ADDR_PORT_CHAR && a.port_char == port &&
-            std::memcmp(a.ip, host->h_addr_list[0], sizeof a.ip) == 0)
+        if (port_matches(&a, port) && std::memcmp(a.ip, host->h_addr_list[0], sizeof a.ip) == 0)
             return &a;
     return nullptr;
 }
@@ -51,6 +50,13 @@ const AdapterAddress* findAddress(const HostRecord* host, char port)
 }  // namespace
 
 NodePtr* serverPrinterRow(const HostRecord* host, char port)
+{
+    PrinterPort wanted;
+    wanted.port_char = port;
+    return serverPrinterRow(host, wanted);
+}
+
+NodePtr* serverPrinterRow(const HostRecord* host, const PrinterPort& port)
 {
     if (!host || !host->h_addr_list || !host->h_addr_list[0])
         return nullptr;

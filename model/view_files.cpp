@@ -4,7 +4,9 @@
 //   line 2   "VER 1.00"
 //   line 3   "SERVER=" and the Corvane server's host name
 //   line 4   "NICKNAME=" (left empty)
-//   line 5.. printer addresses "a.b.c.d[:p]", read as blank-separated tokens
+//   line 5.. printer addresses "a.b.c.d[:p]" (view_address: "a.b.c.d:#9100"
+//            for a raw port, "a.b.c.d:#none" for none), read as
+//            blank-separated tokens
 //
 // A name without "/" is a file in "<home>/.corvane", the home directory of
 // the user who started the program (from the password database), or, when

@@ -32,9 +32,8 @@
 
 namespace {
 
-// The bound of a "-F" host file, and the piece a line is read in.
+// The bound of a "-F" host file.
 constexpr size_t kHostFileLimit = 1u << 20;
-constexpr size_t kHostLinePiece = 254;
 
 // The fields of one host specification, split by ParseHostSpec.
 struct HostSpec {
@@ -55,9 +54,25 @@ struct HostSpec {
         std::free(write);
         std::free(name);
     }
+    // The specification's communities are masked: it holds none.
+    bool masked() const { return read == nullptr || write == nullptr; }
     HostSpec(const HostSpec&) = delete;
     HostSpec& operator=(const HostSpec&) = delete;
 };
+
+// Adds the printer of a host specification to the server. One whose
+// communities are masked is not added: its own are not known, and the mask
+// is none.
+NodePtr* addSpecPrinter(const HostSpec& spec)
+{
+    if (spec.masked()) {
+        std::string bare = spec.host.substr(0, spec.host.find(':'));
+        NLSShow(msg::GENCommunitiesMasked, MESSAGE_INFO, "IA", nullptr,
+                OutsideText(bare).terminal());
+        return nullptr;
+    }
+    return addPrinter(spec.host.c_str(), spec.read, spec.write, spec.name);
+}
 
 // The host alone and its port character (0 after parse_port's message).
 char hostAndPort(const std::string& host, std::string* bare)
@@ -76,6 +91,16 @@ void unknownHost(const std::string& host, char port)
             ShownChar(port));
 }
 
+// The host alone and its port of any kind (false after a message): a
+// record names a raw port "#9100" and none "#none".
+bool hostAndAnyPort(const std::string& host, std::string* bare, PrinterPort* port)
+{
+    std::string copy = host;
+    bool ok = parse_printer_port(&copy[0], port);
+    *bare = copy.c_str();
+    return ok;
+}
+
 // The row of the printer of a host specification: one known already, or
 // the server's own. A printer the server does not have is added to it,
 // by a privileged user only. Null while a printer is being added and after
@@ -83,11 +108,11 @@ void unknownHost(const std::string& host, char port)
 NodePtr* selectPrinter(const HostSpec& spec)
 {
     std::string bare;
-    char port = hostAndPort(spec.host, &bare);
-    if (port == 0)
+    PrinterPort port;
+    if (!hostAndAnyPort(spec.host, &bare, &port))
         return nullptr;
     HostRecord* host = nullptr;
-    NodePtr* row = findPrinterByHost(bare.c_str(), port, &host, allPrinters(), true);
+    NodePtr* row = findPrinterByHostPort(bare.c_str(), port, &host, allPrinters());
     if (row == nullptr && host != nullptr)
         row = serverPrinterRow(host, port);
     bool resolved = host != nullptr;
@@ -96,10 +121,10 @@ NodePtr* selectPrinter(const HostSpec& spec)
     if (row != nullptr || !resolved)
         return row;
     if (!IsPrivileged()) {
-        unknownHost(bare, port);
+        unknownHost(bare, port_message_char(port));
         return nullptr;
     }
-    return addPrinter(spec.host.c_str(), spec.read, spec.write, spec.name);
+    return addSpecPrinter(spec);
 }
 
 // One host of a host list: shown when the server has it (message 230 when
@@ -111,10 +136,11 @@ void takeHost(const std::string& text)
     if (row == nullptr)
         return;
     std::string bare;
-    char port = hostAndPort(spec.host, &bare);
-    if (findPrinterByHost(bare.c_str(), port, nullptr, shownPrinters(), true) != nullptr)
+    PrinterPort port;
+    hostAndAnyPort(spec.host, &bare, &port);
+    if (findPrinterByHostPort(bare.c_str(), port, nullptr, shownPrinters()) != nullptr)
         NLSShow(msg::GENCantAddSecondTime, MESSAGE_INFO, "CAST", nullptr,
-                OutsideText(bare).terminal(), ShownChar(port));
+                OutsideText(bare).terminal(), ShownChar(port_message_char(port)));
     else
         append_node_list(shownPrinters(), row);
 }
@@ -159,8 +185,8 @@ char requestPrinter(const HostSpec& spec, const std::string& bare, const std::st
         unknownHost(bare, ports[0]);
         return 0;
     }
-    addPrinter(spec.host.c_str(), spec.read, spec.write, spec.name);
-    return ports[0];
+    addSpecPrinter(spec);
+    return spec.masked() ? 0 : ports[0];
 }
 
 // Writes the printer's number into the list field and goes on when taken.
@@ -230,7 +256,7 @@ void TakeDirectHost(int* argc, char** argv)
             free_host_record(resolved);
             free_node_list(own);
             ProgramExit(-1);
-        } else if ((row = addPrinter(spec.host.c_str(), spec.read, spec.write, spec.name))) {
+        } else if ((row = addSpecPrinter(spec))) {
             if (findPrinterByHost(bare.c_str(), port, nullptr, shownPrinters(), true)) {
                 NLSShow(msg::GENCantAddSecondTime, MESSAGE_INFO, "CAST", nullptr,
                         OutsideText(bare).terminal(), ShownChar(port));
@@ -289,6 +315,15 @@ int ReadViewFileOption(int* argc, char** argv, int header_only, char** server_na
     return 0;
 }
 
+namespace {
+
+// The longest line of a host file taken as a host specification: room for
+// a record whose every field is written out, far beyond the bounds of its
+// fields.
+constexpr size_t kHostLineMax = 8192;
+
+}  // namespace
+
 void ReadHostFileOption(int* argc, char** argv)
 {
     char* value = TakeFlagValue(argc, argv, "-F");
@@ -302,22 +337,26 @@ void ReadHostFileOption(int* argc, char** argv)
     else if (r != SYSTEM_FILE_OK)
         NLSShow(msg::GENCouldNotOpenFile, MESSAGE_INFO, "ANF", nullptr,
                 OutsideText(value).terminal());
+    std::string name = value;
     std::free(value);
     if (r != SYSTEM_FILE_OK)
         return;
-    // Lines are taken in pieces of at most 254 characters.
+    // Each line whole, so that no part of one passes for a host of its own.
     size_t at = 0;
-    while (at < text.size()) {
+    for (int number = 1; at < text.size(); ++number) {
         size_t end = text.find('\n', at);
-        size_t stop = end == std::string::npos ? text.size() : end + 1;
-        for (size_t piece = at; piece < stop; piece += kHostLinePiece) {
-            std::string line = text.substr(piece, std::min(kHostLinePiece, stop - piece));
-            while (!line.empty() && std::strchr(" \t\r\n\f\v", line.back()))
-                line.pop_back();
-            if (!line.empty() && line.find('\0') == std::string::npos)
-                takeHost(line);
+        size_t stop = end == std::string::npos ? text.size() : end;
+        std::string line = text.substr(at, stop - at);
+        at = stop + 1;
+        if (line.size() > kHostLineMax) {
+            NLSShow(msg::GENHostLineTooLong, MESSAGE_INFO, "ANF", nullptr, number,
+                    OutsideText(name).terminal(), int(kHostLineMax));
+            continue;
         }
-        at = stop;
+        while (!line.empty() && std::strchr(" \t\r\n\f\v", line.back()))
+            line.pop_back();
+        if (!line.empty() && line.find('\0') == std::string::npos)
+            takeHost(line);
     }
 }
 

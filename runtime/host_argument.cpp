@@ -1,9 +1,16 @@
 // Host specifications, host[:port][:read community[:write community[:name]]]:
 // ParseHostSpec reads one, HostSpecField writes a field of one.
 //
-//   field     := the text as a terminal shows it (OutsideText::terminal),
-//                ":" written "\x3a": no field holds the separator
-//   reading   := "\\" a backslash, "\xNN" (two hex digits, not 00) that
+//   field     := the text as a file field shows it (OutsideText::fileField:
+//                the terminal's form, a letter whose second byte is "\"
+//                written out), ":" written "\x3a": no field holds the
+//                separator; an empty text "\x00", a text that is the mask
+//                itself with its first "*" written "\x2a"
+//   mask      := "********": a community withheld (lsvntprt -L for a user
+//                who may not see it); it stands for no community
+//   reading   := character by character in the locale's character set
+//                (a letter's second byte is never a "\"); "\\" a
+//                backslash, "\xNN" (two hex digits) that byte, "\x00" no
 //                byte; any other backslash stands as typed
 #include <cstdlib>
 #include <cstring>
@@ -16,36 +23,16 @@
 
 namespace {
 
-// The field's text with its written-out bytes read back.
-std::string fieldText(const char* field)
-{
-    std::string out;
-    for (const char* p = field; *p != '\0'; ++p) {
-        if (*p == '\\' && p[1] == '\\') {
-            out += '\\';
-            ++p;
-            continue;
-        }
-        int high = *p == '\\' && p[1] == 'x' ? HexDigitValue(p[2]) : -1;
-        int low = high >= 0 ? HexDigitValue(p[3]) : -1;
-        if (low >= 0 && (high | low) != 0) {
-            out += char(high * 16 + low);
-            p += 3;
-            continue;
-        }
-        out += *p;
-    }
-    return out;
-}
+const char kMask[] = "********";
 
-// A copy of at most kHostFieldMax characters of the field's text; the
-// default community (or null for the name) when it is missing or empty.
+// A copy of the field's text bounded to kHostFieldMax bytes of whole
+// characters; fallback (or null) when the field is missing or empty.
 char* field_copy(const char* field, const char* fallback)
 {
-    std::string text = field != nullptr ? fieldText(field) : std::string();
-    if (text.empty())
+    if (field == nullptr || *field == '\0')
         return fallback ? strdup(fallback) : nullptr;
-    return strndup(text.c_str(), runtime_defaults::kHostFieldMax);
+    std::string text = CutToCharacters(ReadWrittenOut(field), runtime_defaults::kHostFieldMax);
+    return strdup(text.c_str());
 }
 
 }  // namespace
@@ -86,19 +73,38 @@ void ParseHostSpec(char* text, char** read_community, char** write_community, ch
             }
         }
     }
-    *read_community = field_copy(read, runtime_defaults::kDefaultCommunity);
-    *write_community = field_copy(write, runtime_defaults::kDefaultCommunity);
+    // A masked community is none: the printer's own are not known.
+    *read_community =
+        HostSpecMasked(read) ? nullptr : field_copy(read, runtime_defaults::kDefaultCommunity);
+    *write_community =
+        HostSpecMasked(write) ? nullptr : field_copy(write, runtime_defaults::kDefaultCommunity);
     *name = field_copy(printer, nullptr);
+}
+
+bool HostSpecMasked(const char* text)
+{
+    return text != nullptr && std::strcmp(text, kMask) == 0;
 }
 
 std::string HostSpecField(const OutsideText& text)
 {
+    if (text.empty())
+        return "\\x00";
     std::string field;
-    for (char c : text.terminal().str()) {
+    for (char c : text.fileField().str()) {
         if (c == ':')
             field += "\\x3a";
         else
             field += c;
     }
+    // The mask stands for no community: a text that is the mask is written
+    // otherwise.
+    if (field == kMask)
+        field = "\\x2a" + field.substr(1);
     return field;
+}
+
+std::string HostSpecMask()
+{
+    return kMask;
 }

@@ -54,11 +54,17 @@ struct OptionDescriptor {
 
 // Splits a host specification host[:port][:read[:write[:name]]] in place;
 // the communities default to the built-in community; *name may be null.
-// The three outputs are new texts the caller frees. In a community or name
-// "\\" stands for a backslash and "\xNN" for the byte, as HostSpecField
-// writes them.
+// The three outputs are new texts the caller frees, each at most
+// kHostFieldMax bytes of whole characters. In a community or name "\\"
+// stands for a backslash, "\xNN" for the byte and "\x00" for none, as
+// HostSpecField writes them. A community given as the mask (HostSpecMask)
+// is null: the specification does not hold it.
 void ParseHostSpec(char* text, char** read_community, char** write_community, char** name);
 // A community or name as a field of a host specification (lsvntprt's
-// printer records): as a terminal shows it, with no ":", so that
-// ParseHostSpec reads the text back.
+// printer records): as a terminal shows it, with no ":", an empty text
+// "\x00", never the mask, so that ParseHostSpec reads the text back.
 std::string HostSpecField(const OutsideText& text);
+// The field of a community withheld from the user ("********"), and
+// whether a field is it.
+std::string HostSpecMask();
+bool HostSpecMasked(const char* field);

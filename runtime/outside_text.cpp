@@ -29,7 +29,7 @@ ShownForm OutsideText::terminal() const
 
 ShownForm OutsideText::fileField() const
 {
-    return terminal();
+    return ShownForm(SplitLettersWrittenOut(terminal().str()));
 }
 
 ShownForm OutsideText::logLine() const
@@ -44,12 +44,13 @@ ShownForm OutsideText::logText() const
 
 ShownForm OutsideText::recordField(char separator) const
 {
-    std::string line = MakeVisible(bytes_, VisibleForm::Quoted);
+    std::string line = SplitLettersWrittenOut(MakeVisible(bytes_, VisibleForm::Quoted));
     std::string written;
     AppendVisibleByte(written, (unsigned char)separator, VisibleForm::Quoted);
     // The separator (a punctuation character other than the backslash) is
     // in no written-out form, and no locale's character set has it inside a
-    // character of several bytes: where it stands, it stands for itself.
+    // character of several bytes: where it stands, it stands for itself. A
+    // letter whose second byte is a backslash is written out whole.
     std::string field;
     for (char c : line)
         field += c == separator ? written : std::string(1, c);

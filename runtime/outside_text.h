@@ -62,7 +62,9 @@ public:
     // (VisibleForm::Escaped): one line that never passes for another text.
     ShownForm terminal() const;
     // A field of a text file a person reads (lanscout's printer database):
-    // the terminal's form, its lines the file's own.
+    // the terminal's form, its lines the file's own, and a letter whose
+    // second byte is a backslash (Big5, GBK, Shift_JIS) written out
+    // byte by byte, so that no plain reader takes it for an escape.
     ShownForm fileField() const;
     // A part of a log line, a notice, a mail, a trace or a console line:
     // what the locale prints stands, any other byte "\xNN" (its line feeds
@@ -75,7 +77,7 @@ public:
     // A field of a record whose fields are parted by separator (an
     // accounting line; a punctuation character other than the backslash):
     // as logLine, and the separator written "\xNN", so that the field never
-    // holds it as it came.
+    // holds it as it came; a letter as in fileField.
     ShownForm recordField(char separator) const;
 
 private:

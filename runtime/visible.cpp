@@ -211,6 +211,83 @@ size_t WholeCharacters(const char* data, size_t len, size_t room)
     return end;
 }
 
+size_t CharacterLength(const char* p, size_t left)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(p);
+    if (left == 0 || bytes[0] < 0x80)
+        return 1;
+    size_t n = 0;
+    if (LocaleIsUtf8()) {
+        unsigned cp = 0;
+        n = utf8Character(bytes, left, &cp);
+    } else {
+        wchar_t wc = 0;
+        std::mbstate_t state{};
+        n = std::mbrtowc(&wc, p, left, &state);
+        if (n == size_t(-1) || n == size_t(-2))
+            n = 0;
+    }
+    return n == 0 ? 1 : n;
+}
+
+std::string SplitLettersWrittenOut(const std::string& shown)
+{
+    std::string out;
+    for (size_t i = 0; i < shown.size();) {
+        const char* p = shown.data() + i;
+        size_t n = CharacterLength(p, shown.size() - i);
+        if (n > 1 && std::memchr(p + 1, '\\', n - 1) != nullptr) {
+            for (size_t k = 0; k < n; ++k)
+                AppendVisibleByte(out, (unsigned char)p[k], VisibleForm::Hex);
+        } else {
+            out.append(p, n);
+        }
+        i += n;
+    }
+    return out;
+}
+
+std::string ReadWrittenOut(const std::string& field)
+{
+    std::string out;
+    const size_t size = field.size();
+    for (size_t i = 0; i < size;) {
+        const char* p = field.data() + i;
+        size_t n = CharacterLength(p, size - i);
+        bool escape = n == 1 && *p == '\\' && i + 1 < size;
+        if (escape && p[1] == '\\') {
+            out += '\\';
+            i += 2;
+            continue;
+        }
+        int high = escape && p[1] == 'x' && i + 3 < size ? HexDigitValue(p[2]) : -1;
+        int low = high >= 0 ? HexDigitValue(p[3]) : -1;
+        if (low >= 0) {
+            if ((high | low) != 0)
+                out += char(high * 16 + low);
+            i += 4;
+            continue;
+        }
+        out.append(p, n);
+        i += n;
+    }
+    return out;
+}
+
+std::string CutToCharacters(const std::string& text, size_t room)
+{
+    if (text.size() <= room)
+        return text;
+    size_t end = 0;
+    while (end < text.size()) {
+        size_t n = CharacterLength(text.data() + end, text.size() - end);
+        if (end + n > room)
+            break;
+        end += n;
+    }
+    return text.substr(0, end);
+}
+
 // ---- columns in X windows ------------------------------------------------------
 
 namespace {

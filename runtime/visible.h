@@ -90,6 +90,26 @@ void AppendVisibleByte(std::string& out, unsigned char byte, VisibleForm form);
 // character that the end of data leaves incomplete is not taken: the next
 // piece may complete it.
 size_t WholeCharacters(const char* data, size_t len, size_t room);
+// The bytes of the locale's character at p (UTF-8, ISO 8859-1, EUC-JP,
+// Big5, GBK, Shift_JIS, ...), at least 1: a byte of no character, or of
+// one that left cuts short, counts as one. A reader of a written-out form
+// walks the text by it, so that the second byte of a letter ("\" in Big5,
+// GBK and Shift_JIS) is never taken for a character of its own.
+size_t CharacterLength(const char* p, size_t left);
+// A shown text made fit for a field of a record that a plain reader takes
+// byte by byte: a letter whose later bytes hold a backslash (Big5, GBK,
+// Shift_JIS) written out "\\xNN" byte by byte, so that no reader takes
+// its second byte for the start of an escape.
+std::string SplitLettersWrittenOut(const std::string& shown);
+// A written-out text read back (the fields of records: host
+// specifications, lanscout's printer database): character by character in
+// the locale's character set, "\\\\" a backslash, "\\xNN" (two hex digits)
+// that byte, "\\x00" no byte; any other backslash stands as it is.
+std::string ReadWrittenOut(const std::string& field);
+// A text bounded to at most room bytes: the whole text when it fits, else
+// its longest front that ends between two characters of the locale, so
+// that a bound never splits a letter.
+std::string CutToCharacters(const std::string& text, size_t room);
 
 // ---- columns in X windows -------------------------------------------------------
 // The columns a text takes on the screen: one per character, its width for

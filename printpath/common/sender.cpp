@@ -16,15 +16,14 @@
 #include "runtime/caller_file.h"
 #include "runtime/nls.h"
 #include "runtime/outside_text.h"
+#include "runtime/visible.h"
 
 namespace printpath {
 
 std::string cut(const char* s, size_t max)
 {
-    std::string v = s ? s : "";
-    if (v.size() > max)
-        v.resize(max);
-    return v;
+    // Between two characters of the locale: never half a letter.
+    return CutToCharacters(s ? s : "", max);
 }
 
 bool sender_option(int opt, const char* arg, SenderOptions& s)

@@ -14,7 +14,7 @@
 
 namespace printpath {
 
-// An argument cut to at most max characters.
+// An argument cut to at most max bytes of whole characters of the locale.
 std::string cut(const char* s, size_t max);
 
 struct SenderOptions {

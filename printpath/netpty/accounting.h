@@ -3,7 +3,9 @@
 //
 //   field   form
 //   job     the job's name ("-j"); outside text: what the locale prints
-//           stands, any other byte and every ":" "\xNN", a backslash "\\"
+//           stands, any other byte and every ":" "\xNN", a backslash "\\",
+//           a letter whose second byte is "\" (Big5, GBK, Shift_JIS)
+//           "\xNN" byte by byte
 //   user    the user ("-u", "-M"), as the job's name
 //   bytes   bytes read since the start, decimal
 //   start   the program's start as ctime gives it, without its newline;

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "model/nodes.h"
 #include "model/printer_records.h"
 #include "model/status.h"
 #include "runtime/nls.h"
 #include "runtime/nls_names.h"
+#include "runtime/visible.h"
 #include "xui/printwin/folder_tree.h"
 #include "xui/printwin/printwin_pages.h"
 #include "xui/shell/screen_text.h"
@@ -60,9 +62,11 @@ const OptionPicture kOptionPictures[] = {
     {"ME", "ram_tree_icon"},   {"CO", "color_tree_icon"},  {"IN", "ina_tree_icon"},
 };
 
+// The text in the field, cut between two characters of the locale.
 void copy_cut(char* target, size_t size, const char* text)
 {
-    std::snprintf(target, size, "%s", text ? text : "");
+    std::string kept = CutToCharacters(text ? text : "", size - 1);
+    std::snprintf(target, size, "%s", kept.c_str());
 }
 
 // A child with the catalog text of message n formatted with the rest.

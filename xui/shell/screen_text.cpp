@@ -6,6 +6,7 @@
 
 #include <Xm/Xm.h>
 
+#include "runtime/visible.h"
 #include "xui/shell/screen_pieces.h"
 
 std::string screen_text(const char* text)
@@ -29,10 +30,15 @@ std::string screen_title(const OutsideText& name)
     for (const ScreenPiece& piece :
          screen_pieces(name.bytes().data(), name.bytes().size(), screen_coding(), rule)) {
         if (!piece.writtenOut) {
-            for (char c : piece.text) {
-                if (c == '\\')
+            // Character by character: the second byte of a letter (a "\\"
+            // in Big5, GBK and Shift_JIS) is no backslash of the text.
+            const std::string& text = piece.text;
+            for (size_t i = 0; i < text.size();) {
+                size_t n = CharacterLength(text.data() + i, text.size() - i);
+                if (n == 1 && text[i] == '\\')
                     title += '\\';
-                title += c;
+                title.append(text, i, n);
+                i += n;
             }
             continue;
         }

@@ -124,6 +124,25 @@ c.equal("printer name from the host name", s.add_requests(),
         [("10.1.0.7:1", "laser-seven.example", "public", "private")])
 s.stop()
 
+# Communities as discovery writes them: written out, so that a blank, a
+# line feed or an empty community is one field, read back as it was given.
+community_cases = [
+    ("blank and line feed", "10.1.0.3 1 pu\\x20b a\\x0ab Halvern h m\n", "pu b", "a\nb"),
+    ("empty communities", "10.1.0.3 1 \\x00 \\x00 Halvern h m\n", "", ""),
+    ("backslashes", "10.1.0.3 1 a\\\\b x\\\\x20 Halvern h m\n", "a\\b", "x\\x20"),
+    ("a Big5 letter written out", "10.1.0.3 1 \\xb3\\x5cx1b w Halvern h m\n", "\xb3\\x1b", "w"),
+]
+for name, line, read_community, write_community in community_cases:
+    write(f"{WORK}/communities.db", line)
+    s = Standin()
+    r = run([LANSCOUT, "-a", "-S", "127.0.0.1", f"{WORK}/communities.db"], env=C, timeout=60)
+    c.result(f"communities: {name}", r, 0,
+             f"Connected to server 127.0.0.1: version: {VERSION}\n"
+             "Adding 1 printer(s) to the server.\n10.1.0.3: Added to server.\n", "")
+    c.equal(f"communities: {name}: add request", s.add_requests(),
+            [("10.1.0.3:1", "10.1.0.3", read_community, write_community)])
+    s.stop()
+
 server_error_cases = [
     # Any other error of the server: its code's text.
     ("other server error", refusing("busy server\n", b"Server busy"), ["-s", "localhost"],

@@ -107,8 +107,9 @@ int modeOf(const char* name)
 
 std::string hostPort(const PrinterNode* p)
 {
-    char port = p->info ? get_port_char(&p->info->address) : 0;
-    return std::string(printer_host_bytes(p)) + ":" + (port ? std::string(1, port) : "-");
+    // A raw port "#9100", none "#none", as the view files write them.
+    return std::string(printer_host_bytes(p)) + ":" +
+           (p->info ? port_text(port_of(&p->info->address)) : "-");
 }
 
 void connect()
@@ -240,7 +241,7 @@ int save(int argc, char** argv)
     for (int a = 1; a < argc; ++a)
         for (int i = 0; i <= all->last; ++i) {
             PrinterNode* p = printer_of(all->items[i]);
-            if (p->info && format_address(&p->info->address) == std::string(argv[a]))
+            if (p->info && view_address(&p->info->address) == std::string(argv[a]))
                 selection.push_back(p->number);
         }
     selection[0] = unsigned(selection.size() - 1);

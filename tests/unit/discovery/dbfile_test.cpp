@@ -8,13 +8,41 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "discovery/dbfile.h"
 #include "discovery/printer_table.h"
+#include "runtime/visible.h"
+#include "tests/unit/character_set.h"
+#include "tests/unit/record_values.h"
 
 namespace {
+
+// A plain reader of a field: byte by byte, "\\" a backslash, "\xNN" the
+// byte ("\x00" none); false for any other backslash.
+bool plain_read(const std::string& field, std::string* out)
+{
+    out->clear();
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\') {
+            *out += field[i];
+        } else if (i + 1 < field.size() && field[i + 1] == '\\') {
+            *out += '\\';
+            i += 1;
+        } else if (i + 3 < field.size() && field[i + 1] == 'x' &&
+                   HexDigitValue(field[i + 2]) >= 0 && HexDigitValue(field[i + 3]) >= 0) {
+            char c = char(HexDigitValue(field[i + 2]) * 16 + HexDigitValue(field[i + 3]));
+            if (c != '\0')
+                *out += c;
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::string read_file(const std::string& path)
 {
@@ -137,3 +165,36 @@ TEST(Database, PipeIsWrittenNotReplaced)
 }
 
 }  // namespace
+
+// The communities of a record read back from its line as they were given,
+// in every locale of the shared list: a blank, a line feed or a tab is no
+// field or line of its own, an empty community stays a field, a letter
+// whose second byte is "\" is no escape, and a plain reader that takes
+// the fields byte by byte reads the same.
+TEST(Database, CommunitiesReadBackInEveryLocale)
+{
+    for (const char* locale : record_values::locales()) {
+        ASSERT_NE(locale, nullptr);
+        CharacterSet set(locale);
+        ASSERT_TRUE(set.ok()) << locale;
+        std::vector<std::string> values = record_values::values();
+        values.push_back("");
+        for (const std::string& value : values) {
+            std::string line = database_line("10.0.0.7", '2', value.c_str(), ("w" + value).c_str(),
+                                             "Halvern JQ", "host.lab", "Model X");
+            SCOPED_TRACE(std::string(locale) + ": " + line);
+            ASSERT_EQ(line.find('\n'), line.size() - 1);
+            std::string f[4];
+            int n = 0;
+            split_database_line(line.c_str(), f, 4, &n);
+            ASSERT_EQ(n, 4);
+            EXPECT_EQ(f[0], "10.0.0.7");
+            EXPECT_EQ(f[1], "2");
+            EXPECT_EQ(community_text(f[2]), value);
+            EXPECT_EQ(community_text(f[3]), "w" + value);
+            std::string plain;
+            ASSERT_TRUE(plain_read(f[2], &plain));
+            EXPECT_EQ(plain, value);
+        }
+    }
+}

@@ -9,6 +9,7 @@
 #include "printpath/netpty/accounting.h"
 #include "runtime/visible.h"
 #include "tests/unit/character_set.h"
+#include "tests/unit/record_values.h"
 
 using namespace printpath;
 
@@ -98,5 +99,31 @@ TEST(Accounting, RecordsReadBackAsWritten)
         EXPECT_EQ(r.user, c.user) << line;
         EXPECT_EQ(r.bytes, 3) << line;
         EXPECT_EQ(r.start, start) << line;
+    }
+}
+
+// Every value of the shared list, as a job name and as a user, in every
+// locale: a plain reader that takes the line byte by byte finds the fields
+// where they are and reads the values back (a letter whose second byte is
+// "\" is no escape to it either).
+TEST(Accounting, SharedValuesReadBackInEveryLocale)
+{
+    const std::string start = "Thu Dec 17 03:47:40 2026";
+    for (const char* locale : record_values::locales()) {
+        ASSERT_NE(locale, nullptr);
+        CharacterSet set(locale);
+        ASSERT_TRUE(set.ok()) << locale;
+        for (const std::string& value : record_values::values()) {
+            std::string line =
+                accounting_line(OutsideText(value), OutsideText("u" + value), 7, start);
+            SCOPED_TRACE(std::string(locale) + ": " + line);
+            ASSERT_EQ(line.find('\n'), line.size() - 1);
+            AccountingRecord r;
+            ASSERT_TRUE(read_accounting_line(line, &r));
+            EXPECT_EQ(r.job, value);
+            EXPECT_EQ(r.user, "u" + value);
+            EXPECT_EQ(r.bytes, 7);
+            EXPECT_EQ(r.start, start);
+        }
     }
 }

@@ -142,12 +142,12 @@ TEST(HostSpec, RecordFieldsReadBack)
         }
     }
     // Typed by hand: a backslash before anything else stands, and "\x00"
-    // names no byte.
+    // stands for no byte (an empty community, as the records write it).
     std::string typed = "h::a\\qb:\\x00:\\x4";
     char *r, *w, *n;
     ParseHostSpec(&typed[0], &r, &w, &n);
     EXPECT_STREQ(r, "a\\qb");
-    EXPECT_STREQ(w, "\\x00");
+    EXPECT_STREQ(w, "");
     EXPECT_STREQ(n, "\\x4");
     std::free(r);
     std::free(w);

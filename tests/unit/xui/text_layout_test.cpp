@@ -553,9 +553,23 @@ TEST(ScreenText, TitlesAndLines)
         {"C", "lp\xa0" "1 ", "lp\\xa01\\x20"},
         {"C", "lp\x9b", "lp\\x9b"},
         {"latin1", "B\xfc" "ro\x1b", "B\xfc" "ro\\x1b"},
+        // Letters whose second byte is "\" stand whole: no backslash is
+        // added after them; one typed after them is doubled.
+        {"big5", "\xb3\x5c\xa5\x5c\xbb\x5c", "\xb3\x5c\xa5\x5c\xbb\x5c"},
+        {"big5", "\xb3\x5c\\x1b", "\xb3\x5c\\\\x1b"},
+        {"gbk", "\x81\x5cx", "\x81\x5cx"},
+        {"sjis", "\x95\x5c" "x1b", "\x95\x5c" "x1b"},
     };
+    const std::map<std::string, const char*> made = {
+        {"latin1", latin1},
+        {"big5", CompiledLocales::make("zh_TW.BIG5", "zh_TW", "BIG5")},
+        {"gbk", CompiledLocales::make("zh_CN.GBK", "zh_CN", "GBK")},
+        {"sjis", CompiledLocales::make("ja_JP.SHIFT_JIS", "ja_JP", "SHIFT_JIS")}};
     for (const Case& c : cases) {
-        CharacterSet set(std::string(c.locale) == "latin1" ? latin1 : c.locale);
+        auto compiled = made.find(c.locale);
+        if (compiled != made.end())
+            ASSERT_NE(compiled->second, nullptr) << c.locale;
+        CharacterSet set(compiled != made.end() ? compiled->second : c.locale);
         ASSERT_TRUE(set.ok()) << c.locale;
         EXPECT_EQ(screen_title(OutsideText(c.name)), c.title) << c.locale << " " << c.name;
     }
