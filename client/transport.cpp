@@ -156,9 +156,15 @@ void qv_close()
     qv_max_data_value = QV_DEFAULT_PACKET_SIZE - QV_PACKET_OVERHEAD;
     qv_reset_tables();
     qv_reset_idents();
+    qv_forget_registrations();
 }
 
 // --- sending ---
+
+namespace {
+// The cli_ident of the last request sent whole, -1 before the first.
+int last_sent = -1;
+}  // namespace
 
 int qv_send_packet(uint8_t command, uint8_t sub_command, uint16_t session_flags,
                    const unsigned char* data, uint32_t length, RequestCallback cb, intptr_t user)
@@ -241,7 +247,13 @@ int qv_send_packet(uint8_t command, uint8_t sub_command, uint16_t session_flags,
     entry->command_deadline = now + QV_COMMAND_TIMEOUT;
     entry->ack_deadline = now + QV_RESEND_INTERVAL;
     qv_sentq_deadlines_changed(entry);
+    last_sent = cli;
     return 1;
+}
+
+int qv_last_sent_ident()
+{
+    return last_sent;
 }
 
 int qv_resend_packet(SentqEntry* entry)

@@ -21,7 +21,9 @@
   - with the list drawn, at each size (BENCH_RESPONSE_PRINTERS, 1,000,
     5,000 and 10,000 by default), the seconds from a status report to the
     drawn row of the first printer in sight (every printer changing with
-    it, median of BENCH_RESPONSE_ROUNDS), and from View Printers with every
+    it, median of BENCH_RESPONSE_ROUNDS), from that change of every printer
+    at once to every row drawn with it (per printer, as a ratio to the
+    first size's: flat when the cost per printer is), and from View Printers with every
     printer chosen to every row drawn again, each beside its figure at the
     first size as a ratio;
   - what the X server spends on the font sets of the resource file's face
@@ -228,13 +230,24 @@ def responses(n):
         if number is None or not in_sight(app):
             print("printers=%d: the list was not drawn" % n)
             return None, None
-        reports = []
+        reports, everyRow = [], []
         for _ in range(RESPONSE_ROUNDS):
-            traces.more()
+            traces.quiet()
+            start = time.monotonic()
             server.p.send_signal(10)
             server.p.stdout.readline()  # "corvaned: step N": the reports are out
             row = "printer row updated %s: " % number
-            reports.append(traces.until(lambda text: row in text))
+            seen = {"first": None, "rows": 0}
+
+            def first_and_all(text):
+                if seen["first"] is None and row in text:
+                    seen["first"] = time.monotonic() - start
+                seen["rows"] += text.count("printer row updated ")
+                return seen["first"] is not None and seen["rows"] >= n
+            every = traces.until(first_and_all, start=start)
+            reports.append(seen["first"])
+            everyRow.append(every)
+        ALL_CHANGING[n] = (statistics.median(everyRow) if None not in everyRow else None)
         click_anew(x, row_texts(x, win)[0].window, 5, 5)
         x.choose_menu(win, 2, 2)
         d = x.wait_window(instance="printerSelection_popup", app=app)
@@ -256,11 +269,25 @@ def responses(n):
         return (statistics.median(drawn) if len(drawn) == len(reports) else None), view
 
 
+# Seconds from a status change of every printer at once to every row drawn
+# with it, by size (median of the rounds).
+ALL_CHANGING = {}
+
+
 def response_figures():
     """The response figures at each size, beside the first size's."""
     base = None
     for n in RESPONSE_SIZES:
         report, view = responses(n)
+        every = ALL_CHANGING.get(n)
+        first_every = ALL_CHANGING.get(RESPONSE_SIZES[0])
+        if every is None or not first_every:
+            print("printers=%d: every printer changing at once: not every row was drawn" % n)
+        else:
+            print("printers=%d: every printer changing at once to every row drawn %.3f s"
+                  " (%.2fx the %d printers' figure; per printer %.2fx)"
+                  % (n, every, every / first_every, RESPONSE_SIZES[0],
+                     (every / n) / (first_every / RESPONSE_SIZES[0])))
         if base is None:
             base = (report, view)
 
