@@ -122,6 +122,10 @@ constexpr int QV_BODY_BUFFER_SIZE = 65536;
 // Intervals in seconds of the library's time base.
 constexpr int QV_RESEND_INTERVAL = 3;
 constexpr int QV_COMMAND_TIMEOUT = 180;
+// The client's FIN for a complete reply whose DONE does not come is sent
+// again after QV_RESEND_INTERVAL, then after twice as long each time up to
+// this: a server that cannot keep up is not sent more the longer it lags.
+constexpr int QV_FIN_RESEND_MOST = 24;
 
 // ---------------------------------------------------------------------------
 // Addresses
@@ -364,6 +368,7 @@ struct ActiveEntry {
     intptr_t user_data;
     time_t data_deadline;
     time_t fin_deadline;
+    uint16_t fin_interval;       // seconds to the next FIN resend (doubles)
     uint16_t session_flags;      // the request's, copied with its callback
     uint32_t deadline_place;     // its place in the deadline queue + 1; 0: none
 };

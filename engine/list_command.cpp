@@ -203,13 +203,14 @@ void startExchange(const std::vector<PrinterNode*>& printers, bool second)
     // The registrations sent that were still open when last looked at: a
     // registration goes out only while fewer than a window are, so a look
     // costs a window's printers however many have been listed.
-    std::vector<size_t> open;
+    std::vector<size_t> unanswered;
     // Registrations that still wait for their report and are not given up.
     auto waiting = [&] {
         const auto now = Clock::now();
         auto closed = [&](size_t i) { return reportArrived(printers[i]) || now - sent[i] >= giveUp; };
-        open.erase(std::remove_if(open.begin(), open.end(), closed), open.end());
-        return open.size();
+        unanswered.erase(std::remove_if(unanswered.begin(), unanswered.end(), closed),
+                         unanswered.end());
+        return unanswered.size();
     };
     while (next < printers.size()) {
         endReported();
@@ -219,7 +220,7 @@ void startExchange(const std::vector<PrinterNode*>& printers, bool second)
         }
         PrinterNode* p = printers[next];
         sent[next] = Clock::now();
-        open.push_back(next++);
+        unanswered.push_back(next++);
         if (!reportedBefore(p))
             start_status_monitor(p, listStatusCallback);
     }

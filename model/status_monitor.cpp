@@ -9,7 +9,6 @@
 #include "model/printer_lists.h"
 #include "model/printer_records.h"
 #include "model/status.h"
-#include "runtime/display.h"
 #include "runtime/nls.h"
 
 namespace {
@@ -103,8 +102,8 @@ void watch_refused_printers()
             --budget;
         }
     }
-    if (budget < qv_load_window())
-        NotifyPrinterWindows(nullptr, PrinterWindowEvent::RefreshPrinterList);
+    // The rows follow as changed printers (mark_status_changed): their
+    // first reports bring the redraw.
     tell_unwatched();
 }
 
