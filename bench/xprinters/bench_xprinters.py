@@ -26,6 +26,10 @@
     first size's: flat when the cost per printer is), and from View Printers with every
     printer chosen to every row drawn again, each beside its figure at the
     first size as a ratio;
+  - at BENCH_REWATCH_PRINTERS (20,000 and 40,000), the seconds from View
+    Printers widening a list narrowed to three a moment before back to
+    every printer, to every printer watched again (up to the 32,768
+    registrations kept);
   - what the X server spends on the font sets of the resource file's face
     under C.UTF-8: its processor time, and the seconds, of XCreateFontSet of
     the first font set (the fonts the server has at the face's size) and of
@@ -47,7 +51,7 @@ sys.path.insert(0, os.path.join(SRC, "tests/lib"))
 sys.path.insert(0, os.path.join(SRC, "tests/e2e/xprinters"))
 from xharness import XServer  # noqa: E402
 from xprinters import (click_anew, in_sight, list_clip, list_drawn, menu_shell,  # noqa: E402
-                       printers, row_texts)
+                       printers, row_texts, rows_traced)
 
 STANDIN = os.path.join(SRC, "tests/standins/corvaned.py")
 LOADBENCH = os.path.join(BUILD, "bench/printers/loadbench")
@@ -60,6 +64,9 @@ STREAM_PRINTERS = 1000
 RESPONSE_SIZES = [int(n) for n in
                   os.environ.get("BENCH_RESPONSE_PRINTERS", "1000,5000,10000").split(",")]
 RESPONSE_ROUNDS = int(os.environ.get("BENCH_RESPONSE_ROUNDS", "3"))
+REWATCH_SIZES = [int(n) for n in
+                 os.environ.get("BENCH_REWATCH_PRINTERS", "20000,40000").split(",") if n]
+KEPT_SESSIONS = 32768
 LOCALES = [name for name in os.environ.get("BENCH_LOCALE", "C,C.UTF-8").split(",") if name]
 ENV = dict(os.environ, LANG="C", LC_CTYPE="C", ASAN_OPTIONS="detect_leaks=0")
 ENV.pop("DISPLAY", None)
@@ -302,6 +309,63 @@ def response_figures():
               " to every row drawn %s" % (n, shown(report, base[0]), shown(view, base[1])))
 
 
+def view_printers(x, win, app, keys):
+    """View Printers from the first row in sight: the dialog's keys, then
+    Return; the number of rows traced before the Return."""
+    click_anew(x, row_texts(x, win)[0].window, 5, 5)
+    x.choose_menu(win, 2, 2)
+    d = x.wait_window(instance="printerSelection_popup", app=app)
+    items = [w for w in x.widgets(d) if w.path.endswith(".ItemsList")][0]
+    click_anew(x, items.window, 20, 8)
+    before = len(rows_traced(app))
+    x.key(d, *keys, "Return")
+    return before
+
+
+def rewatch(n):
+    """Seconds from View Printers widening a list narrowed to three a
+    moment before back to every printer, to every row drawn again with as
+    many printers watched as before (n, or the registrations kept); None
+    past 15 minutes."""
+    watched = min(n, KEPT_SESSIONS)
+    with Standin(n, "--update-interval", "3600") as _, XServer() as x:
+        app = x.start(["/usr/corvane/bin/corvane", "-S", "127.0.0.1", "-debug:1"])
+        win = x.wait_window(name="Corvane", instance="shellWindow", app=app, timeout=120)
+        start = time.monotonic()
+        while time.monotonic() - start < 1800 and app.running():
+            last = {number: line for _, number, _, line in rows_traced(app)}
+            if in_sight(app) and sum(1 for line in last.values()
+                                     if line[53:].strip() == "Ready") >= watched:
+                break
+            time.sleep(1)
+        view_printers(x, win, app, ("shift+Down", "shift+Down"))
+        while in_sight(app) is None or in_sight(app)[2] != 3:
+            time.sleep(0.1)
+        before = view_printers(x, win, app, ("ctrl+slash",))
+        start = time.monotonic()
+        while time.monotonic() - start < 900 and app.running():
+            rows = {}
+            for _, number, _, line in rows_traced(app)[before:]:
+                rows[number] = line
+            if len(rows) == n and sum(1 for line in rows.values()
+                                      if line[53:].strip() == "Ready") == watched:
+                seconds = time.monotonic() - start
+                break
+            time.sleep(0.5)
+        else:
+            seconds = None
+        app.stop()
+        return seconds
+
+
+def rewatch_figures():
+    for n in REWATCH_SIZES:
+        seconds = rewatch(n)
+        print("printers=%d: View Printers narrowed to 3 and widened back at once: %s"
+              % (n, "every printer watched again after %.1f s" % seconds if seconds is not None
+                 else "not every printer watched again within 15 minutes"))
+
+
 def font_sets():
     """The probe's figures for the face of the resource file's general
     font list."""
@@ -347,6 +411,7 @@ def spread(values):
 def main():
     print("the manager's character types: %s (BENCH_LOCALE)" % ", ".join(LOCALES))
     response_figures()
+    rewatch_figures()
     font_sets()
     for n in SIZES:
         ratios = {locale: [] for locale in LOCALES}
