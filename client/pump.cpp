@@ -7,6 +7,7 @@
 //          FIN-wait       server FIN + 180  -> time-out report
 //   Active data           first fragment + 180, again at completion
 //          FIN-resend     completion + 3    -> the client's FIN again
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -280,7 +281,9 @@ void active_due(ActiveEntry* e, time_t now)
         remove_session(cli, 0);
         free_active_entry(gone);
     } else if (passed(e->fin_deadline, now)) {
-        e->fin_deadline = now + QV_RESEND_INTERVAL;
+        e->fin_interval = uint16_t(e->fin_interval < QV_RESEND_INTERVAL ? QV_RESEND_INTERVAL
+                                   : std::min(2 * e->fin_interval, QV_FIN_RESEND_MOST));
+        e->fin_deadline = now + e->fin_interval;
         qv_active_deadlines_changed(e);
         qv_resend_fin(e->command, e->sub_command, e->cli_ident, e->srv_ident);
     } else {

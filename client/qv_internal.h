@@ -107,6 +107,17 @@ void free_sentq_entry(SentqEntry* entry);
 void free_active_entry(ActiveEntry* entry);
 // True when a Session or Sentq entry holds the cli_ident (no trace).
 bool qv_ident_in_use(uint16_t key);
+// The request unregistration ends the kept session registration: that one
+// counts as ending (qv_ending_sessions) and ends with the request.
+void qv_mark_ending(uint16_t registration, uint16_t unregistration);
+// The cli_ident of the last request that qv_send_packet sent, or -1.
+int qv_last_sent_ident();
+// After a registration (command: its command byte) was sent for the
+// address, and after an unregistration of it was sent: the one ends the
+// other (client/registrations.cpp).
+void qv_note_registration(uint8_t command, const AdapterAddress* address);
+void qv_note_unregistration(uint8_t command, const AdapterAddress* address);
+void qv_forget_registrations();
 // Frees every entry of the three tables (tests, and a second registration).
 void qv_reset_tables();
 

@@ -122,6 +122,10 @@ constexpr int QV_BODY_BUFFER_SIZE = 65536;
 // Intervals in seconds of the library's time base.
 constexpr int QV_RESEND_INTERVAL = 3;
 constexpr int QV_COMMAND_TIMEOUT = 180;
+// The client's FIN for a complete reply whose DONE does not come is sent
+// again after QV_RESEND_INTERVAL, then after twice as long each time up to
+// this: a server that cannot keep up is not sent more the longer it lags.
+constexpr int QV_FIN_RESEND_MOST = 24;
 
 // ---------------------------------------------------------------------------
 // Addresses
@@ -327,6 +331,11 @@ struct SessionEntry {
     // Set when the server's host refused while the request waited: its
     // failure report says so instead of "Transmit timeout".
     uint8_t refused;
+    // A kept session: its end has been asked for (an unregistration sent).
+    uint8_t ending;
+    // An unregistration: the kept session it ends (valid while ends_set).
+    uint8_t ends_set;
+    uint16_t ends;
 };
 
 struct SentqEntry {
@@ -359,6 +368,7 @@ struct ActiveEntry {
     intptr_t user_data;
     time_t data_deadline;
     time_t fin_deadline;
+    uint16_t fin_interval;       // seconds to the next FIN resend (doubles)
     uint16_t session_flags;      // the request's, copied with its callback
     uint32_t deadline_place;     // its place in the deadline queue + 1; 0: none
 };
@@ -500,8 +510,21 @@ int qv_unanswered_requests();
 // at most QV_MOST_KEPT_SESSIONS: each holds a request number of the 16-bit
 // space until it ends, and the other half of the space serves the requests
 // in flight and the numbers that rest after their request ended.
+// A registration whose end has been asked for (qv_unregister_status,
+// qv_unregister_panel) no longer counts here: it counts among the ending
+// sessions until the server's answer, or the end of the unregistration
+// request (answered, failed or timed out), ends it.
 int qv_kept_sessions();
 constexpr int QV_MOST_KEPT_SESSIONS = 32768;
+int qv_ending_sessions();
+// Session entries of every kind (requests in flight, kept and ending
+// sessions): each holds a request number. A program keeps them below
+// QV_MOST_HELD_SESSIONS, so that a quarter of the space is left for the
+// numbers that rest after their request ended; a registration that would
+// go past either bound is not made (qv_room_for_registration).
+int qv_held_sessions();
+constexpr int QV_MOST_HELD_SESSIONS = 49152;
+bool qv_room_for_registration();
 // Datagrams of any kind taken from the server so far: while they come, the
 // server is there, however long one answer takes.
 unsigned long qv_server_datagrams();

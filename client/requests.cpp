@@ -478,12 +478,18 @@ int qv_unlock_panel(const AdapterAddress* a, RequestCallback cb, intptr_t user)
 
 int qv_register_panel(const AdapterAddress* a, RequestCallback cb, intptr_t user)
 {
-    return send_plain(a, QV_OP_PANEL_CMD, QV_REGISTER_PANEL, QV_SESSION_KEEP, cb, user);
+    int sent = send_plain(a, QV_OP_PANEL_CMD, QV_REGISTER_PANEL, QV_SESSION_KEEP, cb, user);
+    if (sent == 1)
+        qv_note_registration(QV_OP_PANEL_CMD, a);
+    return sent;
 }
 
 int qv_unregister_panel(const AdapterAddress* a, RequestCallback cb, intptr_t user)
 {
-    return send_plain(a, QV_OP_PANEL_CMD, QV_UNREGISTER_PANEL, 0, cb, user);
+    int sent = send_plain(a, QV_OP_PANEL_CMD, QV_UNREGISTER_PANEL, 0, cb, user);
+    if (sent == 1)
+        qv_note_unregistration(QV_OP_PANEL_CMD, a);
+    return sent;
 }
 
 int qv_press_button(const AdapterAddress* a, int button, RequestCallback cb, intptr_t user)
@@ -496,12 +502,18 @@ int qv_press_button(const AdapterAddress* a, int button, RequestCallback cb, int
 
 int qv_register_status(const AdapterAddress* a, RequestCallback cb, intptr_t user)
 {
-    return send_plain(a, QV_PRINTER_STATUS, QV_REGISTER_STATUS, QV_SESSION_KEEP, cb, user);
+    int sent = send_plain(a, QV_PRINTER_STATUS, QV_REGISTER_STATUS, QV_SESSION_KEEP, cb, user);
+    if (sent == 1)
+        qv_note_registration(QV_PRINTER_STATUS, a);
+    return sent;
 }
 
 int qv_unregister_status(const AdapterAddress* a, RequestCallback cb, intptr_t user)
 {
-    return send_plain(a, QV_PRINTER_STATUS, QV_UNREGISTER_STATUS, 0, cb, user);
+    int sent = send_plain(a, QV_PRINTER_STATUS, QV_UNREGISTER_STATUS, 0, cb, user);
+    if (sent == 1)
+        qv_note_unregistration(QV_PRINTER_STATUS, a);
+    return sent;
 }
 
 int qv_reset_printer(const AdapterAddress* a, RequestCallback cb, intptr_t user)

@@ -32,6 +32,8 @@ Table<ActiveEntry> actives;
 // that the request window's test costs the same with any number of kept
 // sessions (status registrations of a long list).
 int unkept_sessions = 0;
+// Kept sessions whose end has been asked for.
+int ending_sessions = 0;
 
 bool unkept(const SessionEntry* e) { return !(e->flags & QV_SESSION_KEEP); }
 
@@ -183,6 +185,24 @@ E* find_entry(Table<E>& t, uint16_t key, const char* what)
     return find_slot(t, key, &position, what) ? t.entries[position] : nullptr;
 }
 
+// The same without trace lines (the library's own upkeep).
+template <typename E>
+E* find_quietly(Table<E>& t, uint16_t key)
+{
+    int low = 0, high = t.count - 1;
+    while (low <= high) {
+        int middle = (low + high) / 2;
+        int c = compare_ident(key, key_of(t.entries[middle]));
+        if (c == 0)
+            return t.entries[middle];
+        if (c < 0)
+            high = middle - 1;
+        else
+            low = middle + 1;
+    }
+    return nullptr;
+}
+
 template <typename E>
 void take_out(Table<E>& t, int position)
 {
@@ -277,11 +297,34 @@ int remove_session(uint16_t key, int force)
     if ((e->flags & QV_SESSION_KEEP) && !force)
         return 1;
     unkept_sessions -= unkept(e) ? 1 : 0;
+    ending_sessions -= e->ending ? 1 : 0;
+    bool ends = e->ends_set;
+    uint16_t ended = e->ends;
     std::free(e);
     take_out(sessions, position);
     // Its request has ended: the number rests before it serves again.
     qv_rest_ident(key, QV_IDENT_REST_ENDED);
+    // An unregistration is over (answered, failed, timed out): so is the
+    // session it ended, whatever the server said under that one's number
+    // (late reports of it are not delivered).
+    SessionEntry* registration = ends ? find_quietly(sessions, ended) : nullptr;
+    if (registration && registration->ending)
+        remove_session(ended, 1);
     return 1;
+}
+
+void qv_mark_ending(uint16_t registration, uint16_t unregistration)
+{
+    SessionEntry* kept = find_quietly(sessions, registration);
+    SessionEntry* request = find_quietly(sessions, unregistration);
+    if (!kept || !request || unkept(kept))
+        return;
+    if (!kept->ending) {
+        kept->ending = 1;
+        ++ending_sessions;
+    }
+    request->ends_set = 1;
+    request->ends = registration;
 }
 
 int remove_sentq(uint16_t key)
@@ -355,7 +398,22 @@ int unanswered_requests()
 
 int qv_kept_sessions()
 {
-    return sessions.count - unkept_sessions;
+    return sessions.count - unkept_sessions - ending_sessions;
+}
+
+int qv_ending_sessions()
+{
+    return ending_sessions;
+}
+
+int qv_held_sessions()
+{
+    return sessions.count;
+}
+
+bool qv_room_for_registration()
+{
+    return qv_kept_sessions() < QV_MOST_KEPT_SESSIONS && sessions.count < QV_MOST_HELD_SESSIONS;
 }
 
 int sentq_count() { return sentq.count; }
@@ -382,6 +440,7 @@ void qv_reset_tables()
         remove_sentq(key_of(sentq.entries[0]));
     release(sessions);
     unkept_sessions = 0;
+    ending_sessions = 0;
     release(sentq);
     release(actives);
     qv_reset_held_replies();

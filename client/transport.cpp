@@ -156,9 +156,15 @@ void qv_close()
     qv_max_data_value = QV_DEFAULT_PACKET_SIZE - QV_PACKET_OVERHEAD;
     qv_reset_tables();
     qv_reset_idents();
+    qv_forget_registrations();
 }
 
 // --- sending ---
+
+namespace {
+// The cli_ident of the last request sent whole, -1 before the first.
+int last_sent = -1;
+}  // namespace
 
 int qv_send_packet(uint8_t command, uint8_t sub_command, uint16_t session_flags,
                    const unsigned char* data, uint32_t length, RequestCallback cb, intptr_t user)
@@ -241,7 +247,13 @@ int qv_send_packet(uint8_t command, uint8_t sub_command, uint16_t session_flags,
     entry->command_deadline = now + QV_COMMAND_TIMEOUT;
     entry->ack_deadline = now + QV_RESEND_INTERVAL;
     qv_sentq_deadlines_changed(entry);
+    last_sent = cli;
     return 1;
+}
+
+int qv_last_sent_ident()
+{
+    return last_sent;
 }
 
 int qv_resend_packet(SentqEntry* entry)
@@ -470,13 +482,18 @@ void handle_data(unsigned char* packet, size_t length, uint16_t flags, uint16_t 
                  uint16_t srv, uint32_t ip, uint16_t port)
 {
     trace_line("| This is a data packet so ack it and process data.\n");
-    send_control(packet, length, (uint16_t)(flags | QV_FLAG_ACK), "ACK", ip, port);
+    ActiveEntry* e = seq < QV_MAX_REPLY_FRAGMENTS ? find_active(srv) : nullptr;
+    // A copy of a fragment held already is answered only when the server
+    // sent it again (its ACK was lost): a copy the network made was
+    // answered with the first.
+    bool copy = e != nullptr && e->cli_ident == cli && find_data_block(e->data, seq) != nullptr;
+    if (!copy || (flags & QV_FLAG_RETRANSMIT))
+        send_control(packet, length, (uint16_t)(flags | QV_FLAG_ACK), "ACK", ip, port);
 
     if (seq >= QV_MAX_REPLY_FRAGMENTS) {
         trace_line("| Fragment number out of range.  Ignoring data.\n");
         return;
     }
-    ActiveEntry* e = find_active(srv);
     if (e != nullptr) {
         if (e->cli_ident != cli || find_data_block(e->data, seq) != nullptr ||
             (e->last_fragment != 0xFFFF && seq > e->last_fragment)) {
@@ -535,6 +552,7 @@ void handle_data(unsigned char* packet, size_t length, uint16_t flags, uint16_t 
             time_t now = qv_now();
             e->data_deadline = now + QV_COMMAND_TIMEOUT;
             e->fin_deadline = now + QV_RESEND_INTERVAL;
+            e->fin_interval = QV_RESEND_INTERVAL;
             qv_active_deadlines_changed(e);
             trace_line("| Got all the data.  Send a FIN. \n");
             send_control(packet, length, QV_FLAG_FIN, "FIN", ip, port);

@@ -7,6 +7,7 @@
 // prints the print server's tag groups.
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -197,17 +198,18 @@ void startExchange(const std::vector<PrinterNode*>& printers, bool second)
         reportedBefore(p);
     const size_t window = size_t(qv_load_window());
     std::vector<Clock::time_point> sent(printers.size());
-    size_t next = 0, oldest = 0;
+    size_t next = 0;
+    // The registrations sent that were still open when last looked at: a
+    // registration goes out only while fewer than a window are, so a look
+    // costs a window's printers however many have been listed.
+    std::vector<size_t> unanswered;
     // Registrations that still wait for their report and are not given up.
     auto waiting = [&] {
         const auto now = Clock::now();
-        auto open = [&](size_t i) { return !reportArrived(printers[i]) && now - sent[i] < giveUp; };
-        while (oldest < next && !open(oldest))
-            ++oldest;
-        size_t n = 0;
-        for (size_t i = oldest; i < next; ++i)
-            n += open(i) ? 1 : 0;
-        return n;
+        auto closed = [&](size_t i) { return reportArrived(printers[i]) || now - sent[i] >= giveUp; };
+        unanswered.erase(std::remove_if(unanswered.begin(), unanswered.end(), closed),
+                         unanswered.end());
+        return unanswered.size();
     };
     while (next < printers.size()) {
         endReported();
@@ -216,7 +218,8 @@ void startExchange(const std::vector<PrinterNode*>& printers, bool second)
             continue;
         }
         PrinterNode* p = printers[next];
-        sent[next++] = Clock::now();
+        sent[next] = Clock::now();
+        unanswered.push_back(next++);
         if (!reportedBefore(p))
             start_status_monitor(p, listStatusCallback);
     }

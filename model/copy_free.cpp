@@ -6,6 +6,7 @@
 
 #include "model/node_index.h"
 #include "model/nodes.h"
+#include "model/oppanel.h"
 #include "model/trace.h"
 
 namespace {
@@ -428,6 +429,7 @@ void free_panel_node(PanelNode* panel)
 {
     if (!panel)
         return;
+    forget_panel_node(panel);
     free(panel->text.bytes());
     free(panel->attributes);
     free_memory(panel);

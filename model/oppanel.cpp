@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <unistd.h>
@@ -490,11 +491,31 @@ int get_panel_attribute_length(uint16_t type)
 
 // ---- a printer's panel --------------------------------------------------------------
 
+namespace {
+// Every PanelNode made and not freed: few printers have one, so that the
+// panels due for drawing are found without a walk of the printers.
+std::unordered_set<const PanelNode*> madePanels;
+}  // namespace
+
+bool any_panel_to_draw()
+{
+    for (const PanelNode* panel : madePanels)
+        if ((panel->open_on_screen || panel->in_graphical_window) && panel->dirty)
+            return true;
+    return false;
+}
+
+void forget_panel_node(const PanelNode* panel)
+{
+    madePanels.erase(panel);
+}
+
 NodePtr* create_panel_node(uint16_t type)
 {
     PanelNode* panel = static_cast<PanelNode*>(alloc_memory(sizeof(PanelNode)));
     if (!panel)
         return nullptr;
+    madePanels.insert(panel);
     panel->dirty = 1;
     panel->printer_type = type;
     panel->text_length = get_panel_text_length(type);

@@ -106,6 +106,11 @@ int get_panel_attribute_length(uint16_t printer_type);
 // ---- a printer's panel --------------------------------------------------------------
 // A new node "PANEL" (kind 11), not yet a child of any printer.
 NodePtr* create_panel_node(uint16_t printer_type);
+// Whether a panel open on a screen or in a graphical window has changed
+// since it was drawn (a look at the panels made, not at every printer).
+bool any_panel_to_draw();
+// The panel is freed (free_panel_node).
+void forget_panel_node(const PanelNode* panel);
 // Fits a panel made for another printer type to this one: its text and
 // attributes go (the next report brings them in the new type's sizes).
 void set_panel_type(PanelNode* panel, uint16_t printer_type);

@@ -168,8 +168,7 @@ void entryArrived(PrinterNode* printer, uint32_t number, const PrinterEntry& ent
         NodePtr* node = create_status_node(printer);
         status = node ? static_cast<StatusNode*>(node->data) : nullptr;
     }
-    if (status)
-        status->changed = 1;
+    mark_status_changed(status);
     if (!list_holds(shownPrinters(), printer))
         return;
     PanelNode* panel = get_panel_node(printer);

@@ -464,11 +464,23 @@ bool printerListChanged(NodeList* list)
         listRedraw = 0;
         return true;
     }
-    for (int i = 0; list && i <= list->last; ++i) {
+    // Every change of a printer's status is marked (mark_status_changed),
+    // and the look goes round the list from the printer found changed last:
+    // while the rows of many changed printers are drawn, each look passes
+    // over those drawn since the last, not over the whole list.
+    if (!list || !status_changes_pending())
+        return false;
+    static int from = 0;
+    const int n = list->last + 1;
+    for (int k = 0; k < n; ++k) {
+        int i = (from + k) % n;
         StatusNode* status = get_status_node(printer_of(list->items[i]));
-        if (status && status->changed)
+        if (status && status->changed) {
+            from = i;
             return true;
+        }
     }
+    status_changes_drawn();
     return false;
 }
 

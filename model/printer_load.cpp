@@ -16,6 +16,7 @@
 #include "model/host_names.h"
 #include "model/model_hooks.h"
 #include "model/node_index.h"
+#include "model/oppanel.h"
 #include "model/printer_callbacks.h"
 #include "model/printer_lists.h"
 #include "model/printer_records.h"
@@ -489,6 +490,8 @@ int pumpServerEvents(int passes)
 int refreshPrinterScreen(int)
 {
     pumpServerEvents(rows(allPrinters()));
+    if (fullManager())
+        watch_refused_printers();
     if (!requestDone())
         return 0;
     if (printersNode == nullptr)
@@ -496,7 +499,7 @@ int refreshPrinterScreen(int)
     if (currentPanelNode == nullptr)
         currentPanelNode = create_node_ptr(PANEL, nullptr, "CURRENT PANEL");
     NodeList* shown = shownPrinters();
-    for (int i = 0; shown && i <= shown->last; ++i) {
+    for (int i = 0; shown && any_panel_to_draw() && i <= shown->last; ++i) {
         PanelNode* panel = get_panel_node(printer_of(shown->items[i]));
         if (panel && (panel->open_on_screen || panel->in_graphical_window) && panel->dirty &&
             currentPanelNode) {

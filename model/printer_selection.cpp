@@ -31,8 +31,7 @@ bool selected(const unsigned* selection, uint32_t number)
 void show(PrinterNode* printer)
 {
     StatusNode* status = get_status_node(printer);
-    if (status)
-        status->changed = 1;
+    mark_status_changed(status);
     if (!status || !status->registered)
         start_status_monitor(printer, qvCallback);
 }
@@ -73,6 +72,7 @@ void apply_printer_selection(const unsigned* selection)
 {
     if (!listDrawn)
         return;
+    watch_selection_applied();
     NodeList* shown = shownPrinters();
     while (shown && shown->last >= 0)
         pop_node_list(shown);

@@ -20,6 +20,7 @@
 #include "client/status_report.h"
 #include "model/gengui.h"
 #include "model/picture_keys.h"
+#include "model/status_index.h"
 #include "model/trace.h"
 #include "runtime/nls.h"
 
@@ -112,7 +113,8 @@ NodeList* addTable(NodeList* all, const char* name)
 
 NodeList* tableEntries(const char* name)
 {
-    return static_cast<NodeList*>(find_named_data(status_tables(), name));
+    NodePtr* table = find_status_named(status_tables(), name);
+    return table ? static_cast<NodeList*>(table->data) : nullptr;
 }
 
 // The list of tables, made empty on first use; not read yet.
@@ -290,6 +292,7 @@ void reset_status_tables()
         tables = nullptr;
     }
     tablesLoaded = false;
+    reset_status_index();
     free_node_list(scratchErrors);
     free_node_list(scratchOthers);
     scratchErrors = scratchOthers = nullptr;
@@ -306,8 +309,8 @@ NodePtr* findStatusNode(const char* key, unsigned model_class)
         model_class = 7;
     char name[32];
     snprintf(name, sizeof name, "Printer#%u", model_class);
-    NodePtr* node = find_named_node(tableEntries(name), key);
-    return node ? node : find_named_node(tableEntries("NORMAL"), key);
+    NodePtr* node = find_status_named(tableEntries(name), key);
+    return node ? node : find_status_named(tableEntries("NORMAL"), key);
 }
 
 }  // namespace
@@ -651,7 +654,7 @@ void apply_status_report(PrinterNode* printer, const StatusReport* report)
         }
         return;
     }
-    status->changed = 1;
+    mark_status_changed(status);
     switch (report->kind) {
     case STATUS_KIND_DOWN:
         if (traces)
@@ -731,6 +734,29 @@ int status_severity(const StatusNode* status)
     if (status->shown)
         return status->shown->error_flag;
     return status->alert_text ? 0 : -1;
+}
+
+namespace {
+// Printers are made changed: the first look goes over them.
+bool anyChanged = true;
+}  // namespace
+
+void mark_status_changed(StatusNode* status)
+{
+    if (!status)
+        return;
+    status->changed = 1;
+    anyChanged = true;
+}
+
+bool status_changes_pending()
+{
+    return anyChanged;
+}
+
+void status_changes_drawn()
+{
+    anyChanged = false;
 }
 
 bool status_watched(const StatusNode* status)

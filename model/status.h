@@ -3,6 +3,7 @@
 // and supply levels.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "model/nodes.h"
@@ -53,6 +54,12 @@ OutsideRef status_text(const StatusNode* status);
 // printer on view while the client library has kept sessions to spare; a
 // printer past them has no status to show, neither an error nor "Down".
 bool status_watched(const StatusNode* status);
+// A printer's status changed (its changed byte set): the printer lists are
+// drawn again. status_changes_pending tells whether any may have changed
+// since a look over the printers found none changed (status_changes_drawn).
+void mark_status_changed(StatusNode* status);
+bool status_changes_pending();
+void status_changes_drawn();
 // The severity the printer lists mark and order by: 0 for a status not
 // watched, else status_severity.
 int shown_status_severity(const StatusNode* status);
@@ -76,6 +83,17 @@ void set_status_states(const StatusState* items, int n, NodeList* printers);
 // callback is the printer lists' status callback).
 void start_status_monitor(PrinterNode* printer, RequestCallback callback);
 void stop_status_monitor(PrinterNode* printer, RequestCallback callback);
+// The full managers' printers on view whose registration was refused for
+// room (the registrations the library keeps, or request numbers held by
+// registrations still ending) are asked for again, a window at a time, as
+// room comes free: called after the server's datagrams are taken in and
+// after the timer passes. Once no registration is ending and printers on
+// view are still unwatched, the user is told how many, once after each
+// choice of printers (watch_selection_applied).
+void watch_refused_printers();
+void watch_selection_applied();
+// Printers waiting for room (tests).
+size_t refused_printers();
 
 // The printer's child of that kind, or null.
 StatusNode* get_status_node(const PrinterNode* printer);

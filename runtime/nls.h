@@ -24,7 +24,7 @@ enum MessageKind : int {
 constexpr int NLS_FIRST = 1;
 constexpr int NLS_LAST = 2902;
 // Messages the suite added once 4..2901 were all taken: 2903 to this.
-constexpr int NLS_HIGHEST = 2972;
+constexpr int NLS_HIGHEST = 2973;
 constexpr int NLS_SLOTS = NLS_HIGHEST + 1;
 constexpr int NLS_FORMAT_BUFFER = 8192;
 constexpr int NLS_SPRINT_BUFFER = 1024;

@@ -8,7 +8,12 @@ its floor, the same 1,000 entries asked one after the other, with the
 resends of both sides and the datagrams the client's socket dropped (and,
 for comparison, the load with every request sent at once); and the cost
 of a pass of the timers with 1,000 to 30,000 replies under way and nothing
-due, which stays flat when a pass looks only at what is due. Prints
+due, which stays flat when a pass looks only at what is due; and
+`lsvntprt -s` over BENCH_LIST_PRINTERS (100,000) printers with every
+registration under a status stream (a report a second each) against the
+same list without it: its seconds, its processor time and the reports the
+stand-in sent, and the processor time per report of each, which stays flat
+when a report finds its printer and its status entries by key. Prints
 figures; never fails."""
 import json
 import os
@@ -25,6 +30,8 @@ STANDIN = os.path.join(SRC, "tests/standins/corvaned.py")
 N = int(os.environ.get("BENCH_EXCHANGES", "2000"))
 ENTRY = "1:10.1.0.5:1"
 PRINTERS = 1000
+LIST_PRINTERS = int(os.environ.get("BENCH_LIST_PRINTERS", "100000"))
+BIN = "/usr/corvane/bin"
 
 
 def figures(line):
@@ -89,7 +96,43 @@ def timer_passes():
         print("timer passes: %s" % out.strip())
 
 
+def lister_run(stream):
+    """lsvntprt -s over LIST_PRINTERS printers, under a status stream or
+    not: (seconds, processor seconds, reports the stand-in sent, status)."""
+    empty = "/tmp/no-printers.json"
+    with open(empty, "w") as f:
+        json.dump({"printers": []}, f)
+    knobs = ["--stream", "--update-interval", "1"] if stream else ["--update-interval", "3600"]
+    p, stats = standin("--fixture", empty, "--generate-printers", str(LIST_PRINTERS), *knobs)
+    start = time.monotonic()
+    # The lister's own processor time (wait4), not the stand-in's.
+    lister = subprocess.Popen([f"{BIN}/lsvntprt", "-s", "-S", "127.0.0.1"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, code, usage = os.wait4(lister.pid, 0)
+    lister.returncode = os.waitstatus_to_exitcode(code)
+    seconds = time.monotonic() - start
+    server = stop(p, stats)
+    cpu = usage.ru_utime + usage.ru_stime
+    return seconds, cpu, int(server.get("reports", 0)), lister.returncode
+
+
+def lister_figures():
+    rows = {}
+    for stream in (False, True):
+        rows[stream] = lister_run(stream)
+        seconds, cpu, reports, status = rows[stream]
+        print("lsvntprt -s, %d printers, %s: %.1f s, processor %.1f s,"
+              " %d reports, %.3f ms a report, status %s"
+              % (LIST_PRINTERS, "under a status stream" if stream else "without a stream",
+                 seconds, cpu, reports, 1000 * cpu / max(reports, 1), status))
+    (s0, c0, r0, _), (s1, c1, r1, _) = rows[False], rows[True]
+    if r0 and r1 and c0 > 0:
+        print("under a stream against without: %.2fx the seconds, processor time a report"
+              " %.2fx" % (s1 / s0, (c1 / r1) / (c0 / r0)))
+
+
 def main():
+    lister_figures()
     timer_passes()
     standin_proc, stats = standin("--generate-printers", "1000")
     try:

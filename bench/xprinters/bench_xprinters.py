@@ -21,9 +21,15 @@
   - with the list drawn, at each size (BENCH_RESPONSE_PRINTERS, 1,000,
     5,000 and 10,000 by default), the seconds from a status report to the
     drawn row of the first printer in sight (every printer changing with
-    it, median of BENCH_RESPONSE_ROUNDS), and from View Printers with every
+    it, median of BENCH_RESPONSE_ROUNDS), from that change of every printer
+    at once to every row drawn with it (per printer, as a ratio to the
+    first size's: flat when the cost per printer is), and from View Printers with every
     printer chosen to every row drawn again, each beside its figure at the
     first size as a ratio;
+  - at BENCH_REWATCH_PRINTERS (20,000 and 40,000), the seconds from View
+    Printers widening a list narrowed to three a moment before back to
+    every printer, to every printer watched again (up to the 32,768
+    registrations kept);
   - what the X server spends on the font sets of the resource file's face
     under C.UTF-8: its processor time, and the seconds, of XCreateFontSet of
     the first font set (the fonts the server has at the face's size) and of
@@ -45,7 +51,7 @@ sys.path.insert(0, os.path.join(SRC, "tests/lib"))
 sys.path.insert(0, os.path.join(SRC, "tests/e2e/xprinters"))
 from xharness import XServer  # noqa: E402
 from xprinters import (click_anew, in_sight, list_clip, list_drawn, menu_shell,  # noqa: E402
-                       printers, row_texts)
+                       printers, row_texts, rows_traced)
 
 STANDIN = os.path.join(SRC, "tests/standins/corvaned.py")
 LOADBENCH = os.path.join(BUILD, "bench/printers/loadbench")
@@ -58,6 +64,9 @@ STREAM_PRINTERS = 1000
 RESPONSE_SIZES = [int(n) for n in
                   os.environ.get("BENCH_RESPONSE_PRINTERS", "1000,5000,10000").split(",")]
 RESPONSE_ROUNDS = int(os.environ.get("BENCH_RESPONSE_ROUNDS", "3"))
+REWATCH_SIZES = [int(n) for n in
+                 os.environ.get("BENCH_REWATCH_PRINTERS", "20000,40000").split(",") if n]
+KEPT_SESSIONS = 32768
 LOCALES = [name for name in os.environ.get("BENCH_LOCALE", "C,C.UTF-8").split(",") if name]
 ENV = dict(os.environ, LANG="C", LC_CTYPE="C", ASAN_OPTIONS="detect_leaks=0")
 ENV.pop("DISPLAY", None)
@@ -228,13 +237,24 @@ def responses(n):
         if number is None or not in_sight(app):
             print("printers=%d: the list was not drawn" % n)
             return None, None
-        reports = []
+        reports, everyRow = [], []
         for _ in range(RESPONSE_ROUNDS):
-            traces.more()
+            traces.quiet()
+            start = time.monotonic()
             server.p.send_signal(10)
             server.p.stdout.readline()  # "corvaned: step N": the reports are out
             row = "printer row updated %s: " % number
-            reports.append(traces.until(lambda text: row in text))
+            seen = {"first": None, "rows": 0}
+
+            def first_and_all(text):
+                if seen["first"] is None and row in text:
+                    seen["first"] = time.monotonic() - start
+                seen["rows"] += text.count("printer row updated ")
+                return seen["first"] is not None and seen["rows"] >= n
+            every = traces.until(first_and_all, start=start)
+            reports.append(seen["first"])
+            everyRow.append(every)
+        ALL_CHANGING[n] = (statistics.median(everyRow) if None not in everyRow else None)
         click_anew(x, row_texts(x, win)[0].window, 5, 5)
         x.choose_menu(win, 2, 2)
         d = x.wait_window(instance="printerSelection_popup", app=app)
@@ -256,11 +276,25 @@ def responses(n):
         return (statistics.median(drawn) if len(drawn) == len(reports) else None), view
 
 
+# Seconds from a status change of every printer at once to every row drawn
+# with it, by size (median of the rounds).
+ALL_CHANGING = {}
+
+
 def response_figures():
     """The response figures at each size, beside the first size's."""
     base = None
     for n in RESPONSE_SIZES:
         report, view = responses(n)
+        every = ALL_CHANGING.get(n)
+        first_every = ALL_CHANGING.get(RESPONSE_SIZES[0])
+        if every is None or not first_every:
+            print("printers=%d: every printer changing at once: not every row was drawn" % n)
+        else:
+            print("printers=%d: every printer changing at once to every row drawn %.3f s"
+                  " (%.2fx the %d printers' figure; per printer %.2fx)"
+                  % (n, every, every / first_every, RESPONSE_SIZES[0],
+                     (every / n) / (first_every / RESPONSE_SIZES[0])))
         if base is None:
             base = (report, view)
 
@@ -273,6 +307,63 @@ def response_figures():
             return "%.3f s" % value
         print("printers=%d: status report to its drawn row %s; View Printers (every printer)"
               " to every row drawn %s" % (n, shown(report, base[0]), shown(view, base[1])))
+
+
+def view_printers(x, win, app, keys):
+    """View Printers from the first row in sight: the dialog's keys, then
+    Return; the number of rows traced before the Return."""
+    click_anew(x, row_texts(x, win)[0].window, 5, 5)
+    x.choose_menu(win, 2, 2)
+    d = x.wait_window(instance="printerSelection_popup", app=app)
+    items = [w for w in x.widgets(d) if w.path.endswith(".ItemsList")][0]
+    click_anew(x, items.window, 20, 8)
+    before = len(rows_traced(app))
+    x.key(d, *keys, "Return")
+    return before
+
+
+def rewatch(n):
+    """Seconds from View Printers widening a list narrowed to three a
+    moment before back to every printer, to every row drawn again with as
+    many printers watched as before (n, or the registrations kept); None
+    past 15 minutes."""
+    watched = min(n, KEPT_SESSIONS)
+    with Standin(n, "--update-interval", "3600") as _, XServer() as x:
+        app = x.start(["/usr/corvane/bin/corvane", "-S", "127.0.0.1", "-debug:1"])
+        win = x.wait_window(name="Corvane", instance="shellWindow", app=app, timeout=120)
+        start = time.monotonic()
+        while time.monotonic() - start < 1800 and app.running():
+            last = {number: line for _, number, _, line in rows_traced(app)}
+            if in_sight(app) and sum(1 for line in last.values()
+                                     if line[53:].strip() == "Ready") >= watched:
+                break
+            time.sleep(1)
+        view_printers(x, win, app, ("shift+Down", "shift+Down"))
+        while in_sight(app) is None or in_sight(app)[2] != 3:
+            time.sleep(0.1)
+        before = view_printers(x, win, app, ("ctrl+slash",))
+        start = time.monotonic()
+        while time.monotonic() - start < 900 and app.running():
+            rows = {}
+            for _, number, _, line in rows_traced(app)[before:]:
+                rows[number] = line
+            if len(rows) == n and sum(1 for line in rows.values()
+                                      if line[53:].strip() == "Ready") == watched:
+                seconds = time.monotonic() - start
+                break
+            time.sleep(0.5)
+        else:
+            seconds = None
+        app.stop()
+        return seconds
+
+
+def rewatch_figures():
+    for n in REWATCH_SIZES:
+        seconds = rewatch(n)
+        print("printers=%d: View Printers narrowed to 3 and widened back at once: %s"
+              % (n, "every printer watched again after %.1f s" % seconds if seconds is not None
+                 else "not every printer watched again within 15 minutes"))
 
 
 def font_sets():
@@ -320,6 +411,7 @@ def spread(values):
 def main():
     print("the manager's character types: %s (BENCH_LOCALE)" % ", ".join(LOCALES))
     response_figures()
+    rewatch_figures()
     font_sets()
     for n in SIZES:
         ratios = {locale: [] for locale in LOCALES}

@@ -572,13 +572,20 @@ class Server:
         self.registrations = Registrations()
         self.next_sweep = time.monotonic() + 1
         self.scheduled = []       # (due, function): delayed requests
+        # When the replies are next looked over for resends, the soonest an
+        # update of a registration is due, and the steps every registration
+        # has taken (timers).
+        self.next_resend_pass = 0
+        self.next_update = 0
+        self.steps_passed = 0
         self.held = []            # (step, function): requests held until a step after it
         self.errors_used = {}     # (pair, printer id) -> errors sent
         self.dropped_once = set()  # pairs whose first reply lost its first transmission
         self.next_ping = time.monotonic() + self.interval(args.ping_interval) if args.ping_interval else None
         # Datagrams received, those the client sent again, and reply
         # fragments sent again (--stats).
-        self.stats = {"received": 0, "retransmitted": 0, "resent": 0}
+        # Status reports sent (a registration's first and its updates).
+        self.stats = {"received": 0, "retransmitted": 0, "resent": 0, "reports": 0}
 
     def interval(self, seconds):
         return seconds / self.scale
@@ -981,10 +988,12 @@ class Server:
         if self.args.stream and kind == "status" and len(set(updates)) == 1:
             updates = updates[:1] + [encode_status({"kind": 1, "code": 16})]
         command, sub, data = updates[0]
+        self.stats["reports"] += kind == "status"
         self.reply(addr, cli, command, sub, data)
+        due = time.monotonic() + self.interval(self.args.update_interval)
         self.registrations.add({"addr": addr, "cli": cli, "kind": kind, "printer": address,
-                                "updates": updates, "next": 1, "step": self.steps,
-                                "due": time.monotonic() + self.interval(self.args.update_interval)})
+                                "updates": updates, "next": 1, "step": self.steps, "due": due})
+        self.next_update = min(self.next_update, due)
 
     def unregister(self, addr, cli, kind, address, command, sub):
         found = self.registrations.take(addr, kind, address)
@@ -1092,6 +1101,35 @@ class Server:
         self.held = [x for x in self.held if x[0] >= steps]
         for _, function in due:
             function()
+        # The replies not taken whole yet and the registrations are looked
+        # over only when something of them can be due: a pass over tens of
+        # thousands of each at every tick would leave no time for them.
+        if now >= self.next_resend_pass:
+            self.next_resend_pass = now + min(self.interval(self.args.resend), 1.0) / 4
+            self.resend_pass(now)
+        if self.registrations_due(now):
+            self.update_pass(now)
+        if self.next_ping is not None and now >= self.next_ping:
+            self.next_ping = now + self.interval(self.args.ping_interval)
+            for addr in list(self.clients):
+                self.sendto(HEADER.pack(0xBA, 11, PING, 0, 0, 0, 0, 6, 8), addr)
+        if now >= self.next_sweep:
+            self.next_sweep = now + 1
+            # Oldest first: the sweep ends at the first request still remembered.
+            order = self.completed_order
+            while order and now - order[0][0] > self.args.remember:
+                t, key = order.popleft()
+                if self.completed.get(key) == t:
+                    del self.completed[key]
+
+    def registrations_due(self, now):
+        """Whether a registration may have an update due: a step signalled
+        that some have not taken yet, or the soonest due time passed."""
+        if self.args.update_on_signal:
+            return self.steps > self.steps_passed
+        return now >= self.next_update
+
+    def resend_pass(self, now):
         resend = self.interval(self.args.resend)
         give_up = self.args.give_up
         for srv, msg in list(self.outgoing.items()):
@@ -1111,6 +1149,11 @@ class Server:
                         struct.pack_into(">H", f, 3, struct.unpack_from(">H", f, 3)[0] | RETRANSMIT)
                         self.stats["resent"] += 1
                         self.sendto(bytes(f), msg.addr)
+
+    def update_pass(self, now):
+        steps = self.steps   # (the signal handler counts on meanwhile)
+        behind = False
+        self.next_update = now + self.interval(self.args.update_interval)
         for g in self.registrations.updating():
             if self.args.stream and g["kind"] == "status" and g["next"] >= len(g["updates"]):
                 g["next"] = 0
@@ -1118,27 +1161,20 @@ class Server:
                 self.registrations.retire(g)
                 continue
             if self.args.update_on_signal:
-                if g["step"] >= self.steps:
+                if g["step"] >= steps:
                     continue
                 g["step"] += 1
+                behind = behind or g["step"] < steps
             elif now < g["due"]:
+                self.next_update = min(self.next_update, g["due"])
                 continue
             command, sub, data = g["updates"][g["next"]]
             g["next"] += 1
             g["due"] = now + self.interval(self.args.update_interval)
+            self.stats["reports"] += g["kind"] == "status"
             self.reply(g["addr"], g["cli"], command, sub, data, unsolicited=True)
-        if self.next_ping is not None and now >= self.next_ping:
-            self.next_ping = now + self.interval(self.args.ping_interval)
-            for addr in list(self.clients):
-                self.sendto(HEADER.pack(0xBA, 11, PING, 0, 0, 0, 0, 6, 8), addr)
-        if now >= self.next_sweep:
-            self.next_sweep = now + 1
-            # Oldest first: the sweep ends at the first request still remembered.
-            order = self.completed_order
-            while order and now - order[0][0] > self.args.remember:
-                t, key = order.popleft()
-                if self.completed.get(key) == t:
-                    del self.completed[key]
+        # Registrations two or more steps behind take one more next pass.
+        self.steps_passed = steps - 1 if behind else steps
 
     def run(self):
         print("corvaned: ready %d" % self.sock.getsockname()[1], flush=True)

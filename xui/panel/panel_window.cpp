@@ -118,8 +118,7 @@ static void close_panel_window(PrinterNode* printer, PanelNode* panel, Widget sh
     }
     // The row's button as it is now: rows are made anew after a rename.
     set_pressed_look(printer_panel_button(printer), 0);
-    if (StatusNode* status = get_status_node(printer))
-        status->changed = 1;
+    mark_status_changed(get_status_node(printer));
 }
 
 void closePanelWindow(NodePtr* row)

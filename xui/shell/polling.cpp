@@ -9,6 +9,7 @@
 #include "client/qvapi.h"
 #include "client/trace.h"
 #include "model/printer_load.h"
+#include "model/status.h"
 #include "runtime/command_table.h"
 #include "runtime/trace_file.h"
 #include "xui/printer/printer_rows.h"
@@ -127,6 +128,8 @@ void pollServer(int data, unsigned long)
     // what is due and names its next deadline.
     uint32_t ms = 0;
     qv_next_timeout_ms(&ms);
+    // Time-outs may have ended registrations: room for refused printers.
+    watch_refused_printers();
     const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     if (ms == 0) {
         trace("%d:Time out turned off\n", pollCount);

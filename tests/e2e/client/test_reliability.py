@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Client library end to end: replies split into fragments, reordered and
-duplicated; unacknowledged requests resent with RETRANSMIT every 3 s (real
-time); a FIN without DONE resent; a request without reply ending with
+duplicated (each fragment acknowledged once); unacknowledged requests
+resent with RETRANSMIT every 3 s (real time); a FIN without DONE resent; a request without reply ending with
 "Transmit timeout" after 180 s of a sped-up clock; replies sent three
 times, cut after their first fragment or finished early with a DONE;
 server PINGs answered."""
@@ -22,11 +22,12 @@ for reorder in ("reverse", "shuffle"):
         c.check(f"{reorder} tables empty", "tables: session=0 sentq=0 active=0" in r.out, r.out)
         log = s.datagrams()
         acks = [d for d in log if d.get("flags", 0) & ACK and d["command"] == 1 and d["sub"] == 8]
-        # Every fragment is acknowledged, duplicates too; the entry is
-        # several fragments long.
+        # Every fragment is acknowledged once: the network's copies are not
+        # answered again (the stand-in's copies carry no RETRANSMIT); the
+        # entry is several fragments long.
         seqs = sorted({d["seq"] for d in acks})
         c.check(f"{reorder} several fragments", len(seqs) >= 4, seqs)
-        c.equal(f"{reorder} fragments acknowledged twice", len(acks), 2 * len(seqs))
+        c.equal(f"{reorder} fragments acknowledged once", len(acks), len(seqs))
         fins = [d for d in log if d.get("flags") == FIN and d["command"] == 1 and d["sub"] == 8]
         c.equal(f"{reorder} one FIN for the entry", len(fins), 1)
 
@@ -41,7 +42,8 @@ with Standin("--withhold-acks", "2") as s:
     gaps = [b["t"] - a["t"] for a, b in zip(sends, sends[1:])]
     c.check("resent every 3 s", all(1.9 <= g <= 4.0 for g in gaps), gaps)
 
-# A FIN without DONE is resent (library time sped up 10 times: every 0.3 s).
+# A FIN without DONE is resent (library time sped up 10 times: after 0.3 s,
+# then twice as long each time).
 with Standin("--withhold-done", "2") as s:
     r = driver("-x", 10, "entry", ENTRY)
     c.result("withheld done status", r, rc=0)

@@ -191,19 +191,26 @@ TEST_F(TransportTest, ReplyFragmentsOutOfOrderAndTwiceAreJoinedOnce)
     server->send(packet(QV_FLAG_CONTINUE | QV_FLAG_RETRANSMIT, 1, cli, 12, 1, 9, {'B'}));
     pump(6);
     std::vector<Datagram> got = server->drain();
-    ASSERT_EQ(got.size(), 5u);   // four ACKs and one FIN
+    // Three ACKs (the network's copy of fragment 0 is not answered again,
+    // the server's resend of a fragment is) and one FIN.
+    ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[0].flags(), QV_FLAG_ACK);
     EXPECT_EQ(got[1].flags(), QV_FLAG_ACK | QV_FLAG_CONTINUE);
-    EXPECT_EQ(got[2].flags(), QV_FLAG_ACK | QV_FLAG_CONTINUE);
-    EXPECT_EQ(got[3].flags(), QV_FLAG_ACK | QV_FLAG_CONTINUE | QV_FLAG_RETRANSMIT);
-    EXPECT_EQ(got[4].flags(), QV_FLAG_FIN);
-    EXPECT_EQ(got[4].seq(), 1);   // built from the fragment that completed the reply
+    EXPECT_EQ(got[2].flags(), QV_FLAG_ACK | QV_FLAG_CONTINUE | QV_FLAG_RETRANSMIT);
+    EXPECT_EQ(got[3].flags(), QV_FLAG_FIN);
+    EXPECT_EQ(got[3].seq(), 1);   // built from the fragment that completed the reply
     for (const Datagram& g : got) {
         EXPECT_EQ(g.bytes.size(), 18u);
         EXPECT_EQ(g.srv(), 12);
     }
     EXPECT_EQ(sentq_count(), 0);   // the first reply fragment ended the Sentq entry
     EXPECT_TRUE(calls.empty());
+    // A copy the server sends again of a fragment held is answered.
+    server->send(packet(QV_FLAG_CONTINUE | QV_FLAG_RETRANSMIT, 0, cli, 12, 1, 9, {'A'}));
+    pump(2);
+    got = server->drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].flags(), QV_FLAG_ACK | QV_FLAG_CONTINUE | QV_FLAG_RETRANSMIT);
     server->send(packet(QV_FLAG_DONE, 0, cli, 12, 1, 9));
     server->send(packet(QV_FLAG_DONE, 0, cli, 12, 1, 9));
     pump(3);
@@ -366,7 +373,8 @@ TEST_F(TransportTest, FinIsResentUntilDoneAndTheReplyTimesOut)
     pump(2);
     std::vector<Datagram> got = server->drain();
     ASSERT_EQ(got.size(), 2u);   // ACK, FIN
-    int fins = 0;
+    // Sent again after 3 s, then after twice as long each time up to 24 s.
+    std::vector<int> fins;
     for (int s = 1; s <= 179; ++s) {
         fake_now += 1;
         qv_next_timeout_ms(nullptr);
@@ -374,11 +382,10 @@ TEST_F(TransportTest, FinIsResentUntilDoneAndTheReplyTimesOut)
             EXPECT_EQ(d.flags(), QV_FLAG_FIN);
             EXPECT_EQ(d.length_field(), 11);
             EXPECT_EQ(d.srv(), 40);
-            EXPECT_EQ(s % 3, 0) << s;
-            ++fins;
+            fins.push_back(s);
         }
     }
-    EXPECT_EQ(fins, 59);
+    EXPECT_EQ(fins, (std::vector<int>{3, 9, 21, 45, 69, 93, 117, 141, 165}));
     EXPECT_TRUE(calls.empty());
     fake_now += 1;
     qv_next_timeout_ms(nullptr);

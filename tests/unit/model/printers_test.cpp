@@ -421,7 +421,7 @@ TEST_F(PrintersTest, SortingAndLines)
 
     EXPECT_TRUE(printerListChanged(shownPrinters()));   // the first call always
     EXPECT_FALSE(printerListChanged(shownPrinters()));
-    get_status_node(a)->changed = 1;
+    mark_status_changed(get_status_node(a));
     EXPECT_TRUE(printerListChanged(shownPrinters()));
     free(printerLineText(a));
     EXPECT_FALSE(printerListChanged(shownPrinters()));

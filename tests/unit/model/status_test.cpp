@@ -12,6 +12,7 @@
 #include "client/status_report.h"
 #include "model/gengui.h"
 #include "model/status.h"
+#include "model/status_index.h"
 #include "runtime/nls.h"
 #include "tests/unit/model/support.h"
 
@@ -536,6 +537,44 @@ TEST_F(StatusTest, SupplyNames)
 }  // namespace
 
 namespace {
+
+// The keyed lookup finds what a walk of the tables in order finds: the
+// printer type's table first, then "NORMAL", the first entry of a key; it
+// keeps up with entries appended later without being made again.
+TEST_F(StatusTest, KeyedLookupFindsWhatTheWalkFinds)
+{
+    auto walked = [](const char* key, unsigned model) -> StatusEntry* {
+        char name[32];
+        snprintf(name, sizeof name, "Printer#%u", model == 251 ? 7 : model);
+        for (const char* t : {static_cast<const char*>(name), "NORMAL"})
+            if (void* found = find_named_data(table(t), key))
+                return static_cast<StatusEntry*>(found);
+        return nullptr;
+    };
+    NodeList* normal = table("NORMAL");
+    std::vector<std::string> every = keys(normal);
+    every.insert(every.end(), {"R99", "", "R", "R55", "LAST"});
+    for (unsigned model : {7u, 15u, 251u, 3000u})
+        for (const std::string& key : every)
+            EXPECT_EQ(find_status_entry(key.c_str(), model), walked(key.c_str(), model))
+                << key << " model " << model;
+
+    const unsigned long builds = status_index_builds();
+    // Appended after the tables were looked up: a second "R5" (the first
+    // stays the one found) and a new key.
+    for (const char* line : {"R5 1 1 0 0", "R77 1 1 0 0"})
+        ASSERT_EQ(append_node_list(normal, parse_status_entry(line, "later", "l")), 0);
+    EXPECT_STREQ(find_status_entry("R5", 15)->text1.bytes(), "Ready");
+    ASSERT_NE(find_status_entry("R77", 15), nullptr);
+    EXPECT_STREQ(find_status_entry("R77", 15)->text1.bytes(), "later");
+    EXPECT_EQ(status_index_builds(), builds);
+
+    // Tables made again are looked up anew.
+    reset_status_tables();
+    load_status_tables();
+    EXPECT_EQ(find_status_entry("R77", 15), nullptr);
+    EXPECT_STREQ(find_status_entry("R5", 7)->text1.bytes(), "Type 7 ready");
+}
 
 void statusCallback(void*, intptr_t) {}
 

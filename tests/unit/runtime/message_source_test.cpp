@@ -27,7 +27,7 @@ const std::vector<ModuleInfo> expectedModules = {
     {"DIGmsg", 22, 136, 157},  {"DSPmsg", 19, 158, 2560},   {"FORmsg", 25, 174, 198},
     {"GENmsg", 294, 199, 2972}, {"HLPmsg", 5, 2457, 2461},  {"LDDmsg", 44, 441, 2372},
     {"VNTmsg", 110, 484, 2963}, {"MUPDLmsg", 13, 570, 2865}, {"QVmsg", 293, 582, 2857},
-    {"QVDmsg", 50, 602, 2946},  {"QVWEBmsg", 9, 759, 767},   {"NPSmsg", 78, 782, 2772},
+    {"QVDmsg", 51, 602, 2973},  {"QVWEBmsg", 9, 759, 767},   {"NPSmsg", 78, 782, 2772},
     {"OPmsg", 0, 0, 0},        {"PADMmsg", 0, 0, 0},        {"PDDmsg", 602, 805, 2900},
     {"QSmsg", 62, 1302, 2370}, {"RESmsg", 149, 1363, 2456}, {"SCRmsg", 41, 1507, 1547},
     {"KARMmsg", 133, 1548, 2441}, {"STAmsg", 589, 1676, 2856}, {"TDDmsg", 185, 781, 2680},
@@ -80,7 +80,7 @@ TEST(MessageSource, ModulesCountsAndRanges)
         EXPECT_EQ(lo, want.lowest) << name;
         EXPECT_EQ(hi, want.highest) << name;
     }
-    EXPECT_EQ(total, 2946u);
+    EXPECT_EQ(total, 2947u);
 }
 
 TEST(MessageSource, NamesAndNumbersUniqueAndTextsPresent)
