@@ -123,6 +123,7 @@ def at_once(runs):
 # out after the end of the job.
 RESET = ["--drop-after-bytes", "30025"]
 UNREAD = ["--close-unread-after-bytes", "300000", "--pause-before-close", "0.5"]
+PAUSE_LONG = ["--pause-after-bytes", "100000", "--pause-seconds", "8", "--rcvbuf", "65536"]
 sender_cases = [
     # label, program, stand-in options, job, stall, runs, lost
     ("netsend: reset after 30,025 bytes", "netsend", RESET, SMALL, False, 4, True),
@@ -142,6 +143,11 @@ sender_cases = [
     ("filter: closed with bytes unread", "filter", UNREAD, HUGE, False, 4, True),
     ("filter: a print server that pauses", "filter", ["--pause-after-bytes", "100000"], SMALL, False, 1,
      False),
+    # A printer that stops reading for longer than any closing wait (paper
+    # out) once the job's input ended, the rest of the job still in the
+    # connection's buffers: waited for, never cut.
+    ("netsend: a print server that pauses 8 s", "netsend", PAUSE_LONG, SMALL, False, 1, False),
+    ("filter: a print server that pauses 8 s", "filter", PAUSE_LONG, SMALL, False, 1, False),
 ]
 runs = [(f"{label} #{i + 1}", sender, next(slots), program, sopts, data, stall)
         for label, program, sopts, data, stall, n, _ in sender_cases for i in range(n)]
