@@ -13,8 +13,9 @@ well over 5 seconds after its input ended) gets the whole job and status 0,
 and so does one that answers at the job's end and closes in order. One that
 takes nothing for hours (at the job's end or in its middle), or refuses the
 connection for hours, is waited for and named in a notice, and gets the
-whole job once it reads on or is there; a signal that stops a job leaves a
-line in the log and on standard error. Each run has
+whole job once it reads on or is there; one that vanishes meanwhile is
+lost by TCP's own time-out; a signal that stops a job leaves a line in the
+log and on standard error. Each run has
 its own print server and ports; the runs of a table run at once, racy rows
 several times."""
 import concurrent.futures
@@ -416,4 +417,38 @@ for name, r in results.items():
             c.check(f"{name}: the log says the signal ended the job", re.search(r"TERM|[Ss]ignal", said),
                     said[-1000:])
             c.check(f"{name}: standard error says so", re.search(r"TERM|[Ss]ignal", r["err"]), r["err"][-500:])
+
+
+# --- A print server that vanishes while it takes nothing: the loopback
+# taken down, so that nothing answers the program's probes, TCP's own
+# time-out (its retries cut to 3 in this test's network namespace) is the
+# verdict: the job lost.
+def vanished(k, program):
+    ps = stand_in(k, "--stop-after-bytes", "100000", "--rcvbuf", "65536")
+    log = f"/tmp/vanished{k}.log"
+    p = subprocess.Popen(argv(program, k, log), stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, env=dict(os.environ, LANG="C"))
+    threading.Thread(target=lambda: (p.stdin.write(JOB), p.stdin.close()), daemon=True).start()
+    stopped = ps.wait_for(lambda: ps.events("stop-cue"), timeout=60)
+    subprocess.run(["ip", "link", "set", "lo", "down"], check=True)
+    try:
+        rc = p.wait(timeout=bound(120))
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.wait()
+        rc = "hung"
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+    ps.stop()
+    return {"rc": rc, "stopped": stopped, "log": read_text(log) or ""}
+
+
+with open("/proc/sys/net/ipv4/tcp_retries2", "w") as f:
+    f.write("3")
+for k, program in enumerate(("netsend", "filter"), next(slots)):
+    name = f"{program}: a print server that vanishes while it takes nothing"
+    with c.case(name):
+        r = vanished(k, program)
+        c.check(f"{name}: the print server stopped", r["stopped"])
+        c.equal(f"{name}: status", r["rc"], 1)
+        c.check(f"{name}: the lost connection told", LOST in r["log"], r["log"][-1500:])
 c.report()
