@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -108,9 +109,13 @@ int backend_copy(BackendDevice& d, size_t block)
     std::vector<char> buf(block);
     set_nonblocking(d.fd, true);
     for (;;) {
+        // The wait for input ends on a signal that came since the last look.
+        struct pollfd p = {d.in_fd, POLLIN, 0};
+        if (wait_poll(&p, 1, -1) < 0 && errno == EINTR)
+            check_signals();
         check_signals();
         ssize_t n = read(d.in_fd, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n < 0) {
             std::perror(d.program);
@@ -172,7 +177,11 @@ int backend_open(BackendDevice& d, const std::string& file)
         }
         d.in_fd = in.release();
     }
-    d.fd = open(d.path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    // An open that waits for the device ends on a caught signal as every
+    // other wait does: the interrupt messages and the status of a job not
+    // printed.
+    while ((d.fd = open(d.path, O_WRONLY | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR)
+        check_signals();
     if (d.fd < 0) {
         NLSFPrint(stderr, msg::CATScantopen, d.program, d.path);
         return -1;
@@ -193,6 +202,9 @@ int backend_run(BackendDevice& d, size_t block)
     int status = backend_copy(d, block);
     if (backend_finish(d) != 0)
         return -1;
+    // A signal that came as the input ended (a spooler signals the whole
+    // process group) is not dropped.
+    check_signals();
     return status;
 }
 

@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "printpath/common/delivery.h"
 #include "printpath/common/notice.h"
 #include "printpath/common/program.h"
 #include "printpath/common/settings.h"
@@ -56,6 +57,23 @@ int read_exact(int fd, uint8_t* buf, size_t len, int seconds)
         got += (size_t)n;
     }
     return 0;
+}
+
+// The wait for a print server that refuses or does not answer the data
+// connection: it runs over every try (and every port a connection is
+// tried on) until one connects, and is told at set times.
+WaitNotices& connect_wait()
+{
+    static WaitNotices wait(msg::CATSconnectwaiting);
+    return wait;
+}
+bool connect_waiting = false;
+
+// A connection not made: -1 with the error in errno.
+int refused(int err)
+{
+    errno = err;
+    return -1;
 }
 
 }  // namespace
@@ -108,7 +126,8 @@ int connect_printer(const std::string& host, int port, ConnectMode mode, Connect
     sa.sin_family = AF_INET;
     sa.sin_port = htons((uint16_t)port);
     sa.sin_addr = addr;
-    time_t give_up = time(nullptr) + kConnectRetryLimit;
+    // Only the data connection's tries are a wait for the print server.
+    bool counted = mode != ConnectMode::NoRetry;
     int timeouts = 0;
     for (;;) {
         check_signals();
@@ -119,13 +138,20 @@ int connect_printer(const std::string& host, int port, ConnectMode mode, Connect
             struct linger lg = {1, kLingerSeconds};
             setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
             trace("Connected to %s port %d\n", OutsideText(host).logLine().c_str(), port);
+            if (counted)
+                connect_waiting = false;
             return fd;
         }
         int err = errno;
         close(fd);
         trace("Connect to %s port %d: %s\n", OutsideText(host).logLine().c_str(), port, strerror(err));
         bool retry = mode == ConnectMode::Retry;
-        bool expired = time(nullptr) >= give_up;
+        if (counted && !connect_waiting) {
+            connect_waiting = true;
+            connect_wait().restart();
+        }
+        if (counted)
+            connect_wait().check(host);
         if (err == ENETUNREACH || (flavour == ConnectFlavour::Device && err == EHOSTUNREACH)) {
             Notice n;
             n.lines = {title_line(), OutsideText(host), NLSString(msg::CATSunreachable)};
@@ -134,38 +160,42 @@ int connect_printer(const std::string& host, int port, ConnectMode mode, Connect
                 end_report();
                 program_exit(kStatusNotPrinted);
             }
+            errno = err;
             return -1;
         }
+        // A refusal or a time-out is the print server's answer for now:
+        // tried again without limit (the filter's time-outs a few times
+        // here, and again by its caller).
         if (flavour == ConnectFlavour::JobSender) {
             if (err == ETIMEDOUT || err == ECONNREFUSED) {
-                if (mode == ConnectMode::NoRetry || expired)
-                    return -1;
+                if (mode == ConnectMode::NoRetry)
+                    return refused(err);
                 pause_seconds(5);
                 continue;
             }
         } else {
             if (err == ETIMEDOUT) {
-                if (mode == ConnectMode::NoRetry || expired)
-                    return -1;
+                if (mode == ConnectMode::NoRetry)
+                    return refused(err);
                 if (!device_mode && ++timeouts > 3)
-                    return -1;
+                    return refused(err);
                 pause_seconds(5);
                 continue;
             }
             if (err == ECONNREFUSED) {
-                if (!retry || expired)
-                    return -1;
+                if (!retry)
+                    return refused(err);
                 pause_seconds(15);
                 continue;
             }
         }
         if (err == EINTR) {
             check_signals();
-            if (mode == ConnectMode::NoRetry || expired)
-                return -1;
+            if (mode == ConnectMode::NoRetry)
+                return refused(err);
             continue;
         }
-        return -1;
+        return refused(err);
     }
 }
 

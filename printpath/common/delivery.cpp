@@ -1,8 +1,10 @@
-// The delivery loop: progress-measured waits, the close verdict, hearing a
-// print server out after its job, and whole writes to non-blocking
-// descriptors.
+// The delivery loop: a job sent over its data connection, progress-measured
+// waits and their notices, the one read of the printer's side, the close
+// verdict, hearing a print server out after its job, and whole writes to
+// non-blocking descriptors.
 #include "printpath/common/delivery.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -17,6 +19,8 @@
 #include "printpath/common/program.h"
 #include "printpath/common/sender.h"
 #include "printpath/common/settings.h"
+#include "runtime/nls.h"
+#include "runtime/outside_text.h"
 
 namespace printpath {
 
@@ -25,19 +29,23 @@ namespace {
 // How often acknowledgements are looked at while a wait has nothing else
 // to wake it (the kernel tells no event when they grow).
 constexpr int kAckLookMs = 50;
+// How often a wait for a printer that takes nothing of a job under way
+// looks at its acknowledgements.
+constexpr int kStallLookMs = 1000;
+// Parts of one gathering write of a job's piece.
+constexpr int kGatherMax = 512;
+
+// The job under way: its data connection, whether the whole of it went
+// out, and whether our sending side is shut (for what a signal says).
+struct {
+    int fd = -1;
+    bool all_out = false;
+    bool shut = false;
+} under_way;
 // Waits between tries of a device that says it has room and then refuses
 // the write: from the first to the longest.
 constexpr int kRefusedFirstMs = 5;
 constexpr int kRefusedLongestMs = 200;
-
-// What the print server never acknowledged of the data: after our
-// shutdown the kernel's count holds the end-of-data mark (FIN) too while
-// it is unacknowledged, which is acknowledged last.
-long long unacknowledged_data(int fd, bool shut)
-{
-    long long queued = unacknowledged_bytes(fd);
-    return shut && queued > 0 ? queued - 1 : queued;
-}
 
 // True when the kernel keeps nothing more of the connection: both sides
 // closed and acknowledged, so that no reset can reach it any longer.
@@ -86,11 +94,11 @@ void closing_wait(int fd, int& ir_fd, const std::string& host, CloseEvents& e, l
     serve_ir_channel(ps, ir_fd, host);
     if (!ps.readable(ps.data))
         return;
-    ssize_t got = read_printer_side(fd, -1);
-    if (got == 0)
+    PeerRead got = read_printer_side(fd, -1);
+    if (got.side == PeerSide::Closed) {
         e.peer_close_ms = now_ms();
-    else if (errno != EAGAIN && errno != EINTR) {
-        e.err = errno;
+    } else if (got.side == PeerSide::Failed) {
+        e.err = got.err;
         e.reset_ms = now_ms();
     }
 }
@@ -119,6 +127,53 @@ long long Progress::left() const
     return l > 0 ? l : 0;
 }
 
+WaitNotices::WaitNotices(int message) : message_(message), since_ms_(now_ms()) {}
+
+void WaitNotices::restart()
+{
+    began(now_ms());
+}
+
+void WaitNotices::began(long long since_ms)
+{
+    since_ms_ = since_ms;
+    told_ = 0;
+}
+
+namespace {
+
+// When the notice after told earlier ones is due, from the wait's start.
+long long notice_due(long long since_ms, int told)
+{
+    return since_ms + ((long long)kWaitNoticeFirst + (long long)told * kWaitNoticeEvery) * 1000;
+}
+
+}  // namespace
+
+void WaitNotices::check(const std::string& host)
+{
+    long long now = now_ms();
+    if (now < notice_due(since_ms_, told_))
+        return;
+    int minutes = (int)((now - since_ms_) / 60000);
+    trace("Still waiting for %s: %d minutes without progress\n", OutsideText(host).logLine().c_str(), minutes);
+    notify_lines({title_line(), message_text(message_, OutsideText(host).logLine().c_str(), minutes)});
+    // One notice for a wait that a jump of the clock made long at once.
+    while (notice_due(since_ms_, told_) <= now)
+        told_++;
+}
+
+long long WaitNotices::due_in() const
+{
+    long long l = notice_due(since_ms_, told_) - now_ms();
+    return l > 0 ? l : 0;
+}
+
+long long unacknowledged_data(long long queued, bool shut)
+{
+    return shut && queued > 0 ? queued - 1 : queued;
+}
+
 CloseVerdict close_verdict(const CloseEvents& e, long long now, int grace_ms)
 {
     if (e.err != 0 || e.reset_ms >= 0)
@@ -135,10 +190,13 @@ namespace {
 // Shuts down our sending side; the time of it, or the error.
 void shut_down(int fd, CloseEvents& e)
 {
-    if (shutdown(fd, SHUT_WR) == 0)
+    if (shutdown(fd, SHUT_WR) == 0) {
         e.shutdown_ms = now_ms();
-    else
+        if (fd == under_way.fd)
+            under_way.shut = true;
+    } else {
         e.err = errno;
+    }
 }
 
 }  // namespace
@@ -161,14 +219,18 @@ JobClosing close_after_job(int data_fd, int& ir_fd, const std::string& printer_h
     // Progress is the print server taking the job: responses alone do not
     // hold a print server that never closes.
     Progress progress(wait_seconds * 1000);
+    WaitNotices stalled(msg::CATSprinterstalled);
     CloseVerdict v;
     for (;;) {
         check_signals();
         if (e.err == 0 && (e.err = pending_error(data_fd)) != 0)
             e.reset_ms = now_ms();
-        e.unacknowledged = unacknowledged_data(data_fd, e.shutdown_ms >= 0);
+        e.unacknowledged = unacknowledged_data(unacknowledged_bytes(data_fd), e.shutdown_ms >= 0);
         e.ended = e.shutdown_ms >= 0 && connection_gone(data_fd);
+        long long last = progress.last();
         progress.note(e.unacknowledged, 0);
+        if (progress.last() != last)
+            stalled.restart();
         long long now = now_ms();
         v = close_verdict(e, now, kCloseGraceMs);
         if (v != CloseVerdict::Pending)
@@ -184,15 +246,25 @@ JobClosing close_after_job(int data_fd, int& ir_fd, const std::string& printer_h
             progress = Progress(wait_seconds * 1000);
             continue;
         }
+        // A print server that has not acknowledged the whole job is waited
+        // for without limit: its TCP is there (a paused printer answers
+        // with a zero window) until TCP itself says otherwise.
+        bool taking = e.unacknowledged > 0;
+        if (taking)
+            stalled.check(printer_host);
+        else
+            stalled.restart();
         // A print server that closed with everything acknowledged is given
         // the whole grace for a reset: its end, not the wait for progress
         // (which may run out first), says whether the job was taken.
-        bool grace = e.peer_close_ms >= 0 && e.unacknowledged == 0;
-        if (progress.left() == 0 && !grace)
+        bool grace = e.peer_close_ms >= 0 && !taking;
+        if (!taking && !grace && progress.left() == 0)
             break;
-        long long wait = grace ? e.peer_close_ms + kCloseGraceMs - now : progress.left();
-        if (e.peer_close_ms >= 0 || e.unacknowledged > 0)
-            wait = wait < kAckLookMs ? wait : kAckLookMs;
+        long long wait = grace ? e.peer_close_ms + kCloseGraceMs - now
+                       : taking ? std::min<long long>(stalled.due_in(), kAckLookMs)
+                                : progress.left();
+        if (e.peer_close_ms >= 0)
+            wait = std::min<long long>(wait, kAckLookMs);
         if (e.shutdown_ms < 0 && e.peer_close_ms < 0 && all_acked_ms >= 0 && all_acked_ms + hold_ms - now < wait)
             wait = all_acked_ms + hold_ms - now;
         closing_wait(data_fd, ir_fd, printer_host, e, wait);
@@ -209,6 +281,149 @@ JobClosing close_after_job(int data_fd, int& ir_fd, const std::string& printer_h
           e.err ? strerror(e.err) : r.peer_closed ? "closed" : "time ran out", e.unacknowledged,
           r.taken ? "taken" : "lost");
     return r;
+}
+
+PeerRead read_printer_side(int data_fd, int copy_fd)
+{
+    char rbuf[1024];
+    ssize_t n = read(data_fd, rbuf, sizeof rbuf);
+    if (n > 0) {
+        if (copy_fd >= 0) {
+            ssize_t w = write(copy_fd, rbuf, (size_t)n);
+            (void)w;  // a reader that does not take it loses it
+        }
+        printer_response(rbuf, (size_t)n);
+        return {PeerSide::Answered, 0};
+    }
+    if (n == 0) {
+        trace("Printer closed the data connection\n");
+        return {PeerSide::Closed, 0};
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+        return {PeerSide::Quiet, 0};
+    return {PeerSide::Failed, errno};
+}
+
+namespace {
+
+// Sends what the connection takes of the source's pending piece from off
+// on, in one gathering write (a connection the print server reset fails it
+// with EPIPE, no signal): the bytes taken, or -1 with errno when the
+// connection failed.
+ssize_t send_piece(int fd, JobSource& source, size_t& off)
+{
+    struct iovec iov[kGatherMax];
+    struct msghdr m = {};
+    m.msg_iov = iov;
+    m.msg_iovlen = (size_t)source.gather(off, iov, kGatherMax);
+    ssize_t n = sendmsg(fd, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+        off += (size_t)n;
+        source.sent((size_t)n);
+        return n;
+    }
+    return n < 0 && errno != EAGAIN && errno != EINTR ? -1 : 0;
+}
+
+// The whole job went out: the print server is heard out.
+Delivery closing(int data_fd, int& ir_fd, const std::string& host, int wait_seconds, int hold_ms)
+{
+    under_way.all_out = true;
+    Delivery d;
+    d.closing = close_after_job(data_fd, ir_fd, host, wait_seconds, hold_ms);
+    return d;
+}
+
+Delivery ended(Delivery::End end, int err)
+{
+    Delivery d;
+    d.end = end;
+    d.err = err;
+    return d;
+}
+
+}  // namespace
+
+Delivery deliver_job(int data_fd, int& ir_fd, int in_fd, const std::string& host, JobSource& source,
+                     int wait_seconds, int hold_ms)
+{
+    under_way.fd = data_fd;
+    under_way.all_out = false;
+    under_way.shut = false;
+    size_t size = 0, off = 0;  // the pending piece, and how much of it went out
+    long long moved = 0;       // bytes the connection took since the last look
+    Progress taking(0);
+    WaitNotices stalled(msg::CATSprinterstalled);
+    for (;;) {
+        check_signals();
+        bool pending = off < size;
+        if (!pending && source.input_ended) {
+            // The input ended: a trailer the source may give, then the close.
+            ssize_t n = source.next_piece(in_fd);
+            if (n < 0)
+                return ended(Delivery::InputFailed, errno);
+            if (n == 0)
+                return closing(data_fd, ir_fd, host, wait_seconds, hold_ms);
+            size = (size_t)n;
+            off = 0;
+            continue;
+        }
+        // Only a wait for the print server counts against it: bytes it
+        // took or acknowledged are progress.
+        if (pending) {
+            long long last = taking.last();
+            taking.note(unacknowledged_bytes(data_fd), moved);
+            if (taking.last() != last)
+                stalled.restart();
+            stalled.check(host);
+        } else {
+            stalled.restart();
+        }
+        moved = 0;
+        SenderPoll ps = sender_poll_set(data_fd, ir_fd, in_fd, pending, source.input_ended);
+        int wait = pending ? (int)std::min<long long>(stalled.due_in(), kStallLookMs) : -1;
+        if (wait_poll(ps.p, ps.count, ps.timeout(wait)) < 0) {
+            if (errno == EINTR)
+                continue;
+            return ended(Delivery::CutShort, errno);
+        }
+        serve_ir_channel(ps, ir_fd, host);
+        if (ps.readable(ps.data)) {
+            PeerRead r = read_printer_side(data_fd, -1);
+            if (r.side == PeerSide::Closed || r.side == PeerSide::Failed)
+                return ended(Delivery::CutShort, r.err);
+        }
+        if (pending && (ps.p[ps.data].revents & POLLOUT)) {
+            ssize_t n = send_piece(data_fd, source, off);
+            if (n < 0)
+                return ended(Delivery::CutShort, errno);
+            moved += n;
+        }
+        if (!ps.readable(ps.input))
+            continue;
+        ssize_t n = source.next_piece(in_fd);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n < 0)
+            return ended(Delivery::InputFailed, errno);
+        if (n == 0) {
+            source.input_ended = true;
+            return closing(data_fd, ir_fd, host, wait_seconds, hold_ms);
+        }
+        size = (size_t)n;
+        off = 0;
+        // The connection mostly takes it at once: no wait in between.
+        ssize_t sent = send_piece(data_fd, source, off);
+        if (sent < 0)
+            return ended(Delivery::CutShort, errno);
+        moved += sent;
+    }
+}
+
+bool job_acknowledged_whole()
+{
+    return under_way.fd >= 0 && under_way.all_out &&
+           unacknowledged_data(unacknowledged_bytes(under_way.fd), under_way.shut) == 0;
 }
 
 bool reset_after_close(int data_fd, long long peer_close_ms, int grace_ms)

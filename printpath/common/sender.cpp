@@ -1,6 +1,7 @@
 // Options, signals and wait-loop pieces shared by netsend and netpty.
 #include "printpath/common/sender.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "printpath/common/delivery.h"
 #include "printpath/common/job_log.h"
 #include "printpath/common/mailer.h"
 #include "printpath/common/notice.h"
@@ -135,10 +137,12 @@ void require_notice_user(const std::string& user)
 
 namespace {
 
-// A job a signal stopped: a line in the log and on standard error.
+// A job a signal stopped: a line in the log and on standard error, which
+// says whether the print server had acknowledged all of it.
 int not_printed_status(int sig)
 {
-    std::string line = message_text(msg::CATSjobstopped, sig, strsignal(sig));
+    int said = job_acknowledged_whole() ? msg::CATSjobstoppedtaken : msg::CATSjobstopped;
+    std::string line = message_text(said, sig, strsignal(sig));
     log_line(line);
     if (job_log_is_open()) {
         std::fputs(line.c_str(), stderr);
@@ -214,10 +218,12 @@ void serve_ir_channel(const SenderPoll& ps, int& ir_fd, const std::string& print
     }
 }
 
-void connect_gave_up(const std::string& host)
+void connect_failed()
 {
-    notify_own({title_line(), message_text(msg::CATSconnectgaveup, OutsideText(host).logLine().c_str(),
-                                           kConnectRetryLimit)});
+    int err = errno;
+    // An unreachable network was told already, naming the print server.
+    if (err != ENETUNREACH)
+        notify_own({title_line(), message_text(msg::CATSsenderror, strerror(err))});
     end_report();
     program_exit(kStatusNotPrinted);
 }
@@ -227,22 +233,6 @@ void reopen_ir_channel(int& ir_fd, const SenderOptions& s, ConnectFlavour flavou
     if (ir_fd >= 0)
         close(ir_fd);
     ir_fd = connect_printer(s.host, s.ir_port, ConnectMode::NoRetry, flavour, device_mode);
-}
-
-ssize_t read_printer_side(int data_fd, int copy_fd)
-{
-    char rbuf[1024];
-    ssize_t n = read(data_fd, rbuf, sizeof rbuf);
-    if (n > 0) {
-        if (copy_fd >= 0) {
-            ssize_t w = write(copy_fd, rbuf, (size_t)n);
-            (void)w;  // a reader that does not take it loses it
-        }
-        printer_response(rbuf, (size_t)n);
-    } else if (n == 0) {
-        trace("Printer closed the data connection\n");
-    }
-    return n;
 }
 
 }  // namespace printpath

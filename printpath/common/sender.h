@@ -1,8 +1,7 @@
 // What the two network senders (netsend and netpty) share around their
 // connections: the options both take, the notice settings they give, the
 // signals they note, the port header's fields and the pieces of their wait
-// loop (the poll set, the intervention-required channel, the printer's side
-// of the data connection).
+// loop (the poll set, the intervention-required channel).
 #pragma once
 
 #include <poll.h>
@@ -87,18 +86,14 @@ SenderPoll sender_poll_set(int data_fd, int ir_fd, int in_fd, bool have_pending,
 // closes it (ir_fd -1) once it ends or fails.
 void serve_ir_channel(const SenderPoll& ps, int& ir_fd, const std::string& printer_host);
 
-// The print server refused or did not answer the data connection for the
-// whole retry time: a notice naming it, the end report, and the status the
-// spooler tries again.
-[[noreturn]] void connect_gave_up(const std::string& host);
+// The data connection could not be made (an error other than the print
+// server's refusal or silence, which are waited out; errno tells it): a
+// notice with the error, the end report, and the status the spooler tries
+// again.
+[[noreturn]] void connect_failed();
 
 // Connects the intervention-required channel anew (after the data
 // connection failed).
 void reopen_ir_channel(int& ir_fd, const SenderOptions& s, ConnectFlavour flavour, bool device_mode);
-
-// Reads what the printer sent on the data connection, copies it to copy_fd
-// when that is not -1, and passes it on as a printer response. The count
-// read; 0 when the printer closed the connection; -1 with errno.
-ssize_t read_printer_side(int data_fd, int copy_fd);
 
 }  // namespace printpath

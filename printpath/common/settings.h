@@ -1,7 +1,7 @@
 // Fixed paths and defaults of the print-path programs: where the mailer, the
 // login records, the console and the filter script live, the spooler's
-// accounts, the bounds on waiting for a print server or the Corvane server
-// and on hearing a print server out, what an end report and a log keep of
+// accounts, the waits for a print server and the Corvane server and
+// for hearing a print server out, what an end report and a log keep of
 // printer responses, how much of a job's notices reach the log, terminals
 // and mail, and how long and how many mailers run. The built-in community
 // is the suite's one, in runtime/settings.h.
@@ -26,21 +26,23 @@ constexpr const char* kFilterPath = "/usr/bin:/bin:/usr/sbin:/sbin";
 
 // Seconds a socket may linger on close to deliver what is still queued.
 constexpr int kLingerSeconds = 30;
-// Seconds without progress (bytes acknowledged or received) after which
-// netsend stops hearing the print server at the end of the job (netpty's
-// filter mode: the second figure, a bound for a print server that never
-// closes).
+// Seconds without progress (bytes acknowledged) after which netsend stops
+// hearing a print server that acknowledged the whole job and did not close
+// (netpty's filter mode: the second figure, a bound for a print server that
+// never closes).
 constexpr int kSendClosingWait = 5;
 constexpr int kFilterClosingWait = 120;
-// Milliseconds netsend gives a print server that acknowledged the whole
-// job to close its side on its own before it ends its own: a reset after
-// the print server's close reaches us only while our side is open.
+// Milliseconds netsend and netpty's filter give a print server that
+// acknowledged the whole job to close its side on its own before they end
+// their own: a reset after the print server's close reaches us only while
+// our side is open.
 constexpr int kShutdownHoldMs = 1000;
-// Seconds a print server may take nothing of a job under way (no byte
-// taken, no acknowledgement) before netsend and netpty's filter count the
-// job lost; a printer out of paper takes nothing for a while. The device
-// waits for its printer without bound.
-constexpr int kStalledWait = 600;
+// A print server that takes nothing (paused, out of paper, switched off
+// and refusing the connection) is waited for without limit; the notice
+// that tells of it comes this many seconds after its last progress, and
+// again every second figure.
+constexpr int kWaitNoticeFirst = 60;
+constexpr int kWaitNoticeEvery = 600;
 // Milliseconds after a print server's close (its end of file) during which
 // a reset still counts as part of that close: one that threw away bytes it
 // had acknowledged resets the connection a moment after closing it.
@@ -48,8 +50,6 @@ constexpr int kCloseGraceMs = 5000;
 // Jobs of a device whose bytes a connection may still hold, kept one by one
 // for the notice of a lost connection (past that the oldest are counted).
 constexpr size_t kLedgerJobs = 64;
-// Longest time, in seconds, spent retrying one connection to a print server.
-constexpr int kConnectRetryLimit = 600;
 // Longest wait, in seconds, for the whole reply to a start-job packet.
 constexpr int kStartReplyWait = 80;
 // Longest wait, in seconds, for the Corvane server to answer netsend's

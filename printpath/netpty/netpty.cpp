@@ -41,9 +41,6 @@ namespace {
 
 constexpr size_t kReadBlock = 65536;
 constexpr int kRawPort = 9100;
-// How often a wait for the print server to take more looks at its
-// acknowledgements.
-constexpr int kStallLookMs = 1000;
 
 struct Settings : SenderOptions {  // port 0: not given
     std::string device;
@@ -66,7 +63,6 @@ std::string start_time;
 std::vector<char> input_buf(kReadBlock);
 size_t pending_len = 0;
 size_t pending_off = 0;
-bool input_done = false;
 
 void parse_options(int argc, char** argv)
 {
@@ -136,11 +132,10 @@ JobLedger ledger(kLedgerJobs);
 // Connects the data port: with a print-server port, behind the port
 // header on the data port; without one, the data port when the print server
 // takes it (the port header from then on), else raw on 9100. -1 when the
-// print server could not be reached in the time allowed; the device tries
-// until it is there, as what was written to it must not be lost.
+// print server is waited for until it is there (a refusal or silence is
+// its answer for now), and what was written must not be lost.
 int open_data_port()
 {
-    time_t give_up = time(nullptr) + kConnectRetryLimit;
     for (;;) {
         int fd;
         if (header_on) {
@@ -169,8 +164,6 @@ int open_data_port()
             ledger.connected((long long)h.size());
             return 0;
         }
-        if (!device_mode && time(nullptr) >= give_up)
-            return -1;
         pause_seconds(5);
     }
 }
@@ -291,96 +284,54 @@ void connection_ended(int err)
         reopen_ir_channel(ir_fd, S, ConnectFlavour::Device, device_mode);
 }
 
-// The job's input ended: the print server is heard out; the job is done
-// when it took all of it.
-[[noreturn]] void end_of_input()
-{
-    input_done = true;
-    if (data_fd >= 0) {
-        JobClosing end = close_after_job(data_fd, ir_fd, S.host, kFilterClosingWait, 0);
-        if (!end.taken)
-            job_lost(data_fd, end.unacknowledged);
+// Filter mode's job as the delivery loop sends it: each block read is sent
+// unchanged, and accounted for.
+class RawJob : public JobSource {
+public:
+    ssize_t next_piece(int fd) override
+    {
+        ssize_t n = read(fd, input_buf.data(), input_buf.size());
+        if (n == 0)
+            input_ended = true;
+        if (n <= 0)
+            return n;
+        pending_len = (size_t)n;
+        pending_off = 0;
+        account((size_t)n);
+        return n;
     }
-    end_report();
-    finish(0);
-}
-
-long long filter_handed = 0;  // bytes the connection took in filter mode
-
-// Sends what it can of the pending data of filter mode; -1 with errno when
-// the connection failed.
-int send_pending()
-{
-    ssize_t n = send(data_fd, input_buf.data() + pending_off, pending_len - pending_off,
-                     MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-        pending_off += (size_t)n;
-        ledger.handed(running_job(), n);
-        filter_handed += n;
+    int gather(size_t off, struct iovec* iov, int) override
+    {
+        iov[0] = {input_buf.data() + off, pending_len - off};
+        return 1;
     }
-    return n < 0 && errno != EAGAIN && errno != EINTR ? -1 : 0;
-}
+    void sent(size_t n) override
+    {
+        pending_off += n;
+        ledger.handed(running_job(), (long long)n);
+    }
+};
 
-// The job's input of filter mode was readable: one block is read and
-// passed on.
-void serve_input()
+// Filter mode: the job from the input through the delivery loop, done
+// when the print server took all of it; our side is held open after the
+// job as netsend holds it, so that a reset after the print server's close
+// still reaches us.
+[[noreturn]] void filter_job()
 {
-    ssize_t n = read(in_fd, input_buf.data(), input_buf.size());
-    if (n < 0 && (errno == EAGAIN || errno == EINTR))
-        return;
-    if (n < 0) {
+    RawJob job;
+    Delivery d = deliver_job(data_fd, ir_fd, in_fd, S.host, job, kFilterClosingWait, kShutdownHoldMs);
+    if (d.end == Delivery::InputFailed) {
         end_report();
         finish(kStatusNotPrinted);
     }
-    if (n == 0)
-        end_of_input();
-    pending_len = (size_t)n;
-    pending_off = 0;
-    account((size_t)n);
-    if (data_fd >= 0 && send_pending() != 0)
-        connection_ended(errno);
-}
-
-void filter_loop()
-{
-    Progress taking(kStalledWait * 1000);
-    long long handed_before = 0;
-    for (;;) {
-        check_signals();
-        bool have_pending = pending_off < pending_len;
-        if (have_pending && data_fd < 0 && open_data_port() != 0)
-            connect_gave_up(S.host);
-        // Only a wait for the print server counts against it.
-        taking.note(unacknowledged_bytes(data_fd), have_pending ? filter_handed - handed_before : 1);
-        handed_before = filter_handed;
-        if (have_pending && taking.left() == 0) {
-            trace("The print server took nothing of the job for %d seconds\n", kStalledWait);
-            job_lost(data_fd, ledger.unacknowledged_job_bytes(unacknowledged_bytes(data_fd)));
-        }
-        SenderPoll ps = sender_poll_set(data_fd, ir_fd, in_fd, have_pending, input_done);
-        int wait = have_pending ? (int)std::min<long long>(taking.left(), kStallLookMs) : -1;
-        if (wait_poll(ps.p, ps.count, ps.timeout(wait)) < 0) {
-            if (errno == EINTR)
-                continue;
-            finish(kStatusNotPrinted);
-        }
-        serve_ir_channel(ps, ir_fd, S.host);
-        if (ps.readable(ps.data)) {
-            ssize_t n = read_printer_side(data_fd, -1);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-                connection_ended(n == 0 ? 0 : errno);
-                continue;
-            }
-        }
-        if (ps.data >= 0 && data_fd >= 0 && have_pending && (ps.p[ps.data].revents & POLLOUT)) {
-            if (send_pending() != 0) {
-                connection_ended(errno);
-                continue;
-            }
-        }
-        if (ps.readable(ps.input))
-            serve_input();
+    if (d.end == Delivery::CutShort) {
+        connection_ended(d.err);
+        finish(kStatusNotPrinted);
     }
+    if (!d.closing.taken)
+        job_lost(data_fd, d.closing.unacknowledged);
+    end_report();
+    finish(0);
 }
 
 // Bytes of the device's data taken from the reader (sent, or not sent for
@@ -506,9 +457,9 @@ void device_loop()
         serve_ir_channel(ps, ir_fd, S.host);
         if (ps.readable(ps.data)) {
             // The device's reader gets the printer's answers.
-            ssize_t n = read_printer_side(data_fd, in_fd);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-                connection_ended(n == 0 ? 0 : errno);
+            PeerRead got = read_printer_side(data_fd, in_fd);
+            if (got.side == PeerSide::Closed || got.side == PeerSide::Failed) {
+                connection_ended(got.err);
                 full = false;
                 continue;
             }
@@ -589,7 +540,7 @@ int main(int argc, char** argv)
     if (!device_mode) {
         in_fd = open_job_input(S);
         if (open_data_port() != 0)
-            connect_gave_up(S.host);
+            connect_failed();
     } else {
         // The pseudo-terminal is opened first, so that the device's name
         // becomes its link at once, before any writer can find it.
@@ -616,5 +567,5 @@ int main(int argc, char** argv)
     if (device_mode)
         device_loop();
     else
-        filter_loop();
+        filter_job();
 }

@@ -6,7 +6,6 @@
 // that ends before (closed, reset or failed) loses the job, and netsend
 // ends with the status the spooler tries again.
 #include <arpa/inet.h>
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -17,7 +16,6 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
-#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -40,14 +38,9 @@ using namespace printpath;
 
 namespace {
 
-// How often a wait for the print server to take more looks at its
-// acknowledgements.
-constexpr int kStallLookMs = 1000;
 // Job data read at once: whole NPA data packets, so the framing is the same
 // as reading one packet's worth at a time.
 constexpr size_t kReadBatch = 128 * kNpaDataMax;
-// Pieces of one gathering write: a header and a data piece per packet.
-constexpr int kGatherMax = 2 * (int)(kReadBatch / kNpaDataMax);
 
 struct Settings : SenderOptions {
     Settings()
@@ -68,44 +61,20 @@ unsigned job_id = 0;
 uint32_t server_addr_be = 0;
 TrackedPrinter printer;
 
-// What is to be written on the data connection: the job data of the last
-// read framed in packets (in place, around the read buffer), or at the end
-// the trailer (end of data and end of job), which carries the job id; off
-// is how much went out.
-std::vector<uint8_t> input_buf(kReadBatch);
-NpaDataFrames frames;
-Bytes trailer;
-size_t pending_off = 0;
-bool pending_trailer = false;
-bool input_done = false;
+// The job as the delivery loop sends it: the data of each read framed in
+// packets (in place, around the read buffer), and at the end the trailer
+// (end of data and end of job), which carries the job id.
+class FramedJob : public JobSource {
+public:
+    ssize_t next_piece(int fd) override;
+    int gather(size_t off, struct iovec* iov, int max) override;
 
-long long handed = 0;  // bytes the connection took
-
-size_t pending_size()
-{
-    return pending_trailer ? trailer.size() : frames.size();
-}
-
-// Writes what it can of what is pending, in one gathering write (a
-// connection the print server reset fails it with EPIPE, no signal).
-ssize_t write_pending()
-{
-    struct iovec iov[kGatherMax];
-    int count = 1;
-    if (pending_trailer)
-        iov[0] = {trailer.data() + pending_off, trailer.size() - pending_off};
-    else
-        count = frames.gather(pending_off, iov, kGatherMax);
-    struct msghdr m = {};
-    m.msg_iov = iov;
-    m.msg_iovlen = (size_t)count;
-    ssize_t n = sendmsg(data_fd, &m, MSG_NOSIGNAL);
-    if (n > 0) {
-        pending_off += (size_t)n;
-        handed += n;
-    }
-    return n;
-}
+private:
+    std::vector<uint8_t> input_buf_ = std::vector<uint8_t>(kReadBatch);
+    NpaDataFrames frames_;
+    Bytes trailer_;
+    bool trailer_given_ = false;
+};
 
 std::string queue_title()
 {
@@ -221,11 +190,12 @@ void choose_server()
 }
 
 // The job goes on without the Corvane server: the user hears that no
-// end-of-job notification will come.
+// end-of-job notification will come. The server is named by the dotted
+// address netsend resolved it to, its own text.
 void untracked_notice()
 {
     notify_lines({NLSString(msg::CATScantconnect), NLSString(msg::CATScantconnect),
-                  OutsideText(S.server), "\n\n", NLSString(msg::CATSprintanyway)});
+                  std::string(S.server), "\n\n", NLSString(msg::CATSprintanyway)});
 }
 
 // netsend's own error: a notice (not filed under the printer's responses)
@@ -241,7 +211,7 @@ void open_data_port()
 {
     data_fd = connect_printer(S.host, S.data_port, ConnectMode::Retry, ConnectFlavour::JobSender, false);
     if (data_fd < 0)
-        connect_gave_up(S.host);
+        connect_failed();
     Bytes h = port_header_netsend(port_header_fields(S), server_addr_be);
     if (send_all(data_fd, h.data(), h.size()) != 0)
         send_error(errno);
@@ -301,90 +271,55 @@ void start_job()
     tracking_register_job(printer, job_id, S.user, S.job, S.printer);
 }
 
-// The data connection ended (err 0: the print server closed it) before
-// the job was over: the job is lost, whatever of it went out.
-[[noreturn]] void data_ended(int err)
+ssize_t FramedJob::next_piece(int fd)
 {
-    trace("Data connection ended in the middle of the job (%s)\n", err ? strerror(err) : "closed");
-    tracking_unregister();
-    job_lost(data_fd, unacknowledged_bytes(data_fd));
+    if (input_ended) {
+        if (trailer_given_)
+            return 0;
+        trailer_given_ = true;
+        trailer_ = job_trailer();
+        return (ssize_t)trailer_.size();
+    }
+    ssize_t n = read(fd, input_buf_.data(), input_buf_.size());
+    if (n < 0)
+        return -1;
+    if (n == 0) {
+        input_ended = true;
+        return next_piece(fd);
+    }
+    frames_ = NpaDataFrames(input_buf_.data(), (size_t)n);
+    return (ssize_t)frames_.size();
 }
 
-// The whole job went out: the print server is heard until it closes the
-// connection; the job is done only when it took all of it.
-[[noreturn]] void finish()
+int FramedJob::gather(size_t off, struct iovec* iov, int max)
 {
-    JobClosing end = close_after_job(data_fd, ir_fd, S.host, kSendClosingWait, kShutdownHoldMs);
+    if (!trailer_given_)
+        return frames_.gather(off, iov, max);
+    iov[0] = {trailer_.data() + off, trailer_.size() - off};
+    return 1;
+}
+
+// Sends the job through the delivery loop. It is done when the print
+// server took all of it; a connection that ends before, or a closing in
+// which the print server did not take it all, loses it.
+[[noreturn]] void send_job()
+{
+    FramedJob job;
+    Delivery d = deliver_job(data_fd, ir_fd, in_fd, S.host, job, kSendClosingWait, kShutdownHoldMs);
+    if (d.end == Delivery::InputFailed)
+        send_error(d.err);
     tracking_unregister();
-    if (!end.taken)
-        job_lost(data_fd, end.unacknowledged);
+    if (d.end == Delivery::CutShort) {
+        trace("Data connection ended in the middle of the job (%s)\n", d.err ? strerror(d.err) : "closed");
+        job_lost(data_fd, unacknowledged_bytes(data_fd));
+    }
+    if (!d.closing.taken)
+        job_lost(data_fd, d.closing.unacknowledged);
     end_report();
     close(data_fd);
     if (ir_fd >= 0)
         close(ir_fd);
     program_exit(0);
-}
-
-// The print server took nothing of the job for the whole stalled wait.
-[[noreturn]] void stalled()
-{
-    trace("The print server took nothing of the job for %d seconds\n", kStalledWait);
-    tracking_unregister();
-    job_lost(data_fd, unacknowledged_bytes(data_fd));
-}
-
-void main_loop()
-{
-    Progress taking(kStalledWait * 1000);
-    long long handed_before = 0;
-    for (;;) {
-        check_signals();
-        bool have_pending = pending_off < pending_size();
-        if (!have_pending && pending_trailer)
-            finish();
-        // Only a wait for the print server counts against it.
-        taking.note(unacknowledged_bytes(data_fd), have_pending ? handed - handed_before : 1);
-        handed_before = handed;
-        if (have_pending && taking.left() == 0)
-            stalled();
-        SenderPoll ps = sender_poll_set(data_fd, ir_fd, in_fd, have_pending, input_done);
-        int wait = have_pending ? (int)std::min<long long>(taking.left(), kStallLookMs) : -1;
-        if (wait_poll(ps.p, ps.count, ps.timeout(wait)) < 0) {
-            if (errno == EINTR)
-                continue;
-            send_error(errno);
-        }
-        serve_ir_channel(ps, ir_fd, S.host);
-        if (ps.readable(ps.data)) {
-            ssize_t n = read_printer_side(data_fd, -1);
-            if (n == 0)
-                data_ended(0);
-            if (n < 0 && errno != EAGAIN && errno != EINTR)
-                data_ended(errno);
-        }
-        if (have_pending && (ps.p[ps.data].revents & POLLOUT)) {
-            if (write_pending() < 0 && errno != EAGAIN && errno != EINTR)
-                data_ended(errno);
-        }
-        if (ps.readable(ps.input)) {
-            ssize_t n = read(in_fd, input_buf.data(), input_buf.size());
-            if (n < 0 && (errno == EINTR || errno == EAGAIN))
-                continue;
-            if (n < 0)
-                send_error(errno);
-            pending_off = 0;
-            if (n == 0) {
-                input_done = true;
-                pending_trailer = true;
-                trailer = job_trailer();
-                continue;
-            }
-            frames = NpaDataFrames(input_buf.data(), (size_t)n);
-            // The connection mostly takes it at once: no wait in between.
-            if (write_pending() < 0 && errno != EAGAIN && errno != EINTR)
-                data_ended(errno);
-        }
-    }
 }
 
 }  // namespace
@@ -428,5 +363,5 @@ int main(int argc, char** argv)
     ir_fd = connect_printer(S.host, S.ir_port, ConnectMode::NoRetry, ConnectFlavour::JobSender, false);
     pause_seconds(2);
     start_job();
-    main_loop();
+    send_job();
 }

@@ -40,6 +40,9 @@ taking one JSON command per line:
   {"cmd": "close"}                            close the newest data connection
   {"cmd": "reset"}                            reset it (RST, without a FIN)
   {"cmd": "wait-jobs", "count": 1}            answer once that many jobs ended
+  {"cmd": "resume"}                           a connection stopped for good
+                                              (--stop-after-bytes, --fin-when
+                                              never) reads on ("resume-cue")
 --close-after-bytes closes the first data connection once exactly that many
 bytes came in; with --pause-before-close the client is left in the middle
 of a write when it sees the close. --drop-after-bytes drops it instead, as
@@ -80,6 +83,10 @@ bytes are unread). --at-end ends a connection once the job's end came
 everything read: "reset" with a reset and no FIN ("end-reset"), "fin-reset"
 with a FIN and, --reset-gap seconds later, a reset ("fin-cue", then
 "end-reset").
+--respond-on-eoj sends a printer response once a job's end came: netsend's
+end-of-job packet (then, with --close-on-eoj, an orderly close), or on a
+plain connection the client's FIN ("responded-at-end"; the connection then
+closes in order).
 """
 import argparse
 import fcntl
@@ -102,6 +109,7 @@ COUNTERS = {"conn": 0, "jobs": 0}
 JOBS_DONE = threading.Condition(LOCK)
 IR_OPEN = threading.Condition(LOCK)   # an IR channel was taken in
 JOB_STARTED = threading.Event()   # a job's first packet or byte came in
+RESUMED = threading.Event()       # a stopped connection is to read on
 
 
 def event(**fields):
@@ -183,8 +191,7 @@ class Reader:
         if ARGS.stop_after_bytes and self.conn_id == 1 and not self.closed_by_us \
                 and self.total >= ARGS.stop_after_bytes:
             self.closed_by_us = True
-            self.stop()
-            return False
+            return self.stop()
         if ARGS.pause_after_bytes and self.conn_id == 1 and not self.paused \
                 and self.total >= ARGS.pause_after_bytes:
             self.paused = True
@@ -275,18 +282,24 @@ class Reader:
 
     def stop(self):
         """The printer stops reading (--stop-after-bytes) and, cued by the
-        connection's state (--fin-when), closes its side and then resets."""
+        connection's state (--fin-when), closes its side and then resets;
+        one stopped for good reads on once told to ("resume"). True when it
+        reads on."""
         event(ev="stop-cue", conn=self.conn_id, bytes=self.total)
         while not self.fin_due():
+            if ARGS.fin_when == "never" and RESUMED.is_set():
+                event(ev="resume-cue", conn=self.conn_id, bytes=self.total, unread=self.unread())
+                return True
             if ARGS.fin_when == "never" and self.tcp_state() in ("close", "gone"):
                 event(ev="peer-gone", conn=self.conn_id, bytes=self.total)
-                return
+                return False
             if ARGS.fin_when == "never" and self.peer_fin():
                 event(ev="peer-gone", conn=self.conn_id, bytes=self.total, unread=self.unread())
                 self.sock.close()
-                return
+                return False
             time.sleep(0.01)
         self.fin_then_reset("reset-cue")
+        return False
 
     def fin_then_reset(self, name):
         """A FIN, and --reset-gap seconds later a reset."""
@@ -449,6 +462,9 @@ def raw_session(r, sock, conn_id, chatter):
             send_ir_on_start()
         total += len(chunk)
     event(ev="raw-end", conn=conn_id, bytes=total)
+    if ARGS.respond_on_eoj and r.eof:
+        send(sock, unescape(ARGS.respond_on_eoj))
+        event(ev="responded-at-end", conn=conn_id)
     if ARGS.at_end and r.eof:
         r.end_job()
 
@@ -650,6 +666,8 @@ class ControlHandler(socketserver.StreamRequestHandler):
                         s.shutdown(socket.SHUT_RD)
                     except OSError:
                         pass
+            elif what == "resume":
+                RESUMED.set()
             elif what == "wait-jobs":
                 with JOBS_DONE:
                     JOBS_DONE.wait_for(lambda: COUNTERS["jobs"] >= cmd["count"],

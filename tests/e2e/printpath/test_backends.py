@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """serialsend on a pseudo-terminal (line settings, data, lock, usage) and
-parallelsend on a file standing in for the port."""
+parallelsend on a file standing in for the port; both signalled while they
+wait for the lock or for the device's open."""
 import fcntl
 import os
 import subprocess
@@ -179,4 +180,25 @@ err = p.stderr.read().decode()
 c.equal("signal: status", p.wait(timeout=60), 1)
 c.equal("signal: messages", err, "\n\nReceived interrupt signal : TERM\n\nCleaning up ...done.\n\n")
 os.close(holder)
+
+# A signal while the device's open waits (a FIFO without a reader stands
+# in for a port whose open blocks): the interrupt messages and the status
+# the spooler retries, not "can't open".
+FIFO = "/tmp/blocking_port"
+for name, argv in [("parallelsend", [PS, "-d", FIFO]),
+                   ("serialsend", [SS, "-d", FIFO, "-b", "9600", "-c", "8", "-p", "none", "-s", "dtr"])]:
+    with c.case(f"{name}: signal while the open waits"):
+        if os.path.exists(FIFO):
+            os.unlink(FIFO)
+        os.mkfifo(FIFO)
+        p = subprocess.Popen(argv, stdin=subprocess.PIPE, stderr=subprocess.PIPE, env=dict(os.environ, LANG="C"))
+        c.check(f"{name}: the open waits", wait_until(
+            lambda: "wait_for_partner" in (open(f"/proc/{p.pid}/wchan").read() if p.poll() is None else ""),
+            timeout=60))
+        p.send_signal(15)
+        err = p.stderr.read().decode()
+        c.equal(f"{name}: status", p.wait(timeout=60), 1)
+        c.equal(f"{name}: messages", err, "\n\nReceived interrupt signal : TERM\n\nCleaning up ...done.\n\n")
+        p.stdin.close()
+        os.unlink(FIFO)
 c.report()

@@ -2,17 +2,20 @@
 """netsend and netpty in filter mode against print servers that end a job's
 connection in every order: one that stops reading near the end of the job,
 closes its side (in the middle of the job, once all of its data came, or as
-netsend's end of job reaches it, also just before the program's closing
+the job's end reaches it, also just before the program's closing
 begins) and resets 0.3 to 4 seconds later, before or after the job's input
 ended; one that takes the whole job and then
 resets; one that closes in the middle of the job while its input waits.
 Each is a lost job: the notice, status 1 (the status the spoolers try
 again), never 0, and never a second connection. A slow but steady print
 server (a small receive window, read at 150 to 400 kB/s, the job's draining
-well over 5 seconds after its input ended) gets the whole job and status 0;
-one that stops reading for good is a loss. A print server that refuses the
-connection for the whole retry time is named in a notice; a signal that
-stops a job leaves a line in the log and on standard error. Each run has
+well over 5 seconds after its input ended) gets the whole job and status 0,
+and so does one that answers at the job's end and closes in order. One that
+takes nothing for hours (at the job's end or in its middle), or refuses the
+connection for hours, is waited for and named in a notice, and gets the
+whole job once it reads on or is there; one that vanishes meanwhile is
+lost by TCP's own time-out; a signal that stops a job leaves a line in the
+log and on standard error. Each run has
 its own print server and ports; the runs of a table run at once, racy rows
 several times."""
 import concurrent.futures
@@ -46,15 +49,23 @@ with open("/proc/sys/net/ipv4/tcp_wmem", "w") as f:
     f.write("4096 4194304 4194304")
 
 
-def stand_in(k, *options):
-    return PrintServer("--data-port", str(9500 + k), "--ir-ports", str(9700 + k), "--no-raw", *options)
+def stand_in(k, *options, raw=False):
+    """The print server of run k; raw: the data port refused, the raw port
+    (9100) taken, as a print server that speaks no port header."""
+    ports = ["--no-data"] if raw else ["--no-raw"]
+    return PrintServer("--data-port", str(9500 + k), "--ir-ports", str(9700 + k), *ports, *options)
 
 
 def argv(program, k, log, trace=True):
+    """netsend, netpty's filter behind the port header ("filter"), or
+    netpty's filter finding the data port refused and taking the raw port
+    ("raw filter")."""
     ports = ["-p", f"l{9500 + k}", "-p", f"i{9700 + k}"]
     x = ["-x"] if trace else []
     if program == "netsend":
         return [NS, *x, "-u", "ann", "-S", "127.0.0.1", "-n", "office", "-l", log, *ports, "127.0.0.1"]
+    if program == "raw filter":
+        return [NP, *x, "-l", log, *ports, "127.0.0.1"]
     return [NP, *x, "-l", log, "-p", "1", *ports, "127.0.0.1"]
 
 
@@ -89,7 +100,7 @@ GAPS = ["0.3", "1.5", "4"]
 def sender(k, program, sopts, data=JOB, feed=feed_whole, env=None, trace=True):
     """The program with the job on standard input: its status, log,
     standard error, and the print server's record."""
-    ps = stand_in(k, *sopts)
+    ps = stand_in(k, *sopts, raw=program == "raw filter")
     log = f"/tmp/send{k}.log"
     p = subprocess.Popen(argv(program, k, log, trace), stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                          stderr=subprocess.PIPE, env=dict(os.environ, LANG="C", **(env or {})))
@@ -147,7 +158,8 @@ def check_whole(label, r, program, data):
     if program == "netsend":
         c.check(f"{label}: the job whole", r["eoj"] == [data], [len(d) for d in r["eoj"]])
     else:
-        c.check(f"{label}: the job whole", r["raw"] == HEADER + data, len(r["raw"]))
+        head = b"" if program == "raw filter" else HEADER
+        c.check(f"{label}: the job whole", r["raw"] == head + data, len(r["raw"]))
 
 
 # --- The print server's close and reset in every order. The
@@ -174,11 +186,12 @@ def orders(program):
         ("closed once the job's data came, the input ending before the reset", HOLD + tail,
          open_until("fin-cue"), GAPS, 1),
     ]
-    if program == "netsend":
-        # netsend waits for the print server to close before its own
-        # shutdown: a close as the end of the job reaches it comes first.
-        out.append(("closed as the end of the job arrives", HOLD + ["--stop-after-bytes", "250000", "--fin-when",
-                                                                   f"tail={EOJ.hex()}"], feed_whole, GAPS, 2))
+    # Both wait for the print server to close before their own shutdown:
+    # a close as the end of the job reaches it comes first, and the reset
+    # after it reaches them.
+    end = EOJ if program == "netsend" else JOB[-32:]
+    out.append(("closed as the end of the job arrives", HOLD + ["--stop-after-bytes", "250000", "--fin-when",
+                                                               f"tail={end.hex()}"], feed_whole, GAPS, 2))
     return out
 
 
@@ -201,7 +214,9 @@ for program in ("netsend", "filter"):
                  JOB, feed_whole, CLOSE_FIRST))
     # Everything read, then a reset: as a loss, since the reset cannot be
     # told from one that threw bytes away; netsend also when the print
-    # server closes first (netpty's filter closes first at the job's end).
+    # server closes first (on a plain connection the print server learns
+    # of the job's end only from the filter's close, after which no reset
+    # can reach it).
     for end in ("reset", "fin-reset") if program == "netsend" else ("reset",):
         name = f"{program}: the whole job taken, then {end}"
         table.append((name, "end"))
@@ -216,9 +231,21 @@ for program in ("netsend", "filter"):
     table.append((name, "middle"))
     runs.append((name, sender, next(slots), program, ["--idle-close", "3"], JOB, held_until("idle-close", 150000)))
 
-# --- A slow printer: a 16 KiB window read steadily; and one that stops
-# reading for good (the program's waits shortened on a clock that runs
-# ahead once the print server stopped).
+# --- A printer that answers at the job's end and then closes in order
+# took the job: netsend with no Corvane server listening (the job prints
+# untracked) and with the IR port refused too, netpty's filter on the raw
+# port (the answer after its close).
+ANSWER = "@PJL USTATUS JOB\\r\\nEND\\r\\n"
+ANSWERS = [("netsend", "no Corvane server", ["--respond-on-eoj", ANSWER, "--close-on-eoj"]),
+           ("netsend", "no Corvane server, the IR port refused",
+            ["--respond-on-eoj", ANSWER, "--close-on-eoj", "--ir-ports", ""]),
+           ("raw filter", "the raw port", ["--respond-on-eoj", ANSWER])]
+for program, where, sopts in ANSWERS:
+    name = f"{program}: an answer at the job's end, then an orderly close ({where})"
+    table.append((name, "answer"))
+    runs.append((name, sender, next(slots), program, sopts))
+
+# --- A slow printer: a 16 KiB window read steadily.
 SLOW = [("150 kB/s", 150000, 2 << 20), ("400 kB/s", 400000, 3 << 20)]
 slow_jobs = {}
 for program in ("netsend", "filter"):
@@ -234,6 +261,11 @@ for name, kind in table:
     r = results[name]
     program = "netsend" if name.startswith("netsend") else "filter"
     with c.case(name):
+        if kind == "answer":
+            program = name.split(":")[0]
+            check_whole(name, r, program, JOB)
+            c.check(f"{name}: the answer reached the log", "USTATUS JOB" in r["log"], r["log"][-1500:])
+            continue
         if kind == "slow":
             check_whole(name, r, program, slow_jobs[name])
             done = cue(r, "closed")
@@ -248,8 +280,10 @@ for name, kind in table:
             c.check(f"{name}: the close came before the program's shutdown", fin and not fin["peer_fin"], fin)
 
 
-# --- A print server that stops reading for good, with a clock that runs
-# ahead once it stopped and the job's input ended: no wait outlasts it.
+# --- A print server that takes nothing for hours, or refuses the
+# connection for hours (its clocks run ahead once it stopped): the program
+# waits, tells of it in a notice naming the print server, and once the
+# print server reads on, or is there, the job prints whole.
 def clock_ahead(k):
     """The environment of a program whose clocks run ahead by what the
     returned stepper adds."""
@@ -269,38 +303,67 @@ def clock_ahead(k):
     return env, step
 
 
-def stepped_feed(step, ready):
-    """Feeds the whole job; once ready() holds, the clocks run ahead 30 s
-    every 0.2 s until the program ended."""
-    def feed(p, ps, data):
-        def run():
-            ps.wait_for(lambda: ready(ps), timeout=60)
-            while p.poll() is None:
-                step(30)
-                time.sleep(0.2)
-        threading.Thread(target=run, daemon=True).start()
-        p.stdin.write(data)
-    return feed
+STALLED = "The print server 127.0.0.1 has taken nothing of the job for "
+AWAY = "The print server 127.0.0.1 has refused or not answered the connection for "
+
+
+def until_told(p, log, step, told):
+    """Runs the program's clocks ahead 5 minutes every 0.2 s until its log
+    tells the wait; whether it did while the program still ran."""
+    end = time.monotonic() + bound(60)
+    while p.poll() is None and time.monotonic() < end and told not in (read_text(log) or ""):
+        step(300)
+        time.sleep(0.2)
+    return told in (read_text(log) or "") and p.poll() is None
+
+
+def finished(p, log, data, ps, program, waited):
+    try:
+        rc = p.wait(timeout=bound(60))
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.wait()
+        rc = "hung"
+    out = {"rc": rc, "log": read_text(log) or "", "err": p.stderr.read().decode("latin-1"), "waited": waited,
+           "conns": len(ps.events("data-conn")), "eoj": [open(e["file"], "rb").read() for e in ps.packets("eoj")],
+           "raw": ps.conn_bytes(1), "data": data, "program": program}
+    ps.stop()
+    return out
+
+
+def paused(k, program, data):
+    """A print server that stops reading once 100 kB came, its clocks then
+    running ahead for hours; told to read on once the notice came."""
+    env, step = clock_ahead(k)
+    ps = stand_in(k, "--stop-after-bytes", "100000", "--rcvbuf", "65536")
+    log = f"/tmp/paused{k}.log"
+    p = subprocess.Popen(argv(program, k, log), stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, env=dict(os.environ, LANG="C", **env))
+
+    def feed():
+        try:
+            p.stdin.write(data)
+            p.stdin.close()
+        except BrokenPipeError:
+            pass
+    threading.Thread(target=feed, daemon=True).start()
+    waited = ps.wait_for(lambda: ps.events("stop-cue"), timeout=60) and until_told(p, log, step, STALLED)
+    ps.control(cmd="resume")
+    return finished(p, log, data, ps, program, waited)
 
 
 def refused(k, program):
-    """No print server on the ports at all: the connection refused for the
-    whole retry time, the clocks running ahead from the start."""
+    """No print server on the ports at all, the clocks running ahead for
+    hours; one is started once the notice came."""
     env, step = clock_ahead(k)
     log = f"/tmp/refused{k}.log"
-    p = subprocess.Popen(argv(program, k, log, trace=False), stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+    data = b"a job for a print server that is away\n"
+    p = subprocess.Popen(argv(program, k, log), stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                          stderr=subprocess.PIPE, env=dict(os.environ, LANG="C", **env))
-    p.stdin.write(b"a job for a print server that refuses it\n")
+    p.stdin.write(data)
     p.stdin.close()
-    end = time.monotonic() + bound(60)
-    while p.poll() is None and time.monotonic() < end:
-        step(30)
-        time.sleep(0.2)
-    if p.poll() is None:
-        p.kill()
-    rc = p.wait()
-    return {"rc": rc if rc >= 0 else "killed", "log": read_text(log) or "",
-            "err": p.stderr.read().decode("latin-1")}
+    waited = until_told(p, log, step, AWAY)
+    return finished(p, log, data, stand_in(k), program, waited)
 
 
 def signalled(k, program):
@@ -332,34 +395,21 @@ def signalled(k, program):
 
 runs = []
 for program in ("netsend", "filter"):
-    k = next(slots)
-    env, step = clock_ahead(k)
-    # Stopped for good once the job was handed over (a printer paused in
-    # the middle of a job may be waited for: out of paper, it is refilled);
-    # the clocks run ahead once the print server stopped.
-    runs.append((f"{program}: a print server that stops reading for good", sender, k, program,
-                 ["--stop-after-bytes", "100000", "--rcvbuf", "65536"], JOB,
-                 stepped_feed(step, lambda ps: ps.events("stop-cue")), env))
-    # Stopped for good in the middle of a job (its input still coming):
-    # waited for as a paused printer is, and lost once the wait from the
-    # last progress ran out.
-    k = next(slots)
-    env, step = clock_ahead(k)
-    runs.append((f"{program}: a print server that stops reading for good in the middle of the job", sender, k,
-                 program, ["--stop-after-bytes", "100000", "--rcvbuf", "65536"], os.urandom(16 << 20),
-                 stepped_feed(step, lambda ps: ps.events("stop-cue")), env))
-    runs.append((f"{program}: connection refused for the whole retry time", refused, next(slots), program))
+    # Stopped once the job was all handed over, and in the middle of a
+    # large job (its input still coming).
+    runs.append((f"{program}: a print server that takes nothing for hours, then reads on", paused, next(slots),
+                 program, JOB))
+    runs.append((f"{program}: a print server that takes nothing for hours in the middle of the job, then reads on",
+                 paused, next(slots), program, os.urandom(16 << 20)))
+    runs.append((f"{program}: connection refused for hours, then taken", refused, next(slots), program))
     runs.append((f"{program}: a signal while the print server stopped reading", signalled, next(slots), program))
 results = at_once(runs)
 for name, r in results.items():
     with c.case(name):
-        if "stops reading" in name:
-            c.equal(f"{name}: status", r["rc"], 1)
-            c.check(f"{name}: the lost connection told", LOST in r["log"], r["log"][-1500:])
-        elif "refused" in name:
-            c.equal(f"{name}: status", r["rc"], 1)
-            c.check(f"{name}: a notice names the print server", "127.0.0.1" in r["log"],
+        if "for hours" in name:
+            c.check(f"{name}: a notice names the print server while the program waits", r["waited"],
                     (r["log"][-1500:], r["err"][-500:]))
+            check_whole(name, r, r["program"], r["data"])
         else:
             c.check(f"{name}: the print server stopped", r["stopped"])
             c.check(f"{name}: ended by the signal", r["rc"] != "still running", r["err"][-500:])
@@ -367,4 +417,38 @@ for name, r in results.items():
             c.check(f"{name}: the log says the signal ended the job", re.search(r"TERM|[Ss]ignal", said),
                     said[-1000:])
             c.check(f"{name}: standard error says so", re.search(r"TERM|[Ss]ignal", r["err"]), r["err"][-500:])
+
+
+# --- A print server that vanishes while it takes nothing: the loopback
+# taken down, so that nothing answers the program's probes, TCP's own
+# time-out (its retries cut to 3 in this test's network namespace) is the
+# verdict: the job lost.
+def vanished(k, program):
+    ps = stand_in(k, "--stop-after-bytes", "100000", "--rcvbuf", "65536")
+    log = f"/tmp/vanished{k}.log"
+    p = subprocess.Popen(argv(program, k, log), stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, env=dict(os.environ, LANG="C"))
+    threading.Thread(target=lambda: (p.stdin.write(JOB), p.stdin.close()), daemon=True).start()
+    stopped = ps.wait_for(lambda: ps.events("stop-cue"), timeout=60)
+    subprocess.run(["ip", "link", "set", "lo", "down"], check=True)
+    try:
+        rc = p.wait(timeout=bound(120))
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.wait()
+        rc = "hung"
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+    ps.stop()
+    return {"rc": rc, "stopped": stopped, "log": read_text(log) or ""}
+
+
+with open("/proc/sys/net/ipv4/tcp_retries2", "w") as f:
+    f.write("3")
+for k, program in enumerate(("netsend", "filter"), next(slots)):
+    name = f"{program}: a print server that vanishes while it takes nothing"
+    with c.case(name):
+        r = vanished(k, program)
+        c.check(f"{name}: the print server stopped", r["stopped"])
+        c.equal(f"{name}: status", r["rc"], 1)
+        c.check(f"{name}: the lost connection told", LOST in r["log"], r["log"][-1500:])
 c.report()

@@ -123,6 +123,7 @@ def at_once(runs):
 # out after the end of the job.
 RESET = ["--drop-after-bytes", "30025"]
 UNREAD = ["--close-unread-after-bytes", "300000", "--pause-before-close", "0.5"]
+PAUSE_LONG = ["--pause-after-bytes", "100000", "--pause-seconds", "8", "--rcvbuf", "65536"]
 sender_cases = [
     # label, program, stand-in options, job, stall, runs, lost
     ("netsend: reset after 30,025 bytes", "netsend", RESET, SMALL, False, 4, True),
@@ -142,6 +143,11 @@ sender_cases = [
     ("filter: closed with bytes unread", "filter", UNREAD, HUGE, False, 4, True),
     ("filter: a print server that pauses", "filter", ["--pause-after-bytes", "100000"], SMALL, False, 1,
      False),
+    # A printer that stops reading for longer than any closing wait (paper
+    # out) once the job's input ended, the rest of the job still in the
+    # connection's buffers: waited for, never cut.
+    ("netsend: a print server that pauses 8 s", "netsend", PAUSE_LONG, SMALL, False, 1, False),
+    ("filter: a print server that pauses 8 s", "filter", PAUSE_LONG, SMALL, False, 1, False),
 ]
 runs = [(f"{label} #{i + 1}", sender, next(slots), program, sopts, data, stall)
         for label, program, sopts, data, stall, n, _ in sender_cases for i in range(n)]
@@ -380,22 +386,22 @@ for label, sopts, script, n in device_cases:
 # --- What the print server had not acknowledged touches two jobs: a print
 # server with a small receive buffer stops reading in the first job of 1 MiB,
 # so that its tail and the head of the second stay in the daemon's socket
-# when it closes. netsend then finds the job's end unacknowledged.
+# when it closes. netsend finds the job's end unacknowledged while the print
+# server pauses 8 s: it waits, and the job is taken whole.
 rmem = open(TCP_RMEM).read()
 with open(TCP_RMEM, "w") as f:
     f.write("4096 65536 65536")
 two = ["--close-unread-after-bytes", "300000", "--pause-before-close", "2"]
 runs = [(f"device: two jobs unacknowledged #{i + 1}", device, next(slots), two, two_jobs_then_next)
         for i in range(3)]
-runs.append(("netsend: the end never acknowledged", sender, next(slots), "netsend",
+runs.append(("netsend: the end unacknowledged while the print server pauses", sender, next(slots), "netsend",
              ["--pause-after-bytes", "2000", "--pause-seconds", "8"], SMALL, False))
 results = at_once(runs)
 with open(TCP_RMEM, "w") as f:
     f.write(rmem)
 for name, r in results:
     if name.startswith("netsend"):
-        check_lost(name, r)
-        c.check(f"{name}: what was not acknowledged counted", numbers(AT_LEAST, r["log"]), r["log"][-1500:])
+        check_whole(name, r)
         continue
     log = r["log"]
     c.check(f"{name}: the next job whole over a new connection", r["next whole"], (len(r["second"]),))

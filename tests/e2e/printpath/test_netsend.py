@@ -373,6 +373,9 @@ c.check("no server: printed without tracking",
         "Unable to connect to Corvane Server\n" in res.err and
         "Your file will be printed; but, you will not\nreceive End-of-job notification.\n" in res.err,
         res.err)
+# The server is named by the address netsend resolved it to: its own
+# text, not marked as the print server's.
+c.check("no server: the server's address unmarked", "Server\n127.0.0.1\n\n" in res.err, res.err)
 c.equal("no server: one job", len(ps.packets("eoj")), 1)
 # The bound leaves a loaded machine room and is still far below the
 # registration's time-out.

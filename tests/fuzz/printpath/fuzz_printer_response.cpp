@@ -14,7 +14,7 @@
 
 #include "fuzz_support.h"
 #include "printpath/common/notice.h"
-#include "printpath/common/sender.h"
+#include "printpath/common/delivery.h"
 
 using namespace printpath;
 
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += n;
     }
     shutdown(printer.fd[1], SHUT_WR);
-    while (read_printer_side(printer.fd[0], device.fd[0]) > 0) {
+    while (read_printer_side(printer.fd[0], device.fd[0]).side == printpath::PeerSide::Answered) {
     }
     end_report();
     if (drain(device.fd[1]) != sent || !allVisible(drain(consoleMaster)) ||

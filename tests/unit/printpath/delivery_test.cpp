@@ -1,10 +1,15 @@
 // The delivery loop's verdict on a connection's end: the table of close and
-// reset orders and gaps, and over loopback TCP a print server that closes
-// then resets, one that reads slowly but steadily, and one that is silent.
+// reset orders and gaps, what counts as unacknowledged data, and over
+// loopback TCP a print server that closes then resets, one that answers at
+// the job's end, one that reads slowly but steadily, one that pauses far
+// longer than any wait and reads on, and one that pauses and resets.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
+#include <fstream>
+#include <sstream>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,7 +17,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "printpath/common/connect.h"
 #include "printpath/common/delivery.h"
+#include "printpath/common/notice.h"
+#include "runtime/nls.h"
+#include "tests/unit/test_clock.h"
 
 using namespace printpath;
 
@@ -50,9 +59,24 @@ TEST(CloseVerdict, EveryOrderAndGap)
         {"reset before any close", ev(-1, 0, 10, 0, false), 10, CloseVerdict::Lost},
         {"its close with bytes unacknowledged", ev(0, 0, -1, 300, false), 9000, CloseVerdict::Pending},
         {"its close, our side still open after grace", ev(0, 10, -1, 0, false), 6000, CloseVerdict::Taken},
+        {"its close, one byte unacknowledged", ev(0, 10, -1, 1, false), 9000, CloseVerdict::Pending},
+        {"both closes, one byte unacknowledged", ev(50, 0, -1, 1, true), 9000, CloseVerdict::Pending},
     };
     for (const auto& r : rows)
         EXPECT_EQ(close_verdict(r.events, r.now, grace), r.want) << r.name;
+}
+
+// The kernel's count of unacknowledged bytes holds our FIN once our side is
+// shut: it is not data; before the shutdown every byte is.
+TEST(UnacknowledgedData, TheFinAfterOurShutdownIsNotData)
+{
+    const struct {
+        long long queued;
+        bool shut;
+        long long data;
+    } rows[] = {{0, false, 0}, {1, false, 1}, {1, true, 0}, {2, true, 1}, {0, true, 0}, {5001, true, 5000}};
+    for (const auto& r : rows)
+        EXPECT_EQ(unacknowledged_data(r.queued, r.shut), r.data) << r.queued << (r.shut ? " shut" : " open");
 }
 
 // A connected loopback pair: client (ours) and the print server's end.
@@ -170,40 +194,126 @@ TEST(CloseAfterJob, HeldShutdownSeesTheResetAfterItsOwnClose)
 }
 
 // A print server that takes a little at a time, well within the wait each
-// time, for longer than the whole wait: it is never cut; one that takes
-// nothing for the whole wait is lost with what it did not acknowledge.
-TEST(CloseAfterJob, SlowProgressIsNeverCutSilenceIs)
+// time, for longer than the whole wait: it is never cut.
+TEST(CloseAfterJob, SlowProgressIsNeverCut)
 {
-    for (bool silent : {false, true}) {
-        Pair pair(4096, 32768);
-        std::atomic<bool> stop{false};
-        std::atomic<bool> written{false};
-        // 2 KiB each 0.1 s: what the sockets hold takes longer than the
-        // wait, each step far less. The silent one stops once the job is
-        // all in our socket.
-        std::thread reader([&] {
-            char buf[2048];
-            while (!stop && !(silent && written)) {
-                ssize_t n = read(pair.server, buf, sizeof buf);
-                if (n <= 0)
-                    break;
-                usleep(silent ? 1000 : 100000);
-            }
-        });
-        send_job(pair.client, 200000);
-        written = true;
-        int ir = -1;
-        JobClosing r = close_after_job(pair.client, ir, "host", 2, 0);
-        stop = true;
-        shutdown(pair.server, SHUT_RDWR);
-        reader.join();
-        if (silent) {
-            EXPECT_FALSE(r.taken) << "silent print server";
-            EXPECT_GT(r.unacknowledged, 0) << "silent print server";
-        } else {
-            EXPECT_TRUE(r.taken) << "slow print server: " << r.unacknowledged << " unacknowledged";
+    Pair pair(4096, 32768);
+    // 2 KiB each 0.1 s: what the sockets hold takes longer than the wait,
+    // each step far less.
+    std::thread reader([&] {
+        char buf[2048];
+        for (;;) {
+            ssize_t n = read(pair.server, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            usleep(100000);
         }
+        shutdown(pair.server, SHUT_WR);
+    });
+    send_job(pair.client, 200000);
+    int ir = -1;
+    JobClosing r = close_after_job(pair.client, ir, "host", 2, 0);
+    shutdown(pair.server, SHUT_RDWR);
+    reader.join();
+    EXPECT_TRUE(r.taken) << "slow print server: " << r.unacknowledged << " unacknowledged";
+}
+
+// A printer that answers at the job's end and then closes in order took
+// the job: its answer is only an answer (an error number left over from an
+// earlier call is no error of the read).
+TEST(CloseAfterJob, AnAnswerAtTheEndThenACloseTookIt)
+{
+    Pair pair;
+    send_job(pair.client, 50000);
+    std::thread server([&] {
+        std::vector<char> buf(50000);
+        size_t got = 0;
+        while (got < buf.size()) {
+            ssize_t n = read(pair.server, buf.data() + got, buf.size() - got);
+            if (n <= 0)
+                break;
+            got += (size_t)n;
+        }
+        const char answer[] = "@PJL USTATUS JOB END\r\n";
+        EXPECT_EQ(write(pair.server, answer, sizeof answer - 1), (ssize_t)(sizeof answer - 1));
+        shutdown(pair.server, SHUT_WR);
+    });
+    int ir = -1;
+    errno = EPIPE;
+    JobClosing r = close_after_job(pair.client, ir, "host", 5, 0);
+    server.join();
+    EXPECT_TRUE(r.taken);
+    EXPECT_EQ(r.err, 0);
+    EXPECT_TRUE(r.peer_closed);
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A printer that stops taking the job (paper out) with part of it still
+// unacknowledged: the wait has no limit, hours on the clock bring a
+// notice naming the print server and no verdict, and once it reads on and
+// closes, the job was taken; one that resets while paused lost the job.
+TEST(CloseAfterJob, APausedPrinterIsWaitedForUntilItReadsOnOrResets)
+{
+    NLSFillTable();
+    char path[] = "/tmp/delivery_test_XXXXXX";
+    close(mkstemp(path));
+    NoticeConfig& c = notice_config();
+    const NoticeConfig saved = c;
+    c.log_path = path;
+    open_log();
+    for (bool resets : {false, true}) {
+        SCOPED_TRACE(resets ? "paused, then a reset" : "paused for hours, then reading on");
+        Pair pair(4096, 65536);
+        std::atomic<bool> go{false};
+        send_job(pair.client, 40000);
+        ASSERT_GT(unacknowledged_bytes(pair.client), 0);
+        test_clock_start(100000);
+        std::atomic<bool> done{false};
+        JobClosing r;
+        std::thread sender([&] {
+            int ir = -1;
+            r = close_after_job(pair.client, ir, "printer.example", 5, 0);
+            done = true;
+        });
+        std::string told = "The print server printer.example has taken nothing of the job for ";
+        if (!resets) {
+            // The clock runs ahead 10 minutes at each look, until the
+            // notice came (poll, not a sleep: the started test clock turns
+            // sleeps into steps of its own).
+            bool seen = false;
+            for (int i = 1; i < 6000 && !(seen = read_file(path).find(told) != std::string::npos) && !done; i++) {
+                test_clock_set(100000 + 600 * i);
+                poll(nullptr, 0, 10);
+            }
+            EXPECT_TRUE(seen) << read_file(path);
+            EXPECT_FALSE(done) << "the wait ended while the printer was paused";
+            std::thread reader([&] {
+                char buf[4096];
+                while (read(pair.server, buf, sizeof buf) > 0) {
+                }
+                shutdown(pair.server, SHUT_WR);
+            });
+            sender.join();
+            reader.join();
+            EXPECT_TRUE(r.taken);
+        } else {
+            pair.reset_server();
+            sender.join();
+            EXPECT_FALSE(r.taken);
+            EXPECT_NE(r.err, 0);
+            EXPECT_GT(r.unacknowledged, 0);
+        }
+        test_clock_stop();
     }
+    c = saved;
+    unlink(path);
 }
 
 }  // namespace
