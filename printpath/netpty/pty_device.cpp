@@ -112,3 +112,16 @@ int open_pty_device(int* master, std::string* slave, bool debug)
     *slave = slave_name;
     return 0;
 }
+
+int pty_hang_up(int master)
+{
+    char name[128];
+    if (ptsname_r(master, name, sizeof name) != 0)
+        return -1;
+    int s = open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (s < 0)
+        return -1;
+    int r = ioctl(s, TIOCVHANGUP);
+    close(s);
+    return r == 0 ? 0 : -1;
+}
