@@ -94,6 +94,8 @@ struct Shared {
     int poke = -1;   // eventfd: a hang-up asked for, for a thread that waits
     int own_opens = 0;   // the thread's own opens of the slave, not yet seen
     int own_closes = 0;  // and their closes
+    bool hung = false;      // the last opener was hung up, at hung_pos: all
+    uint64_t hung_pos = 0;  // it wrote had been read by then
     char* ring = nullptr;
 };
 
@@ -158,23 +160,34 @@ void wait_for_data(Shared& s)
 
 // The writer went away: its modes are set back to raw for the next one at
 // once, and the end of its job is noted at what was read so far (when
-// there was a job: data since the last end, or modes to set back).
-void writer_gone(Shared& s, bool job, bool uncertain)
+// there was a job: data since the last end, or modes to set back). A
+// writer that was hung up wrote nothing after the bytes read then: its job
+// ends there for sure, and what came since is the next writer's. True when
+// such bytes came (a job has begun).
+bool writer_gone(Shared& s, bool job, bool uncertain)
 {
     bool reset = pty_make_raw(s.master) > 0;
+    uint64_t at = s.read_pos.load(std::memory_order_relaxed);
+    if (s.hung) {
+        s.hung = false;
+        job = job || s.hung_pos != at;
+        uncertain = false;
+        at = s.hung_pos;
+    }
     if (!job && !reset)
-        return;
+        return false;
     uint64_t made = s.ends_made.load(std::memory_order_relaxed);
     if (made - s.ends_done.load() >= kEndsHeld) {
         wake_main(s);
         wait_for_room(s, [&] { return made - s.ends_done.load() < kEndsHeld; });
     }
     End& e = s.ends[made % kEndsHeld];
-    e.pos = s.read_pos.load(std::memory_order_relaxed);
+    e.pos = at;
     e.modes_reset = reset;
     e.uncertain = uncertain;
     s.ends_made = made + 1;
     wake_main(s);
+    return at != s.read_pos.load(std::memory_order_relaxed);
 }
 
 // Whether the slave side's opens and closes have news not yet read.
@@ -233,8 +246,7 @@ Drained drain_master(Shared& s, bool* job)
 // The end of the last opener's job, at what was read so far.
 void job_closed(Shared& s, bool* job, bool uncertain)
 {
-    writer_gone(s, *job, uncertain);
-    *job = false;
+    *job = writer_gone(s, *job, uncertain);
     s.closing = false;
 }
 
@@ -306,10 +318,25 @@ void serve_cut(Shared& s, bool* job)
         s.own_opens++;
         s.own_closes++;
     }
-    if (pty_hang_up(s.master) != 0 && s.opens >= 0) {
-        s.own_opens--;  // whether its open came is not known: counted as
-        s.own_closes--; // a writer's, it is set right by its close
+    if (pty_hang_up(s.master) != 0) {
+        if (s.opens >= 0) {
+            s.own_opens--;  // whether its open came is not known: counted
+            s.own_closes--; // as a writer's, it is set right by its close
+        }
+        return;
     }
+    // What the writer wrote before the hang-up is in the master: read now,
+    // before another writer can come, it marks where its job ends.
+    for (;;) {
+        ssize_t n;
+        if (!read_master(s, &n) || (n < 0 && errno == EINTR))
+            continue;
+        if (n <= 0)
+            break;
+        *job = true;
+    }
+    s.hung = true;
+    s.hung_pos = s.read_pos.load(std::memory_order_relaxed);
 }
 
 void run(Shared& s)
@@ -347,8 +374,7 @@ void run(Shared& s)
         // No writer on the slave side (EIO), which the master says until
         // the next writer's data or departure; or the master failed.
         bool gone = n == 0 || errno == EIO;
-        writer_gone(s, job, s.opens >= 0 && opens_pending(s));
-        job = false;
+        job = writer_gone(s, job, s.opens >= 0 && opens_pending(s));
         s.closing = false;
         unlooked = kReadsBetweenLooks;
         if (gone)
