@@ -47,6 +47,21 @@ def split_whole(body, jobs):
     return out
 
 
+def outcome(log, ps, jobs):
+    """The jobs the print server did not get whole, and the numbers the
+    daemon named."""
+    conns = [ps.conn_bytes(n) for n in range(1, len(ps.events("data-conn")) + 1)]
+    printed = {i for i, j in enumerate(jobs) if any(j in b for b in conns)}
+    return set(range(WRITERS)) - printed, {int(m) for m in NAMED.findall(log)}
+
+
+def settled(log, ps, jobs, told):
+    if "Connection to printer was lost" not in log or len(re.findall(r"Job \d+ ended", log)) < WRITERS - 2:
+        return False
+    lost, named = outcome(log, ps, jobs)
+    return len(lost - told) <= len(named)
+
+
 def run_row(k, gap):
     jobs = jobs_of(k)
     drop = len(HEADER) + sum(len(j) for j in jobs[:WRITERS // 3]) + 20000
@@ -70,11 +85,9 @@ def run_row(k, gap):
             os.close(fd)
             if gap:
                 time.sleep(gap)
-        # Done once the daemon ended the last job and the print server has
-        # every whole job after the reset.
-        out["settled"] = wait_until(lambda: len(re.findall(r"Job \d+ ended", read_text(log) or "")) > 0 and
-                                    (split_whole(ps.conn_bytes(len(ps.events("data-conn")))[len(HEADER):], jobs)
-                                     or [None])[-1] == WRITERS - 1, 90)
+        # Done once the daemon told the loss and every job is printed,
+        # told to its writer or among those named.
+        out["settled"] = wait_until(lambda: settled(read_text(log) or "", ps, jobs, out["told"]), 90)
     d.terminate()
     try:
         d.wait(timeout=bound(60))
@@ -84,6 +97,7 @@ def run_row(k, gap):
     out["log"] = read_text(log) or ""
     out["conns"] = [ps.conn_bytes(n) for n in range(1, len(ps.events("data-conn")) + 1)]
     out["jobs"] = jobs
+    out["outcome"] = outcome(out["log"], ps, jobs)
     ps.stop()
     return out
 
@@ -108,9 +122,7 @@ for gap, n, r in results:
         later = [split_whole(b[len(HEADER):], jobs) for b in conns[1:]]
         c.check(f"{name}: every later connection whole jobs only", all(s is not None for s in later),
                 [len(b) for b in conns])
-        printed = {i for i, j in enumerate(jobs) if any(j in b for b in conns)}
-        lost = set(range(WRITERS)) - printed
-        named = {int(m) for m in NAMED.findall(log)}
+        lost, named = r["outcome"]
         numbered = len(re.findall(r"Job \d+ ended", log))
         c.check(f"{name}: no more jobs than writers", numbered <= WRITERS, numbered)
         untold = lost - r["told"]
