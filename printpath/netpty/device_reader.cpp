@@ -58,7 +58,12 @@ constexpr std::chrono::seconds kFailedRetry(1);
 struct End {
     uint64_t pos = 0;          // the bytes of the job end here
     bool modes_reset = false;  // its writer left the modes changed
+    bool uncertain = false;    // another writer came as it went: bytes at
+                               // the bound may be either one's
 };
+
+// No hang-up asked for.
+constexpr uint64_t kNoCut = ~(uint64_t)0;
 
 // What each side writes stands on a cache line of its own, so that the
 // other side's reads of it do not take turns with its own writes.
@@ -72,6 +77,9 @@ struct Shared {
     alignas(64) std::atomic<uint64_t> sent_pos{0};   // bytes gone out
     std::atomic<uint64_t> ends_done{0};               // ends handled
     std::atomic<bool> main_waits{false};              // on the wake descriptor
+    // The writer of the job that has this many ends before it is to be
+    // hung up, when it is still there (kNoCut: none).
+    std::atomic<uint64_t> cut_job{kNoCut};
     // The ends not yet handled: written by the thread before it counts
     // them in ends_made, read by the main loop.
     alignas(64) End ends[kEndsHeld];
@@ -83,6 +91,11 @@ struct Shared {
     bool closing = false;  // the last opener closed; its job's end not yet noted
     int watch = -1;  // epoll, edge-triggered on the master
     int wake = -1;   // eventfd: something to take for a main loop that waits
+    int poke = -1;   // eventfd: a hang-up asked for, for a thread that waits
+    int own_opens = 0;   // the thread's own opens of the slave, not yet seen
+    int own_closes = 0;  // and their closes
+    bool hung = false;      // the last opener was hung up, at hung_pos: all
+    uint64_t hung_pos = 0;  // it wrote had been read by then
     char* ring = nullptr;
 };
 
@@ -147,22 +160,34 @@ void wait_for_data(Shared& s)
 
 // The writer went away: its modes are set back to raw for the next one at
 // once, and the end of its job is noted at what was read so far (when
-// there was a job: data since the last end, or modes to set back).
-void writer_gone(Shared& s, bool job)
+// there was a job: data since the last end, or modes to set back). A
+// writer that was hung up wrote nothing after the bytes read then: its job
+// ends there for sure, and what came since is the next writer's. True when
+// such bytes came (a job has begun).
+bool writer_gone(Shared& s, bool job, bool uncertain)
 {
     bool reset = pty_make_raw(s.master) > 0;
+    uint64_t at = s.read_pos.load(std::memory_order_relaxed);
+    if (s.hung) {
+        s.hung = false;
+        job = job || s.hung_pos != at;
+        uncertain = false;
+        at = s.hung_pos;
+    }
     if (!job && !reset)
-        return;
+        return false;
     uint64_t made = s.ends_made.load(std::memory_order_relaxed);
     if (made - s.ends_done.load() >= kEndsHeld) {
         wake_main(s);
         wait_for_room(s, [&] { return made - s.ends_done.load() < kEndsHeld; });
     }
     End& e = s.ends[made % kEndsHeld];
-    e.pos = s.read_pos.load(std::memory_order_relaxed);
+    e.pos = at;
     e.modes_reset = reset;
+    e.uncertain = uncertain;
     s.ends_made = made + 1;
     wake_main(s);
+    return at != s.read_pos.load(std::memory_order_relaxed);
 }
 
 // Whether the slave side's opens and closes have news not yet read.
@@ -219,10 +244,9 @@ Drained drain_master(Shared& s, bool* job)
 }
 
 // The end of the last opener's job, at what was read so far.
-void job_closed(Shared& s, bool* job)
+void job_closed(Shared& s, bool* job, bool uncertain)
 {
-    writer_gone(s, *job);
-    *job = false;
+    *job = writer_gone(s, *job, uncertain);
     s.closing = false;
 }
 
@@ -247,9 +271,15 @@ void serve_opens(Shared& s, bool* job)
             masks.push_back(e->mask);
         }
         for (size_t i = 0; i < masks.size(); i++) {
-            if (masks[i] & IN_OPEN) {
+            if ((masks[i] & IN_OPEN) && s.own_opens > 0) {
+                s.own_opens--;
+            } else if ((masks[i] & IN_CLOSE_NOWRITE) && s.own_closes > s.own_opens) {
+                s.own_closes--;
+            } else if (masks[i] & IN_OPEN) {
+                // A writer came while the last one's bytes were not all
+                // read: where one ends and the other begins is not known.
                 if (s.openers == 0 && s.closing)
-                    job_closed(s, job);
+                    job_closed(s, job, true);
                 s.openers++;
             } else if ((masks[i] & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) && s.openers > 0 &&
                        --s.openers == 0) {
@@ -257,11 +287,56 @@ void serve_opens(Shared& s, bool* job)
                 bool opened_after = false;
                 for (size_t k = i + 1; k < masks.size(); k++)
                     opened_after = opened_after || (masks[k] & IN_OPEN);
+                // Drained to the kernel's word that no writer is left: the
+                // bound is sure unless an open came meanwhile, whose writer
+                // may have written and gone before that word.
                 if (!opened_after && drain_master(s, job) == Drained::Gone)
-                    job_closed(s, job);
+                    job_closed(s, job, opens_pending(s));
             }
         }
     }
+}
+
+// A hang-up was asked for: the writer of the cut job, when the device's
+// opens show it still there (no end noted after the job's, an opener
+// left), is hung up, so that its next write fails. Its own open and close
+// of the slave are left out of the count of openers.
+void serve_cut(Shared& s, bool* job)
+{
+    uint64_t cut = s.cut_job.exchange(kNoCut);
+    uint64_t count;
+    ssize_t r = read(s.poke, &count, sizeof count);
+    (void)r;
+    if (cut == kNoCut)
+        return;
+    if (s.opens >= 0)
+        serve_opens(s, job);
+    bool there = s.opens >= 0 ? s.openers > 0 : true;
+    if (s.ends_made.load(std::memory_order_relaxed) != cut || !there)
+        return;
+    if (s.opens >= 0) {
+        s.own_opens++;
+        s.own_closes++;
+    }
+    if (pty_hang_up(s.master) != 0) {
+        if (s.opens >= 0) {
+            s.own_opens--;  // whether its open came is not known: counted
+            s.own_closes--; // as a writer's, it is set right by its close
+        }
+        return;
+    }
+    // What the writer wrote before the hang-up is in the master: read now,
+    // before another writer can come, it marks where its job ends.
+    for (;;) {
+        ssize_t n;
+        if (!read_master(s, &n) || (n < 0 && errno == EINTR))
+            continue;
+        if (n <= 0)
+            break;
+        *job = true;
+    }
+    s.hung = true;
+    s.hung_pos = s.read_pos.load(std::memory_order_relaxed);
 }
 
 void run(Shared& s)
@@ -269,6 +344,8 @@ void run(Shared& s)
     bool job = false;  // data came since the last end
     int unlooked = kReadsBetweenLooks;  // reads since the opens were looked at
     for (;;) {
+        if (s.cut_job.load(std::memory_order_relaxed) != kNoCut)
+            serve_cut(s, &job);
         if (s.opens >= 0 && unlooked >= kReadsBetweenLooks) {
             serve_opens(s, &job);
             unlooked = 0;
@@ -297,8 +374,7 @@ void run(Shared& s)
         // No writer on the slave side (EIO), which the master says until
         // the next writer's data or departure; or the master failed.
         bool gone = n == 0 || errno == EIO;
-        writer_gone(s, job);
-        job = false;
+        job = writer_gone(s, job, s.opens >= 0 && opens_pending(s));
         s.closing = false;
         unlooked = kReadsBetweenLooks;
         if (gone)
@@ -316,10 +392,14 @@ int DeviceReader::start(int master)
     s->master = master;
     s->ring = new char[kRingSize];
     s->wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    s->poke = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     s->watch = epoll_create1(EPOLL_CLOEXEC);
     struct epoll_event ev = {};
     ev.events = EPOLLIN | EPOLLET;
-    if (s->wake < 0 || s->watch < 0 || epoll_ctl(s->watch, EPOLL_CTL_ADD, master, &ev) != 0)
+    struct epoll_event pe = {};
+    pe.events = EPOLLIN;
+    if (s->wake < 0 || s->poke < 0 || s->watch < 0 || epoll_ctl(s->watch, EPOLL_CTL_ADD, master, &ev) != 0 ||
+        epoll_ctl(s->watch, EPOLL_CTL_ADD, s->poke, &pe) != 0)
         return -1;
     // The slave side's opens and closes mark the jobs' bounds; without
     // them a job ends when the master says its writer is gone.
@@ -368,6 +448,7 @@ DeviceReader::Piece DeviceReader::next() const
     } else if (have_end) {
         p.end = true;
         p.modes_reset = end->modes_reset;
+        p.uncertain = end->uncertain;
     }
     return p;
 }
@@ -384,6 +465,16 @@ void DeviceReader::consumed(size_t n)
 {
     Shared& s = *shared;
     s.sent_pos = s.sent_pos.load(std::memory_order_relaxed) + n;
+    wake_thread(s);
+}
+
+void DeviceReader::hang_up_writer()
+{
+    Shared& s = *shared;
+    s.cut_job = s.ends_done.load(std::memory_order_relaxed);
+    uint64_t one = 1;
+    ssize_t w = write(s.poke, &one, sizeof one);
+    (void)w;
     wake_thread(s);
 }
 

@@ -27,12 +27,20 @@ public:
         size_t len = 0;
         bool end = false;
         bool modes_reset = false;
+        // The end's bound is not sure: the next writer opened the device
+        // as this one closed it, and the bytes around the bound may be of
+        // either job (the kernel marks none in the stream).
+        bool uncertain = false;
     };
     Piece next() const;
     // Bytes of the job under way that were read and have not gone out.
     size_t held() const;
     // n bytes of the data went out: their room is free again.
     void consumed(size_t n);
+    // The job under way was cut: when its writer still has the device open
+    // (no end of it came), it is hung up, so that its next write fails and
+    // it learns that the job did not print.
+    void hang_up_writer();
     // The end of a job was handled: next() goes on after it.
     void end_done();
 

@@ -191,6 +191,10 @@ bool device_job_running = false;
 // not sent, only counted.
 bool job_cut = false;
 long long cut_bytes = 0;
+// The job cut ended where the next writer came (the bound between them is
+// not sure): the next job is cut from its start, so that no byte of the
+// cut job's rest goes out with it.
+bool cut_next = false;
 
 // The job under way: the device's, or filter mode's one job.
 JobLedger::Job running_job()
@@ -279,6 +283,9 @@ void connection_ended(int err)
     if (on_connection) {
         job_cut = true;
         cut_bytes = 0;
+        // A writer still at it learns of the cut: its next write fails.
+        if (device_mode)
+            reader.hang_up_writer();
     }
     if (err != 0 || reset_after)
         reopen_ir_channel(ir_fd, S, ConnectFlavour::Device, device_mode);
@@ -342,12 +349,14 @@ long long device_taken = 0;
 // set the modes back to raw for the next one already). What a job cut
 // short did not send is told, and the next job has its own bounds in the
 // log.
-void device_job_end(bool modes_reset)
+void device_job_end(const DeviceReader::Piece& p)
 {
-    if (modes_reset)
+    if (p.modes_reset)
         trace("Device modes set back to raw\n");
     if (job_cut && cut_bytes > 0)
         notify_lines({title_line(), message_text(msg::CATSjobrestnotsent, device_job.number, cut_bytes)});
+    if (device_job_running)
+        cut_next = job_cut && p.uncertain;
     job_cut = false;
     cut_bytes = 0;
     if (data_fd >= 0) {
@@ -370,6 +379,15 @@ void device_data(const DeviceReader::Piece& p)
         device_job.number++;
         device_job.begun = now_text();
         trace("Job %lld begun\n", device_job.number);
+        if (cut_next) {
+            // Its first bytes may be the rest of the job cut before it.
+            trace("Job %lld began as the cut job before it ended: it is cut too\n", device_job.number);
+            notify_lines({title_line(), job_text(msg::CATSjobrestcut, device_job)});
+            job_cut = true;
+            cut_bytes = 0;
+            cut_next = false;
+            reader.hang_up_writer();
+        }
     }
     long long seen = device_taken + (long long)p.len;
     if (seen > bytes_read)
@@ -414,7 +432,7 @@ void device_loop()
         check_signals();
         DeviceReader::Piece p = reader.next();
         if (p.end) {
-            device_job_end(p.modes_reset);
+            device_job_end(p);
             reader.end_done();
             continue;
         }

@@ -54,15 +54,22 @@ int restrict_slave(const char* name)
 // writer's change of them takes no effect (tcsetattr keeps them as they
 // are). The other modes, which only shape what the writer reads back, stay
 // the writer's to set and are put back to raw when it goes.
-void hold_data_modes(int master)
+int hold_data_modes(int master)
 {
     struct termios held;
     std::memset(&held, 0, sizeof held);
     held.c_iflag = IXON | IXOFF;
     held.c_oflag = OPOST;
     held.c_lflag = ECHO | ECHONL | ISIG;
-    if (ioctl(master, TIOCSLCKTRMIOS, &held) != 0)
-        trace("Device modes not held raw: %s\n", std::strerror(errno));
+    return ioctl(master, TIOCSLCKTRMIOS, &held);
+}
+
+// Lets go of the held modes, so that they can be set again.
+int release_data_modes(int master)
+{
+    struct termios none;
+    std::memset(&none, 0, sizeof none);
+    return ioctl(master, TIOCSLCKTRMIOS, &none);
 }
 
 }  // namespace
@@ -104,11 +111,32 @@ int open_pty_device(int* master, std::string* slave, bool debug)
         close(m);
         return -1;
     }
-    hold_data_modes(m);
+    if (hold_data_modes(m) != 0)
+        trace("Device modes not held raw: %s\n", std::strerror(errno));
     // Not kept open: the master then tells when the last writer is gone,
     // which is the end of its job.
     close(s);
     *master = m;
     *slave = slave_name;
+    return 0;
+}
+
+int pty_hang_up(int master)
+{
+    char name[128];
+    if (ptsname_r(master, name, sizeof name) != 0)
+        return -1;
+    int s = open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (s < 0)
+        return -1;
+    int r = ioctl(s, TIOCVHANGUP);
+    close(s);
+    if (r != 0)
+        return -1;
+    // The hang-up put the modes back to the kernel's first ones (output
+    // processing on), which the hold would then keep: they are made raw
+    // and held again before the next writer comes.
+    if (release_data_modes(master) != 0 || pty_make_raw(master) < 0 || hold_data_modes(master) != 0)
+        return -1;
     return 0;
 }

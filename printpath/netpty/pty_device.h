@@ -15,3 +15,9 @@ int open_pty_device(int* master, std::string* slave, bool debug);
 // changed its modes: 1 when it did, 0 when they were raw, -1 on failure.
 // Traces nothing, so that the device's reader thread may call it.
 int pty_make_raw(int master);
+
+// Hangs the slave side up for every process that has it open now: their
+// writes fail from then on (EIO) and what they wrote before stays for the
+// master to read; later opens work as before. 0, or -1 (the daemon lacks
+// the right, or the slave could not be opened). Traces nothing.
+int pty_hang_up(int master);

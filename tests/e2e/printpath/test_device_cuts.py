@@ -3,10 +3,13 @@
 when it closes it. A print server that closes its side 1 MiB into a 4 MiB
 job written in 64 KiB pieces, each only once the print server read the one
 before (so that the daemon holds nothing of the job at the close), cuts
-that job: it is named, and no byte of its tail reaches a new connection as
-a job of its own. Two writers back to back are two jobs, the loss in the
+that job: it is named, the writer's next write fails, and no byte of its
+tail reaches a new connection as a job of its own. Two writers back to back are two jobs, the loss in the
 second named by its number. A print server that stops reading near the
 end of a job, closes and resets 0.3 to 3 seconds later: the job is named.
+A print server that closes its side 2,000 bytes into a job written at once
+and reads on: the next job goes whole over a new connection, never behind
+the first on the closed one, and is not named.
 At its start the daemon never leaves a file at the device's name, and
 SIGTERM or SIGHUP while a job waits ends it with a line in the log."""
 import concurrent.futures
@@ -29,7 +32,7 @@ HEADER = port_header(1, 0x01, " ", " ", "", "", b"\xff" * 6 + b"\x00")
 LOST = "Connection to printer was lost."
 NAMED = "Job {}, begun [^\n]*, (was not printed whole|may not have been printed whole)"
 NOTICED = re.compile("Connection to printer was lost|Data connection ended|Printer closed the data connection")
-REST = r"The rest of job 1, \d+ bytes, was not sent"
+ENDED = r"Job 1 ended"
 PIECE = 64 << 10
 c = Checker()
 slots = iter(range(1, 100))
@@ -95,10 +98,12 @@ BIG = os.urandom(4 << 20)
 def paced_pieces(path, log, ps):
     """The 4 MiB job in 64 KiB pieces, each once the print server read all
     before it; after the print server's close, once the daemon saw it, the
-    rest at once. Returns once the rest was counted (the next job not
-    right behind it: two writers back to back are a case of their own)."""
+    rest at once, which fails: the daemon hung the writer up. Returns
+    whether it saw the close and the write failed, once the job ended (the
+    next job not right behind it: two writers back to back are a case of
+    their own)."""
     fd = os.open(path, os.O_WRONLY | os.O_NOCTTY)
-    seen_close = False
+    seen_close = failed = False
     try:
         for at in range(0, len(BIG), PIECE):
             if at and not seen_close:
@@ -106,10 +111,12 @@ def paced_pieces(path, log, ps):
                 if ps.events("close-cue"):
                     seen_close = logged(log, NOTICED)
             write(fd, BIG[at:at + PIECE])
+    except OSError:
+        failed = True
     finally:
         os.close(fd)
-    logged(log, REST)
-    return seen_close
+    logged(log, ENDED)
+    return seen_close, failed
 
 
 X, Y = os.urandom(100000), os.urandom(100000)
@@ -141,6 +148,18 @@ def one_job(path, log, ps):
     return reset
 
 
+EARLY = os.urandom(200000)
+
+
+def closed_early(path, log, ps):
+    """A 200,000-byte job in one write; the print server closes its side
+    2,000 bytes into it and reads on. The next job comes once the print
+    server has read all that reached it and the daemon saw the close."""
+    write_job(path, EARLY)
+    closed = ps.wait_for(lambda: ps.events("close-cue"), 60)
+    return closed and logged(log, NOTICED)
+
+
 HOLD = ["--rcvbuf", "262144"]
 cases = [
     # label, stand-in options, script, runs
@@ -154,6 +173,8 @@ for gap in ("0.3", "1.5", "3"):
     cases.append((f"closed as the job's end arrives, reset {gap} s later",
                   HOLD + ["--stop-after-bytes", str(len(HEADER) + 250000), "--fin-when", f"tail={JOB[-32:].hex()}",
                           "--reset-gap", gap], one_job, 2))
+cases.append(("closed 2,000 bytes into a job, read on", ["--close-after-bytes", str(len(HEADER) + 2000)],
+              closed_early, 3))
 runs = [(f"{label} #{i + 1}", next(slots), sopts, script) for label, sopts, script, n in cases for i in range(n)]
 with concurrent.futures.ThreadPoolExecutor(max_workers=len(runs)) as pool:
     futures = [(name, script, pool.submit(device_run, k, sopts, script)) for name, k, sopts, script in runs]
@@ -165,9 +186,18 @@ for name, script, r in results:
             continue
         c.check(f"{name}: the next job whole over a new connection", r["next whole"],
                 ([len(b) for b in r["conns"]], log[-1500:]))
+        if script is closed_early:
+            # Whether the daemon saw the close before the job's end went out
+            # is a race; the next job's fate is not.
+            c.check(f"{name}: the daemon saw the close", r["script"], log[-1500:])
+            c.check(f"{name}: the next job not named", not re.search(NAMED.format(2), log), log[-2000:])
+            c.check(f"{name}: nothing of the next job on the closed connection",
+                    r["conns"][0][len(HEADER):] == EARLY[:len(r["conns"][0]) - len(HEADER)], len(r["conns"][0]))
+            continue
         c.check(f"{name}: the loss told once", log.count(LOST) == 1, log[-2000:])
         if script is paced_pieces:
-            c.check(f"{name}: the daemon saw the close", r["script"], log[-1500:])
+            c.check(f"{name}: the daemon saw the close", r["script"][0], log[-1500:])
+            c.check(f"{name}: the writer's next write failed", r["script"][1], log[-1500:])
             c.check(f"{name}: job 1 cut", re.search(NAMED.format(1), log), log[-2000:])
             first = r["conns"][0]
             c.check(f"{name}: the first connection a prefix of the job",

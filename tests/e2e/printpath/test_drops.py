@@ -182,14 +182,47 @@ def write(fd, data):
         view = view[os.write(fd, view):]
 
 
+def hung_up(fd):
+    """Whether the daemon hung the writer up: even an empty write fails."""
+    try:
+        os.write(fd, b"")
+        return False
+    except OSError:
+        return True
+
+
+# Writers the daemon hung up before they wrote on after a cut, and what
+# they wrote, by log.
+TOLD, WRITTEN = {}, {}
+
+
+def write_after_cut(fd, log, data):
+    """A writer that keeps the device open across a cut writes on once the
+    daemon hung it up: its write fails, and nothing of it goes in."""
+    told = bool(wait_until(lambda: hung_up(fd), 60))
+    try:
+        write(fd, data)
+        failed = False
+    except OSError:
+        failed = True
+    TOLD[log] = told and failed
+
+
 def open_device(path):
     return os.open(path, os.O_WRONLY | os.O_NOCTTY)
 
 
 def write_job(path, data):
+    """One job through its own open; False when the daemon hung the writer
+    up in it (a cut that came while it still wrote)."""
     fd = open_device(path)
-    write(fd, data)
+    try:
+        write(fd, data)
+        ok = True
+    except OSError:
+        ok = False
     os.close(fd)
+    return ok
 
 
 def logged(log, text):
@@ -205,7 +238,8 @@ def device(k, sopts, script):
     nxt = script(path, log, ps)
     came = ps.wait_for(lambda: ps.conn_bytes(2) == HEADER + nxt, timeout=60)
     out = {"log": read_text(log) or "", "next whole": came, "first": ps.conn_bytes(1),
-           "second": ps.conn_bytes(2), "events": ps.events()}
+           "second": ps.conn_bytes(2), "events": ps.events(), "told": TOLD.get(log),
+           "written": WRITTEN.get(log)}
     d.terminate()
     d.wait(timeout=60)
     ps.stop()
@@ -235,9 +269,9 @@ def two_jobs_then_next(path, log, ps):
     fd = open_device(path)
     write(fd, SECOND)
     logged(log, LOST)
-    write(fd, TAIL)
+    write_after_cut(fd, log, TAIL)
     os.close(fd)
-    logged(log, REST)
+    logged(log, "Job 2 ended")
     nxt = b"the third job\n" + os.urandom(50000)
     write_job(path, nxt)
     return nxt
@@ -248,15 +282,16 @@ IDLE_A, IDLE_B = os.urandom(100000), os.urandom(100000)
 
 def idle_writer(path, log, ps):
     """A writer that keeps the device open across the print server's idle
-    close: its job is cut there (its rest never goes over a new connection),
-    and the next job goes whole over a new one."""
+    close: its job is cut there (its rest never goes over a new connection:
+    the writer is hung up, its next write fails), and the next job goes
+    whole over a new one."""
     fd = open_device(path)
     write(fd, IDLE_A)
     ps.wait_for(lambda: ps.events("idle-close"), timeout=60)
     logged(log, "Data connection ended")
-    write(fd, IDLE_B)
+    write_after_cut(fd, log, IDLE_B)
     os.close(fd)
-    logged(log, REST)
+    logged(log, "Job 1 ended")
     nxt = b"after the idle close\n"
     write_job(path, nxt)
     return nxt
@@ -267,14 +302,15 @@ PAUSED_A, PAUSED_B = os.urandom(30000), os.urandom(30000)
 
 def paused_writer(path, log, ps):
     """A writer that pauses while the print server, holding what it wrote
-    unread, closes and then resets: the rest of the job is not sent."""
+    unread, closes and then resets: the writer is hung up, its next write
+    fails."""
     fd = open_device(path)
     write(fd, PAUSED_A)
     ps.wait_for(lambda: ps.events("close-unread-cue"), timeout=60)
     logged(log, CUT.format(1))
-    write(fd, PAUSED_B)
+    write_after_cut(fd, log, PAUSED_B)
     os.close(fd)
-    logged(log, REST)
+    logged(log, "Job 1 ended")
     nxt = b"after the pause\n"
     write_job(path, nxt)
     return nxt
@@ -302,15 +338,23 @@ def cut_in_the_middle(path, log, ps):
     the daemon told the job cut, so that the loss comes in the middle of the
     job however fast the writer, the daemon and the print server run (a
     daemon sending blocks of the whole job into a print server that reads on
-    would otherwise see its close only after the job's end); the next job
-    once the rest was counted."""
+    would otherwise see its close only after the job's end), and then fails
+    to write it: the daemon hung it up (perhaps already in the first 2 MiB);
+    the next job once the job ended."""
     fd = open_device(path)
-    write(fd, HUGE[:HEAD])
-    ps.wait_for(lambda: ps.events("close-cue") or ps.events("drop-cue"), timeout=60)
-    logged(log, CUT.format(1))
-    write(fd, HUGE[HEAD:])
+    view = memoryview(HUGE[:HEAD])
+    try:
+        while view:
+            view = view[os.write(fd, view):]
+    except OSError:
+        TOLD[log] = True
+    WRITTEN[log] = HEAD - len(view)
+    if not view:
+        ps.wait_for(lambda: ps.events("close-cue") or ps.events("drop-cue"), timeout=60)
+        logged(log, CUT.format(1))
+        write_after_cut(fd, log, HUGE[HEAD:])
     os.close(fd)
-    logged(log, REST)
+    logged(log, "Job 1 ended")
     nxt = b"the next job\n" + os.urandom(100000)
     write_job(path, nxt)
     return nxt
@@ -359,7 +403,8 @@ for label, sopts, script, n in device_cases:
         if script is idle_writer:
             c.check(f"{name}: job 1 cut", re.search(CUT.format(1), log), log[-2000:])
             c.equal(f"{name}: the first part over the first connection", r["first"], HEADER + IDLE_A)
-            c.equal(f"{name}: the rest counted", numbers(REST, log), [(1, len(IDLE_B))])
+            c.check(f"{name}: the writer's write after the cut failed", r["told"], log[-1500:])
+            c.equal(f"{name}: nothing after the cut counted", numbers(REST, log), [])
             continue
         c.check(f"{name}: the loss told once", log.count(LOST) == 1, log[-2000:])
         if script is unread_then_next:
@@ -371,14 +416,14 @@ for label, sopts, script, n in device_cases:
                 accounted(name, r, [BIG], cue[0]["unread_at_close"])
         elif script is cut_in_the_middle:
             c.check(f"{name}: job 1 cut", re.search(CUT.format(1), log), log[-2000:])
-            c.check(f"{name}: the rest held back counted, not sent",
-                    sum(n for _, n in numbers(REST, log)) >= len(HUGE) - HEAD, numbers(REST, log))
+            c.check(f"{name}: the rest held back refused to the writer", r["told"], log[-1500:])
             cue = [e for e in r["events"] if e["ev"] == "drop-cue"]
             if cue:
-                accounted(name, r, [HUGE], cue[0]["unread"], cue[0]["rcvbuf"])
+                accounted(name, r, [HUGE[:r["written"]]], cue[0]["unread"], cue[0]["rcvbuf"])
         elif script is paused_writer:
             c.check(f"{name}: job 1 cut", re.search(CUT.format(1), log), log[-2000:])
-            c.equal(f"{name}: the rest counted", numbers(REST, log), [(1, len(PAUSED_B))])
+            c.check(f"{name}: the writer's write after the cut failed", r["told"], log[-1500:])
+            c.equal(f"{name}: nothing after the cut counted", numbers(REST, log), [])
         else:
             c.check(f"{name}: job 1 named", re.search(MAYBE.format(1), log) or re.search(WHOLE.format(1), log)
                     or re.search(CUT.format(1), log), log[-2000:])
@@ -409,7 +454,8 @@ for name, r in results:
     c.check(f"{name}: job 1 named with its unacknowledged bytes", re.search(WHOLE.format(1), log)
             and numbers(AT_LEAST, log), log[-2000:])
     c.check(f"{name}: job 2 cut", re.search(CUT.format(2), log), log[-2000:])
+    c.check(f"{name}: the second writer's write after the cut failed", r["told"], log[-1500:])
     cue = [e for e in r["events"] if e["ev"] == "close-unread-cue"]
     if c.equal(f"{name}: one close", len(cue), 1):
-        accounted(name, r, [BIG, SECOND, TAIL], cue[0]["unread_at_close"])
+        accounted(name, r, [BIG, SECOND], cue[0]["unread_at_close"])
 c.report()
