@@ -31,7 +31,7 @@ the client closes. Steps of a connection:
                      client's clocks, moved on by --shift, below)
   ["wait", CUE]      read nothing until the cue holds: "fin" (the
                      client's FIN came, the bytes before it maybe unread),
-                     "tail" (the bytes held unread end with the job's last
+                     "tail" (the bytes held unread hold the job's last
                      bytes, "tail" of the script, hex: the client handed
                      the whole job over), "unread:N" (at least N bytes held unread)
   ["respond", HEX]   send these bytes
@@ -135,6 +135,13 @@ class Conn:
         except OSError:
             return True
 
+    def gone(self):
+        """The client reset the connection."""
+        try:
+            return self.sock.getsockopt(socket.IPPROTO_TCP, socket.TCP_INFO, 8)[0] == 7
+        except OSError:
+            return True
+
     def follow(self, chunk):
         """Follows the port header and a job sender's packets; answers the
         start job."""
@@ -226,12 +233,12 @@ class Conn:
             return self.tail_bytes.endswith(tail)
         if what == "tail":
             held = self.unread()
-            if self.tail_bytes.endswith(tail):
+            if tail in self.tail_bytes:
                 return True
             if held < len(tail):
                 return False
             try:
-                return self.sock.recv(held, socket.MSG_PEEK).endswith(tail)
+                return tail in self.sock.recv(held, socket.MSG_PEEK)
             except OSError:
                 return True
         if what.startswith("unread:"):
@@ -262,6 +269,9 @@ class Conn:
                 self.rate_from = None
             elif kind == "wait":
                 while not self.cue(step[1]):
+                    if self.gone():
+                        event(ev="gone", conn=self.number, bytes=self.total)
+                        break
                     time.sleep(0.005)
             elif kind == "respond":
                 self.send(bytes.fromhex(step[1]))

@@ -254,7 +254,7 @@ def pipe_sender(conv, k, srv, env, datas):
             pass   # the sender ended before it read the whole job: its status says why
     threading.Thread(target=feed, daemon=True).start()
     try:
-        rc = p.wait(timeout=bound(120))
+        rc = p.wait(timeout=150)
     except subprocess.TimeoutExpired:
         p.kill()
         p.wait()

@@ -37,15 +37,18 @@ with open("/proc/sys/net/ipv4/tcp_wmem", "w") as f:
 
 convo.mount_clocks()
 convs = [convo.generate(seed, sender) for sender, seeds in SAMPLE.items() for seed in seeds]
+# All run before any is judged: a case that failed shortens the waits of
+# whatever runs during it.
 with concurrent.futures.ThreadPoolExecutor(max_workers=WORKERS) as pool:
-    futures = [(conv, pool.submit(convo.run, conv, k + 1)) for k, conv in enumerate(convs)]
-    for conv, future in futures:
-        name = convo.describe(conv)
-        with c.case(name):
-            out = future.result()
-            failed = False
-            for what, ok, detail in convo.judge(conv, out):
-                failed |= not c.check(f"{name}: {what}", ok, detail)
-            if failed:
-                print(f"  again: {convo.reproduce(conv)}", flush=True)
+    futures = [pool.submit(convo.run, conv, k + 1) for k, conv in enumerate(convs)]
+    concurrent.futures.wait(futures)
+for conv, future in zip(convs, futures):
+    name = convo.describe(conv)
+    with c.case(name):
+        out = future.result()
+        failed = False
+        for what, ok, detail in convo.judge(conv, out):
+            failed |= not c.check(f"{name}: {what}", ok, detail)
+        if failed:
+            print(f"  again: {convo.reproduce(conv)}", flush=True)
 c.report()
