@@ -27,7 +27,7 @@ the client closes. Steps of a connection:
                      with the job's last bytes ("tail" of the script; on a
                      plain connection until "size" bytes of data came)
   ["rate", R]        from here on read at most R bytes a second
-  ["pause", T]       read nothing for T seconds (above 3 s on the
+  ["pause", T]       read nothing for T seconds (a long pause on the
                      client's clocks, moved on by --shift, below)
   ["wait", CUE]      read nothing until the cue holds: "fin" (the
                      client's FIN came, the bytes before it maybe unread),
@@ -43,13 +43,12 @@ the client closes. Steps of a connection:
 A connection whose steps ran out without an end reads until the client's
 FIN and closes.
 
-A pause above 3 seconds runs on the client's clocks: the files of --shift
-(the clockshift preload's CLOCKSHIFT_FILE and CLOCKSHIFT_MONOTONIC_FILE,
-on a file system with strictatime) are moved on in steps of 30 s or a
-quarter of the pause, whichever is longer,
-each once the client read its clock after the step before (the file's
-access time), and the pause ends once the client read it after the last
-step (bounded: "clock-unread" says the client did not look within 20 s).
+A pause above REAL_PAUSE (10) seconds runs on the client's clocks: for
+10 s of real time, during which the files of --shift (the clockshift
+preload's CLOCKSHIFT_FILE and CLOCKSHIFT_MONOTONIC_FILE, on a file system
+with strictatime) move on by the rest, in steps of 30 s or a quarter of
+it, each once the client read its clock after the step before (the file's
+access time; "clock-unread" says the client did not look within 20 s).
 
 Under --dir: events.jsonl (one JSON object per event: "conn" with its
 number, "step" for each step begun, "end" with what the connection came to:
@@ -72,6 +71,9 @@ SCRIPT = None
 START_REPLY = bytes.fromhex("A50006500500001234")
 # tcpi_state values (include/net/tcp_states.h) after the client's FIN.
 PEER_FIN_STATES = {6, 7, 8, 9, 11}   # time-wait, close, close-wait, last-ack, closing
+# The longest pause taken in real time (longer than any of the senders'
+# short waits).
+REAL_PAUSE = 10
 
 
 def event(**fields):
@@ -81,13 +83,24 @@ def event(**fields):
             f.write(json.dumps(fields) + "\n")
 
 
-def shift_clocks(seconds):
-    """Moves the client's clocks on by seconds, in steps of at most 30 s,
-    each once the client read the clock after the step before."""
+def pause(seconds):
+    """A pause of so many seconds as the client sees it: up to REAL_PAUSE
+    seconds in real time; a longer one in REAL_PAUSE seconds, during which
+    the client's clocks move on by the rest (any wait of the client up to
+    that long wakes within the pause and reads them)."""
     files = ARGS.shift.split(",") if ARGS.shift else []
-    if not files:
+    if seconds <= REAL_PAUSE or not files:
         time.sleep(seconds)
         return
+    start = time.monotonic()
+    shift_clocks(files, seconds - REAL_PAUSE)
+    time.sleep(max(0.0, start + REAL_PAUSE - time.monotonic()))
+
+
+def shift_clocks(files, seconds):
+    """Moves the client's clocks on by seconds, in steps of 30 s or a
+    quarter of the whole, each once the client read its clock after the
+    step before."""
     left = seconds
     while left > 0:
         step = min(max(30, seconds / 4), left)
@@ -262,10 +275,7 @@ class Conn:
             elif kind == "rate":
                 self.rate, self.rate_from = step[1], None
             elif kind == "pause":
-                if step[1] > 3:
-                    shift_clocks(step[1])
-                else:
-                    time.sleep(step[1])
+                pause(step[1])
                 self.rate_from = None
             elif kind == "wait":
                 while not self.cue(step[1]):
@@ -335,7 +345,7 @@ def before():
     for kind, seconds in SCRIPT.get("before", []):
         event(ev="before", kind=kind, seconds=seconds)
         if kind == "refuse":
-            shift_clocks(seconds) if seconds > 3 else time.sleep(seconds)
+            pause(seconds)
         elif kind == "ignore":
             # A full queue, taken by connections of our own: the kernel
             # drops the client's SYNs while it is full.

@@ -362,7 +362,8 @@ def judge(conv, out):
                    ("the print server read the whole job", whole == [0], [len(s) for s, _ in streams])]
     elif verdict == "lost":
         checks += [("status 1", rc == 1, rc), ("the loss told", told, tail(log)),
-                   ("no reset or not every byte read", reset or not whole, (reset, whole))]
+                   ("the print server did not take the whole job without a reset (else the loss is a false one)",
+                    reset or not whole, (reset, whole))]
     else:
         checks += [("status 0 or 1, told as it is", (rc, told) in ((0, False), (1, True)), (rc, tail(log)))]
     m = UNACKED.search(log)
