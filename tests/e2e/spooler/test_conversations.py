@@ -17,6 +17,7 @@ import random
 import re
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "printpath"))
@@ -33,6 +34,7 @@ KINDS = {"good": "printed", "pause": "printed", "pause-at-end": "printed", "resp
          "respond-at-end": "printed", "reset-mid": "lost", "close-unread": "lost", "fin-reset": "lost"}
 SEEDS = {"netsend": (11, 12), "filter": (21, 22), "device": (31, 32)}
 c = Checker()
+T0 = time.monotonic()
 
 with open("/proc/sys/net/ipv4/tcp_wmem", "w") as f:
     f.write("4096 4194304 4194304")
@@ -170,6 +172,7 @@ for i in range(3):
             wait_until(lambda: queue_empty(q), 50)
             lpr(q, i)
 
+print(f"jobs handed to the spooler at {time.monotonic() - T0:.0f} s", flush=True)
 for q, p in queues.items():
     name = (f"{KIND} {q} seed {p['seed']} ({p['sender']}, {'queued' if p['queued'] else 'one at a time'}, "
             f"jobs {p['jobs']}: {'; '.join(p['labels'])})")
@@ -186,15 +189,16 @@ for q, p in queues.items():
             ok &= c.check(f"{name}: each lost try told", log.count(convo.LOST) == sum(p["faults"]), log[-2000:])
         else:
             for j, data in enumerate(p["datas"]):
-                named = re.search(convo.NAMED.format(j + 1), log)
+                named = bool(re.search(convo.NAMED.format(j + 1), log))
                 if j == 0:
-                    ok &= c.check(f"{name}: job 1, cut, printed whole later or named", copies(q, data) or named,
-                                  log[-1500:])
+                    ok &= c.check(f"{name}: job 1, cut, printed whole later or named",
+                                  bool(copies(q, data)) or named, log[-1500:])
                 else:
                     ok &= c.check(f"{name}: job {j + 1}, which the cut did not touch, printed whole",
                                   copies(q, data) >= 1, ([len(s) for s, _ in streams(q)], log[-1500:]))
         if not ok:
             print(f"  plan of {q}: {p['conns']}", flush=True)
+    print(f"{q} judged at {time.monotonic() - T0:.0f} s", flush=True)
 for d in daemons.values():
     d.terminate()
 for s in servers.values():
