@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""A fixed sample of the generated conversations (convo.py) for each
+sender: netsend, netpty's filter and netpty's device against a scripted
+print server that reads, pauses (for less than a second up to a quarter of
+an hour, on the sender's clocks), reads slowly through a small window,
+answers in the middle of a job and at its end, closes its side, resets,
+closes with bytes unread, and refuses or ignores connections for a while
+(a second up to a quarter of an hour) before the job. Each conversation is
+judged by the oracle written from the README's rules; a failure prints its
+seed and the command that runs it again on its own. The conversations run
+a few at a time, each with its own ports and clocks."""
+import concurrent.futures
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import convo  # noqa: E402
+from e2e import Checker  # noqa: E402
+
+# One seed of each kind of conversation (the first seed that makes it), and
+# of each way to be away before the job, for each sender: the device's
+# rows include jobs written one after another behind the fault.
+SAMPLE = {
+    "netsend": [1, 3, 4, 5, 12, 13, 14, 19, 20, 25, 28, 30, 34, 40, 48, 149, 158],
+    "filter": [1, 3, 4, 5, 12, 13, 14, 19, 20, 25, 28, 30, 34, 40, 48, 149, 158],
+    "device": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 20, 22, 30, 31, 34, 54, 104, 127],
+}
+WORKERS = 6
+c = Checker()
+
+# A sender's send buffer as large as a busy host's (4 MiB), in this test's
+# own network namespace: a job of a few hundred kB is handed over at once,
+# and the print server's pauses at the job's end come after the sender's
+# last write.
+with open("/proc/sys/net/ipv4/tcp_wmem", "w") as f:
+    f.write("4096 4194304 4194304")
+
+convo.mount_clocks()
+convs = [convo.generate(seed, sender) for sender, seeds in SAMPLE.items() for seed in seeds]
+# All run before any is judged: a case that failed shortens the waits of
+# whatever runs during it.
+with concurrent.futures.ThreadPoolExecutor(max_workers=WORKERS) as pool:
+    futures = [pool.submit(convo.run, conv, k + 1) for k, conv in enumerate(convs)]
+    concurrent.futures.wait(futures)
+for conv, future in zip(convs, futures):
+    name = convo.describe(conv)
+    with c.case(name):
+        out = future.result()
+        failed = False
+        for what, ok, detail in convo.judge(conv, out):
+            failed |= not c.check(f"{name}: {what}", ok, detail)
+        if failed:
+            print(f"  again: {convo.reproduce(conv)}", flush=True)
+c.report()
