@@ -228,7 +228,7 @@ TEST(Console, ALongTextSaysWhatItLeftOut)
         std::string seen;
         char buf[4096];
         struct pollfd p = {master, POLLIN, 0};
-        while (seen.find(c.end) == std::string::npos && poll(&p, 1, 60000) > 0) {
+        while (seen.find(c.end) == std::string::npos && poll(&p, 1, 20000) > 0) {
             ssize_t got = read(master, buf, sizeof buf);
             if (got <= 0)
                 break;
