@@ -265,6 +265,11 @@ void TakeDirectHost(int* argc, char** argv)
             }
             append_node_list(shownPrinters(), row);
             append_node_list(own, row);
+        } else if (spec.masked()) {
+            // Not added (its message is shown): nothing to manage.
+            free_host_record(resolved);
+            free_node_list(own);
+            ProgramExit(-1);
         }
     }
     size_t colon = text.find(':');

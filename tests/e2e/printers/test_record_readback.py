@@ -137,6 +137,16 @@ for locale, codec in LOCALES:
     c.equal(f"{locale}: masked records refused", r.err.count("communities are masked"),
             len(listed) + 3)
 
+# A masked record given to "-h" or "-G" adds nothing either; "-G" has then
+# no printer to manage.
+MASKED = "10.2.6.9:1:********:********:lp"
+for flag, rc in (("-h", 255), ("-G", 255)):
+    with Standin({"printers": [], "tag_definitions": []}, name="masked" + flag) as s:
+        r = command("lsvntprt", "-a", "-q", "-d", flag, MASKED)
+        c.equal(f"{flag} masked: nothing added", adds(s), [])
+    c.equal(f"{flag} masked: status", r.rc, rc)
+    c.check(f"{flag} masked: refused", "communities are masked" in r.err, r)
+
 # A line past the bound is no host specification: refused by its number,
 # the rest of it never a host of its own, the next line read.
 with open(HOSTS, "w") as f:

@@ -117,7 +117,7 @@ TEST(RecordFields, BoundsNeverSplitALetter)
         CharacterSet set(locale);
         ASSERT_TRUE(set.ok()) << locale;
         for (const std::string& value : record_values::values())
-            for (size_t room : {0, 1, 79, 80, 99, 254}) {
+            for (size_t room : {0u, 1u, 79u, 80u, 99u, 254u}) {
                 std::string cut = CutToCharacters(value, room);
                 EXPECT_EQ(cut, wholeFront(value, room)) << locale << " " << room;
             }
