@@ -40,15 +40,11 @@ bool hasSlash(const char* name)
 }
 
 // Opened with the rights of the user who started the program: a regular
-// file only. After a refusal its message has been shown.
-FILE* openForReading(const std::string& path, bool& refused)
+// file only.
+FILE* openForReading(const std::string& path)
 {
     UniqueFd fd;
-    SystemFile r = OpenCallerFile(path, O_RDONLY, 0, fd);
-    refused = r == SYSTEM_FILE_REFUSED;
-    if (refused)
-        ShowPathRefused(MESSAGE_INFO, "ANF");
-    if (r != SYSTEM_FILE_OK)
+    if (OpenCallerFile(path, O_RDONLY, 0, fd) != SYSTEM_FILE_OK)
         return nullptr;
     FILE* f = fdopen(fd.get(), "r");
     if (f)
@@ -99,9 +95,8 @@ FILE* open_view_file(const char* name)
             path = inHome;
     }
     // The message names the path tried last.
-    bool refused = false;
-    FILE* f = openForReading(path, refused);
-    if (!f && !refused)
+    FILE* f = openForReading(path);
+    if (!f)
         NLSShow(msg::GENCouldNotOpenFile, MESSAGE_INFO, "ANF", nullptr, OutsideText(path).terminal());
     return f;
 }

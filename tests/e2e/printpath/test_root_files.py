@@ -89,6 +89,11 @@ def link_to_secret(path):
     os.symlink(SECRET, path)
 
 
+def hard_link_to_secret(path):
+    clear(path)
+    os.link(SECRET, path)
+
+
 def secret():
     with open(SECRET, "w") as f:
         f.write("root's own\n")
@@ -210,6 +215,10 @@ places = [
     ("a FIFO", f"{WORK}/out", lambda p: fifo(p)),
     ("a link to root's file", f"{WORK}/out", lambda p: link_to_secret(p)),
     ("in another's folder", IN_THEIRS, lambda p: clear(p)),
+    # /tmp is sticky and open to all: a hard link there is an entry of
+    # root's, and still root's file under another name.
+    ("a hard link to root's file in /tmp", f"{os.path.dirname(WORK)}/root-files-linked",
+     lambda p: hard_link_to_secret(p)),
 ]
 for what, writer in writers:
     for where, path, make in places:

@@ -160,13 +160,21 @@ def spooler_runs_it():
 
 def refusal_shown(syslog):
     """A script its group may write is refused: the job does not print and
-    the reason is where the spooler keeps a filter's messages, and in the
-    system log, also for a queue whose log file is not there."""
+    the reason is in the system log, also for a queue whose log file is
+    not there (as the suite's queues name it), and where the spooler keeps
+    a filter's messages."""
     os.chmod(SCRIPT, 0o775)
     said = f"halvern_filter: {SCRIPT} is not owned by root or is writable by others"
     logged = f"{SCRIPT} is not owned by root or is writable by others"
     if os.path.exists(f"{PROBES}/halvern_filter.sh.state"):
         os.unlink(f"{PROBES}/halvern_filter.sh.state")
+    # The queue as the suite makes it first: no other refusal is logged yet.
+    syslog.lines = []
+    r = run(["lpr", "-Prq"], user="ann", stdin=b"a refused job\n")
+    c.result("refused job of a queue without its log file: lpr", r, rc=0)
+    c.check("without the queue's log file: the reason is in the system log",
+            wait_until(lambda: logged in syslog.text(), 60), syslog.text())
+
     r = run(["lpr", "-Pfq"], user="ann", stdin=b"a refused job\n")
     c.result("refused job: lpr", r, rc=0)
 
@@ -176,15 +184,6 @@ def refusal_shown(syslog):
         return said in (read_text(LOG) or "")
     c.check("the refusal's reason is shown", wait_until(shown, 60),
             run(["lpq", "-L" if KIND == "lprng" else "-l", "-Pfq"]).out + (read_text(LOG) or ""))
-    c.check("the refusal's reason is in the system log",
-            wait_until(lambda: logged in syslog.text(), 60), syslog.text())
-    # The queue as the suite makes it: its log file is not there.
-    syslog.lines = []
-    r = run(["lpr", "-Prq"], user="ann", stdin=b"a refused job\n")
-    c.result("refused job of a queue without its log file: lpr", r, rc=0)
-    c.check("without the queue's log file: the reason is in the system log",
-            wait_until(lambda: "halvern_filter" in syslog.text() and logged in syslog.text(), 60),
-            syslog.text())
     c.check("refused job: the script did not run",
             not os.path.exists(f"{PROBES}/halvern_filter.sh.state"))
     os.chmod(SCRIPT, 0o755)

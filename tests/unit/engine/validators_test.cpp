@@ -3,6 +3,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -307,6 +308,57 @@ TEST_F(Validators, BadFlashFilesAreRefusedWithTheirReason)
         clearRecords();
         EXPECT_EQ(valid_JQs_flash_file(path.c_str()), 0);
         EXPECT_EQ(shownMessages().size(), 1u);
+    }
+}
+
+// A member's command runs as root: the flash file it names is opened with
+// the member's rights, so a file only root may read is as unreadable as to
+// any user, and a FIFO or device is refused without a wait or a read.
+TEST_F(Validators, FlashFilesAreOpenedWithTheUsersRights)
+{
+    const uid_t user = 4000003;
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    std::string secret = dir + "/root-only.bin";
+    writeFile(secret, flashFile(1));
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    std::string fifo = dir + "/fifo.bin";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(fifo.c_str(), 0666), 0);
+    struct Case {
+        std::string path;
+        std::string said;
+    } cases[] = {
+        {secret, formatted(msg::VNTCannotOpenFlashFile, secret.c_str())},
+        {fifo, formatted(msg::GENFileNotRegFile, fifo.c_str())},
+        {"/dev/zero", formatted(msg::GENFileNotRegFile, "/dev/zero")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(report[0]);
+            if (setresgid(user, 0, 0) != 0 || setresuid(user, 0, 0) != 0)
+                _exit(100);
+            clearRecords();
+            int kind = valid_flash_file(c.path.c_str());
+            std::string said = shownMessages().empty() ? "" : shownMessages().back().text;
+            std::string out = std::to_string(kind) + "\n" + said;
+            _exit(::write(report[1], out.data(), out.size()) == (ssize_t)out.size() ? 0 : 101);
+        }
+        close(report[1]);
+        std::string got;
+        char buffer[512];
+        ssize_t n;
+        while ((n = read(report[0], buffer, sizeof buffer)) > 0)
+            got.append(buffer, size_t(n));
+        close(report[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(got, "0\n" + c.said);
     }
 }
 

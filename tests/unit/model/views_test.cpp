@@ -107,6 +107,16 @@ TEST_F(ViewTest, ReadingViewFiles)
     EXPECT_EQ(read_view_file("linked", &addresses, &server, 0), 0);
     EXPECT_EQ(shownMessages()[0].text,
               "ERROR: Could not open file: " + home + "/.corvane/linked\n");
+    // Nor is anything but a regular file read: a FIFO is not waited on, a
+    // device not read without end.
+    mkfifo((home + "/.corvane/pipe").c_str(), 0600);
+    const std::string others[] = {home + "/.corvane/pipe", "/dev/zero", home + "/.corvane"};
+    for (const std::string& other : others) {
+        clearShownMessages();
+        EXPECT_EQ(read_view_file(other.c_str(), &addresses, &server, 0), 0) << other;
+        ASSERT_EQ(shownMessages().size(), 1u) << other;
+        EXPECT_EQ(shownMessages()[0].text, "ERROR: Could not open file: " + other + "\n");
+    }
 }
 
 TEST_F(ViewTest, HomeDirectoryFirstThenTheWorkingDirectory)
