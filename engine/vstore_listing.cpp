@@ -56,7 +56,8 @@ void showLostBlocks(const std::vector<std::string>& folders, const std::vector<s
             continue;
         QueueFolder queue(std::move(*checked));
         std::string definition;
-        if (queueDefinitionUsable(queue, definition, true) && printcapTrace(name.c_str()) == NO_BLOCK)
+        if (queueDefinitionUsable(queue, definition, true) &&
+            printcapTrace(name.c_str()) == NO_BLOCK)
             NLSShow(msg::VNTPrintcapBlockMissing, MESSAGE_INFO, "Q_R", nullptr, name.c_str(),
                     PRINTCAP_FILE);
     }

@@ -351,6 +351,27 @@ ReplaceResult rewrite_round(const Target& t, const std::string& prefix, const Re
     return REPLACE_DONE;
 }
 
+// Removes the regular files of the folder whose names stale accepts but
+// one a record of a killed rewrite names (which may hold another
+// program's text: settle_killed settles it).
+void remove_temporaries(int dirfd, const std::function<bool(const char*)>& stale)
+{
+    std::vector<std::string> names;
+    ListDirectoryAt(dirfd, names);
+    for (const std::string& name : names) {
+        struct stat st;
+        if (!stale(name.c_str()) || fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
+        ReplaceRecord record;
+        if (name.size() > kTempSuffix + 2 && name[0] == '.' &&
+            ReadReplaceRecord(dirfd, name.substr(1, name.size() - kTempSuffix - 2), record) &&
+            record.temp == name)
+            continue;
+        unlinkat(dirfd, name.c_str(), 0);
+    }
+}
+
 // What a killed rewrite left, under the lock: its record names the one
 // temporary file that may hold another program's text (exchanged out of
 // the file's place); every other temporary file of the file is a killed
@@ -362,7 +383,7 @@ bool settle_killed(const Target& t, const std::string& prefix)
 {
     ReplaceRecord record;
     bool recorded = ReadReplaceRecord(t.dirfd, t.name, record);
-    RemoveStaleTemporariesAt(t.dirfd, [&](const char* name) {
+    remove_temporaries(t.dirfd, [&](const char* name) {
         return IsTemporaryName(name, prefix) && !(recorded && record.temp == name);
     });
     if (!recorded) {
@@ -482,32 +503,45 @@ bool IsTemporaryName(const char* name, const std::string& prefix)
     return true;
 }
 
-void RemoveStaleTemporariesAt(int dirfd, const std::function<bool(const char*)>& stale)
+namespace {
+
+// RemoveStaleTemporariesAt, with the folder's path for messages ("" where
+// the folder is known only by its descriptor). The records of killed
+// rewrites of files whose temporary files stale accepts are settled first.
+void remove_stale(int dirfd, const std::string& folder,
+                  const std::function<bool(const char*)>& stale)
 {
     std::vector<std::string> names;
     ListDirectoryAt(dirfd, names);
+    const std::string suffix = ".own";
     for (const std::string& name : names) {
-        struct stat st;
-        if (!stale(name.c_str()) || fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(st.st_mode))
+        if (name.size() <= suffix.size() + 1 || name[0] != '.' ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
             continue;
-        // ".<file>.XXXXXX" that the record of a killed rewrite of <file>
-        // names may hold another program's text: the next rewrite of
-        // <file> settles it.
-        ReplaceRecord record;
-        if (name.size() > kTempSuffix + 2 && name[0] == '.' &&
-            ReadReplaceRecord(dirfd, name.substr(1, name.size() - kTempSuffix - 2), record) &&
-            record.temp == name)
+        std::string file = name.substr(1, name.size() - suffix.size() - 1);
+        std::string prefix = "." + file + ".";
+        if (!stale((prefix + std::string(kTempSuffix, 'A')).c_str()))
             continue;
-        unlinkat(dirfd, name.c_str(), 0);
+        RootLock lock(REWRITE_LOCK);
+        std::string path = folder.empty() ? file : folder + "/" + file;
+        if (lock.ok())
+            settle_killed(Target{dirfd, file, path, nullptr}, prefix);
     }
+    remove_temporaries(dirfd, stale);
+}
+
+}  // namespace
+
+void RemoveStaleTemporariesAt(int dirfd, const std::function<bool(const char*)>& stale)
+{
+    remove_stale(dirfd, "", stale);
 }
 
 void RemoveStaleTemporaries(const std::string& dir, const std::function<bool(const char*)>& stale)
 {
     UniqueFd fd;
     if (OpenSystemFolder(dir, fd) == SYSTEM_FILE_OK)
-        RemoveStaleTemporariesAt(fd.get(), stale);
+        remove_stale(fd.get(), dir, stale);
 }
 
 ReplaceResult ReplaceFileAt(int dirfd, const std::string& base, const ReplaceChange& change,

@@ -105,8 +105,11 @@ int MakeTemporaryAt(int dirfd, const std::string& prefix, std::string& name);
 bool IsTemporaryName(const char* name, const std::string& prefix);
 
 // Removes the regular files of dir whose names stale accepts: temporary
-// files that killed writers left. Only under the lock that every writer of
-// those files holds while its temporary file exists.
+// files that killed writers left. A killed rewrite's record of a file whose
+// temporary names stale accepts is settled as the next rewrite of that
+// file would (its own files go, another program's text goes back or stays
+// beside). Only under the lock that every writer of those files holds
+// while its temporary file exists.
 void RemoveStaleTemporaries(const std::string& dir, const std::function<bool(const char*)>& stale);
 void RemoveStaleTemporariesAt(int dirfd, const std::function<bool(const char*)>& stale);
 

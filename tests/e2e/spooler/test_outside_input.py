@@ -323,7 +323,8 @@ def killed_record_write():
         return
     killed, how = killed_at_call(change_argv, calls, renamed_to(f"{RECORDS}/{q}"))
     c.check("killed record write: cut at the rename", killed, how)
-    left = [n for n in os.listdir(RECORDS) if n.startswith(f".{q}.")]
+    # (Beside it, the rewrite's record of what it wrote, ".kw.own".)
+    left = [n for n in os.listdir(RECORDS) if n.startswith(f".{q}.") and n != f".{q}.own"]
     c.equal("killed record write: its temporary file left", len(left), 1)
     r = cmd("lsvntque", "-c", "-q", q)
     c.result("killed record write: lsvntque", r, rc=0)
