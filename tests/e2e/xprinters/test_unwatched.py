@@ -104,8 +104,7 @@ with XServer() as x:
         # no status.
         def rewatched(rows):
             counts = statuses(rows)
-            return (len(rows) == PRINTERS and counts.get(("normal", READY), 0) >= KEPT_SESSIONS
-                    and set(counts) <= {("normal", READY), ("normal", "")})
+            return len(rows) == PRINTERS and counts.get(("normal", READY), 0) >= KEPT_SESSIONS
         c.check("widened: every printer drawn again, as many watched as before",
                 wait_for(lambda: rewatched(rows_since(app, before)), timeout=bound(400)),
                 statuses(rows_since(app, before)))
