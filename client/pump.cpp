@@ -6,7 +6,8 @@
 //          ACK-resend     send/ACK/resend+3 -> unacknowledged fragments again
 //          FIN-wait       server FIN + 180  -> time-out report
 //   Active data           first fragment + 180, again at completion
-//          FIN-resend     completion + 3    -> the client's FIN again
+//          FIN-resend     completion + 3, then twice as long each time up to
+//                         QV_FIN_RESEND_MOST -> the client's FIN again
 #include <algorithm>
 #include <cerrno>
 #include <chrono>

@@ -110,6 +110,8 @@ bool qv_ident_in_use(uint16_t key);
 // The request unregistration ends the kept session registration: that one
 // counts as ending (qv_ending_sessions) and ends with the request.
 void qv_mark_ending(uint16_t registration, uint16_t unregistration);
+// The Active entry of the key, without trace lines.
+ActiveEntry* qv_find_active_quietly(uint16_t key);
 // The cli_ident of the last request that qv_send_packet sent, or -1.
 int qv_last_sent_ident();
 // After a registration (command: its command byte) was sent for the

@@ -125,7 +125,7 @@ constexpr int QV_COMMAND_TIMEOUT = 180;
 // The client's FIN for a complete reply whose DONE does not come is sent
 // again after QV_RESEND_INTERVAL, then after twice as long each time up to
 // this: a server that cannot keep up is not sent more the longer it lags.
-constexpr int QV_FIN_RESEND_MOST = 24;
+constexpr int QV_FIN_RESEND_MOST = 12;
 
 // ---------------------------------------------------------------------------
 // Addresses

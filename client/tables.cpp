@@ -401,6 +401,11 @@ int qv_kept_sessions()
     return sessions.count - unkept_sessions - ending_sessions;
 }
 
+ActiveEntry* qv_find_active_quietly(uint16_t key)
+{
+    return find_quietly(actives, key);
+}
+
 int qv_ending_sessions()
 {
     return ending_sessions;

@@ -482,11 +482,11 @@ void handle_data(unsigned char* packet, size_t length, uint16_t flags, uint16_t 
                  uint16_t srv, uint32_t ip, uint16_t port)
 {
     trace_line("| This is a data packet so ack it and process data.\n");
-    ActiveEntry* e = seq < QV_MAX_REPLY_FRAGMENTS ? find_active(srv) : nullptr;
     // A copy of a fragment held already is answered only when the server
     // sent it again (its ACK was lost): a copy the network made was
     // answered with the first.
-    bool copy = e != nullptr && e->cli_ident == cli && find_data_block(e->data, seq) != nullptr;
+    const ActiveEntry* held = qv_find_active_quietly(srv);
+    bool copy = held != nullptr && held->cli_ident == cli && find_data_block(held->data, seq);
     if (!copy || (flags & QV_FLAG_RETRANSMIT))
         send_control(packet, length, (uint16_t)(flags | QV_FLAG_ACK), "ACK", ip, port);
 
@@ -494,6 +494,7 @@ void handle_data(unsigned char* packet, size_t length, uint16_t flags, uint16_t 
         trace_line("| Fragment number out of range.  Ignoring data.\n");
         return;
     }
+    ActiveEntry* e = find_active(srv);
     if (e != nullptr) {
         if (e->cli_ident != cli || find_data_block(e->data, seq) != nullptr ||
             (e->last_fragment != 0xFFFF && seq > e->last_fragment)) {

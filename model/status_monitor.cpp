@@ -65,6 +65,9 @@ void start_status_monitor(PrinterNode* printer, RequestCallback callback)
     // library's share of them the printer stays unregistered, and is asked
     // for again when room comes free (watch_refused_printers).
     if (!qv_room_for_registration()) {
+        // Not watched until then (a registration asked again after a
+        // time-out no longer waits for its report).
+        status->pending = 0;
         queue_refused(printer->number);
         return;
     }

@@ -373,7 +373,7 @@ TEST_F(TransportTest, FinIsResentUntilDoneAndTheReplyTimesOut)
     pump(2);
     std::vector<Datagram> got = server->drain();
     ASSERT_EQ(got.size(), 2u);   // ACK, FIN
-    // Sent again after 3 s, then after twice as long each time up to 24 s.
+    // Sent again after 3 s, then after twice as long each time up to 12 s.
     std::vector<int> fins;
     for (int s = 1; s <= 179; ++s) {
         fake_now += 1;
@@ -385,7 +385,8 @@ TEST_F(TransportTest, FinIsResentUntilDoneAndTheReplyTimesOut)
             fins.push_back(s);
         }
     }
-    EXPECT_EQ(fins, (std::vector<int>{3, 9, 21, 45, 69, 93, 117, 141, 165}));
+    EXPECT_EQ(fins, (std::vector<int>{3, 9, 21, 33, 45, 57, 69, 81, 93, 105, 117, 129, 141, 153,
+                                      165, 177}));
     EXPECT_TRUE(calls.empty());
     fake_now += 1;
     qv_next_timeout_ms(nullptr);
