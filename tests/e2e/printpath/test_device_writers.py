@@ -121,10 +121,11 @@ for gap, n, r in results:
                 b"".join(jobs).startswith(first), len(first))
         later = [split_whole(b[len(HEADER):], jobs) for b in conns[1:]]
         c.check(f"{name}: every later connection whole jobs only", all(s is not None for s in later),
-                [len(b) for b in conns])
+                ([len(b) for b in conns], [[(i, b.find(j[:10]), b.find(j) >= 0) for i, j in enumerate(jobs)
+                                            if j[:10] in b] for b in conns], log[-3000:]))
         lost, named = r["outcome"]
         numbered = len(re.findall(r"Job \d+ ended", log))
-        c.check(f"{name}: no more jobs than writers", numbered <= WRITERS, numbered)
+        c.check(f"{name}: no more jobs than writers", numbered <= WRITERS, (numbered, log[-3000:]))
         untold = lost - r["told"]
         c.check(f"{name}: every lost job told to its writer or named",
                 len(untold) <= len(named), (sorted(lost), sorted(r["told"]), sorted(named)))
