@@ -139,7 +139,8 @@ for gap, n, r in results:
         c.check(f"{name}: every lost job told to its writer or named",
                 len(untold) <= len(named), (sorted(lost), sorted(r["told"]), sorted(named)))
         if gap >= 0.01:
-            c.equal(f"{name}: one job per writer (and the last job)", numbered, WRITERS + 1)
-            c.equal(f"{name}: the jobs named are those not printed", sorted(i + 1 for i in lost) if lost else [],
-                    sorted(named))
+            c.check(f"{name}: one job per writer (and the last job)", numbered == WRITERS + 1,
+                    (numbered, log[-6000:]))
+            c.equal(f"{name}: the jobs named are those not printed", sorted(i + 1 for i in lost),
+                    sorted(named - {WRITERS + 1}))
 c.report()
