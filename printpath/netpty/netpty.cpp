@@ -195,6 +195,11 @@ long long cut_bytes = 0;
 // not sure): the next job is cut from its start, so that no byte of the
 // cut job's rest goes out with it.
 bool cut_next = false;
+// The last job's end was not sure: the first bytes after it may be its
+// own, and the two jobs are whole only together on one connection.
+bool bound_unsure = false;
+
+DeviceReader reader;
 
 // The job under way: the device's, or filter mode's one job.
 JobLedger::Job running_job()
@@ -208,6 +213,22 @@ JobLedger::Job running_job()
 std::string job_text(int message, const JobLedger::Job& job)
 {
     return message_text(message, job.number, job.begun.c_str());
+}
+
+// The job under way, not yet on the connection, or the next one, is cut
+// from its start: it began where the job before it may not have ended,
+// and that job's connection ended.
+void cut_unsure_start(const JobLedger::Job& job)
+{
+    if (!device_job_running) {
+        cut_next = true;
+        return;
+    }
+    trace("Job %lld began as the job before it ended: it is cut too\n", job.number);
+    notify_lines({title_line(), job_text(msg::CATSjobrestcut, job)});
+    job_cut = true;
+    cut_bytes = 0;
+    reader.hang_up_writer();
 }
 
 // The lines of a lost-connection notice that tell what was lost: the bytes
@@ -235,8 +256,6 @@ std::vector<std::string> lost_jobs(long long unacked, const JobLedger::Job* cut,
         lines.push_back(job_text(msg::CATSjobrestcut, *cut));
     return lines;
 }
-
-DeviceReader reader;
 
 // Bytes of the job under way that netpty holds and has not sent.
 long long held_bytes()
@@ -266,6 +285,10 @@ void connection_ended(int err)
     bool on_connection = job.number > 0 && ledger.carries(job.number);
     trace("Data connection ended (%s): %lld bytes of jobs not acknowledged, %lld held\n",
           err ? strerror(err) : "closed", unacked, held_bytes());
+    if (device_mode && bound_unsure && !on_connection) {
+        bound_unsure = false;
+        cut_unsure_start(job);
+    }
     if (!device_mode)
         job_lost(data_fd, unacked);
     bool reset_after = false;
@@ -355,8 +378,10 @@ void device_job_end(const DeviceReader::Piece& p)
         trace("Device modes set back to raw\n");
     if (job_cut && cut_bytes > 0)
         notify_lines({title_line(), message_text(msg::CATSjobrestnotsent, device_job.number, cut_bytes)});
-    if (device_job_running)
+    if (device_job_running) {
         cut_next = job_cut && p.uncertain;
+        bound_unsure = !job_cut && p.uncertain;
+    }
     job_cut = false;
     cut_bytes = 0;
     if (data_fd >= 0) {
@@ -381,14 +406,11 @@ void device_data(const DeviceReader::Piece& p)
         trace("Job %lld begun\n", device_job.number);
         if (cut_next) {
             // Its first bytes may be the rest of the job cut before it.
-            trace("Job %lld began as the cut job before it ended: it is cut too\n", device_job.number);
-            notify_lines({title_line(), job_text(msg::CATSjobrestcut, device_job)});
-            job_cut = true;
-            cut_bytes = 0;
             cut_next = false;
-            reader.hang_up_writer();
+            cut_unsure_start(device_job);
         }
     }
+
     long long seen = device_taken + (long long)p.len;
     if (seen > bytes_read)
         account((size_t)(seen - bytes_read));
@@ -410,6 +432,7 @@ int send_device_data(const DeviceReader::Piece& p)
     if (n > 0) {
         device_took((size_t)n);
         ledger.handed(device_job, n);
+        bound_unsure = false;  // right behind the job before it
     }
     if (n < 0)
         return errno == EAGAIN || errno == EINTR ? 0 : -1;

@@ -6,10 +6,11 @@ the pattern of the writes, not a wait for the daemon), several daemons at
 once. The print server resets the first connection in the middle of the
 writers. Whatever the gap: every later connection carries whole jobs only,
 in order (no byte of the cut job's rest goes out with the next one), and no
-job whose writer was told nothing is lost without a notice. Where the
+loss its writers were not told of goes without a notice. Where the
 writers are far enough apart for the kernel to tell them apart (10 ms and
 more), each writer is one job, and the notices name exactly the jobs the
-print server did not get whole."""
+print server did not get whole. A last job after the writers marks when
+all of them were handled."""
 import concurrent.futures
 import os
 import re
@@ -55,11 +56,17 @@ def outcome(log, ps, jobs):
     return set(range(WRITERS)) - printed, {int(m) for m in NAMED.findall(log)}
 
 
-def settled(log, ps, jobs, told):
-    if "Connection to printer was lost" not in log or len(re.findall(r"Job \d+ ended", log)) < WRITERS - 2:
-        return False
-    lost, named = outcome(log, ps, jobs)
-    return len(lost - told) <= len(named)
+LAST = b"<the last job>" + bytes(range(256)) * 64
+
+
+def settled(log, ps):
+    """The last job is on a connection after the reset, or the reset came
+    after it went out, and the notice names the last job begun."""
+    if any(LAST in ps.conn_bytes(n) for n in range(2, len(ps.events("data-conn")) + 1)):
+        return True
+    begun = [int(n) for n in re.findall(r"Job (\d+) begun", log)]
+    named = [int(n) for n in NAMED.findall(log)]
+    return bool(begun and named) and max(named) == max(begun) and f"Job {max(begun)} ended" in log
 
 
 def run_row(k, gap):
@@ -85,9 +92,12 @@ def run_row(k, gap):
             os.close(fd)
             if gap:
                 time.sleep(gap)
-        # Done once the daemon told the loss and every job is printed,
-        # told to its writer or among those named.
-        out["settled"] = wait_until(lambda: settled(read_text(log) or "", ps, jobs, out["told"]), 90)
+        # A last job once the writers are done: once it is on the print
+        # server whole, everything before it went out.
+        fd = os.open(path, os.O_WRONLY | os.O_NOCTTY)
+        os.write(fd, LAST)
+        os.close(fd)
+        out["settled"] = wait_until(lambda: settled(read_text(log) or "", ps), 90)
     d.terminate()
     try:
         d.wait(timeout=bound(60))
@@ -114,22 +124,25 @@ for gap, n, r in results:
         if not c.check(f"{name}: device link made", r["linked"], log[-1500:]):
             continue
         jobs, conns = r["jobs"], r["conns"]
-        c.check(f"{name}: the last job reached the print server", r["settled"],
+        c.check(f"{name}: the job after the writers reached the print server", r["settled"],
                 ([len(b) for b in conns], log[-2000:]))
         first = conns[0][len(HEADER):] if conns else b""
         c.check(f"{name}: the first connection the jobs in order, up to the reset",
                 b"".join(jobs).startswith(first), len(first))
-        later = [split_whole(b[len(HEADER):], jobs) for b in conns[1:]]
+        later = [split_whole(b[len(HEADER):], jobs + [LAST]) for b in conns[1:]]
         c.check(f"{name}: every later connection whole jobs only", all(s is not None for s in later),
-                [len(b) for b in conns])
+                ([len(b) for b in conns], [[(i, b.find(j[:10]), b.find(j) >= 0) for i, j in enumerate(jobs)
+                                            if j[:10] in b] for b in conns], log[-3000:]))
         lost, named = r["outcome"]
         numbered = len(re.findall(r"Job \d+ ended", log))
-        c.check(f"{name}: no more jobs than writers", numbered <= WRITERS, numbered)
+        # Closer than the kernel tells writers apart, jobs are numbered
+        # otherwise than the writers: a loss is told, not counted.
         untold = lost - r["told"]
-        c.check(f"{name}: every lost job told to its writer or named",
-                len(untold) <= len(named), (sorted(lost), sorted(r["told"]), sorted(named)))
+        c.check(f"{name}: a loss not told to the writers named",
+                not untold or named, (sorted(lost), sorted(r["told"]), sorted(named)))
         if gap >= 0.01:
-            c.equal(f"{name}: one job per writer", numbered, WRITERS)
-            c.equal(f"{name}: the jobs named are those not printed", sorted(i + 1 for i in lost) if lost else [],
-                    sorted(named))
+            c.check(f"{name}: one job per writer (and the last job)", numbered == WRITERS + 1,
+                    (numbered, log[-6000:]))
+            c.equal(f"{name}: the jobs named are those not printed", sorted(i + 1 for i in lost),
+                    sorted(named - {WRITERS + 1}))
 c.report()
