@@ -94,9 +94,13 @@ os.chmod(f"{BIN}/halvern_filter.sh", 0o755)
 
 
 def printcap_line(q):
+    """The queue's entry: no banner or form feed between jobs; LPRng tries
+    a job again a second after a failure rather than ten (BSD lpd has no
+    such field and passes it by)."""
+    common = f"sd=/var/spool/lpd/{q}:sh:sf:mx#0:connect_interval=1"
     if q.startswith("dv"):
-        return f"{q}:lp=/dev/convo{queues[q]['k']}:sd=/var/spool/lpd/{q}:sh:sf:mx#0\n"
-    return f"{q}:lp=/dev/null:sd=/var/spool/lpd/{q}:sh:sf:mx#0:if={BIN}/halvern_filter\n"
+        return f"{q}:lp=/dev/convo{queues[q]['k']}:{common}\n"
+    return f"{q}:lp=/dev/null:{common}:if={BIN}/halvern_filter\n"
 
 
 r = subprocess.run(["bash", SPOOLER, "start", KIND, "--printcap"],
