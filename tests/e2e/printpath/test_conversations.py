@@ -28,14 +28,7 @@ SAMPLE = {
 WORKERS = 6
 c = Checker()
 
-# A sender's send buffer as large as a busy host's (4 MiB), in this test's
-# own network namespace: a job of a few hundred kB is handed over at once,
-# and the print server's pauses at the job's end come after the sender's
-# last write.
-with open("/proc/sys/net/ipv4/tcp_wmem", "w") as f:
-    f.write("4096 4194304 4194304")
-
-convo.mount_clocks()
+convo.setup()
 convs = [convo.generate(seed, sender) for sender, seeds in SAMPLE.items() for seed in seeds]
 # All run before any is judged: a case that failed shortens the waits of
 # whatever runs during it.

@@ -36,9 +36,6 @@ SEEDS = {"netsend": (11, 12), "filter": (21, 22), "device": (31, 32)}
 c = Checker()
 T0 = time.monotonic()
 
-with open("/proc/sys/net/ipv4/tcp_wmem", "w") as f:
-    f.write("4096 4194304 4194304")
-
 
 def try_script(rng, sender, size, lost):
     """One try's script: a fault that loses the job, or one that prints it."""
@@ -108,7 +105,7 @@ r = subprocess.run(["bash", SPOOLER, "start", KIND, "--printcap"],
 if not c.equal("spooler started", r.returncode, 0):
     print(r.stdout, r.stderr)
     c.report()
-convo.mount_clocks()
+convo.setup()
 
 servers, daemons = {}, {}
 for q, p in queues.items():
