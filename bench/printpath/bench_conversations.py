@@ -146,9 +146,7 @@ def small_jobs():
 
 def main():
     print(f"start: {load()}")
-    convo.mount_clocks()
-    with open("/proc/sys/net/ipv4/tcp_wmem", "w") as f:
-        f.write("4096 4194304 4194304")
+    convo.setup()
     small_jobs()
     conversations()
     print(f"end: {load()}")

@@ -48,7 +48,8 @@ A pause above REAL_PAUSE (10) seconds runs on the client's clocks: for
 preload's CLOCKSHIFT_FILE and CLOCKSHIFT_MONOTONIC_FILE, on a file system
 with strictatime) move on by the rest, in steps of 30 s or a quarter of
 it, each once the client read its clock after the step before (the file's
-access time; "clock-unread" says the client did not look within 20 s).
+access time; "clock-unread" says the client did not look within 20 s;
+once the file "sender-ended" is in --dir, the client is not waited for).
 
 Under --dir: events.jsonl (one JSON object per event: "conn" with its
 number, "step" for each step begun, "end" with what the connection came to:
@@ -113,6 +114,8 @@ def shift_clocks(files, seconds):
         wrote = os.stat(files[-1]).st_mtime_ns
         end = time.monotonic() + 20
         while os.stat(files[-1]).st_atime_ns < wrote:
+            if os.path.exists(os.path.join(ARGS.dir, "sender-ended")):
+                return
             if time.monotonic() > end:
                 event(ev="clock-unread", left=left)
                 return
@@ -229,7 +232,11 @@ class Conn:
         if self.header_left > 0:
             return self.header_left
         if self.npa:
-            return 1024
+            # To the end of the packet under way: a point in the data
+            # ends with the packet that holds it, and no later byte.
+            if len(self.parse) < 3:
+                return 3 - len(self.parse)
+            return max(1, 3 + struct.unpack(">H", self.parse[1:3])[0] - len(self.parse))
         return max(1, n - self.data)
 
     def send(self, data):

@@ -98,7 +98,12 @@ def script(rng, kind, sender, size, at, gap, pause):
     if kind == "reset-mid":
         return f"a reset at {at}", [["read", at], ["reset"]], 0, "lost"
     if kind == "close-unread":
+        # netsend's data comes in packets of up to about a kilobyte, read
+        # whole: past the one that holds the point, its last packets (14
+        # bytes) are sure to come.
         unread = rng.randint(1, max(1, min(4096, size - at)))
+        if sender == "netsend":
+            unread = min(unread, 14)
         return (f"closed at {at} with at least {unread} bytes unread",
                 [["read", at], ["wait", f"unread:{unread}"], ["close"]], 0, "lost")
     if kind == "fin-reset":
@@ -153,9 +158,15 @@ def job_data(seed, size, index=0):
 
 # --- Running ----------------------------------------------------------------
 
-def mount_clocks():
-    """A file system where every read of a file marks its access time (the
+def setup():
+    """What every conversation of a sandbox shares: a sender's send buffer
+    as large as a busy host's (4 MiB, in the sandbox's own network
+    namespace), so that a job of a few hundred kB is handed over at once and
+    a print server's pause at its end comes after the sender's last write;
+    and a file system where every read of a file marks its access time (the
     print server's cue that a sender looked at its clock)."""
+    with open("/proc/sys/net/ipv4/tcp_wmem", "w") as f:
+        f.write("4096 4194304 4194304")
     os.makedirs(CLOCK_DIR, exist_ok=True)
     if not os.path.ismount(CLOCK_DIR):
         subprocess.run(["mount", "-t", "tmpfs", "-o", "strictatime", "tmpfs", CLOCK_DIR], check=True)
@@ -322,7 +333,7 @@ def judged_device(srv, log, datas, j):
 
 
 def run(conv, k):
-    """Runs one conversation on slot k (the clocks' file system mounted);
+    """Runs one conversation on slot k (after setup());
     what happened."""
     files, env = clocks(k)
     datas = [job_data(conv["seed"], n, i) for i, n in enumerate(conv["jobs"])]
@@ -333,7 +344,10 @@ def run(conv, k):
     try:
         drive = device_sender if conv["sender"] == "device" else pipe_sender
         out = drive(conv, k, srv, env, datas)
-        wait_until(lambda: len(srv.events("end")) >= srv.conns(), 10)
+        # The print server may still be in a pause: it reads on, and what
+        # it reads then is printed too.
+        open(os.path.join(srv.dir, "sender-ended"), "w").close()
+        wait_until(lambda: len(srv.events("end")) >= srv.conns(), 60)
         out["events"] = srv.events()
         out["streams"] = [payload(srv.conn_bytes(n), conv["sender"] == "netsend")
                           for n in range(1, srv.conns() + 1)]
@@ -416,7 +430,7 @@ def reproduce(conv):
 def main():
     seed = int(sys.argv[1])
     conv = generate(seed, sys.argv[2] if len(sys.argv) > 2 else None)
-    mount_clocks()
+    setup()
     print(describe(conv))
     print("script:", json.dumps(conv["conns"]))
     t = time.monotonic()

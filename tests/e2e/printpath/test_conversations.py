@@ -19,23 +19,20 @@ from e2e import Checker  # noqa: E402
 
 # One seed of each kind of conversation (the first seed that makes it), and
 # of each way to be away before the job, for each sender: the device's
-# rows include jobs written one after another behind the fault.
+# rows include jobs written one after another behind the fault. Then seeds
+# the bench found a fault with: a pause of 30 s in the middle of a 190 kB
+# job (1072), the count of a loss notice after a reset at the job's end
+# (1076), a second job written after the print server answered and closed
+# (1269).
 SAMPLE = {
-    "netsend": [1, 3, 4, 5, 12, 13, 14, 19, 20, 25, 28, 30, 34, 40, 48, 149, 158],
-    "filter": [1, 3, 4, 5, 12, 13, 14, 19, 20, 25, 28, 30, 34, 40, 48, 149, 158],
-    "device": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 20, 22, 30, 31, 34, 54, 104, 127],
+    "netsend": [1, 3, 4, 5, 12, 13, 14, 19, 20, 25, 28, 30, 34, 40, 48, 149, 158, 1072],
+    "filter": [1, 3, 4, 5, 12, 13, 14, 19, 20, 25, 28, 30, 34, 40, 48, 149, 158, 1076],
+    "device": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 20, 22, 30, 31, 34, 54, 104, 127, 1269],
 }
 WORKERS = 6
 c = Checker()
 
-# A sender's send buffer as large as a busy host's (4 MiB), in this test's
-# own network namespace: a job of a few hundred kB is handed over at once,
-# and the print server's pauses at the job's end come after the sender's
-# last write.
-with open("/proc/sys/net/ipv4/tcp_wmem", "w") as f:
-    f.write("4096 4194304 4194304")
-
-convo.mount_clocks()
+convo.setup()
 convs = [convo.generate(seed, sender) for sender, seeds in SAMPLE.items() for seed in seeds]
 # All run before any is judged: a case that failed shortens the waits of
 # whatever runs during it.

@@ -36,9 +36,6 @@ SEEDS = {"netsend": (11, 12), "filter": (21, 22), "device": (31, 32)}
 c = Checker()
 T0 = time.monotonic()
 
-with open("/proc/sys/net/ipv4/tcp_wmem", "w") as f:
-    f.write("4096 4194304 4194304")
-
 
 def try_script(rng, sender, size, lost):
     """One try's script: a fault that loses the job, or one that prints it."""
@@ -94,9 +91,13 @@ os.chmod(f"{BIN}/halvern_filter.sh", 0o755)
 
 
 def printcap_line(q):
+    """The queue's entry: no banner or form feed between jobs; LPRng tries
+    a job again a second after a failure rather than ten (BSD lpd has no
+    such field and passes it by)."""
+    common = f"sd=/var/spool/lpd/{q}:sh:sf:mx#0:connect_interval=1"
     if q.startswith("dv"):
-        return f"{q}:lp=/dev/convo{queues[q]['k']}:sd=/var/spool/lpd/{q}:sh:sf:mx#0\n"
-    return f"{q}:lp=/dev/null:sd=/var/spool/lpd/{q}:sh:sf:mx#0:if={BIN}/halvern_filter\n"
+        return f"{q}:lp=/dev/convo{queues[q]['k']}:{common}\n"
+    return f"{q}:lp=/dev/null:{common}:if={BIN}/halvern_filter\n"
 
 
 r = subprocess.run(["bash", SPOOLER, "start", KIND, "--printcap"],
@@ -104,7 +105,7 @@ r = subprocess.run(["bash", SPOOLER, "start", KIND, "--printcap"],
 if not c.equal("spooler started", r.returncode, 0):
     print(r.stdout, r.stderr)
     c.report()
-convo.mount_clocks()
+convo.setup()
 
 servers, daemons = {}, {}
 for q, p in queues.items():
