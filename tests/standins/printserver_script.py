@@ -52,7 +52,8 @@ access time; "clock-unread" says the client did not look within 20 s;
 once the file "sender-ended" is in --dir, the client is not waited for).
 
 Under --dir: events.jsonl (one JSON object per event: "conn" with its
-number, "step" for each step begun, "end" with what the connection came to:
+number, "step" for each step begun, "steps-done" once its steps ran out
+and it reads on, "end" with what the connection came to:
 bytes read, bytes unread at the end, whether a reset or a FIN went, whether
 the client's FIN came) and conn-N.bin (every byte read on connection N, in
 order)."""
@@ -304,6 +305,7 @@ class Conn:
                 return self.end(reset=self.unread() > 0)
             elif kind == "read_all":
                 break
+        event(ev="steps-done", conn=self.number, bytes=self.total)
         while not self.eof and self.read(1 << 20):
             pass
         return self.end(reset=False)

@@ -294,7 +294,8 @@ def write(fd, data):
 
 def device_sender(conv, k, srv, env, datas):
     """A netpty device: each job by a writer of its own, the next once the
-    daemon saw the one before end."""
+    daemon saw the one before end and the print server's script for the
+    first connection ran out."""
     log, name = f"/tmp/convo-{k}.log", f"convo{k}"
     path = f"/dev/{name}"
     d = subprocess.Popen([NP, "-x", "-l", log, "-d", name, "-p", "1", "-p", f"l{srv.port}", "-p", f"i{srv.ir}",
@@ -303,6 +304,11 @@ def device_sender(conv, k, srv, env, datas):
     out = {"rc": [], "err": ""}
     if wait_until(lambda: os.path.islink(path) and os.path.exists(path), 60):
         for i, data in enumerate(datas):
+            if i:
+                # The next job once the first connection's script ran out:
+                # it meets what the print server did, never races it.
+                wait_until(lambda: any(e["ev"] in ("steps-done", "end") and e["conn"] == 1
+                                       for e in srv.events()), 60)
             try:
                 fd = os.open(path, os.O_WRONLY | os.O_NOCTTY)
                 first, rest = split(conv, data) if i == 0 else (data, b"")
