@@ -23,7 +23,7 @@ struct ModuleInfo {
 // stores and its lowest and highest number.
 const std::vector<ModuleInfo> expectedModules = {
     {"BANmsg", 0, 0, 0},       {"CATNmsg", 0, 0, 0},        {"CATPmsg", 0, 0, 0},
-    {"CATSmsg", 81, 4, 2951},  {"CATWmsg", 0, 0, 0},        {"DDDmsg", 118, 75, 2870},
+    {"CATSmsg", 83, 4, 2951},  {"CATWmsg", 0, 0, 0},        {"DDDmsg", 118, 75, 2870},
     {"DIGmsg", 22, 136, 157},  {"DSPmsg", 19, 158, 2560},   {"FORmsg", 25, 174, 198},
     {"GENmsg", 294, 199, 2972}, {"HLPmsg", 5, 2457, 2461},  {"LDDmsg", 44, 441, 2372},
     {"VNTmsg", 110, 484, 2963}, {"MUPDLmsg", 13, 570, 2865}, {"QVmsg", 293, 582, 2857},
@@ -80,7 +80,7 @@ TEST(MessageSource, ModulesCountsAndRanges)
         EXPECT_EQ(lo, want.lowest) << name;
         EXPECT_EQ(hi, want.highest) << name;
     }
-    EXPECT_EQ(total, 2947u);
+    EXPECT_EQ(total, 2949u);
 }
 
 TEST(MessageSource, NamesAndNumbersUniqueAndTextsPresent)
