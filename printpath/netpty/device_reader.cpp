@@ -373,8 +373,12 @@ void run(Shared& s)
         }
         // No writer on the slave side (EIO), which the master says until
         // the next writer's data or departure; or the master failed.
+        // The opens and closes not yet looked at come first: the writer's
+        // close among them ends its job where the kernel said it went.
         bool gone = n == 0 || errno == EIO;
-        job = writer_gone(s, job, s.opens >= 0 && opens_pending(s));
+        if (s.opens >= 0)
+            serve_opens(s, &job);
+        job = writer_gone(s, job, false);
         s.closing = false;
         unlooked = kReadsBetweenLooks;
         if (gone)

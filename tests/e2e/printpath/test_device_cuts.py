@@ -66,9 +66,16 @@ def write(fd, data):
 
 
 def write_job(path, data):
+    """One job through its own open; False when the daemon hung the writer
+    up in it (a cut that came while it still wrote)."""
     fd = os.open(path, os.O_WRONLY | os.O_NOCTTY)
-    write(fd, data)
+    try:
+        write(fd, data)
+        ok = True
+    except OSError:
+        ok = False
     os.close(fd)
+    return ok
 
 
 def logged(log, pattern):
