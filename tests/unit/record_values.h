@@ -7,9 +7,34 @@
 #include <string>
 #include <vector>
 
+#include "runtime/visible.h"
 #include "tests/unit/latin1_locale.h"
 
 namespace record_values {
+
+// A plain reader of a field: byte by byte, "\\" a backslash, "\xNN" the
+// byte ("\x00" none); false for any other backslash.
+inline bool plain_read(const std::string& field, std::string* out)
+{
+    out->clear();
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\') {
+            *out += field[i];
+        } else if (i + 1 < field.size() && field[i + 1] == '\\') {
+            *out += '\\';
+            i += 1;
+        } else if (i + 3 < field.size() && field[i + 1] == 'x' &&
+                   HexDigitValue(field[i + 2]) >= 0 && HexDigitValue(field[i + 3]) >= 0) {
+            char c = char(HexDigitValue(field[i + 2]) * 16 + HexDigitValue(field[i + 3]));
+            if (c != '\0')
+                *out += c;
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
 
 // The locales of the records: C, UTF-8, 8-bit sets, and the multibyte sets
 // whose letters may hold a "\" as their second byte. A locale that could

@@ -20,30 +20,6 @@
 
 namespace {
 
-// A plain reader of a field: byte by byte, "\\" a backslash, "\xNN" the
-// byte ("\x00" none); false for any other backslash.
-bool plain_read(const std::string& field, std::string* out)
-{
-    out->clear();
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] != '\\') {
-            *out += field[i];
-        } else if (i + 1 < field.size() && field[i + 1] == '\\') {
-            *out += '\\';
-            i += 1;
-        } else if (i + 3 < field.size() && field[i + 1] == 'x' &&
-                   HexDigitValue(field[i + 2]) >= 0 && HexDigitValue(field[i + 3]) >= 0) {
-            char c = char(HexDigitValue(field[i + 2]) * 16 + HexDigitValue(field[i + 3]));
-            if (c != '\0')
-                *out += c;
-            i += 3;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string read_file(const std::string& path)
 {
     std::ifstream f(path);
@@ -193,7 +169,7 @@ TEST(Database, CommunitiesReadBackInEveryLocale)
             EXPECT_EQ(community_text(f[2]), value);
             EXPECT_EQ(community_text(f[3]), "w" + value);
             std::string plain;
-            ASSERT_TRUE(plain_read(f[2], &plain));
+            ASSERT_TRUE(record_values::plain_read(f[2], &plain));
             EXPECT_EQ(plain, value);
         }
     }

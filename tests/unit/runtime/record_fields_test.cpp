@@ -19,30 +19,6 @@
 
 namespace {
 
-// A plain reader of a field: byte by byte, "\\" a backslash, "\xNN" the
-// byte ("\x00" none); false for any other backslash.
-bool plainRead(const std::string& field, std::string* out)
-{
-    out->clear();
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] != '\\') {
-            *out += field[i];
-        } else if (i + 1 < field.size() && field[i + 1] == '\\') {
-            *out += '\\';
-            i += 1;
-        } else if (i + 3 < field.size() && field[i + 1] == 'x' &&
-                   HexDigitValue(field[i + 2]) >= 0 && HexDigitValue(field[i + 3]) >= 0) {
-            char c = char(HexDigitValue(field[i + 2]) * 16 + HexDigitValue(field[i + 3]));
-            if (c != '\0')
-                *out += c;
-            i += 3;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The front of text of at most room bytes that ends between two characters,
 // as the C library's multibyte functions see them (a byte of no character
 // counts as one).
@@ -98,7 +74,7 @@ TEST(RecordFields, EveryValueReadsBackInEveryLocale)
             EXPECT_FALSE(field.empty());
             EXPECT_NE(field, "********");
             std::string plain;
-            ASSERT_TRUE(plainRead(field, &plain));
+            ASSERT_TRUE(record_values::plain_read(field, &plain));
             EXPECT_EQ(plain, value);
             Parsed p("10.2.0.9:1:" + field + ":" + field + ":" + field);
             std::string kept = wholeFront(value, 80);
