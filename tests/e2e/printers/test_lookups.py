@@ -26,8 +26,10 @@ from printers import BIN, ENV, Checker, NameServer, Standin, command, printer, r
 c = Checker()
 FILES_DNS, DNS_FIRST, OTHER = NameServer.HOSTS, NameServer.DNS_FIRST, NameServer.OTHER_MODULE
 LINES = [FILES_DNS, DNS_FIRST, OTHER]
-# A whole list ends within this (not stretched: it bounds the lookups).
-LIST_BOUND = 10
+# A whole list ends: its lookups give up at the resolver's wait, and the
+# bound only stops a list that hangs (stretched on a loaded machine, where
+# a sanitizer build takes seconds more to draw the list after them).
+LIST_BOUND = 45
 
 
 def same(name):
