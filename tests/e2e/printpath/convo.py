@@ -30,7 +30,7 @@ import time
 SRC = os.environ["CORVANE_SRC"]
 BUILD = os.environ["CORVANE_BUILD"]
 sys.path.insert(0, os.path.join(SRC, "tests/lib"))
-from e2e import BIN, bound, json_lines, read_text  # noqa: E402
+from e2e import BIN, json_lines, read_text  # noqa: E402
 
 STANDIN = os.path.join(SRC, "tests/standins/printserver_script.py")
 CLOCKSHIFT = os.path.join(BUILD, "tests/e2e/printpath/clockshift.so")
@@ -369,7 +369,7 @@ def device_sender(conv, k, srv, env, datas, limit):
     killer.cancel()
     d.terminate()
     try:
-        d.wait(timeout=bound(60))
+        d.wait(timeout=30)
     except subprocess.TimeoutExpired:
         d.kill()
         d.wait()
@@ -382,23 +382,27 @@ def judged_device(srv, log, datas, j):
     return any(datas[j] in s for s in streams) or re.search(NAMED.format(j + 1), read_text(log) or "")
 
 
-def run(conv, k):
-    """Runs one conversation on slot k (after setup());
-    what happened."""
+def run(conv, k, deadline=None):
+    """Runs one conversation on slot k (after setup()), within
+    CONVERSATION_LIMIT and by the deadline (time.monotonic()) if one is
+    given; what happened."""
     files, env = clocks(k)
     datas = [job_data(conv["seed"], n, i) for i, n in enumerate(conv["jobs"])]
     tail = EOJ if conv["sender"] == "netsend" else datas[0][-32:]
     script = {"rcvbuf": conv["rcvbuf"], "before": conv["before"], "conns": conv["conns"], "tail": tail.hex(),
               "size": len(datas[0])}
     srv = Server(k, script, files)
-    limit = Bound(CONVERSATION_LIMIT)
+    seconds = CONVERSATION_LIMIT
+    if deadline is not None:
+        seconds = min(seconds, max(10.0, deadline - time.monotonic()))
+    limit = Bound(seconds)
     try:
         drive = device_sender if conv["sender"] == "device" else pipe_sender
         out = drive(conv, k, srv, env, datas, limit)
         # The print server may still be in a pause: it reads on, and what
         # it reads then is printed too.
         open(os.path.join(srv.dir, "sender-ended"), "w").close()
-        limit.end = max(limit.end, time.monotonic() + 60)
+        limit.end = max(limit.end, time.monotonic() + 30)
         limit.wait("the print server's connections to end", lambda: len(srv.events("end")) >= srv.conns())
         out["missed"] = limit.missed
         out["events"] = srv.events()
@@ -416,7 +420,7 @@ def judge(conv, out):
     """What the README's rules say of this conversation against what
     happened: a list of (what, ok, detail)."""
     ended = [("ended within its bound", not out.get("missed"),
-              f"still waiting for {out.get('missed')} after {CONVERSATION_LIMIT} s")]
+              f"still waiting for {out.get('missed')} when its time was up")]
     if conv["sender"] == "device":
         return ended + judge_device(conv, out)
     verdict, log, rc = conv["verdicts"][0], out["log"], out["rc"][0]
@@ -427,7 +431,7 @@ def judge(conv, out):
     reset = any(e["ev"] == "end" and e["reset"] for e in ends)
     checks = ended + [("one connection", len(streams) == 1, len(streams))]
     if verdict == "printed":
-        checks += [("status 0", rc == 0, rc), ("no loss told", not told, tail(log)),
+        checks += [("status 0", rc == 0, (rc, tail(log, 800), out["err"][-400:])), ("no loss told", not told, tail(log)),
                    ("the print server read the whole job", whole == [0], [len(s) for s, _ in streams])]
     elif verdict == "lost":
         checks += [("status 1", rc == 1, rc), ("the loss told", told, tail(log)),
