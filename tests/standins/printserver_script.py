@@ -348,9 +348,10 @@ def serve_ir():
 
 
 def before():
-    """What comes before the data port takes connections; the listening
-    socket."""
-    data = None
+    """What comes before the data port takes connections: the listening
+    socket, and the client's connections that came in as the queue was
+    emptied of ours (taken in order, served as any other)."""
+    data, early = None, []
     for kind, seconds in SCRIPT.get("before", []):
         event(ev="before", kind=kind, seconds=seconds)
         if kind == "refuse":
@@ -370,16 +371,24 @@ def before():
                     break
                 fillers.append(f)
             time.sleep(seconds)
+            # Ours are told from the client's by their ports: a client's
+            # connection that got in meanwhile is kept, not closed.
+            ours = {f.getsockname()[1] for f in fillers}
             data.settimeout(0.5)
             try:
                 while True:
-                    data.accept()[0].close()
+                    sock, peer = data.accept()
+                    if peer[1] in ours:
+                        sock.close()
+                    else:
+                        sock.settimeout(None)
+                        early.append(sock)
             except OSError:
                 pass
             data.settimeout(None)
             for f in fillers:
                 f.close()
-    return data or listener(ARGS.port)
+    return data or listener(ARGS.port), early
 
 
 def main():
@@ -395,12 +404,12 @@ def main():
     os.makedirs(ARGS.dir, exist_ok=True)
     threading.Thread(target=serve_ir, daemon=True).start()
     print("ready", flush=True)
-    data = before()
+    data, early = before()
     event(ev="listening")
     conns = SCRIPT.get("conns", [])
     number = 0
     while True:
-        sock, _ = data.accept()
+        sock = early.pop(0) if early else data.accept()[0]
         number += 1
         steps = conns[number - 1] if number <= len(conns) else [["read_all"]]
         event(ev="conn", conn=number)

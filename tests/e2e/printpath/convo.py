@@ -30,7 +30,7 @@ import time
 SRC = os.environ["CORVANE_SRC"]
 BUILD = os.environ["CORVANE_BUILD"]
 sys.path.insert(0, os.path.join(SRC, "tests/lib"))
-from e2e import BIN, bound, json_lines, read_text, wait_until  # noqa: E402
+from e2e import BIN, json_lines, read_text  # noqa: E402
 
 STANDIN = os.path.join(SRC, "tests/standins/printserver_script.py")
 CLOCKSHIFT = os.path.join(BUILD, "tests/e2e/printpath/clockshift.so")
@@ -44,6 +44,12 @@ HEADER = (struct.pack(">H", 8 + 8 + 7 - 4) + b"\x00\x08\x31\x00\x01\x00" + b" \0
           + b"\xff" * 6 + b"\x00")
 SENDERS = ("netsend", "filter", "device")
 CLOCK_DIR = "/tmp/convo-clocks"
+# The longest a conversation may run, from its start to the sender's end
+# and the print server's last connection's: a pause of a quarter of an
+# hour runs in seconds on the sender's clocks, and the slowest row takes
+# about a minute alone. Past it the sender is killed and the conversation
+# fails, naming what it waited for.
+CONVERSATION_LIMIT = 200
 
 
 # --- Generation -------------------------------------------------------------
@@ -238,7 +244,7 @@ def payload(raw, npa):
     return bytes(out), end
 
 
-def pipe_sender(conv, k, srv, env, datas):
+def pipe_sender(conv, k, srv, env, datas, limit):
     """netsend or netpty's filter with the job on standard input."""
     log = f"/tmp/convo-{k}.log"
     ports = ["-p", f"l{srv.port}", "-p", f"i{srv.ir}"]
@@ -258,18 +264,19 @@ def pipe_sender(conv, k, srv, env, datas):
             p.stdin.write(first)
             if rest:
                 p.stdin.flush()
-                wait_closed(srv)
+                wait_closed(srv, limit)
                 p.stdin.write(rest)
             p.stdin.close()
         except (BrokenPipeError, ValueError):
             pass   # the sender ended before it read the whole job: its status says why
     threading.Thread(target=feed, daemon=True).start()
     try:
-        rc = p.wait(timeout=150)
+        rc = p.wait(timeout=limit.left())
     except subprocess.TimeoutExpired:
         p.kill()
         p.wait()
         rc = "hung"
+        limit.missed = limit.missed or f"{conv['sender']}'s end"
     reader.join(timeout=10)
     return {"rc": [rc], "log": read_text(log) or "", "err": (err or [b""])[0].decode("latin-1")}
 
@@ -282,8 +289,33 @@ def split(conv, data):
     return data[:conv["hold"]], data[conv["hold"]:]
 
 
-def wait_closed(srv):
-    wait_until(lambda: any(e["ev"] == "step" and e["step"][0] == "fin" for e in srv.events()), 60)
+class Bound:
+    """The time left to a conversation, and the first wait that ran out
+    of it."""
+
+    def __init__(self, seconds):
+        self.end = time.monotonic() + seconds
+        self.missed = None
+
+    def left(self):
+        return max(0.0, self.end - time.monotonic())
+
+    def wait(self, what, predicate):
+        """Waits until predicate holds, within the time left; notes what it
+        waited for when that ran out first."""
+        while True:
+            value = predicate()
+            if value:
+                return value
+            if not self.left():
+                self.missed = self.missed or what
+                return value
+            time.sleep(0.05)
+
+
+def wait_closed(srv, limit):
+    limit.wait("the print server's close of its side",
+               lambda: any(e["ev"] == "step" and e["step"][0] == "fin" for e in srv.events()))
 
 
 def write(fd, data):
@@ -292,7 +324,7 @@ def write(fd, data):
         view = view[os.write(fd, view):]
 
 
-def device_sender(conv, k, srv, env, datas):
+def device_sender(conv, k, srv, env, datas, limit):
     """A netpty device: each job by a writer of its own, the next once the
     daemon saw the one before end and the print server's script for the
     first connection ran out."""
@@ -302,30 +334,42 @@ def device_sender(conv, k, srv, env, datas):
                           "127.0.0.1"], env=dict(os.environ, **env), stdout=subprocess.DEVNULL,
                          stderr=subprocess.DEVNULL)
     out = {"rc": [], "err": ""}
-    if wait_until(lambda: os.path.islink(path) and os.path.exists(path), 60):
+    # A writer blocked in its write when the time is up: the daemon's end
+    # ends the write.
+    killer = threading.Timer(limit.left(), d.kill)
+    killer.start()
+    if limit.wait("the device's link", lambda: os.path.islink(path) and os.path.exists(path)):
         for i, data in enumerate(datas):
             if i:
                 # The next job once the first connection's script ran out:
                 # it meets what the print server did, never races it.
-                wait_until(lambda: any(e["ev"] in ("steps-done", "end") and e["conn"] == 1
-                                       for e in srv.events()), 60)
+                limit.wait("the first connection's script to run out",
+                           lambda: any(e["ev"] in ("steps-done", "end") and e["conn"] == 1 for e in srv.events()))
+            fd = -1
             try:
                 fd = os.open(path, os.O_WRONLY | os.O_NOCTTY)
                 first, rest = split(conv, data) if i == 0 else (data, b"")
                 write(fd, first)
                 if rest:
-                    wait_closed(srv)
+                    wait_closed(srv, limit)
                     write(fd, rest)
-                os.close(fd)
                 out["rc"].append(0)
             except OSError as e:
                 out["rc"].append(e.errno)
-            wait_until(lambda: re.search(rf"Job {i + 1} ended", read_text(log) or ""), 60)
+            finally:
+                # A writer whose write failed (hung up) closes too, as a
+                # spooler's does when it ends.
+                if fd >= 0:
+                    os.close(fd)
+            limit.wait(f"the log's \"Job {i + 1} ended\"",
+                       lambda: re.search(rf"Job {i + 1} ended", read_text(log) or ""))
         # Each job judged: read whole, or named.
-        wait_until(lambda: all(judged_device(srv, log, datas, j) for j in range(len(datas))), 60)
+        limit.wait("each job read whole or named",
+                   lambda: all(judged_device(srv, log, datas, j) for j in range(len(datas))))
+    killer.cancel()
     d.terminate()
     try:
-        d.wait(timeout=bound(60))
+        d.wait(timeout=30)
     except subprocess.TimeoutExpired:
         d.kill()
         d.wait()
@@ -338,22 +382,29 @@ def judged_device(srv, log, datas, j):
     return any(datas[j] in s for s in streams) or re.search(NAMED.format(j + 1), read_text(log) or "")
 
 
-def run(conv, k):
-    """Runs one conversation on slot k (after setup());
-    what happened."""
+def run(conv, k, deadline=None):
+    """Runs one conversation on slot k (after setup()), within
+    CONVERSATION_LIMIT and by the deadline (time.monotonic()) if one is
+    given; what happened."""
     files, env = clocks(k)
     datas = [job_data(conv["seed"], n, i) for i, n in enumerate(conv["jobs"])]
     tail = EOJ if conv["sender"] == "netsend" else datas[0][-32:]
     script = {"rcvbuf": conv["rcvbuf"], "before": conv["before"], "conns": conv["conns"], "tail": tail.hex(),
               "size": len(datas[0])}
     srv = Server(k, script, files)
+    seconds = CONVERSATION_LIMIT
+    if deadline is not None:
+        seconds = min(seconds, max(10.0, deadline - time.monotonic()))
+    limit = Bound(seconds)
     try:
         drive = device_sender if conv["sender"] == "device" else pipe_sender
-        out = drive(conv, k, srv, env, datas)
+        out = drive(conv, k, srv, env, datas, limit)
         # The print server may still be in a pause: it reads on, and what
         # it reads then is printed too.
         open(os.path.join(srv.dir, "sender-ended"), "w").close()
-        wait_until(lambda: len(srv.events("end")) >= srv.conns(), 60)
+        limit.end = max(limit.end, time.monotonic() + 30)
+        limit.wait("the print server's connections to end", lambda: len(srv.events("end")) >= srv.conns())
+        out["missed"] = limit.missed
         out["events"] = srv.events()
         out["streams"] = [payload(srv.conn_bytes(n), conv["sender"] == "netsend")
                           for n in range(1, srv.conns() + 1)]
@@ -368,17 +419,19 @@ def run(conv, k):
 def judge(conv, out):
     """What the README's rules say of this conversation against what
     happened: a list of (what, ok, detail)."""
+    ended = [("ended within its bound", not out.get("missed"),
+              f"still waiting for {out.get('missed')} when its time was up")]
     if conv["sender"] == "device":
-        return judge_device(conv, out)
+        return ended + judge_device(conv, out)
     verdict, log, rc = conv["verdicts"][0], out["log"], out["rc"][0]
     data, streams = out["datas"][0], out["streams"]
     told = LOST in log
     whole = [i for i, (s, end) in enumerate(streams) if s == data and (end or conv["sender"] != "netsend")]
     ends = out["events"]
     reset = any(e["ev"] == "end" and e["reset"] for e in ends)
-    checks = [("one connection", len(streams) == 1, len(streams))]
+    checks = ended + [("one connection", len(streams) == 1, len(streams))]
     if verdict == "printed":
-        checks += [("status 0", rc == 0, rc), ("no loss told", not told, tail(log)),
+        checks += [("status 0", rc == 0, (rc, tail(log, 800), out["err"][-400:])), ("no loss told", not told, tail(log)),
                    ("the print server read the whole job", whole == [0], [len(s) for s, _ in streams])]
     elif verdict == "lost":
         checks += [("status 1", rc == 1, rc), ("the loss told", told, tail(log)),

@@ -8,10 +8,13 @@ closes with bytes unread, and refuses or ignores connections for a while
 (a second up to a quarter of an hour) before the job. Each conversation is
 judged by the oracle written from the README's rules; a failure prints its
 seed and the command that runs it again on its own. The conversations run
-a few at a time, each with its own ports and clocks."""
+a few at a time, each with its own ports and clocks, and each within a
+bound (convo.CONVERSATION_LIMIT, and all of them well within the test's
+time limit): one that outruns it fails, naming what it still waited for."""
 import concurrent.futures
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import convo  # noqa: E402
@@ -30,14 +33,18 @@ SAMPLE = {
     "device": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 20, 22, 30, 31, 34, 54, 104, 127, 1269],
 }
 WORKERS = 6
+# Every conversation has ended by then (seconds from the start), so that
+# the test judges and prints them all within ctest's limit (600 s).
+ALL_BY = 420
 c = Checker()
 
 convo.setup()
 convs = [convo.generate(seed, sender) for sender, seeds in SAMPLE.items() for seed in seeds]
 # All run before any is judged: a case that failed shortens the waits of
 # whatever runs during it.
+deadline = time.monotonic() + ALL_BY
 with concurrent.futures.ThreadPoolExecutor(max_workers=WORKERS) as pool:
-    futures = [pool.submit(convo.run, conv, k + 1) for k, conv in enumerate(convs)]
+    futures = [pool.submit(convo.run, conv, k + 1, deadline) for k, conv in enumerate(convs)]
     concurrent.futures.wait(futures)
 for conv, future in zip(convs, futures):
     name = convo.describe(conv)

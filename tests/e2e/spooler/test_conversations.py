@@ -10,8 +10,10 @@ device the first connection has the fault and the later ones print.
 The README's rules: a filter queue prints each job whole exactly once, its
 lost tries told, and ends empty; on the device every job the fault did not
 touch prints whole, and the one it touched is printed whole (the spooler
-tried it again) or named as not printed. A failure prints the queue's seed
-and plan."""
+tried it again) or named as not printed; BSD lpd writes all the jobs queued
+at once through one open, which netpty takes as one job, so that those it
+had written whole before the cut are lost with the cut one, under its
+number. A failure prints the queue's seed and plan."""
 import os
 import random
 import re
@@ -147,14 +149,24 @@ def copies(q, data):
     return sum(1 for s, end in streams(q) if s == data and (end or not q.startswith("ns")))
 
 
+def lost_with_cut(q, j, log):
+    """Whether job j may have gone out with the cut job 1 as one job of
+    netpty's and been lost with it: BSD lpd wrote the queued jobs through
+    one open (netpty began fewer jobs than the spooler had), and job 1 was
+    named."""
+    p = queues[q]
+    begun = len(re.findall(r"^Job \d+ begun$", log, re.M))
+    return (j == 0 or (KIND == "bsd" and p["queued"] and begun < len(p["jobs"]))) and \
+        bool(re.search(convo.NAMED.format(1), log))
+
+
 def settled(q):
     p = queues[q]
     if not queue_empty(q):
         return False
     if q.startswith("dv"):
         log = read_text(f"/tmp/{q}.log") or ""
-        return all(copies(q, d) or (j == 0 and re.search(convo.NAMED.format(1), log))
-                   for j, d in enumerate(p["datas"]))
+        return all(copies(q, d) or lost_with_cut(q, j, log) for j, d in enumerate(p["datas"]))
     return all(copies(q, d) for d in p["datas"])
 
 
@@ -195,8 +207,10 @@ for q, p in queues.items():
                     ok &= c.check(f"{name}: job 1, cut, printed whole later or named",
                                   bool(copies(q, data)) or named, log[-1500:])
                 else:
-                    ok &= c.check(f"{name}: job {j + 1}, which the cut did not touch, printed whole",
-                                  copies(q, data) >= 1, ([len(s) for s, _ in streams(q)], log[-1500:]))
+                    ok &= c.check(f"{name}: job {j + 1}, which the cut did not touch, printed whole "
+                                  "(or went with the cut job in one open of BSD lpd's, named with it)",
+                                  copies(q, data) >= 1 or lost_with_cut(q, j, log),
+                                  ([len(s) for s, _ in streams(q)], log[-1500:]))
         if not ok:
             print(f"  plan of {q}: {p['conns']}", flush=True)
     print(f"{q} judged at {time.monotonic() - T0:.0f} s", flush=True)
