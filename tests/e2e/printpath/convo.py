@@ -100,7 +100,11 @@ def script(rng, kind, sender, size, at, gap, pause):
         # The printer answers at the job's end and closes in order.
         return "a response at the end, then a close", [["read", "end"], ["respond", text], ["fin"]], 0, "printed"
     if kind == "fin-mid":
-        return f"its side closed at {at}, reading on", [["read", at], ["fin"]], 0, "lost"
+        # On the device a small job may have ended, all of it acknowledged,
+        # before the print server's close reaches the daemon: then it was
+        # taken whole (the print server reads on), else it is lost.
+        return f"its side closed at {at}, reading on", [["read", at], ["fin"]], 0, \
+            "either" if sender == "device" else "lost"
     if kind == "reset-mid":
         return f"a reset at {at}", [["read", at], ["reset"]], 0, "lost"
     if kind == "close-unread":
