@@ -54,7 +54,7 @@ struct HostSpec {
         std::free(write);
         std::free(name);
     }
-    // The specification's communities are masked: it holds none.
+    // The host's communities are masked: the line holds none.
     bool masked() const { return read == nullptr || write == nullptr; }
     HostSpec(const HostSpec&) = delete;
     HostSpec& operator=(const HostSpec&) = delete;

@@ -58,7 +58,7 @@ struct OptionDescriptor {
 // kHostFieldMax bytes of whole characters. In a community or name "\\"
 // stands for a backslash, "\xNN" for the byte and "\x00" for none, as
 // HostSpecField writes them. A community given as the mask (HostSpecMask)
-// is null: the specification does not hold it.
+// is null: the host specification does not hold it.
 void ParseHostSpec(char* text, char** read_community, char** write_community, char** name);
 // A community or name as a field of a host specification (lsvntprt's
 // printer records): as a terminal shows it, with no ":", an empty text

@@ -89,11 +89,10 @@ SystemFile checkOpened(int fd, const SystemPlace& place, const std::string& path
     return S_ISREG(st.st_mode) ? SYSTEM_FILE_OK : RefusePath(PathFault::NotRegular, path, path, st);
 }
 
-// Opened by the user's rights; emptied once it proved a regular file.
-SystemFile openAsCaller(const std::string& path, OutputStart start, UniqueFd& fd)
+// A file opened and checked (r): set to append or write from its start,
+// emptied where asked; closed on any failure.
+SystemFile startOutput(SystemFile r, OutputStart start, UniqueFd& fd)
 {
-    int flags = O_WRONLY | O_CREAT | (start == OutputStart::Append ? O_APPEND : 0);
-    SystemFile r = OpenCallerFile(path, flags, 0644, fd);
     if (r == SYSTEM_FILE_OK && fcntl(fd.get(), F_SETFL, start == OutputStart::Append ? O_APPEND : 0) != 0)
         r = SYSTEM_FILE_FAILED;
     if (r == SYSTEM_FILE_OK && start == OutputStart::Empty && ftruncate(fd.get(), 0) != 0)
@@ -101,6 +100,13 @@ SystemFile openAsCaller(const std::string& path, OutputStart start, UniqueFd& fd
     if (r != SYSTEM_FILE_OK)
         fd.reset();
     return r;
+}
+
+// Opened by the user's rights; emptied once it proved a regular file.
+SystemFile openAsCaller(const std::string& path, OutputStart start, UniqueFd& fd)
+{
+    int flags = O_WRONLY | O_CREAT | (start == OutputStart::Append ? O_APPEND : 0);
+    return startOutput(OpenCallerFile(path, flags, 0644, fd), start, fd);
 }
 
 }  // namespace
@@ -120,12 +126,5 @@ SystemFile OpenOutputFile(const std::string& path, OutputStart start, UniqueFd& 
         r = openName(place, path, start, fd);
     if (r != SYSTEM_FILE_OK)
         return r;
-    r = checkOpened(fd.get(), place, path);
-    if (r == SYSTEM_FILE_OK && fcntl(fd.get(), F_SETFL, start == OutputStart::Append ? O_APPEND : 0) != 0)
-        r = SYSTEM_FILE_FAILED;
-    if (r == SYSTEM_FILE_OK && start == OutputStart::Empty && ftruncate(fd.get(), 0) != 0)
-        r = SYSTEM_FILE_FAILED;
-    if (r != SYSTEM_FILE_OK)
-        fd.reset();
-    return r;
+    return startOutput(checkOpened(fd.get(), place, path), start, fd);
 }
