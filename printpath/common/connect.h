@@ -44,6 +44,10 @@ int send_all(int fd, const void* data, size_t len);
 // acknowledged (the kernel still holds them for it); 0 when not known.
 long long unacknowledged_bytes(int fd);
 
+// The receive window the print server gave in its last acknowledgement
+// (room it has for bytes not yet read); -1 when not known.
+long long peer_window(int fd);
+
 // Closes a data connection at once, with a reset, whatever it still holds
 // (what it held is counted as lost).
 void close_at_once(int fd);

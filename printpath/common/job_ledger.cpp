@@ -37,9 +37,9 @@ void JobLedger::ended(long long number)
         jobs_.back().end = handed_;
 }
 
-void JobLedger::acknowledged(long long unacknowledged)
+void JobLedger::acknowledged(long long unacknowledged, long long keep)
 {
-    long long acked_to = handed_ - unacknowledged;
+    long long acked_to = handed_ - unacknowledged - keep;
     while (!jobs_.empty() && jobs_.front().end >= 0 && jobs_.front().end <= acked_to)
         jobs_.pop_front();
     if (left_out_end_ <= acked_to)

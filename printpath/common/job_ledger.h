@@ -30,8 +30,9 @@ public:
     // The job's last byte went out: it ends on the connection.
     void ended(long long number);
     // The connection still holds `unacknowledged` of what it was handed:
-    // the ended jobs it acknowledged whole leave the ledger.
-    void acknowledged(long long unacknowledged);
+    // the ended jobs it acknowledged whole, and `keep` bytes before that
+    // (what the print server may hold unread), leave the ledger.
+    void acknowledged(long long unacknowledged, long long keep = 0);
     // Whether bytes of the job went out on the connection (and are not all
     // acknowledged, once it ended).
     bool carries(long long number) const;

@@ -388,7 +388,25 @@ void run(Shared& s)
     }
 }
 
+// The watch of the slave side's opens, made before the device was linked.
+int watched_opens = -1;
+
 }  // namespace
+
+int DeviceReader::watch_opens(int master)
+{
+    char slave[128];
+    int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (ptsname_r(master, slave, sizeof slave) != 0 ||
+        inotify_add_watch(fd, slave, IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+        close(fd);
+        return -1;
+    }
+    watched_opens = fd;
+    return 0;
+}
 
 int DeviceReader::start(int master)
 {
@@ -407,13 +425,10 @@ int DeviceReader::start(int master)
         return -1;
     // The slave side's opens and closes mark the jobs' bounds; without
     // them a job ends when the master says its writer is gone.
-    char slave[128];
-    s->opens = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    s->opens = watched_opens;
     struct epoll_event oe = {};
     oe.events = EPOLLIN;
-    if (s->opens >= 0 && (ptsname_r(master, slave, sizeof slave) != 0 ||
-                          inotify_add_watch(s->opens, slave, IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0 ||
-                          epoll_ctl(s->watch, EPOLL_CTL_ADD, s->opens, &oe) != 0)) {
+    if (s->opens >= 0 && epoll_ctl(s->watch, EPOLL_CTL_ADD, s->opens, &oe) != 0) {
         close(s->opens);
         s->opens = -1;
     }

@@ -12,6 +12,12 @@ namespace printpath {
 // One reader per program; the main loop alone calls these.
 class DeviceReader {
 public:
+    // Begins to watch the slave side's opens and closes, before any writer
+    // can find the device: a writer whose open came before the watch would
+    // go unseen, and its job could not be told from the next. Kept across
+    // a fork; -1 when the device cannot be watched (its jobs then end when
+    // the master says the writer is gone).
+    int watch_opens(int master);
     // Starts the thread on the master side (non-blocking); -1 when it
     // cannot start.
     int start(int master);

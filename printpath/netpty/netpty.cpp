@@ -128,6 +128,18 @@ void account(size_t n)
 
 // The jobs on the data connection. Filter mode has one, the program's.
 JobLedger ledger(kLedgerJobs);
+// The largest receive window the print server gave on this connection:
+// about what it can hold acknowledged and not yet read. Its window shrinks
+// by what it takes in and does not read, but it also grows as the
+// connection goes on, so that what it holds unread cannot be told from it
+// any closer: a reset may have thrown away any of that much.
+long long peer_window_most = 0;
+
+// Takes the window of the print server's last acknowledgement.
+void note_peer_window()
+{
+    peer_window_most = std::max(peer_window_most, peer_window(data_fd));
+}
 
 // Connects the data port: with a print-server port, behind the port
 // header on the data port; without one, the data port when the print server
@@ -162,6 +174,7 @@ int open_data_port()
             set_nonblocking(fd, true);
             data_fd = fd;
             ledger.connected((long long)h.size());
+            peer_window_most = 0;
             return 0;
         }
         pause_seconds(5);
@@ -233,12 +246,13 @@ void cut_unsure_start(const JobLedger::Job& job)
 
 // The lines of a lost-connection notice that tell what was lost: the bytes
 // the print server had not acknowledged, each ended job they belonged to
-// (and how many jobs before them the ledger's bound left out), the last job
-// handed when the print server reset the connection (certainly not printed
-// whole after its close, perhaps not after a reset alone), and the job under
-// way, cut.
-std::vector<std::string> lost_jobs(long long unacked, const JobLedger::Job* cut, bool reset_after_close,
-                                   bool failed)
+// (and how many jobs before them the ledger's bound left out); when the
+// print server reset the connection, the jobs among the `unread` bytes
+// before those that it may have taken in and not read, and the last job
+// handed (certainly not printed whole after its close, perhaps not after a
+// reset alone); and the job under way, cut.
+std::vector<std::string> lost_jobs(long long unacked, long long unread, const JobLedger::Job* cut,
+                                   bool reset_after_close, bool failed)
 {
     std::vector<std::string> lines;
     if (unacked > 0)
@@ -250,7 +264,19 @@ std::vector<std::string> lost_jobs(long long unacked, const JobLedger::Job* cut,
     for (const JobLedger::Job& j : ended)
         lines.push_back(job_text(msg::CATSjobnotwhole, j));
     const JobLedger::Job* last = ledger.last();
-    if (ended.empty() && cut == nullptr && last != nullptr && (reset_after_close || failed))
+    if (!reset_after_close && !failed)
+        last = nullptr;
+    auto named = [&](const JobLedger::Job& j) {
+        return (cut != nullptr && cut->number == j.number) ||
+               std::any_of(ended.begin(), ended.end(), [&](const JobLedger::Job& e) { return e.number == j.number; });
+    };
+    if (last != nullptr) {
+        long long before = 0;
+        for (const JobLedger::Job& j : ledger.touched(unacked + unread, &before))
+            if (!named(j) && j.number != last->number)
+                lines.push_back(job_text(msg::CATSjobmaybenotwhole, j));
+    }
+    if (ended.empty() && cut == nullptr && last != nullptr)
         lines.push_back(job_text(reset_after_close ? msg::CATSjobnotwhole : msg::CATSjobmaybenotwhole, *last));
     if (cut != nullptr)
         lines.push_back(job_text(msg::CATSjobrestcut, *cut));
@@ -280,6 +306,7 @@ long long held_bytes()
 void connection_ended(int err)
 {
     long long closed_at = now_ms();
+    note_peer_window();
     long long unacked = ledger.unacknowledged_job_bytes(unacknowledged_bytes(data_fd));
     JobLedger::Job job = running_job();
     bool on_connection = job.number > 0 && ledger.carries(job.number);
@@ -302,7 +329,7 @@ void connection_ended(int err)
     }
     close_at_once(data_fd);
     data_fd = -1;
-    connection_lost_notice(lost_jobs(unacked, on_connection ? &job : nullptr, reset_after, err != 0));
+    connection_lost_notice(lost_jobs(unacked, peer_window_most, on_connection ? &job : nullptr, reset_after, err != 0));
     if (on_connection) {
         job_cut = true;
         cut_bytes = 0;
@@ -386,7 +413,8 @@ void device_job_end(const DeviceReader::Piece& p)
     cut_bytes = 0;
     if (data_fd >= 0) {
         ledger.ended(device_job.number);
-        ledger.acknowledged(unacknowledged_bytes(data_fd));
+        note_peer_window();
+        ledger.acknowledged(unacknowledged_bytes(data_fd), peer_window_most);
     }
     if (device_job_running) {
         trace("Job %lld ended\n", device_job.number);
@@ -432,6 +460,7 @@ int send_device_data(const DeviceReader::Piece& p)
     if (n > 0) {
         device_took((size_t)n);
         ledger.handed(device_job, n);
+        note_peer_window();
         bound_unsure = false;  // right behind the job before it
     }
     if (n < 0)
@@ -593,6 +622,9 @@ int main(int argc, char** argv)
                 std::printf("Could not open pty exiting\n");
             program_exit(-1);
         }
+        // Every writer's open is seen, the first one's too.
+        if (reader.watch_opens(master) != 0)
+            trace("The device's opens are not watched: %s\n", std::strerror(errno));
         link_device(path, slave);
         std::fflush(nullptr);
         if (!c.debug)

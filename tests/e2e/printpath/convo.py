@@ -106,7 +106,11 @@ def script(rng, kind, sender, size, at, gap, pause):
         return f"its side closed at {at}, reading on", [["read", at], ["fin"]], 0, \
             "either" if sender == "device" else "lost"
     if kind == "reset-mid":
-        return f"a reset at {at}", [["read", at], ["reset"]], 0, "lost"
+        # A reset before any byte (a job of one byte) may come before the
+        # sender's first write on the connection: it tries a new one, where
+        # the job prints; or after it, and the job is lost.
+        return f"a reset at {at}", [["read", at], ["reset"]], 0, \
+            "lost or tried again" if at == 0 and sender != "device" else "lost"
     if kind == "close-unread":
         # netsend's data comes in packets of up to about a kilobyte, read
         # whole: past the one that holds the point, its last packets (14
@@ -433,6 +437,11 @@ def judge(conv, out):
     whole = [i for i, (s, end) in enumerate(streams) if s == data and (end or conv["sender"] != "netsend")]
     ends = out["events"]
     reset = any(e["ev"] == "end" and e["reset"] for e in ends)
+    if verdict == "lost or tried again":
+        return ended + [("status 0 or 1, told as it is", (rc, told) in ((0, False), (1, True)), (rc, tail(log))),
+                        ("lost on one connection, or printed whole on a second",
+                         (rc == 1 and len(streams) == 1) or (rc == 0 and whole == [1] and len(streams) == 2),
+                         (rc, whole, len(streams)))]
     checks = ended + [("one connection", len(streams) == 1, len(streams))]
     if verdict == "printed":
         checks += [("status 0", rc == 0, (rc, tail(log, 800), out["err"][-400:])), ("no loss told", not told, tail(log)),

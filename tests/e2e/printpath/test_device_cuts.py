@@ -9,7 +9,9 @@ second named by its number. A print server that stops reading near the
 end of a job, closes and resets 0.3 to 3 seconds later: the job is named.
 A print server that closes its side 2,000 bytes into a job written at once
 and reads on: the next job goes whole over a new connection, never behind
-the first on the closed one, and is not named.
+the first on the closed one, and is not named. When the print server
+stops in the first of two writers' jobs and resets once both are in its
+buffer, both are named.
 At its start the daemon never leaves a file at the device's name, and
 SIGTERM or SIGHUP while a job waits ends it with a line in the log."""
 import concurrent.futures
@@ -31,6 +33,8 @@ NP = f"{BIN}/netpty"
 HEADER = port_header(1, 0x01, " ", " ", "", "", b"\xff" * 6 + b"\x00")
 LOST = "Connection to printer was lost."
 NAMED = "Job {}, begun [^\n]*, (was not printed whole|may not have been printed whole)"
+CUT = "Job {}, begun [^\n]*, was not printed whole"
+MAYBE = "Job {}, begun [^\n]*, may not have been printed whole"
 NOTICED = re.compile("Connection to printer was lost|Data connection ended|Printer closed the data connection")
 ENDED = r"Job 1 ended"
 PIECE = 64 << 10
@@ -87,9 +91,10 @@ def device_run(k, sopts, script):
     Then a next job, which must reach a new connection whole."""
     ps = stand_in(k, *sopts)
     d, path, log = start_daemon(k, f"cut{k}")
+    early = opened_as_linked(path) if script is paced_from_the_start else None
     out = {"linked": wait_until(lambda: device_ready(path), 60)}
     if out["linked"]:
-        out["script"] = script(path, log, ps)
+        out["script"] = script(path, log, ps) if early is None else paced_pieces(path, log, ps, early)
         nxt = b"the next job\n" + os.urandom(30000)
         write_job(path, nxt)
         out["next whole"] = ps.wait_for(lambda: ps.conn_bytes(2) == HEADER + nxt, timeout=60)
@@ -102,14 +107,15 @@ def device_run(k, sopts, script):
 BIG = os.urandom(4 << 20)
 
 
-def paced_pieces(path, log, ps):
+def paced_pieces(path, log, ps, fd=None):
     """The 4 MiB job in 64 KiB pieces, each once the print server read all
     before it; after the print server's close, once the daemon saw it, the
     rest at once, which fails: the daemon hung the writer up. Returns
     whether it saw the close and the write failed, once the job ended (the
     next job not right behind it: two writers back to back are a case of
     their own)."""
-    fd = os.open(path, os.O_WRONLY | os.O_NOCTTY)
+    if fd is None:
+        fd = os.open(path, os.O_WRONLY | os.O_NOCTTY)
     seen_close = failed = False
     try:
         for at in range(0, len(BIG), PIECE):
@@ -124,6 +130,24 @@ def paced_pieces(path, log, ps):
         os.close(fd)
     logged(log, ENDED)
     return seen_close, failed
+
+
+def opened_as_linked(path):
+    """The device opened in the instant its link appears, as a spooler
+    waiting for it does (the daemon's first moments): the descriptor, or
+    None when the link did not come within the bound."""
+    deadline = time.monotonic() + bound(60)
+    while time.monotonic() < deadline:
+        try:
+            return os.open(path, os.O_WRONLY | os.O_NOCTTY)
+        except OSError:
+            pass
+    return None
+
+
+def paced_from_the_start(path, log, ps):
+    """paced_pieces by a writer that opened the device as it appeared."""
+    return paced_pieces(path, log, ps)
 
 
 X, Y = os.urandom(100000), os.urandom(100000)
@@ -161,10 +185,12 @@ EARLY = os.urandom(200000)
 def closed_early(path, log, ps):
     """A 200,000-byte job in one write; the print server closes its side
     2,000 bytes into it and reads on. The next job comes once the print
-    server has read all that reached it and the daemon saw the close."""
+    server has read all that reached it, the daemon saw the close and the
+    job's end (a writer that opens in the same instant as the close before
+    it is a case of its own: cut with the cut job before it)."""
     write_job(path, EARLY)
     closed = ps.wait_for(lambda: ps.events("close-cue"), 60)
-    return closed and logged(log, NOTICED)
+    return closed and logged(log, NOTICED) and logged(log, ENDED)
 
 
 HOLD = ["--rcvbuf", "262144"]
@@ -172,9 +198,16 @@ cases = [
     # label, stand-in options, script, runs
     ("a 4 MiB job, closed 1 MiB in, written slower than the close",
      ["--close-after-bytes", str(len(HEADER) + (1 << 20))], paced_pieces, 2),
+    ("a 4 MiB job from a writer that opened the device as it appeared, closed 1 MiB in",
+     ["--close-after-bytes", str(len(HEADER) + (1 << 20))], paced_from_the_start, 3),
     ("two writers back to back, the second cut",
      HOLD + ["--stop-after-bytes", str(len(HEADER) + len(X) + len(Y) // 2), "--fin-when", f"tail={Y[-32:].hex()}",
              "--reset-gap", "0.3"], back_to_back, 5),
+    # The print server stops in the first job, takes in the second too
+    # (both acknowledged) and then closes and resets: both were thrown away.
+    ("two writers back to back, the first left unread",
+     HOLD + ["--stop-after-bytes", str(len(HEADER) + len(X) // 2), "--fin-when", f"tail={Y[-32:].hex()}",
+             "--reset-gap", "0.3"], back_to_back, 2),
 ]
 for gap in ("0.3", "1.5", "3"):
     cases.append((f"closed as the job's end arrives, reset {gap} s later",
@@ -202,7 +235,7 @@ for name, script, r in results:
                     r["conns"][0][len(HEADER):] == EARLY[:len(r["conns"][0]) - len(HEADER)], len(r["conns"][0]))
             continue
         c.check(f"{name}: the loss told once", log.count(LOST) == 1, log[-2000:])
-        if script is paced_pieces:
+        if script in (paced_pieces, paced_from_the_start):
             c.check(f"{name}: the daemon saw the close", r["script"][0], log[-1500:])
             c.check(f"{name}: the writer's next write failed", r["script"][1], log[-1500:])
             c.check(f"{name}: job 1 cut", re.search(NAMED.format(1), log), log[-2000:])
@@ -213,7 +246,10 @@ for name, script, r in results:
                     if e["ev"] == "data-conn"]), 2)
         elif script is back_to_back:
             c.check(f"{name}: job 2 named", re.search(NAMED.format(2), log), log[-2000:])
-            c.check(f"{name}: job 1 not named", not re.search(NAMED.format(1), log), log[-2000:])
+            # Job 1 lies within what the print server could hold unread at
+            # the reset: it may not have printed; it was not cut.
+            c.check(f"{name}: job 1 named", re.search(MAYBE.format(1), log), log[-2000:])
+            c.check(f"{name}: job 1 not named cut", not re.search(CUT.format(1), log), log[-2000:])
         else:
             c.check(f"{name}: the print server reset", r["script"], log[-1500:])
             c.check(f"{name}: job 1 named", re.search(NAMED.format(1), log), log[-2000:])

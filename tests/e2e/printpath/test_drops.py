@@ -390,18 +390,6 @@ device_cases = [
     # holds of the job cannot go over another connection.
     ("device: closed in the middle of a job", ["--close-after-bytes", str(1 << 20)], cut_in_the_middle, 1),
 ]
-def writer_learns(name, r, log):
-    """A writer that keeps the device open across a cut is hung up, so that
-    its next write fails and nothing it writes after the cut is counted;
-    where the hang-up does not reach it (seen under load), what it wrote
-    after the cut is named as not sent, never sent or lost unsaid."""
-    if r["told"]:
-        c.equal(f"{name}: nothing after the cut counted", numbers(REST, log), [])
-    else:
-        c.check(f"{name}: the writer's write after the cut failed, or the rest named as not sent",
-                numbers(REST, log), log[-1500:])
-
-
 runs = [(f"{label} #{i + 1}", device, next(slots), sopts, script)
         for label, sopts, script, n in device_cases for i in range(n)]
 results = dict(at_once(runs))
@@ -415,7 +403,8 @@ for label, sopts, script, n in device_cases:
         if script is idle_writer:
             c.check(f"{name}: job 1 cut", re.search(CUT.format(1), log), log[-2000:])
             c.equal(f"{name}: the first part over the first connection", r["first"], HEADER + IDLE_A)
-            writer_learns(name, r, log)
+            c.check(f"{name}: the writer's write after the cut failed", r["told"], log[-1500:])
+            c.equal(f"{name}: nothing after the cut counted", numbers(REST, log), [])
             continue
         c.check(f"{name}: the loss told once", log.count(LOST) == 1, log[-2000:])
         if script is unread_then_next:
@@ -427,14 +416,14 @@ for label, sopts, script, n in device_cases:
                 accounted(name, r, [BIG], cue[0]["unread_at_close"])
         elif script is cut_in_the_middle:
             c.check(f"{name}: job 1 cut", re.search(CUT.format(1), log), log[-2000:])
-            c.check(f"{name}: the rest held back refused to the writer, or named as not sent",
-                    r["told"] or numbers(REST, log), log[-1500:])
+            c.check(f"{name}: the rest held back refused to the writer", r["told"], log[-1500:])
             cue = [e for e in r["events"] if e["ev"] == "drop-cue"]
             if cue:
                 accounted(name, r, [HUGE[:r["written"]]], cue[0]["unread"], cue[0]["rcvbuf"])
         elif script is paused_writer:
             c.check(f"{name}: job 1 cut", re.search(CUT.format(1), log), log[-2000:])
-            writer_learns(name, r, log)
+            c.check(f"{name}: the writer's write after the cut failed", r["told"], log[-1500:])
+            c.equal(f"{name}: nothing after the cut counted", numbers(REST, log), [])
         else:
             c.check(f"{name}: job 1 named", re.search(MAYBE.format(1), log) or re.search(WHOLE.format(1), log)
                     or re.search(CUT.format(1), log), log[-2000:])
@@ -465,8 +454,7 @@ for name, r in results:
     c.check(f"{name}: job 1 named with its unacknowledged bytes", re.search(WHOLE.format(1), log)
             and numbers(AT_LEAST, log), log[-2000:])
     c.check(f"{name}: job 2 cut", re.search(CUT.format(2), log), log[-2000:])
-    c.check(f"{name}: the second writer's write after the cut failed, or its rest named as not sent",
-            r["told"] or numbers(REST, log), log[-1500:])
+    c.check(f"{name}: the second writer's write after the cut failed", r["told"], log[-1500:])
     cue = [e for e in r["events"] if e["ev"] == "close-unread-cue"]
     if c.equal(f"{name}: one close", len(cue), 1):
         accounted(name, r, [BIG, SECOND], cue[0]["unread_at_close"])

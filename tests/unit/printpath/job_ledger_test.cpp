@@ -126,3 +126,26 @@ TEST(JobLedger, BoundCountsTheOldest)
     EXPECT_EQ(numbers(l.touched(60, &earlier)), (std::vector<long long>{4, 5, 6}));
     EXPECT_EQ(earlier, 0);
 }
+
+// Jobs acknowledged whole within what the print server may hold unread
+// (kept) stay, so that a reset can name them; past it they leave.
+TEST(JobLedger, AcknowledgedJobsKeptWithinWhatMayBeUnread)
+{
+    struct Case {
+        long long keep;
+        std::vector<long long> kept;  // ended jobs still known after all was acknowledged
+    } cases[] = {
+        {0, {}},
+        {30, {}},       // only the job under way's bytes
+        {31, {2}},      // job 2's last byte may be unread
+        {81, {1, 2}},   // and job 1's
+        {500, {1, 2}},
+    };
+    for (const auto& c : cases) {
+        JobLedger l = three_jobs();
+        l.acknowledged(0, c.keep);
+        long long earlier = -1;
+        EXPECT_EQ(numbers(l.touched(180, &earlier)), c.kept) << c.keep;
+        EXPECT_TRUE(l.carries(3)) << c.keep;
+    }
+}
