@@ -207,8 +207,10 @@ bool read_master(Shared& s, ssize_t* n)
     uint64_t r = s.read_pos.load(std::memory_order_relaxed);
     uint64_t used = r - s.sent_pos.load();
     if (used >= kRingSize) {
+        // A hang-up asked for is served at once: the main loop may not
+        // take anything for a while.
         wake_main(s);
-        wait_for_room(s, [&] { return s.read_pos - s.sent_pos.load() < kRingSize; });
+        wait_for_room(s, [&] { return s.read_pos - s.sent_pos.load() < kRingSize || s.cut_job.load() != kNoCut; });
         return false;
     }
     size_t at = (size_t)(r % kRingSize);

@@ -283,6 +283,17 @@ std::vector<std::string> lost_jobs(long long unacked, long long unread, const Jo
     return lines;
 }
 
+// Whether jobs ended before the cut one lie among the bytes the print
+// server may hold unread: a reset would throw them away.
+bool earlier_jobs_unread(long long unacked, const JobLedger::Job& cut)
+{
+    long long earlier = 0;
+    for (const JobLedger::Job& j : ledger.touched(unacked + peer_window_most, &earlier))
+        if (j.number != cut.number)
+            return true;
+    return false;
+}
+
 // Bytes of the job under way that netpty holds and has not sent.
 long long held_bytes()
 {
@@ -318,6 +329,13 @@ void connection_ended(int err)
     }
     if (!device_mode)
         job_lost(data_fd, unacked);
+    if (on_connection) {
+        job_cut = true;
+        cut_bytes = 0;
+        // A writer still at it learns of the cut: its next write fails.
+        if (device_mode)
+            reader.hang_up_writer();
+    }
     bool reset_after = false;
     if (err == 0 && unacked == 0 && !on_connection) {
         if (ledger.last() == nullptr || !reset_after_close(data_fd, closed_at, kCloseGraceMs)) {
@@ -326,17 +344,17 @@ void connection_ended(int err)
         }
         trace("The print server reset the connection after its close\n");
         reset_after = true;
+    } else if (err == 0 && on_connection && earlier_jobs_unread(unacked, job) &&
+               reset_after_close(data_fd, closed_at, kCloseGraceMs)) {
+        // Its close in the middle of a job is heard out as a close between
+        // jobs is: a reset after it threw away what it held of the jobs
+        // before.
+        trace("The print server reset the connection after its close\n");
+        reset_after = true;
     }
     close_at_once(data_fd);
     data_fd = -1;
     connection_lost_notice(lost_jobs(unacked, peer_window_most, on_connection ? &job : nullptr, reset_after, err != 0));
-    if (on_connection) {
-        job_cut = true;
-        cut_bytes = 0;
-        // A writer still at it learns of the cut: its next write fails.
-        if (device_mode)
-            reader.hang_up_writer();
-    }
     if (err != 0 || reset_after)
         reopen_ir_channel(ir_fd, S, ConnectFlavour::Device, device_mode);
 }

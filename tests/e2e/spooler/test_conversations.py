@@ -8,9 +8,10 @@ the filter queues each job meets the print server's faults on its first
 tries (fewer than the spooler's tries) and then a try that prints; on the
 device the first connection has the fault and the later ones print.
 The README's rules: a filter queue prints each job whole exactly once, its
-lost tries told, and ends empty; on the device every job the fault did not
-touch prints whole, and the one it touched is printed whole (the spooler
-tried it again) or named as not printed; BSD lpd writes all the jobs queued
+lost tries told, and ends empty; on the device every job prints whole or is
+named as not printed, or perhaps not (the spooler tried a cut job again; a
+job that had gone out on the faulty connection before a reset is named
+with the one the fault touched); BSD lpd writes all the jobs queued
 at once through one open, which netpty takes as one job, so that those it
 had written whole before the cut are lost with the cut one, under its
 number. A failure prints the queue's seed and plan."""
@@ -150,14 +151,15 @@ def copies(q, data):
 
 
 def lost_with_cut(q, j, log):
-    """Whether job j may have gone out with the cut job 1 as one job of
-    netpty's and been lost with it: BSD lpd wrote the queued jobs through
-    one open (netpty began fewer jobs than the spooler had), and job 1 was
-    named."""
+    """Whether job j may have been lost with the faulty connection, named:
+    it went out on that connection before the print server reset it, which
+    threw away what it held unread, and is named under its number; or BSD
+    lpd wrote the queued jobs through one open (netpty began fewer jobs
+    than the spooler had), and the cut job 1 was named."""
     p = queues[q]
     begun = len(re.findall(r"^Job \d+ begun$", log, re.M))
-    return (j == 0 or (KIND == "bsd" and p["queued"] and begun < len(p["jobs"]))) and \
-        bool(re.search(convo.NAMED.format(1), log))
+    return bool(re.search(convo.NAMED.format(j + 1), log)) or \
+        (KIND == "bsd" and p["queued"] and begun < len(p["jobs"]) and bool(re.search(convo.NAMED.format(1), log)))
 
 
 def settled(q):
@@ -207,8 +209,8 @@ for q, p in queues.items():
                     ok &= c.check(f"{name}: job 1, cut, printed whole later or named",
                                   bool(copies(q, data)) or named, log[-1500:])
                 else:
-                    ok &= c.check(f"{name}: job {j + 1}, which the cut did not touch, printed whole "
-                                  "(or went with the cut job in one open of BSD lpd's, named with it)",
+                    ok &= c.check(f"{name}: job {j + 1} printed whole, or named: lost with the connection "
+                                  "(or with the cut job in one open of BSD lpd's)",
                                   copies(q, data) >= 1 or lost_with_cut(q, j, log),
                                   ([len(s) for s, _ in streams(q)], log[-1500:]))
         if not ok:
