@@ -337,9 +337,9 @@ SpoolerAnswer spoolerKnowsQueue(const char* name)
         showCommandOutput(lines);
         NLSShow(msg::VNTLpcFailed, MESSAGE_ERROR, "LF", nullptr, command.c_str());
         known = SpoolerAnswer::NotAsked;
-    } else if (saysUnknownQueue(lines)) {
+    } else if (LpcQueueStatus s = readLpcStatus(lines, name); s.unknown) {
         known = SpoolerAnswer::Unknown;
-    } else if (lprngJobCount(lines, name) >= 0 || bsdStatusReadable(lines, name)) {
+    } else if (s.lprngJobs >= 0 || s.bsdReadable) {
         known = SpoolerAnswer::Known;
     } else {
         reportUnreadable(lines, name);
@@ -391,19 +391,19 @@ int queueIsIdle(const char* queue)
         StringVectorFree(&status);
         return -1;
     }
-    if (saysUnknownQueue(status)) {
+    LpcQueueStatus s = readLpcStatus(status, queue);
+    if (s.unknown) {
         NLSShow(msg::VNTModifyError, MESSAGE_ERROR, "R_P", nullptr, PRINTCAP_FILE);
         StringVectorFree(&status);
         return -1;
     }
     bool lprng = spoolerIsLPRng();
-    long count = lprng ? lprngJobCount(status, queue) : -1;
-    if (lprng ? count < 0 : !bsdStatusReadable(status, queue)) {
+    if (lprng ? s.lprngJobs < 0 : !s.bsdReadable) {
         reportUnreadable(status, queue);
         StringVectorFree(&status);
         return -1;
     }
-    bool idle = lprng ? count == 0 : lineHas(status, 3, "no entries");
+    bool idle = lprng ? s.lprngJobs == 0 : s.bsdIdle;
     StringVectorFree(&status);
     if (idle)
         return 0;

@@ -95,8 +95,8 @@ void spoolerReread();
 // message 533 when the command failed. command receives the command run.
 int spoolerStatusLines(StringVector** lines, std::string& command);
 
-// What an "lpc status <queue>" answer says of the queue, read as the calls
-// above read it; nothing is run.
+// What an "lpc status <queue>" answer says of the queue: the reading the
+// calls above use; nothing is run.
 struct LpcQueueStatus {
     bool unreachable;  // lpc could not reach the spooler daemon
     bool unknown;      // the spooler does not know the queue

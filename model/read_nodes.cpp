@@ -438,11 +438,6 @@ void free_node_file(NodePtr* top)
     free_memory(top);
 }
 
-NodePtr* read_node_buffer(const unsigned char* data, size_t size, const char* name)
-{
-    return loadBuffer(data, size, name ? name : "");
-}
-
 NodePtr* read_node_file(const char* path)
 {
     std::string data;

@@ -28,9 +28,6 @@ NodePtr* read_node_file(const char* path);
 // (free_menu_node(top, 0) leaves those allocated).
 void free_node_file(NodePtr* top);
 void free_node_file_menu(MenuNode* top);
-// The same loader over a database held in memory; name is used in messages.
-NodePtr* read_node_buffer(const unsigned char* data, size_t size, const char* name);
-
 // Building blocks of the loader, for the loader and its tests.
 int read_int(FILE* file, int* value);
 char* cut_block_string(char* text);

@@ -17,11 +17,6 @@ OutsideText::OutsideText(OutsideRef field)
 {
 }
 
-OutsideText::OutsideText(const char* data, size_t length)
-    : bytes_(data != nullptr ? std::string(data, length) : std::string())
-{
-}
-
 ShownForm OutsideText::terminal() const
 {
     return ShownForm(MakeVisible(bytes_, VisibleForm::Escaped));

@@ -5,7 +5,6 @@
 // windows show its bytes by a rule of their own).
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -44,7 +43,6 @@ public:
     // A null text is empty.
     explicit OutsideText(const char* text);
     explicit OutsideText(std::string text) : bytes_(std::move(text)) {}
-    OutsideText(const char* data, size_t length);
     // The text of a record's field (runtime/outside_field.h); null is empty.
     explicit OutsideText(OutsideRef field);
 

@@ -1,13 +1,10 @@
-// Fuzz target: the definition-database reader over arbitrary bytes, then a
-// deep copy and free of every node read.
+// Fuzz target: the definition-database reader over a file of arbitrary
+// bytes, then a deep copy and free of every node read.
 #include <cstdio>
+#include <string>
 
 #include "model/read_nodes.h"
-#include "runtime/nls.h"
-
-void test_show_message(const char*, int, const char*, const char*) {}
-// Registered as the program's ShowMessage before any input runs.
-const bool testMessageSinkSet = (SetMessageSink(test_show_message), true);
+#include "tests/fuzz/model/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -23,7 +20,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    NodePtr* top = read_node_buffer(data, size, "fuzz.b");
+    fuzzWrite("fuzz.b", data, size);
+    const std::string path = fuzzPixmapDir() + "/fuzz.b";
+    NodePtr* top = read_node_file(path.c_str());
     if (!top)
         return 0;
     MenuNode* menu = static_cast<MenuNode*>(top->data);

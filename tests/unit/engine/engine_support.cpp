@@ -129,8 +129,16 @@ NodePtr* compileTree(const std::string& source)
     EXPECT_TRUE(ok) << errors;
     if (!ok)
         return nullptr;
-    return read_node_buffer(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                            "fixture.b");
+    // Read back as the programs read a database: from its file.
+    std::string dir = makeTempDir();
+    EXPECT_FALSE(dir.empty());
+    if (dir.empty())
+        return nullptr;
+    std::string path = dir + "/fixture.b";
+    writeFile(path, bytes);
+    NodePtr* top = read_node_file(path.c_str());
+    removeTree(dir);
+    return top;
 }
 
 void EngineTest::SetUpEngine(const std::string& mainSource)

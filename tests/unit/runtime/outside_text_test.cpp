@@ -67,7 +67,7 @@ TEST(OutsideText, EachOutputsForm)
         }
     }
     EXPECT_EQ(OutsideText(static_cast<const char*>(nullptr)).bytes(), "");
-    EXPECT_EQ(OutsideText("a\0b", 3).logLine().str(), "a\\x00b");
+    EXPECT_EQ(OutsideText(std::string("a\0b", 3)).logLine().str(), "a\\x00b");
     // A record's field never holds its separator as it came.
     EXPECT_EQ(OutsideText("memo:root:9\\x3a").recordField(':').str(), "memo\\x3aroot\\x3a9\\\\x3a");
 }
