@@ -105,6 +105,10 @@ std::string dotted_address(const std::string& host)
     return inet_ntop(AF_INET, &a, buf, sizeof buf) ? buf : "";
 }
 
+// The device's daemon told that the print server's host is unreachable,
+// and has not connected since.
+static bool unreachable_told = false;
+
 int connect_printer(const std::string& host, int port, ConnectMode mode, ConnectFlavour flavour,
                     bool device_mode)
 {
@@ -140,6 +144,7 @@ int connect_printer(const std::string& host, int port, ConnectMode mode, Connect
             struct linger lg = {1, kLingerSeconds};
             setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
             trace("Connected to %s port %d\n", OutsideText(host).logLine().c_str(), port);
+            unreachable_told = false;
             if (counted)
                 connect_waiting = false;
             return fd;
@@ -155,10 +160,19 @@ int connect_printer(const std::string& host, int port, ConnectMode mode, Connect
         if (counted)
             connect_wait().check(host);
         if (err == ENETUNREACH || (flavour == ConnectFlavour::Device && err == EHOSTUNREACH)) {
-            Notice n;
-            n.lines = {title_line(), OutsideText(host), NLSString(msg::CATSunreachable)};
-            dispatch_message(n);
-            if (flavour == ConnectFlavour::Device) {
+            // The device's daemon outlives a printer switched off or a
+            // network not up yet: told once, it waits as for a time-out.
+            if (!device_mode || !unreachable_told) {
+                Notice n;
+                n.lines = {title_line(), OutsideText(host), NLSString(msg::CATSunreachable)};
+                dispatch_message(n);
+                unreachable_told = device_mode;
+            }
+            if (device_mode && mode != ConnectMode::NoRetry) {
+                pause_seconds(5);
+                continue;
+            }
+            if (flavour == ConnectFlavour::Device && !device_mode) {
                 end_report();
                 program_exit(kStatusNotPrinted);
             }

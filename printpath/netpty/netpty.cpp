@@ -490,6 +490,28 @@ int send_device_data(const DeviceReader::Piece& p)
 // channels are looked at without waiting, so that a long stream into a
 // fast connection still hears the print server.
 constexpr int kSendsBetweenLooks = 16;
+// How often a wait for a print server that takes nothing looks at its
+// acknowledgements (the kernel tells no event when they grow).
+constexpr int kStallLookMs = 1000;
+
+// A wait for room on the data connection: the print server's progress
+// (bytes it took, acknowledgements growing) starts it again; without it
+// the notices fall due. Returns the wait's bound (-1: none).
+int device_stall(bool full, Progress& taking, WaitNotices& stalled, long long& taken_seen)
+{
+    if (!full || data_fd < 0) {
+        stalled.restart();
+        taken_seen = device_taken;
+        return -1;
+    }
+    long long last = taking.last();
+    taking.note(unacknowledged_bytes(data_fd), device_taken - taken_seen);
+    taken_seen = device_taken;
+    if (taking.last() != last)
+        stalled.restart();
+    stalled.check(S.host);
+    return (int)std::min<long long>(stalled.due_in(), kStallLookMs);
+}
 
 // The device's data goes out as the reader gives it, sent first and waited
 // for only when the connection is full; a wait watches the connections and
@@ -498,6 +520,9 @@ void device_loop()
 {
     bool full = false;  // the data connection took the last send only in part
     int sends = 0;      // sends since the last wait
+    Progress taking(0);
+    WaitNotices stalled(msg::CATSprinterstalled);
+    long long taken_seen = device_taken;
     for (;;) {
         check_signals();
         DeviceReader::Piece p = reader.next();
@@ -531,8 +556,9 @@ void device_loop()
         } else if (!reader.arm()) {
             continue;  // something came meanwhile
         }
+        int bound = device_stall(full && p.len > 0, taking, stalled, taken_seen);
         SenderPoll ps = sender_poll_set(data_fd, ir_fd, reader.wake_fd(), p.len > 0, false);
-        int r = wait_poll(ps.p, ps.count, ps.timeout(p.len > 0 && !full ? 0 : -1));
+        int r = wait_poll(ps.p, ps.count, ps.timeout(p.len > 0 && !full ? 0 : bound));
         int err = errno;
         sends = 0;
         if (p.len == 0)

@@ -352,6 +352,39 @@ def paused(k, program, data):
     return finished(p, log, data, ps, program, waited)
 
 
+def paused_device(k, data):
+    """netpty's device: a writer's job to a print server that stops reading
+    once 100 kB came, the daemon's clocks then running ahead for hours;
+    told to read on once the notice came, it must get the job whole."""
+    env, step = clock_ahead(k)
+    ps = stand_in(k, "--stop-after-bytes", "100000", "--rcvbuf", "65536")
+    log, path = f"/tmp/paused{k}.log", f"/dev/stall{k}"
+    d = subprocess.Popen([NP, "-x", "-l", log, "-d", f"stall{k}", "-p", "1", "-p", f"l{9500 + k}", "-p",
+                          f"i{9700 + k}", "127.0.0.1"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                         env=dict(os.environ, LANG="C", **env))
+    waited = False
+    if wait_until(lambda: os.path.islink(path) and os.path.exists(path), 60):
+        def write():
+            try:
+                fd = os.open(path, os.O_WRONLY | os.O_NOCTTY)
+                view = memoryview(data)
+                while view:
+                    view = view[os.write(fd, view):]
+                os.close(fd)
+            except OSError:
+                pass
+        threading.Thread(target=write, daemon=True).start()
+        waited = ps.wait_for(lambda: ps.events("stop-cue"), timeout=60) and until_told(d, log, step, STALLED)
+    ps.control(cmd="resume")
+    whole = ps.wait_for(lambda: ps.conn_bytes(1) == HEADER + data, timeout=60)
+    d.terminate()
+    d.wait()
+    out = {"waited": waited, "whole": whole, "log": read_text(log) or "", "err": d.stderr.read().decode("latin-1"),
+           "conns": len(ps.events("data-conn")), "got": len(ps.conn_bytes(1))}
+    ps.stop()
+    return out
+
+
 def refused(k, program):
     """No print server on the ports at all, the clocks running ahead for
     hours; one is started once the notice came."""
@@ -403,10 +436,18 @@ for program in ("netsend", "filter"):
                  paused, next(slots), program, os.urandom(16 << 20)))
     runs.append((f"{program}: connection refused for hours, then taken", refused, next(slots), program))
     runs.append((f"{program}: a signal while the print server stopped reading", signalled, next(slots), program))
+runs.append(("device: a print server that takes nothing for hours in the middle of a job, then reads on",
+             paused_device, next(slots), os.urandom(8 << 20)))
 results = at_once(runs)
 for name, r in results.items():
     with c.case(name):
-        if "for hours" in name:
+        if name.startswith("device"):
+            c.check(f"{name}: a notice names the print server while the daemon waits", r["waited"],
+                    (r["log"][-1500:], r["err"][-500:]))
+            c.check(f"{name}: nothing told lost", LOST not in r["log"], r["log"][-1500:])
+            c.check(f"{name}: the job whole over one connection", r["whole"] and r["conns"] == 1,
+                    (r["got"], r["conns"]))
+        elif "for hours" in name:
             c.check(f"{name}: a notice names the print server while the program waits", r["waited"],
                     (r["log"][-1500:], r["err"][-500:]))
             check_whole(name, r, r["program"], r["data"])

@@ -325,6 +325,27 @@ for rnd in range(2):
             c.check(f"{label}: nothing opened at the name", not ({"opened", "written"} & r["seen"]), r["seen"])
 
 
+# --- A print server on a network this host has no route to (a network not
+# up yet at boot): the daemon says so once, keeps its device and tries
+# again, and a job written meanwhile waits.
+with c.case("a print server on an unreachable network"):
+    name = "unreach"
+    log = f"/tmp/{name}.log"
+    d = subprocess.Popen([NP, "-x", "-l", log, "-d", name, "-p", "1", "10.77.0.9"], env=dict(os.environ, LANG="C"),
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    path = f"/dev/{name}"
+    if c.check("unreachable: device link made", wait_until(lambda: device_ready(path), 60)):
+        threading.Thread(target=lambda: write_job(path, b"a job that waits\n"), daemon=True).start()
+        tries = re.compile(r"Connect to 10\.77\.0\.9 port \d+: Network is unreachable")
+        tried = wait_until(lambda: len(tries.findall(read_text(log) or "")) >= 3, 60)
+        text = read_text(log) or ""
+        c.check("unreachable: tried again", tried, text[-1500:])
+        c.equal("unreachable: told once", text.count("is unreachable."), 1)
+        c.check("unreachable: the daemon and its device still there", d.poll() is None and device_ready(path),
+                text[-1500:])
+    stop_daemon(d)
+
+
 # --- A signal while a job waits for the print server (SIGTERM from a
 # shutdown, SIGHUP from a hang-up): the daemon ends, says why in its log and
 # removes its device.
