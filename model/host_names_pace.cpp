@@ -199,6 +199,13 @@ double QueryPace::lostAtOrBelow(double rate) const
     return std::min(sum.lost / sum.outcomes, kMostLinkLoss);
 }
 
+double QueryPace::lossBand(double base, double outcomes)
+{
+    // What chance makes of a share in a round of this size (two and a
+    // half deviations), and a few per cent besides.
+    return kLossDeviations * std::sqrt(base * (1 - base) / outcomes) + kLossMargin;
+}
+
 bool QueryPace::lossGrew(double rate, double share, double outcomes) const
 {
     // The share lost at this rate and the rates below it, and above it.
@@ -208,12 +215,8 @@ bool QueryPace::lossGrew(double rate, double share, double outcomes) const
         sum.outcomes += history_[size_t(step)].outcomes;
         sum.lost += history_[size_t(step)].lost;
     }
-    // What chance makes of a share in a round of this size (two and a
-    // half deviations), and a few per cent besides.
     const auto shareOf = [](const Seen& seen) { return seen.lost / seen.outcomes; };
-    const auto band = [&](double base) {
-        return kLossDeviations * std::sqrt(base * (1 - base) / outcomes) + kLossMargin;
-    };
+    const auto band = [&](double base) { return lossBand(base, outcomes); };
     if (below.outcomes >= double(kRoundSamples))
         return share > shareOf(below) + band(shareOf(below));
     // Below every rate seen: a loss as large as at the rates above is the
@@ -234,14 +237,18 @@ void QueryPace::endRound(uint64_t latest, TimePoint now)
     const double outcomes = double(roundAnswered_ + roundLost_);
     const double share = outcomes > 0 ? double(roundLost_) / outcomes : 0;
     const double rate = roundAsked_ ? roundRates_ / double(roundAsked_) : rate_;
+    // The round that makes the first cut overran the server as the window
+    // opened: its loss tells nothing of what the link loses at that rate.
+    bool overran = false;
     if (roundLost_ > 0 && lossGrew(rate, share, outcomes)) {
+        overran = !cut_;
         cutDown(share, latest, now);
     } else if (roundLost_ > 0 && ceiling_ > 0 && rate_ >= kCutRate * ceiling_) {
         // At the rate of the last cut the loss is no more than below it:
         // it was not the rate's.
         ceiling_ = 0;
     }
-    if (outcomes > 0)
+    if (outcomes > 0 && !overran)
         remember(rate, outcomes, double(roundLost_));
     linkLoss_ = lostAtOrBelow(rate);
     lossDue_ = false;
@@ -260,11 +267,10 @@ void QueryPace::cutDown(double share, uint64_t latest, TimePoint now)
     window_ = std::max(window_ / 2, kLeastWindow);
     grown_ = 0;
     retry_ = std::min<Duration>(2 * retry_, longest_);
-    // The span does not reach before the first answer (but for the last
-    // second of a rate limit, which counts from whenever it began).
+    // The span (the last second for a rate limit) does not reach before
+    // the first answer.
     Duration span = limited ? Duration(kLongSpan) : recentSpan();
-    if (!limited)
-        span = std::min(span, now - firstAnswer_ + Duration(kBucket));
+    span = std::min(span, now - firstAnswer_ + Duration(kBucket));
     const double answers = answerRate(now, span);
     if (answers * seconds(span) >= kLeastSamples) {
         const double set = kCutRate * answers;
