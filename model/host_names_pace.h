@@ -4,13 +4,13 @@
 // server answers, in rounds of queries: it is cut only by loss that grows
 // with the rate (a round that loses a larger share than was lost at the
 // rates below it: a queue that overflows, a rate limit past its budget),
-// never by a share the link loses at any rate. The window opens small
-// and grows by one per answer until the first cut (and while growing
-// freely), so that a list's queries start at the pace the first answers
-// set, and by one per window of answers after a cut, never with time
-// alone; a cut halves it. The round that makes the first cut is the
-// opening window's overrun and is not kept as what the link loses at its
-// rate. The rate is 1,000 a second
+// never by a share the link loses at any rate. The window grows by one
+// per answer until the first cut (and while growing freely) and by one
+// per window of answers after a cut, never with time alone; a cut halves
+// it. The round that makes the first cut is the opening window's overrun
+// of the server and is not kept as what the link loses at its rate, so
+// that the pace after it follows the answers that came, not the burst
+// that overran. The rate is 1,000 a second
 // at first and at most twice the answers' recent rate (taken up by the
 // share the link loses at any rate) while uncut or growing freely; a cut
 // sets it to nine tenths of the rate the answers came (that of the last
@@ -34,10 +34,10 @@ public:
     using Duration = Clock::duration;
     using TimePoint = Clock::time_point;
 
-    // Queries unanswered at once at first (a few of what a name server's
-    // socket holds at the system's default size: the window opens with the
-    // answers), and the bounds.
-    static constexpr size_t kFirstWindow = 8;
+    // Queries unanswered at once at first (well within the 256 a name
+    // server's socket holds at the system's default size; addresses it
+    // never answers must not hold the whole window), and the bounds.
+    static constexpr size_t kFirstWindow = 100;
     static constexpr size_t kLeastWindow = 8;
     static constexpr size_t kMostWindow = 16384;
     // The shortest retry time-out, and the least it leaves beyond the
