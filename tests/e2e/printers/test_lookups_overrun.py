@@ -2,12 +2,12 @@
 """Host names of a printer list (lsvntprt -s) from a name server whose
 socket a burst overruns (printers.NameServer on resolverd.py --buffer
 --rate): its receive buffer holds a few queries and it reads them at a
-fixed rate, so that the kernel drops what comes faster. The list's queries
-start at the pace the first answers set and keep near the server's rate:
-every printer is named. A pace that took the first window's overrun for
-what the link loses at any rate went on asking several times faster than
-the server reads and gave up a quarter of the names. Counts of names,
-never times."""
+fixed rate, so that the kernel drops what comes faster. The first
+window overruns it; the pace after that follows the rate the answers
+came at and keeps near the server's: every printer is named. A pace that
+took the first window's overrun for what the link loses at any rate went
+on asking several times faster than the server reads and gave up about a
+tenth of the names. Counts of names, never times."""
 from printers import Checker, NameServer, Standin, command
 
 c = Checker()
