@@ -145,13 +145,14 @@ TEST(QueryPace, RetryFollowsTheAnswerTimesWithinItsBounds)
 // came of it: the answers, and the cuts of the rate.
 struct Outcome {
     uint64_t answered = 0;
+    uint64_t asked = 0;
     int cuts = 0;
 };
 using Loses = bool (*)(double rate, std::minstd_rand& draw);
-Outcome askFor10s(Loses loses)
+Outcome askFor10s(Loses loses, size_t kQueue = 256,
+                  std::chrono::microseconds kStep = std::chrono::microseconds(200))
 {
-    constexpr size_t kQueue = 256;
-    constexpr auto kStep = std::chrono::microseconds(200);  // one answer each
+    // kStep: one answer each.
     Pace pace(milliseconds(5000));
     std::minstd_rand draw(83);
     std::deque<std::pair<uint64_t, Time>> queued;
@@ -179,6 +180,7 @@ Outcome askFor10s(Loses loses)
                 queued.emplace_back(++serial, now);
         }
     }
+    out.asked = serial;
     return out;
 }
 
@@ -222,6 +224,18 @@ TEST(QueryPace, CutOnlyByLossThatGrowsWithTheRate)
         EXPECT_LE(out.answered, c.mostAnswered) << c.label;
         EXPECT_GE(out.cuts, c.leastCuts) << c.label;
     }
+}
+
+// A server that reads 200 queries a second from a socket that holds 8:
+// the first window overruns it. What that round lost is no share of the
+// link's: the pace goes on near the server's rate, where a pace that kept
+// it as the link's loss went on asking about nine queries per answer.
+TEST(QueryPace, TheFirstWindowsOverrunIsNotTakenForTheLinksLoss)
+{
+    const Outcome out = askFor10s([](double, std::minstd_rand&) { return false; }, 8,
+                                  std::chrono::microseconds(5000));
+    EXPECT_GE(out.answered, 1800u);  // of the 2,000 it can answer
+    EXPECT_LE(out.asked, out.answered * 3 / 2) << out.answered << " answered";
 }
 
 TEST(QueryPace, ARateOfTooFewAnswersIsNotSet)
