@@ -199,13 +199,6 @@ double QueryPace::lostAtOrBelow(double rate) const
     return std::min(sum.lost / sum.outcomes, kMostLinkLoss);
 }
 
-double QueryPace::lossBand(double base, double outcomes)
-{
-    // What chance makes of a share in a round of this size (two and a
-    // half deviations), and a few per cent besides.
-    return kLossDeviations * std::sqrt(base * (1 - base) / outcomes) + kLossMargin;
-}
-
 bool QueryPace::lossGrew(double rate, double share, double outcomes) const
 {
     // The share lost at this rate and the rates below it, and above it.
@@ -215,8 +208,12 @@ bool QueryPace::lossGrew(double rate, double share, double outcomes) const
         sum.outcomes += history_[size_t(step)].outcomes;
         sum.lost += history_[size_t(step)].lost;
     }
+    // What chance makes of a share in a round of this size (two and a
+    // half deviations), and a few per cent besides.
     const auto shareOf = [](const Seen& seen) { return seen.lost / seen.outcomes; };
-    const auto band = [&](double base) { return lossBand(base, outcomes); };
+    const auto band = [&](double base) {
+        return kLossDeviations * std::sqrt(base * (1 - base) / outcomes) + kLossMargin;
+    };
     if (below.outcomes >= double(kRoundSamples))
         return share > shareOf(below) + band(shareOf(below));
     // Below every rate seen: a loss as large as at the rates above is the

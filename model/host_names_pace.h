@@ -105,7 +105,6 @@ private:
     void endRound(uint64_t latest, TimePoint now);
     void cutDown(double share, uint64_t latest, TimePoint now);
     bool lossGrew(double rate, double share, double outcomes) const;
-    static double lossBand(double base, double outcomes);
     // The share lost at the rate and below it (0: too little seen).
     double lostAtOrBelow(double rate) const;
 
