@@ -234,11 +234,12 @@ void QueryPace::endRound(uint64_t latest, TimePoint now)
     const double outcomes = double(roundAnswered_ + roundLost_);
     const double share = outcomes > 0 ? double(roundLost_) / outcomes : 0;
     const double rate = roundAsked_ ? roundRates_ / double(roundAsked_) : rate_;
-    // The round that makes the first cut overran the server as the window
-    // opened: its loss tells nothing of what the link loses at that rate.
+    // A round that makes a cut before the rate was ever set from the
+    // answers overran the server at the opening pace: its loss tells
+    // nothing of what the link loses at that rate.
     bool overran = false;
     if (roundLost_ > 0 && lossGrew(rate, share, outcomes)) {
-        overran = !cut_;
+        overran = !paced_;
         cutDown(share, latest, now);
     } else if (roundLost_ > 0 && ceiling_ > 0 && rate_ >= kCutRate * ceiling_) {
         // At the rate of the last cut the loss is no more than below it:
@@ -274,6 +275,7 @@ void QueryPace::cutDown(double share, uint64_t latest, TimePoint now)
         // A rate limit that still drops: its budget is spent for now.
         rate_ = limited && limitedBefore_ ? std::min(rate_ / 2, set) : set;
         rate_ = std::max(rate_, kLeastRate);
+        paced_ = true;
         credit_ = 1;
         creditAt_ = now;
     }

@@ -104,14 +104,13 @@ TEST(QueryPace, RetryFollowsTheAnswerTimesWithinItsBounds)
         {"steady answers of 1.5 s", std::vector<int>(50, 1500), 0, milliseconds(1700)},
         {"answers of 1 s", {1000, 1000}, 0, milliseconds(2500)},
         {"answers of 2 s", {2000, 2000}, 0, milliseconds(3000)},  // the longest
-        // A cut doubles it, up to the longest, until the next answer. The
-        // round of the first cut is the opening window's overrun, which
-        // tells nothing of the link: the round after it is judged as the
-        // first; from then on a round that loses no more than the one
-        // before cuts nothing.
+        // A cut doubles it, up to the longest, until the next answer. Until
+        // a cut sets the rate from the answers (one answer is too few), a
+        // round's loss is the opening pace's overrun, which tells nothing
+        // of the link: each such round is judged as the first and cuts.
         {"a loss after 100 ms", {100}, 1, milliseconds(600)},
         {"two rounds lost whole after 100 ms", {100}, 2, milliseconds(1200)},
-        {"three rounds lost whole after 100 ms", {100}, 3, milliseconds(1200)},
+        {"three rounds lost whole after 100 ms", {100}, 3, milliseconds(2400)},
     };
     for (const auto& c : cases) {
         Pace pace(milliseconds(3000));
