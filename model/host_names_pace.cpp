@@ -234,14 +234,19 @@ void QueryPace::endRound(uint64_t latest, TimePoint now)
     const double outcomes = double(roundAnswered_ + roundLost_);
     const double share = outcomes > 0 ? double(roundLost_) / outcomes : 0;
     const double rate = roundAsked_ ? roundRates_ / double(roundAsked_) : rate_;
+    // A round that makes a cut before the rate was ever set from the
+    // answers overran the server at the opening pace: its loss tells
+    // nothing of what the link loses at that rate.
+    bool overran = false;
     if (roundLost_ > 0 && lossGrew(rate, share, outcomes)) {
+        overran = !paced_;
         cutDown(share, latest, now);
     } else if (roundLost_ > 0 && ceiling_ > 0 && rate_ >= kCutRate * ceiling_) {
         // At the rate of the last cut the loss is no more than below it:
         // it was not the rate's.
         ceiling_ = 0;
     }
-    if (outcomes > 0)
+    if (outcomes > 0 && !overran)
         remember(rate, outcomes, double(roundLost_));
     linkLoss_ = lostAtOrBelow(rate);
     lossDue_ = false;
@@ -260,17 +265,17 @@ void QueryPace::cutDown(double share, uint64_t latest, TimePoint now)
     window_ = std::max(window_ / 2, kLeastWindow);
     grown_ = 0;
     retry_ = std::min<Duration>(2 * retry_, longest_);
-    // The span does not reach before the first answer (but for the last
-    // second of a rate limit, which counts from whenever it began).
+    // The span (the last second for a rate limit) does not reach before
+    // the first answer.
     Duration span = limited ? Duration(kLongSpan) : recentSpan();
-    if (!limited)
-        span = std::min(span, now - firstAnswer_ + Duration(kBucket));
+    span = std::min(span, now - firstAnswer_ + Duration(kBucket));
     const double answers = answerRate(now, span);
     if (answers * seconds(span) >= kLeastSamples) {
         const double set = kCutRate * answers;
         // A rate limit that still drops: its budget is spent for now.
         rate_ = limited && limitedBefore_ ? std::min(rate_ / 2, set) : set;
         rate_ = std::max(rate_, kLeastRate);
+        paced_ = true;
         credit_ = 1;
         creditAt_ = now;
     }

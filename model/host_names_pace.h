@@ -7,7 +7,11 @@
 // never by a share the link loses at any rate. The window grows by one
 // per answer until the first cut (and while growing freely) and by one
 // per window of answers after a cut, never with time alone; a cut halves
-// it. The rate is 1,000 a second
+// it. The rounds that make a cut until the rate is first set from the
+// answers overran the server at the opening pace and are not kept as
+// what the link loses at their rate, so that the pace after them follows
+// the answers that came, not the bursts that overran. The rate is 1,000
+// a second
 // at first and at most twice the answers' recent rate (taken up by the
 // share the link loses at any rate) while uncut or growing freely; a cut
 // sets it to nine tenths of the rate the answers came (that of the last
@@ -32,7 +36,8 @@ public:
     using TimePoint = Clock::time_point;
 
     // Queries unanswered at once at first (well within the 256 a name
-    // server's socket holds at the system's default size), and the bounds.
+    // server's socket holds at the system's default size; addresses it
+    // never answers must not hold the whole window), and the bounds.
     static constexpr size_t kFirstWindow = 100;
     static constexpr size_t kLeastWindow = 8;
     static constexpr size_t kMostWindow = 16384;
@@ -137,6 +142,7 @@ private:
     int64_t newest_ = -1;  // the bucket answers_ ends with
     uint64_t cutAt_ = 0;   // serial of the last query asked when the window was cut
     bool cut_ = false;
+    bool paced_ = false;  // a cut has set the rate from the answers
     bool lossDue_ = false;  // a loss of this round awaits afterLosses
     // The round: the answers and losses counted since it began (of queries
     // asked after the last cut), and the rates its queries went out at.

@@ -13,7 +13,9 @@ with "hosts: files" (every name from /etc/hosts, which holds none of them):
       site's wait of resolv.conf's "timeout:6 attempts:2", after 3 and 5 s,
       with the most queries it had for one address; losing a tenth and
       three tenths of the queries at random, every other one, answering
-      three tenths with "server failure", answering after 5 s under
+      three tenths with "server failure", reading 500 queries a second
+      from a socket that holds a few (a burst overruns it), answering
+      after 5 s under
       "timeout:10", and behind a first name server that never answers
       (127.0.0.54; "timeout:2");
     - dnsmasq (tests/e2e/printers/printers.py's Dnsmasq, whose socket drops
@@ -209,6 +211,9 @@ CASES = [("files", "files", None),
          ("30 % lost", HOSTS, lambda n: resolver(["--loss", "0.3", "*=dns.example"])),
          ("every other lost", HOSTS, lambda n: resolver(["--alternate", "*=dns.example"])),
          ("30 % failed", HOSTS, lambda n: resolver(["--servfail", "0.3", "*=dns.example"])),
+         # A socket a burst overruns: a few queries held, 500 read a second.
+         ("overrun socket, 500 a second", HOSTS,
+          lambda n: resolver(["--buffer", "4096", "--rate", "500", "*=dns.example"])),
          ("timeout 10, after 5 s", HOSTS,
           lambda n: resolver(["*=dns.example@5"], "timeout:10")),
          ("first server silent", HOSTS,

@@ -26,6 +26,11 @@ drops every other query (the first answered), --servfail SHARE and
 "server failure" or "no such name" instead of the name. Which queries are
 dropped or failed is drawn for each query as it comes, so that a query
 asked again is drawn anew. --listen takes an IPv6 address too ("::1").
+A server whose socket a burst overruns: --buffer BYTES sets the socket's
+receive buffer (the kernel holds what fits and drops the rest, as for a
+name server at the system's default size), and --rate N reads at most N
+queries a second from it, so that the queries of a burst beyond what the
+buffer holds are lost, and a pace at most N a second loses none.
 Started several times on addresses of the loopback, it makes a site with
 several name servers (one that answers nothing: no names given).
 
@@ -224,6 +229,12 @@ def parse(item):
     return address, make, float(delay or 0)
 
 
+def small_buffer(sock, size):
+    """A receive buffer of size bytes (the kernel doubles what it is asked
+    for, and keeps a floor of its own)."""
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, max(1, size // 2))
+
+
 def big_buffer(sock):
     """Room for a long list's datagrams that come at once while the loop is
     behind (root may exceed the system's limit)."""
@@ -233,14 +244,16 @@ def big_buffer(sock):
         sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 16 << 20)
 
 
-def drain(sock):
-    """The datagrams waiting on a socket: (data, peer)."""
+def drain(sock, most=None):
+    """The datagrams waiting on a socket (at most most of them): (data,
+    peer)."""
     got = []
-    while True:
+    while most is None or len(got) < most:
         try:
             got.append(sock.recvfrom(4096, socket.MSG_DONTWAIT))
         except BlockingIOError:
-            return got
+            break
+    return got
 
 
 class Forwarder:
@@ -275,6 +288,33 @@ class Forwarder:
             sock.sendto(data, self.client[up])
 
 
+class Turns:
+    """The queries read from the socket at most rate a second (None: all
+    that wait), earned over time, a few at once at most."""
+
+    BURST = 4
+
+    def __init__(self, rate):
+        self.rate = rate
+        self.next = 0.0     # when the next query may be read
+        self.credit = 0.0
+        self.at = time.monotonic()
+
+    def allowed(self, now):
+        """How many may be read now."""
+        if not self.rate:
+            return None
+        self.credit = min(self.credit + (now - self.at) * self.rate, self.BURST)
+        self.at = now
+        return int(self.credit)
+
+    def took(self, count, now):
+        """count were read: the next turn is when a whole one is earned."""
+        if self.rate:
+            self.credit -= count
+            self.next = now + max(0.0, 1 - self.credit) / self.rate
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--listen", default="127.0.0.53")
@@ -287,6 +327,8 @@ def main():
     ap.add_argument("--servfail", type=float, default=0)
     ap.add_argument("--nxdomain", type=float, default=0)
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--buffer", type=int)
+    ap.add_argument("--rate", type=float)
     ap.add_argument("names", nargs="*")
     args = ap.parse_args()
     fate = Fate(args)
@@ -300,13 +342,17 @@ def main():
             table[ptr_name(address)] = (make, delay)
     family = socket.AF_INET6 if ":" in args.listen else socket.AF_INET
     sock = socket.socket(family, socket.SOCK_DGRAM)
-    big_buffer(sock)
+    if args.buffer:
+        small_buffer(sock, args.buffer)
+    else:
+        big_buffer(sock)
     sock.bind((args.listen, args.port))
     forward = Forwarder(args.forward) if args.forward else None
     log = open(args.log, "a", buffering=1) if args.log else None
     print("ready", flush=True)
     due = []  # (time, order, datagram, peer, forwarded)
     order = 0
+    turn = Turns(args.rate)
     while True:
         now = time.monotonic()
         while due and due[0][0] <= now:
@@ -316,7 +362,11 @@ def main():
             else:
                 sock.sendto(data, peer)
         wait = max(0.0, due[0][0] - now) if due else None
-        watched = [sock] + (list(forward.client) if forward else [])
+        # Past its rate, the socket is not read until the next turn.
+        reading = turn.next <= now
+        if not reading:
+            wait = min(wait, turn.next - now) if wait is not None else turn.next - now
+        watched = ([sock] if reading else []) + (list(forward.client) if forward else [])
         ready = select.select(watched, [], [], wait)[0]
         for up in ready:
             if up is not sock:
@@ -325,7 +375,9 @@ def main():
             continue
         # Every query waiting now counts as come now.
         now = time.monotonic()
-        for data, peer in drain(sock):
+        got = drain(sock, turn.allowed(now))
+        turn.took(len(got), now)
+        for data, peer in got:
             q = question(data) if log or not forward else None
             if q and log:
                 log.write("%d %s\n" % (q[2], q[0]))

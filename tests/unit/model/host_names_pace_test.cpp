@@ -104,10 +104,13 @@ TEST(QueryPace, RetryFollowsTheAnswerTimesWithinItsBounds)
         {"steady answers of 1.5 s", std::vector<int>(50, 1500), 0, milliseconds(1700)},
         {"answers of 1 s", {1000, 1000}, 0, milliseconds(2500)},
         {"answers of 2 s", {2000, 2000}, 0, milliseconds(3000)},  // the longest
-        // A cut doubles it, up to the longest, until the next answer; a
-        // round that loses no more than the one before cuts nothing.
+        // A cut doubles it, up to the longest, until the next answer. Until
+        // a cut sets the rate from the answers (one answer is too few), a
+        // round's loss is the opening pace's overrun, which tells nothing
+        // of the link: each such round is judged as the first and cuts.
         {"a loss after 100 ms", {100}, 1, milliseconds(600)},
-        {"three rounds lost whole after 100 ms", {100}, 3, milliseconds(600)},
+        {"two rounds lost whole after 100 ms", {100}, 2, milliseconds(1200)},
+        {"three rounds lost whole after 100 ms", {100}, 3, milliseconds(2400)},
     };
     for (const auto& c : cases) {
         Pace pace(milliseconds(3000));
@@ -141,13 +144,14 @@ TEST(QueryPace, RetryFollowsTheAnswerTimesWithinItsBounds)
 // came of it: the answers, and the cuts of the rate.
 struct Outcome {
     uint64_t answered = 0;
+    uint64_t asked = 0;
     int cuts = 0;
 };
 using Loses = bool (*)(double rate, std::minstd_rand& draw);
-Outcome askFor10s(Loses loses)
+Outcome askFor10s(Loses loses, size_t kQueue = 256,
+                  std::chrono::microseconds kStep = std::chrono::microseconds(200))
 {
-    constexpr size_t kQueue = 256;
-    constexpr auto kStep = std::chrono::microseconds(200);  // one answer each
+    // kStep: one answer each.
     Pace pace(milliseconds(5000));
     std::minstd_rand draw(83);
     std::deque<std::pair<uint64_t, Time>> queued;
@@ -175,6 +179,7 @@ Outcome askFor10s(Loses loses)
                 queued.emplace_back(++serial, now);
         }
     }
+    out.asked = serial;
     return out;
 }
 
@@ -218,6 +223,18 @@ TEST(QueryPace, CutOnlyByLossThatGrowsWithTheRate)
         EXPECT_LE(out.answered, c.mostAnswered) << c.label;
         EXPECT_GE(out.cuts, c.leastCuts) << c.label;
     }
+}
+
+// A server that reads 200 queries a second from a socket that holds 8:
+// the first window overruns it. What that round lost is no share of the
+// link's: the pace goes on near the server's rate, where a pace that kept
+// it as the link's loss went on asking about nine queries per answer.
+TEST(QueryPace, TheFirstWindowsOverrunIsNotTakenForTheLinksLoss)
+{
+    const Outcome out = askFor10s([](double, std::minstd_rand&) { return false; }, 8,
+                                  std::chrono::microseconds(5000));
+    EXPECT_GE(out.answered, 1800u);  // of the 2,000 it can answer
+    EXPECT_LE(out.asked, out.answered * 3 / 2) << out.answered << " answered";
 }
 
 TEST(QueryPace, ARateOfTooFewAnswersIsNotSet)
