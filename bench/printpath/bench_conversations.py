@@ -27,6 +27,7 @@ import time
 SRC = os.environ.setdefault("CORVANE_SRC", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
 sys.path.insert(0, os.path.join(SRC, "tests/e2e/printpath"))
 import convo  # noqa: E402
+from e2e import wait_until  # noqa: E402
 
 N = int(os.environ.get("BENCH_CONVERSATIONS", "300"))
 SEED = int(os.environ.get("BENCH_SEED", "1000"))
@@ -106,7 +107,7 @@ def small_job(who, k, job, backend):
     rc = subprocess.run(argv, env=dict(os.environ, **env), stdout=subprocess.DEVNULL,
                         stderr=subprocess.DEVNULL).returncode
     wall = time.perf_counter() - t0
-    convo.wait_until(lambda: srv.events("end"), 10)
+    wait_until(lambda: srv.events("end"), 10)
     srv.stop()
     return wall if rc == 0 else None
 
