@@ -121,3 +121,8 @@ size_t refused_printers()
 {
     return refused.size();
 }
+
+bool refused_printers_wait_for_time()
+{
+    return !refused.empty() && qv_kept_sessions() < QV_MOST_KEPT_SESSIONS;
+}
