@@ -510,6 +510,9 @@ int qv_load_window();
 // Requests without session flags whose reply (or failure) has not reached
 // their callback yet.
 int qv_unanswered_requests();
+// Requests of every kind (registrations too) sent and not yet answered in
+// any part: what the server still has to take up.
+int qv_requests_in_flight();
 // Kept sessions (status and panel registrations) held now. A program keeps
 // at most QV_MOST_KEPT_SESSIONS: each holds a request number of the 16-bit
 // space until it ends, and the other half of the space serves the requests

@@ -408,6 +408,11 @@ ActiveEntry* qv_find_active_quietly(uint16_t key)
     return find_quietly(actives, key);
 }
 
+int qv_requests_in_flight()
+{
+    return sentq.count;
+}
+
 int qv_ending_sessions()
 {
     return ending_sessions;
