@@ -175,9 +175,8 @@ int qv_send_packet(uint8_t command, uint8_t sub_command, uint16_t session_flags,
     if (copy)
         std::memcpy(copy, data, length);
     // A request that cannot go out fails at once: its callback has the
-    // failure form, and it no longer counts for flow control (a kept
-    // session's never counted).
-    // A kept session's caller learns it from -1 (see qvapi.h).
+    // failure form, and it no longer counts for flow control. A kept
+    // session's (never counted) is told to its caller alone, by -1.
     auto refuse = [&] {
         std::free(copy);
         if (session_flags & QV_SESSION_KEEP)
