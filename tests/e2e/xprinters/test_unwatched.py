@@ -9,8 +9,7 @@ printers and widens it back to every printer at once, drawn at once: the
 registrations still being ended hold no printer back for good, every row
 is drawn again and as many printers as before are watched again within
 the bound the README gives (the ends answered, or timed out), and the
-message window says how many stay unwatched (left out with
---without-rewatch, for the sanitizer build)."""
+message window says how many stay unwatched."""
 import os
 import subprocess
 import sys
@@ -21,7 +20,6 @@ from xprinters import (BIN, Checker, XServer, bound, click_anew, in_sight, row_t
 
 STANDIN = os.path.join(os.environ["CORVANE_SRC"], "tests/standins/corvaned.py")
 PRINTERS, KEPT_SESSIONS = 40000, 32768
-REWATCH = "--without-rewatch" not in sys.argv[1:]
 READY = "Ready"
 STATUS_COLUMN = 53  # of a row's line
 
@@ -108,13 +106,12 @@ with XServer() as x:
         def rewatched(rows):
             counts = statuses(rows)
             return len(rows) == PRINTERS and counts.get(("normal", READY), 0) >= KEPT_SESSIONS
-        if REWATCH:
-            c.check("widened: every printer drawn again, as many watched as before",
-                    wait_until(lambda: rewatched(rows_since(app, before)), bound(400), 1),
-                    statuses(rows_since(app, before)))
-            c.check("widened: the message says how many stay unwatched",
-                    wait_for(lambda: "printers on view are not watched" in x.message_text(win),
-                             timeout=bound(60)), x.message_text(win)[-300:])
+        c.check("widened: every printer drawn again, as many watched as before",
+                wait_until(lambda: rewatched(rows_since(app, before)), bound(400), 1),
+                statuses(rows_since(app, before)))
+        c.check("widened: the message says how many stay unwatched",
+                wait_for(lambda: "printers on view are not watched" in x.message_text(win),
+                         timeout=bound(60)), x.message_text(win)[-300:])
     # The exit: the client's unregistration ends the registrations.
     exit_started = time.monotonic()
     x.key(win, "ctrl+c")
