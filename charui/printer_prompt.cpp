@@ -23,6 +23,7 @@
 #include "model/printer_selection.h"
 #include "model/server_watch.h"
 #include "model/show_node.h"
+#include "model/status.h"
 #include "runtime/display.h"
 #include "runtime/nls.h"
 #include "runtime/privilege.h"
@@ -134,6 +135,11 @@ void waitForPrinterChoice()
         uint32_t probe = probeServerWhenDue();
         uint32_t ms = 0;
         qv_next_timeout_ms(&ms);
+        // Refused printers asked again as room comes free, also where no
+        // datagram or timer would bring it (numbers at rest).
+        watch_refused_printers();
+        if (refused_printers_wait_for_time() && (ms == 0 || ms > kRefusedLookMs))
+            ms = kRefusedLookMs;
         if (timers.moved() || takeServerNoticeChange())
             redrawEntryPage(entry);
         showMessageArea(entry);

@@ -18,6 +18,11 @@ std::array<time_t, 65536> rest_until{};
 // A send waits for a free number; a send from a callback run meanwhile
 // does not wait again.
 bool waiting = false;
+// A walk that found no free number, and when: until the clock moves on or
+// a number leaves the tables, none is free still (a walk of every number
+// is not made again for each registration asked meanwhile).
+bool none_free = false;
+time_t none_free_at = 0;
 
 }  // namespace
 
@@ -29,12 +34,32 @@ bool qv_ident_resting(uint16_t ident)
 int qv_next_cli_ident()
 {
     time_t now = qv_now();
+    if (none_free && none_free_at == now)
+        return -1;
     for (int tries = 0; tries < 65536; ++tries) {
         uint16_t ident = next_ident++;
-        if (rest_until[ident] <= now && !qv_ident_in_use(ident))
+        if (rest_until[ident] <= now && !qv_ident_in_use(ident)) {
+            none_free = false;
             return ident;
+        }
     }
+    none_free = true;
+    none_free_at = now;
     return -1;
+}
+
+bool qv_cli_ident_free()
+{
+    int ident = qv_next_cli_ident();
+    if (ident < 0)
+        return false;
+    next_ident = uint16_t(ident);  // the next send takes this one
+    return true;
+}
+
+void qv_ident_released()
+{
+    none_free = false;
 }
 
 int qv_wait_cli_ident()
@@ -68,4 +93,5 @@ void qv_reset_idents()
 {
     next_ident = 1;
     rest_until.fill(0);
+    none_free = false;
 }

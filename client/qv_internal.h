@@ -193,6 +193,10 @@ constexpr long QV_IDENT_REST_UNFINISHED = QV_COMMAND_TIMEOUT;
 // The next cli_ident that no Session or Sentq entry holds and that does not
 // rest (advancing the counter); -1 when there is none.
 int qv_next_cli_ident();
+// Whether a number is free now (the counter is left at it).
+bool qv_cli_ident_free();
+// A Session or Sentq entry left its table: its number may be free.
+void qv_ident_released();
 // The same, but when there is none it pumps until one comes free, at most
 // the command time-out of protocol time (not again from a callback run
 // meanwhile); -1 when none came.

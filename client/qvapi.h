@@ -458,7 +458,11 @@ int qv_printer_request_2(const unsigned char block[12], const QvCountedData* dat
 
 // Sends one request of the given data; 1 when every fragment went out, 0
 // when it could not be sent (its callback then receives the failure form
-// from the next timer pass).
+// from the next timer pass, or at once when the request could not be made:
+// no request number came free, no memory). A kept session's request
+// (status or panel registration) that could not be made returns -1 and its
+// callback hears nothing: the caller has not marked it made yet, and asks
+// again later.
 int qv_send_packet(uint8_t command, uint8_t sub_command, uint16_t session_flags,
                    const unsigned char* data, uint32_t length, RequestCallback cb, intptr_t user);
 void qv_recv_packet();
@@ -506,6 +510,9 @@ int qv_load_window();
 // Requests without session flags whose reply (or failure) has not reached
 // their callback yet.
 int qv_unanswered_requests();
+// Requests of every kind (registrations too) sent and not yet answered in
+// any part: what the server still has to take up.
+int qv_requests_in_flight();
 // Kept sessions (status and panel registrations) held now. A program keeps
 // at most QV_MOST_KEPT_SESSIONS: each holds a request number of the 16-bit
 // space until it ends, and the other half of the space serves the requests
@@ -524,6 +531,8 @@ int qv_ending_sessions();
 // go past either bound is not made (qv_room_for_registration).
 int qv_held_sessions();
 constexpr int QV_MOST_HELD_SESSIONS = 49152;
+// Room for one more registration: within both bounds, and a request number
+// free now (a registration never waits for one).
 bool qv_room_for_registration();
 // Datagrams of any kind taken from the server so far: while they come, the
 // server is there, however long one answer takes.

@@ -302,6 +302,7 @@ int remove_session(uint16_t key, int force)
     uint16_t ended = e->ends;
     std::free(e);
     take_out(sessions, position);
+    qv_ident_released();
     // Its request has ended: the number rests before it serves again.
     qv_rest_ident(key, QV_IDENT_REST_ENDED);
     // An unregistration is over (answered, failed, timed out): so is the
@@ -339,6 +340,7 @@ int remove_sentq(uint16_t key)
     std::free(e->data);
     std::free(e);
     take_out(sentq, position);
+    qv_ident_released();
     return 1;
 }
 
@@ -406,6 +408,11 @@ ActiveEntry* qv_find_active_quietly(uint16_t key)
     return find_quietly(actives, key);
 }
 
+int qv_requests_in_flight()
+{
+    return sentq.count;
+}
+
 int qv_ending_sessions()
 {
     return ending_sessions;
@@ -418,7 +425,8 @@ int qv_held_sessions()
 
 bool qv_room_for_registration()
 {
-    return qv_kept_sessions() < QV_MOST_KEPT_SESSIONS && sessions.count < QV_MOST_HELD_SESSIONS;
+    return qv_kept_sessions() < QV_MOST_KEPT_SESSIONS && sessions.count < QV_MOST_HELD_SESSIONS &&
+           qv_cli_ident_free();
 }
 
 int sentq_count() { return sentq.count; }
@@ -459,6 +467,7 @@ SentqEntry* detach_sentq(uint16_t key)
     SentqEntry* e = sentq.entries[position];
     qv_sentq_unqueue(e);
     take_out(sentq, position);
+    qv_ident_released();
     return e;
 }
 

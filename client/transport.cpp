@@ -175,10 +175,12 @@ int qv_send_packet(uint8_t command, uint8_t sub_command, uint16_t session_flags,
     if (copy)
         std::memcpy(copy, data, length);
     // A request that cannot go out fails at once: its callback has the
-    // failure form, and it no longer counts for flow control (a kept
-    // session's never counted).
+    // failure form, and it no longer counts for flow control. A kept
+    // session's (never counted) is told to its caller alone, by -1.
     auto refuse = [&] {
         std::free(copy);
+        if (session_flags & QV_SESSION_KEEP)
+            return -1;
         qv_lower_outstanding(session_flags);
         qv_deliver_failure(cb, user, command, sub_command, QV_TEXT_TRANSMIT_TIMEOUT);
         return 0;

@@ -85,8 +85,9 @@ void registerPanel(PrinterNode* printer, PanelNode* panel)
 {
     if (!panel || panel->registered)
         return;
-    panel->registered = 1;
-    qv_register_panel(&printer->info->address, qvCallback, intptr_t(printer->number));
+    // Not made (no request number free): registered at the next ask.
+    panel->registered =
+        qv_register_panel(&printer->info->address, qvCallback, intptr_t(printer->number)) >= 0;
 }
 
 PanelNode* ensurePanel(PrinterNode* printer)

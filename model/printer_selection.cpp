@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/server_wait.h"
 #include "model/printer_callbacks.h"
 #include "model/printer_lists.h"
 #include "model/printer_records.h"
@@ -61,6 +62,18 @@ void hide(NodePtr* row, PrinterNode* printer)
     }
 }
 
+// The registrations and unregistrations of a choice go a window at a time:
+// a burst of thousands would overrun the server, and its resends and ours
+// would hold up every later request (the exit's among them). A server that
+// takes up none of a window for kPaceSeconds is not waited for again
+// (false).
+bool pace(int window)
+{
+    constexpr long kPaceSeconds = 5;
+    return qv_requests_in_flight() < window ||
+           pumpUntil([window] { return qv_requests_in_flight() < window; }, kPaceSeconds);
+}
+
 }  // namespace
 
 void setPrinterListDrawn(unsigned char drawn) { listDrawn = drawn; }
@@ -76,12 +89,15 @@ void apply_printer_selection(const unsigned* selection)
     NodeList* shown = shownPrinters();
     while (shown && shown->last >= 0)
         pop_node_list(shown);
+    const int window = qv_load_window();
+    bool paced = true;
     NodeList* all = allPrinters();
     for (int i = 0; all && i <= all->last; ++i) {
         NodePtr* row = all->items[i];
         PrinterNode* printer = printer_of(row);
         if (!printer || !printer->info)
             continue;
+        paced = paced && pace(window);
         if (selected(selection, printer->number)) {
             append_node_list(shown, row);
             show(printer);

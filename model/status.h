@@ -94,6 +94,11 @@ void watch_refused_printers();
 void watch_selection_applied();
 // Printers waiting for room (tests).
 size_t refused_printers();
+// Printers wait for room that may come with time alone (request numbers
+// at rest come free on whole seconds, with no datagram or timer of the
+// library to tell): the caller looks again within kRefusedLookMs.
+bool refused_printers_wait_for_time();
+constexpr unsigned kRefusedLookMs = 500;
 
 // The printer's child of that kind, or null.
 StatusNode* get_status_node(const PrinterNode* printer);

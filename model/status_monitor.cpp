@@ -62,16 +62,18 @@ void start_status_monitor(PrinterNode* printer, RequestCallback callback)
     if (!status || status->registered)
         return;
     // Each registration holds a request number while it lasts: past the
-    // library's share of them the printer stays unregistered, and is asked
-    // for again when room comes free (watch_refused_printers).
-    if (!qv_room_for_registration()) {
+    // library's share of them, or while no number is free, the printer
+    // stays unregistered, and is asked for again when room comes free
+    // (watch_refused_printers). So does a registration the library could
+    // not make after all.
+    if (!qv_room_for_registration() ||
+        qv_register_status(&printer->info->address, callback, intptr_t(printer->number)) < 0) {
         // Not watched until then (a registration asked again after a
         // time-out no longer waits for its report).
         status->pending = 0;
         queue_refused(printer->number);
         return;
     }
-    qv_register_status(&printer->info->address, callback, intptr_t(printer->number));
     status->registered = 1;
     status->down = 1;
     status->shown = nullptr;
@@ -118,4 +120,9 @@ void watch_selection_applied()
 size_t refused_printers()
 {
     return refused.size();
+}
+
+bool refused_printers_wait_for_time()
+{
+    return !refused.empty() && qv_kept_sessions() < QV_MOST_KEPT_SESSIONS;
 }

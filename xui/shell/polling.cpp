@@ -129,7 +129,10 @@ void pollServer(int data, unsigned long)
     uint32_t ms = 0;
     qv_next_timeout_ms(&ms);
     // Time-outs may have ended registrations: room for refused printers.
+    // While they wait for numbers at rest, nothing else would call again.
     watch_refused_printers();
+    if (refused_printers_wait_for_time() && (ms == 0 || ms > kRefusedLookMs))
+        ms = kRefusedLookMs;
     const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     if (ms == 0) {
         trace("%d:Time out turned off\n", pollCount);

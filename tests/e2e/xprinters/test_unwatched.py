@@ -5,13 +5,18 @@ printers have reported; a printer past the sessions has no status to show
 (an empty status, the normal colour), never "Down" nor an error; every
 watched printer shows what the server reports; the rows in sight are in
 label order whatever is watched; View Printers narrows the list to three
-printers and widens it back to every printer, drawn at once."""
+printers and widens it back to every printer at once, drawn at once: the
+registrations still being ended hold no printer back for good, every row
+is drawn again and as many printers as before are watched again within
+the bound the README gives (the ends answered, or timed out), and the
+message window says how many stay unwatched."""
 import os
 import subprocess
 import sys
+import time
 
 from xprinters import (BIN, Checker, XServer, bound, click_anew, in_sight, row_texts,
-                       rows_from_top, rows_traced, status_line, wait_for)
+                       rows_from_top, rows_traced, status_line, wait_for, wait_until)
 
 STANDIN = os.path.join(os.environ["CORVANE_SRC"], "tests/standins/corvaned.py")
 PRINTERS, KEPT_SESSIONS = 40000, 32768
@@ -25,6 +30,14 @@ def last_rows(app):
     """{printer number: (error|normal, its status text)} as last traced."""
     rows = {}
     for _, number, colour, line in rows_traced(app):
+        rows[number] = (colour, line[STATUS_COLUMN:].strip())
+    return rows
+
+
+def rows_since(app, start):
+    """last_rows, of the rows traced from the start-th trace line on."""
+    rows = {}
+    for _, number, colour, line in rows_traced(app)[start:]:
         rows[number] = (colour, line[STATUS_COLUMN:].strip())
     return rows
 
@@ -78,6 +91,7 @@ with XServer() as x:
             d = x.wait_window(instance="printerSelection_popup", app=app)
             items = [w for w in x.widgets(d) if w.path.endswith(".ItemsList")][0]
             click_anew(x, items.window, 20, 8)
+            before = len(rows_traced(app))
             x.key(d, *keys, "Return")
             # (a program that ended is not waited for)
             wait_for(lambda: in_sight(app) == want or not app.running(), timeout=300)
@@ -85,9 +99,24 @@ with XServer() as x:
                     in_sight(app), want)
             c.check(f"View Printers, {' '.join(keys)}: the program runs", app.running(),
                     app.proc.poll())
-    # The exit ends the 32,768 registrations: a minute alone.
+        # Widened right after narrowing: every row drawn again, and as many
+        # printers watched again as the sessions allow, as the ends of the
+        # narrowing are answered (3 minutes at most); those past them show
+        # no status. (A look reads every row traced since: once a second.)
+        def rewatched(rows):
+            counts = statuses(rows)
+            return len(rows) == PRINTERS and counts.get(("normal", READY), 0) >= KEPT_SESSIONS
+        c.check("widened: every printer drawn again, as many watched as before",
+                wait_until(lambda: rewatched(rows_since(app, before)), bound(400), 1),
+                statuses(rows_since(app, before)))
+        c.check("widened: the message says how many stay unwatched",
+                wait_for(lambda: "printers on view are not watched" in x.message_text(win),
+                         timeout=bound(60)), x.message_text(win)[-300:])
+    # The exit: the client's unregistration ends the registrations.
+    exit_started = time.monotonic()
     x.key(win, "ctrl+c")
     c.equal("Ctrl+C", app.wait(bound(300)), 0)
+    print(f"the exit took {time.monotonic() - exit_started:.1f} s")
 server.terminate()
 server.wait()
 c.report()

@@ -159,7 +159,11 @@ TEST_F(FlowTest, FlowControlCountsOnlyRequestsWithoutSessionFlags)
              fastClock([&] {
                  for (int i = 0; i < 65536; ++i)
                      qv_rest_ident((uint16_t)i, 100000);
-                 EXPECT_EQ(qv_register_status(&a, record_decoded, 3), 0);
+                 // Not made: -1, and its callback hears nothing (its
+                 // caller asks again later).
+                 calls.clear();
+                 EXPECT_EQ(qv_register_status(&a, record_decoded, 3), -1);
+                 EXPECT_TRUE(calls.empty());
              });
              qv_reset_idents();
          },

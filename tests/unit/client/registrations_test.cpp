@@ -125,11 +125,13 @@ TEST_F(RegistrationsTest, AnUnregistrationOfAnAddressNotRegisteredEndsNothing)
 
 TEST_F(RegistrationsTest, RoomForARegistration)
 {
-    // Sessions made directly: registrations held, ending ones, requests.
+    // Sessions made directly: registrations held, ending ones, requests;
+    // the numbers not held all resting, or one of them free.
     const struct Case {
         const char* what;
         int kept, ending, requests;
         bool room;
+        int resting = 0;  // 1: all but one number, 2: all of them
     } cases[] = {
         {"none", 0, 0, 0, true},
         {"one short of the registrations kept", QV_MOST_KEPT_SESSIONS - 1, 0, 0, true},
@@ -137,10 +139,16 @@ TEST_F(RegistrationsTest, RoomForARegistration)
         {"as many, some of them ending", QV_MOST_KEPT_SESSIONS, 100, 100, true},
         {"numbers held up to the bound", 20000, 20000, QV_MOST_HELD_SESSIONS - 20000, false},
         {"numbers held one short of it", 20000, 20000, QV_MOST_HELD_SESSIONS - 20001, true},
+        {"every other number resting", 10, 0, 0, false, 2},
+        {"every other number resting but one", 10, 0, 0, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         qv_reset_tables();
+        qv_reset_idents();
+        for (int ident = 0; c.resting && ident < 65536; ++ident)
+            if (c.resting == 2 || ident != 40000)
+                qv_rest_ident(uint16_t(ident), 1000);
         int key = 1;
         for (int i = 0; i < c.kept; ++i)
             ASSERT_NE(add_session(uint16_t(key++), QV_SESSION_KEEP, nullptr, 0), nullptr);
@@ -152,8 +160,11 @@ TEST_F(RegistrationsTest, RoomForARegistration)
         EXPECT_EQ(qv_kept_sessions(), c.kept - c.ending);
         EXPECT_EQ(qv_ending_sessions(), c.ending);
         EXPECT_EQ(qv_room_for_registration(), c.room);
+        if (c.resting == 1)
+            EXPECT_EQ(qv_next_cli_ident(), 40000);  // the next send takes it
     }
     qv_reset_tables();
+    qv_reset_idents();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "client/qv_internal.h"
 #include "client/status_report.h"
 #include "model/gengui.h"
 #include "model/hosts.h"
@@ -617,6 +618,62 @@ TEST_F(PrintersTest, TimeOutsAreRetriedAFewTimes)
     q->retries = 1;
     qvCallback(&ok, intptr_t(q->number));
     EXPECT_EQ(q->retries, 0);
+}
+
+// A status registration the library cannot make now stays unwatched (not
+// "Retrieving..." for good) and is asked again once room comes free.
+TEST_F(PrintersTest, ARegistrationNotMadeIsAskedAgain)
+{
+    const struct Case {
+        const char* what;
+        std::function<void()> fill, free;
+    } cases[] = {
+        {"every request number rests",
+         [] {
+             // Long rests: the clock runs fast, so that a send that waited
+             // for a number would give up within a moment.
+             qv_set_time_scale(1000);
+             for (int ident = 0; ident < 65536; ++ident)
+                 qv_rest_ident(uint16_t(ident), 1000000);
+         },
+         [] {
+             qv_set_time_scale(1);
+             qv_reset_idents();
+         }},
+        {"the registrations kept are at their bound",
+         [] {
+             for (int i = 0; i < QV_MOST_KEPT_SESSIONS; ++i)
+                 add_session(uint16_t(30000 + i), QV_SESSION_KEEP, nullptr, 0);
+         },
+         [] { remove_session(30000, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrinterNode* q = listed("10.0.0.7");
+        create_status_node(q);
+        StatusNode* s = get_status_node(q);
+        capture->requests();
+        clearShownMessages();
+        c.fill();
+        start_status_monitor(q, qvCallback);
+        EXPECT_EQ(s->registered, 0);
+        EXPECT_EQ(s->pending, 0);
+        EXPECT_STRNE(status_text(s).bytes(), "Retrieving...");
+        EXPECT_EQ(refused_printers(), 1u);
+        EXPECT_TRUE(capture->requests().empty());
+        EXPECT_EQ(messageTexts(), std::vector<std::string>{});
+
+        c.free();
+        watch_refused_printers();
+        EXPECT_EQ(capture->requests(), std::vector<std::string>{"3/5"});
+        EXPECT_EQ(s->registered, 1);
+        EXPECT_EQ(s->pending, 1);
+        EXPECT_EQ(refused_printers(), 0u);
+        qv_reset_tables();
+        qv_reset_idents();
+        reset_printer_lists();
+        create_printer_lists();
+    }
 }
 
 TEST_F(PrintersTest, RefreshingAPrinter)
