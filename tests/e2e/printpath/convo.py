@@ -37,6 +37,7 @@ CLOCKSHIFT = os.path.join(BUILD, "tests/e2e/printpath/clockshift.so")
 NS, NP = f"{BIN}/netsend", f"{BIN}/netpty"
 LOST = "Connection to printer was lost."
 UNACKED = re.compile(r"had not acknowledged (\d+) bytes")
+ACK_SPAN = 65536
 NAMED = "Job {}, begun [^\n]*, (was not printed whole|may not have been printed whole)"
 EOJ = bytes.fromhex("A50006400501001234")   # netsend's end of job (the stand-in's job id)
 # netpty's port header for a device or filter job (port 1, kind 01).
@@ -454,9 +455,14 @@ def judge(conv, out):
         checks += [("status 0 or 1, told as it is", (rc, told) in ((0, False), (1, True)), (rc, tail(log)))]
     m = UNACKED.search(log)
     if m and conv["sender"] == "filter" and streams:
+        # What the print server read in the instant before its reset, before
+        # its TCP acknowledged it, is counted too (the README says no sender
+        # can tell it): on loopback one acknowledgement covers up to a 64 KiB
+        # segment.
         missing = len(HEADER) + len(data) - len(out_bytes(out, 1))
-        checks.append(("the count of bytes not acknowledged is no more than the print server did not read",
-                       int(m.group(1)) <= missing, (int(m.group(1)), missing)))
+        checks.append(("the count of bytes not acknowledged is no more than the print server did not read, "
+                       "and one segment it read unacknowledged",
+                       int(m.group(1)) <= missing + ACK_SPAN, (int(m.group(1)), missing)))
     return checks
 
 
