@@ -24,6 +24,7 @@
 #include "model/printer_lists.h"
 #include "model/printer_records.h"
 #include "runtime/nls.h"
+#include "runtime/outside_text.h"
 #include "runtime/program_exit.h"
 #include "runtime/trace_file.h"
 #include "xui/printer/menu_actions.h"
@@ -355,7 +356,8 @@ void start_search(Widget, XtPointer data, XtPointer)
     Widget wait = message_dialog(s, NLSString(msg::GENWaiting), "Wait", false);
     drainEvents();
     NodePtr* found = find_printer_match(shown, key.c_str(), s->port);
-    TraceLine("find printer %s:%c: %s\n", key.c_str(), s->port, found ? found->name : "none");
+    TraceLine("find printer %s:%c: %s\n", OutsideText(key).logLine().c_str(), s->port,
+              found ? OutsideText(found->name).logLine().c_str() : "none");
     XtDestroyWidget(XtParent(wait));
     if (!found)
         message_dialog(s, NLSString(msg::QVPrinterNotFound), NLSString(msg::QVPrinterNotFoundTitle),
