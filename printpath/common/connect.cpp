@@ -163,7 +163,9 @@ int connect_printer(const std::string& host, int port, ConnectMode mode, Connect
             // The device's daemon outlives a printer switched off or a
             // network not up yet: told once, it waits as for a time-out.
             if (!device_mode || !unreachable_told) {
+                // Our own word of the network, not the printer's.
                 Notice n;
+                n.own = true;
                 n.lines = {title_line(), OutsideText(host), NLSString(msg::CATSunreachable)};
                 dispatch_message(n);
                 unreachable_told = device_mode;

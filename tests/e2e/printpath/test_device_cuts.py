@@ -341,6 +341,8 @@ with c.case("a print server on an unreachable network"):
         text = read_text(log) or ""
         c.check("unreachable: tried again", tried, text[-1500:])
         c.equal("unreachable: told once", text.count("is unreachable."), 1)
+        c.check("unreachable: told as the daemon's own word, not the printer's", "Printer responses" not in text,
+                text[-1500:])
         c.check("unreachable: the daemon and its device still there", d.poll() is None and device_ready(path),
                 text[-1500:])
     stop_daemon(d)
