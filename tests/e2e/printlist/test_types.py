@@ -39,7 +39,8 @@ with Standin({"printers": printers.type_printers(ALL_PANEL)}) as server:
         if not number:
             continue
         s.line(str(number))
-        page = s.wait_for("READY " + name, seconds=60)
+        # The page drawn whole: the report and the keys below it.
+        page = s.wait_until(lambda x: "READY " + name in x and "[1] " in x, seconds=60)
         lines = page.split("\n")
         c.check(f"{directory}: the page whole, the host name as title",
                 lines[0].strip() == "Corvane Printer Manager" and
