@@ -97,7 +97,7 @@ with Standin(FIXTURE) as server:
     c.check("panel waits for its report", "|Please Wait...  |" in screen, screen)
     c.check("host name in the header", "[ beta.lab ]" in screen, screen)
     c.check("panel registered", wait_request(server, mark, (2, 4)) != [])
-    screen = s.wait_for("READY", seconds=60)
+    screen = s.wait_until(lambda x: "READY" in x and "[1] " in x, seconds=60)   # the grid drawn whole
     got = lines(screen)
     top = next((i for i, x in enumerate(got) if x.strip().startswith("+---")), 0)
     indent = " " * ((W - 44) // 2)
