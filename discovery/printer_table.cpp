@@ -43,18 +43,6 @@ void replace_text(char** field, const char* value)
     *field = value != nullptr ? qv_strdup(value) : nullptr;
 }
 
-void format_key(const PrinterRecord* r, char* buf, size_t size)
-{
-    in_addr in{};
-    in.s_addr = r->key.address;
-    const char* a = inet_ntoa(in);
-    if (r->key.kind == 1)
-        std::snprintf(buf, size, "%-20s (%02x)", a, r->key.port);
-    else if (r->key.kind == 2)
-        std::snprintf(buf, size, "%-20s (%04x)", a, r->key.number);
-    else
-        std::snprintf(buf, size, "%-29s", a);
-}
 
 }  // namespace
 
@@ -167,16 +155,3 @@ void printer_table_npa_hook(uint32_t address, uint8_t ina_port)
         return;
 }
 
-void print_printer_key(const PrinterRecord* r)
-{
-    char buf[64];
-    format_key(r, buf, sizeof buf);
-    std::fputs(buf, stdout);
-}
-
-void trace_printer_key(const PrinterRecord* r)
-{
-    char buf[64];
-    format_key(r, buf, sizeof buf);
-    trace_printf("%s", buf);
-}

@@ -57,5 +57,3 @@ void clear_printer_table();
 // The NPA client's hooks: state 2 and 3 refreshes (no effect in this program).
 void printer_table_npa_hook(uint32_t address, uint8_t ina_port);
 
-void print_printer_key(const PrinterRecord* r);
-void trace_printer_key(const PrinterRecord* r);

@@ -205,23 +205,6 @@ void search_clear_addresses_left()
     state.left = false;
 }
 
-void search_print_list()
-{
-    std::printf("Search List:\n");
-    for (const SearchEntry& e : entries) {
-        unsigned f0 = e.first >> 24, f1 = (e.first >> 16) & 0xff, f2 = (e.first >> 8) & 0xff,
-                 f3 = e.first & 0xff;
-        unsigned l0 = e.last >> 24, l1 = (e.last >> 16) & 0xff, l2 = (e.last >> 8) & 0xff,
-                 l3 = e.last & 0xff;
-        if (e.kind == SEARCH_HOST)
-            std::printf("host    : %u.%u.%u.%u\n", f0, f1, f2, f3);
-        else
-            std::printf("%s : %u.%u.%u.%u - %u.%u.%u.%u\n",
-                        e.kind == SEARCH_NETWORK ? "network" : "range  ", f0, f1, f2, f3, l0, l1,
-                        l2, l3);
-    }
-}
-
 void search_reset()
 {
     entries.clear();

@@ -38,7 +38,5 @@ void search_take_back();
 bool search_addresses_left();
 void search_clear_addresses_left();
 
-// Debug listing on standard output; no option calls it.
-void search_print_list();
 // Empties the list and resets the iterator (for tests).
 void search_reset();

@@ -97,38 +97,5 @@ TEST(PrinterKeys, KindComesFirst)
     EXPECT_EQ(compare_printer_keys(a, b), 0);
 }
 
-// A record's key printed for debugging, on standard output and into the
-// trace file, by its kind.
-TEST(PrinterKeys, PrintedForDebugging)
-{
-    struct Case {
-        uint8_t kind;
-        const char* want;
-    } cases[] = {
-        {1, "10.0.0.2             (31)"},
-        {2, "10.0.0.2             (01a2)"},
-        {3, "10.0.0.2                     "},
-    };
-    PrinterRecord r{};
-    ASSERT_EQ(inet_pton(AF_INET, "10.0.0.2", &r.key.address), 1);
-    r.key.port = '1';
-    r.key.number = 0x1a2;
-    std::string path = "/tmp/printer_keys_" + std::to_string(getpid());
-    DebugLevel = 1;
-    for (const Case& c : cases) {
-        r.key.kind = c.kind;
-        testing::internal::CaptureStdout();
-        print_printer_key(&r);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.want) << int(c.kind);
-        ASSERT_EQ(OpenTraceFile(path.c_str()), 0);
-        trace_printer_key(&r);
-        CloseTraceFile();
-        std::ifstream in(path);
-        std::string traced((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(traced, c.want) << int(c.kind);
-    }
-    DebugLevel = 0;
-    unlink(path.c_str());
-}
 
 }  // namespace

@@ -112,25 +112,6 @@ TEST_F(SearchList, HostsAreWalkedSorted)
     EXPECT_EQ(w[255], "10.0.0.9");
 }
 
-// The listing for debugging: each entry by its kind, in the list's order.
-TEST_F(SearchList, PrintedForDebugging)
-{
-    ASSERT_EQ(search_add_host(ip("10.0.0.9")), 0);
-    ASSERT_EQ(search_add_range(ip("10.0.0.250"), ip("10.0.1.4")), 0);
-    ASSERT_EQ(search_add_network(ip("9.1.2.0")), 0);
-    testing::internal::CaptureStdout();
-    search_print_list();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Search List:\n"
-              "network : 9.1.2.1 - 9.1.2.254\n"
-              "host    : 10.0.0.9\n"
-              "range   : 10.0.0.250 - 10.0.1.4\n");
-    search_reset();
-    testing::internal::CaptureStdout();
-    search_print_list();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Search List:\n");
-}
-
 TEST_F(SearchList, Overlaps)
 {
     ASSERT_EQ(search_add_range(ip("10.0.0.1"), ip("10.0.0.5")), 0);
