@@ -230,6 +230,10 @@ import time
 ACK, FIN, RETRANSMIT, CONTINUE, ERROR, UNSOLICITED, DONE, PING = (
     0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80)
 HEADER = struct.Struct(">BHHHHHIBB")
+# While it sends a burst, the server takes aside what has come in after
+# every so many datagrams, up to a bound.
+TAKE_ASIDE_EVERY = 64
+WAITING_MOST = 1 << 20
 # Model classes of generated printers: the types of printers.def, refined
 # classes, unknown printers, a print server without a printer model and the
 # classes of the status-bit printers.
@@ -586,6 +590,10 @@ class Server:
         # fragments sent again (--stats).
         # Status reports sent (a registration's first and its updates).
         self.stats = {"received": 0, "retransmitted": 0, "resent": 0, "reports": 0}
+        # Datagrams taken aside during a burst of sends, with the steps
+        # counted when they came; sends since the socket was last read.
+        self.waiting = collections.deque()
+        self.sent_unread = 0
 
     def interval(self, seconds):
         return seconds / self.scale
@@ -602,6 +610,21 @@ class Server:
             self.sock.sendto(data, addr)
         except OSError:
             pass
+        # A burst (every registration's update at once) would leave the
+        # socket unread while the client answers it: what has come in is
+        # taken aside now and then, and handled once the burst is out.
+        self.sent_unread += 1
+        if self.sent_unread >= TAKE_ASIDE_EVERY:
+            self.take_aside()
+
+    def take_aside(self):
+        self.sent_unread = 0
+        while len(self.waiting) < WAITING_MOST:
+            try:
+                data, addr = self.sock.recvfrom(65536, socket.MSG_DONTWAIT)
+            except OSError:
+                return
+            self.waiting.append((data, addr, self.steps))
 
     def control(self, packet, flags, addr):
         head = bytearray(packet[:18].ljust(18, b"\0"))
@@ -674,7 +697,11 @@ class Server:
     # --- receiving ---
 
     def receive(self, flags=0):
-        """Takes one datagram (flags: of recvfrom); False when none came."""
+        """Takes one datagram (flags: of recvfrom), those taken aside
+        first; False when none came."""
+        if self.waiting:
+            self.datagram(*self.waiting.popleft())
+            return True
         try:
             data, addr = self.sock.recvfrom(65536, flags)
         except OSError:
@@ -682,10 +709,11 @@ class Server:
         self.datagram(data, addr)
         return True
 
-    def datagram(self, data, addr):
-        # The steps counted before the datagram is logged: a signal sent by
-        # a test that has seen it in the log comes after it.
-        arrived = self.steps
+    def datagram(self, data, addr, arrived=None):
+        # The steps counted before the datagram is logged (or when it was
+        # taken aside): a signal sent by a test that has seen it in the log
+        # comes after it.
+        arrived = self.steps if arrived is None else arrived
         dropped = self.dropped()
         self.stats["received"] += 1
         if self.log:
@@ -1182,7 +1210,8 @@ class Server:
         tick = min(0.05, self.interval(self.args.resend) / 4)
         next_timers = 0
         while end is None or time.monotonic() < end:
-            readable, _, _ = select.select([self.sock], [], [], tick)
+            readable, _, _ = select.select([self.sock], [], [], 0 if self.waiting else tick)
+            readable = readable or self.waiting
             # What has come in is taken without a wait for each datagram,
             # until the timers are due.
             if readable and self.receive():
