@@ -142,6 +142,9 @@ KNOBS
                         (no ACK, not taken): the client must resend
   --no-fin              never send FIN for requests
   --withhold-done N     leave the first N FINs of every reply unanswered
+  --withhold-update-done N  the same for the updates of registrations alone
+                        (as a server whose socket a burst of updates
+                        overran): the client must send its FIN again
   --no-reply            acknowledge and FIN requests but never reply
   --no-reply-for C/S    the same for one request pair (repeatable)
   --replies N           answer a request N times: N whole replies, each under
@@ -740,7 +743,9 @@ class Server:
             msg = self.outgoing.get(srv)
             if msg:
                 msg.fins_seen += 1
-                if msg.fins_seen <= self.args.withhold_done:
+                withheld = self.args.withhold_done + (
+                    self.args.withhold_update_done if msg.flags & UNSOLICITED else 0)
+                if msg.fins_seen <= withheld:
                     return
                 del self.outgoing[srv]
                 # The client holds the reply: the exchange is over, and the
@@ -1255,6 +1260,7 @@ def main():
     ap.add_argument("--withhold-acks", type=int, default=0)
     ap.add_argument("--no-fin", action="store_true")
     ap.add_argument("--withhold-done", type=int, default=0)
+    ap.add_argument("--withhold-update-done", type=int, default=0)
     ap.add_argument("--no-reply", action="store_true")
     ap.add_argument("--no-reply-for", action="append", default=[])
     ap.add_argument("--replies", type=int, default=1)
