@@ -22,6 +22,9 @@ struct DeadlineHeap {
 DeadlineHeap<SentqEntry> sentq_heap;
 DeadlineHeap<ActiveEntry> active_heap;
 unsigned long visits = 0;
+// Set when a deadline was armed sooner than every one queued before it
+// (qv_take_sooner_deadline).
+bool armed_sooner = false;
 
 time_t sooner(time_t a, time_t b)
 {
@@ -40,6 +43,13 @@ time_t due_of(const SentqEntry* e)
 time_t due_of(const ActiveEntry* e)
 {
     return sooner(e->data_deadline, e->fin_deadline);
+}
+
+// The soonest deadline queued in either table, 0 for none.
+time_t front_of_both()
+{
+    return sooner(sentq_heap.nodes.empty() ? 0 : sentq_heap.nodes[0].due,
+                  active_heap.nodes.empty() ? 0 : active_heap.nodes[0].due);
 }
 
 uint16_t key_of(const SentqEntry* e) { return e->cli_ident; }
@@ -117,6 +127,9 @@ void requeue(DeadlineHeap<E>& h, E* e)
         unqueue(h, e);
         return;
     }
+    const time_t front = front_of_both();
+    if (front == 0 || due < front)
+        armed_sooner = true;
     const Node<E> n{due, key_of(e), e};
     if (e->deadline_place == 0) {
         h.nodes.push_back(n);
@@ -152,6 +165,13 @@ void qv_active_unqueue(ActiveEntry* e) { unqueue(active_heap, e); }
 
 SentqEntry* qv_sentq_soonest(time_t* due) { return soonest(sentq_heap, due); }
 ActiveEntry* qv_active_soonest(time_t* due) { return soonest(active_heap, due); }
+
+bool qv_take_sooner_deadline()
+{
+    const bool sooner_one = armed_sooner;
+    armed_sooner = false;
+    return sooner_one;
+}
 
 unsigned long qv_deadline_visits()
 {

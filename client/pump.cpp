@@ -18,6 +18,7 @@
 #include "client/qv_internal.h"
 #include "client/server_wait.h"
 #include "client/trace.h"
+#include "runtime/display.h"
 
 namespace {
 
@@ -417,10 +418,17 @@ PumpResult qv_select_events(int fd, long seconds, long microseconds)
         // Every datagram that is ready is handled after this one wait; the
         // control packets that answer them go out together.
         unsigned long refusals = qv_refusal_count();
+        qv_take_sooner_deadline();
         qv_begin_batch();
         for (int i = 0; i < DRAIN_LIMIT && qv_receive_one() == 1; ++i) {
         }
         qv_end_batch();
+        // The datagrams armed a deadline sooner than any the program's
+        // timer watched (a complete reply's FIN resend, when its DONE may
+        // be lost): the before-send hook lets that timer look again, so
+        // the resend is not left to the next request the program sends.
+        if (qv_take_sooner_deadline())
+            SchedulePollServer();
         // A refusal ends the waiting requests now.
         if (qv_refusal_count() != refusals)
             run_timers();

@@ -149,6 +149,10 @@ void qv_active_unqueue(ActiveEntry* e);
 // none is armed.
 SentqEntry* qv_sentq_soonest(time_t* due);
 ActiveEntry* qv_active_soonest(time_t* due);
+// Whether a deadline was armed sooner than every one queued at the time
+// since the last call (which clears it): a program that runs the timer
+// passes from its own timer must look at the tables again.
+bool qv_take_sooner_deadline();
 // Entries the timer passes have looked at, and the entries queued (tests
 // and benchmarks).
 unsigned long qv_deadline_visits();

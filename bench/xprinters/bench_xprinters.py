@@ -23,7 +23,8 @@
     drawn row of the first printer in sight (every printer changing with
     it, median of BENCH_RESPONSE_ROUNDS), from that change of every printer
     at once to every row drawn with it (per printer, as a ratio to the
-    first size's: flat when the cost per printer is), and from View Printers with every
+    first size's: flat when the cost per printer is; with the datagrams
+    each side's socket dropped), and from View Printers with every
     printer chosen to every row drawn again, each beside its figure at the
     first size as a ratio;
   - at BENCH_REWATCH_PRINTERS (20,000 and 40,000), the seconds from View
@@ -255,6 +256,7 @@ def responses(n):
             reports.append(seen["first"])
             everyRow.append(every)
         ALL_CHANGING[n] = (statistics.median(everyRow) if None not in everyRow else None)
+        DROPPED[n] = socket_drops()
         click_anew(x, row_texts(x, win)[0].window, 5, 5)
         x.choose_menu(win, 2, 2)
         d = x.wait_window(instance="printerSelection_popup", app=app)
@@ -277,8 +279,25 @@ def responses(n):
 
 
 # Seconds from a status change of every printer at once to every row drawn
-# with it, by size (median of the rounds).
+# with it, by size (median of the rounds); the datagrams that the server's
+# socket and the manager's dropped for want of room, by size.
 ALL_CHANGING = {}
+DROPPED = {}
+
+
+def socket_drops():
+    """(the server's socket, the manager's): the datagrams each dropped for
+    want of room so far, from the sandbox's /proc/net/udp (local address,
+    remote address, ..., drops; the server's port 9199 is 23EF)."""
+    server = manager = 0
+    with open("/proc/net/udp") as f:
+        for line in f.read().splitlines()[1:]:
+            fields = line.split()
+            if fields[1].endswith(":23EF"):
+                server += int(fields[-1])
+            elif fields[2].endswith(":23EF"):
+                manager += int(fields[-1])
+    return server, manager
 
 
 def response_figures():
@@ -292,9 +311,10 @@ def response_figures():
             print("printers=%d: every printer changing at once: not every row was drawn" % n)
         else:
             print("printers=%d: every printer changing at once to every row drawn %.3f s"
-                  " (%.2fx the %d printers' figure; per printer %.2fx)"
-                  % (n, every, every / first_every, RESPONSE_SIZES[0],
-                     (every / n) / (first_every / RESPONSE_SIZES[0])))
+                  " (%.2fx the %d printers' figure; per printer %.2fx; datagrams dropped"
+                  " in the rounds: %d by the server's socket, %d by the manager's)"
+                  % ((n, every, every / first_every, RESPONSE_SIZES[0],
+                      (every / n) / (first_every / RESPONSE_SIZES[0])) + DROPPED[n]))
         if base is None:
             base = (report, view)
 

@@ -142,6 +142,9 @@ KNOBS
                         (no ACK, not taken): the client must resend
   --no-fin              never send FIN for requests
   --withhold-done N     leave the first N FINs of every reply unanswered
+  --withhold-update-done N  the same for the updates of registrations alone
+                        (as a server whose socket a burst of updates
+                        overran): the client must send its FIN again
   --no-reply            acknowledge and FIN requests but never reply
   --no-reply-for C/S    the same for one request pair (repeatable)
   --replies N           answer a request N times: N whole replies, each under
@@ -230,6 +233,10 @@ import time
 ACK, FIN, RETRANSMIT, CONTINUE, ERROR, UNSOLICITED, DONE, PING = (
     0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80)
 HEADER = struct.Struct(">BHHHHHIBB")
+# While it sends a burst, the server takes aside what has come in after
+# every so many datagrams, up to a bound.
+TAKE_ASIDE_EVERY = 64
+WAITING_MOST = 1 << 20
 # Model classes of generated printers: the types of printers.def, refined
 # classes, unknown printers, a print server without a printer model and the
 # classes of the status-bit printers.
@@ -586,6 +593,10 @@ class Server:
         # fragments sent again (--stats).
         # Status reports sent (a registration's first and its updates).
         self.stats = {"received": 0, "retransmitted": 0, "resent": 0, "reports": 0}
+        # Datagrams taken aside during a burst of sends, with the steps
+        # counted when they came; sends since the socket was last read.
+        self.waiting = collections.deque()
+        self.sent_unread = 0
 
     def interval(self, seconds):
         return seconds / self.scale
@@ -602,6 +613,21 @@ class Server:
             self.sock.sendto(data, addr)
         except OSError:
             pass
+        # A burst (every registration's update at once) would leave the
+        # socket unread while the client answers it: what has come in is
+        # taken aside now and then, and handled once the burst is out.
+        self.sent_unread += 1
+        if self.sent_unread >= TAKE_ASIDE_EVERY:
+            self.take_aside()
+
+    def take_aside(self):
+        self.sent_unread = 0
+        while len(self.waiting) < WAITING_MOST:
+            try:
+                data, addr = self.sock.recvfrom(65536, socket.MSG_DONTWAIT)
+            except OSError:
+                return
+            self.waiting.append((data, addr, self.steps))
 
     def control(self, packet, flags, addr):
         head = bytearray(packet[:18].ljust(18, b"\0"))
@@ -674,7 +700,11 @@ class Server:
     # --- receiving ---
 
     def receive(self, flags=0):
-        """Takes one datagram (flags: of recvfrom); False when none came."""
+        """Takes one datagram (flags: of recvfrom), those taken aside
+        first; False when none came."""
+        if self.waiting:
+            self.datagram(*self.waiting.popleft())
+            return True
         try:
             data, addr = self.sock.recvfrom(65536, flags)
         except OSError:
@@ -682,10 +712,11 @@ class Server:
         self.datagram(data, addr)
         return True
 
-    def datagram(self, data, addr):
-        # The steps counted before the datagram is logged: a signal sent by
-        # a test that has seen it in the log comes after it.
-        arrived = self.steps
+    def datagram(self, data, addr, arrived=None):
+        # The steps counted before the datagram is logged (or when it was
+        # taken aside): a signal sent by a test that has seen it in the log
+        # comes after it.
+        arrived = self.steps if arrived is None else arrived
         dropped = self.dropped()
         self.stats["received"] += 1
         if self.log:
@@ -712,7 +743,9 @@ class Server:
             msg = self.outgoing.get(srv)
             if msg:
                 msg.fins_seen += 1
-                if msg.fins_seen <= self.args.withhold_done:
+                withheld = self.args.withhold_done + (
+                    self.args.withhold_update_done if msg.flags & UNSOLICITED else 0)
+                if msg.fins_seen <= withheld:
                     return
                 del self.outgoing[srv]
                 # The client holds the reply: the exchange is over, and the
@@ -1182,7 +1215,8 @@ class Server:
         tick = min(0.05, self.interval(self.args.resend) / 4)
         next_timers = 0
         while end is None or time.monotonic() < end:
-            readable, _, _ = select.select([self.sock], [], [], tick)
+            readable, _, _ = select.select([self.sock], [], [], 0 if self.waiting else tick)
+            readable = readable or self.waiting
             # What has come in is taken without a wait for each datagram,
             # until the timers are due.
             if readable and self.receive():
@@ -1226,6 +1260,7 @@ def main():
     ap.add_argument("--withhold-acks", type=int, default=0)
     ap.add_argument("--no-fin", action="store_true")
     ap.add_argument("--withhold-done", type=int, default=0)
+    ap.add_argument("--withhold-update-done", type=int, default=0)
     ap.add_argument("--no-reply", action="store_true")
     ap.add_argument("--no-reply-for", action="append", default=[])
     ap.add_argument("--replies", type=int, default=1)

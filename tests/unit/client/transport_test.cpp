@@ -6,6 +6,7 @@
 
 #include "client_fixture.h"
 #include "client/tags.h"
+#include "runtime/display.h"
 
 namespace {
 
@@ -393,6 +394,89 @@ TEST_F(TransportTest, FinIsResentUntilDoneAndTheReplyTimesOut)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].text, "Transmit timeout");
     EXPECT_EQ(active_count(), 0);
+}
+
+// A program that runs the timer passes from a timer of its own (the X
+// manager): the before-send hook arms it at once, and each time it fires it
+// runs the passes and re-arms itself for the next deadline, or stays off
+// when none is armed.
+struct OwnTimer {
+    static bool armed;
+    static int looks;   // the hook's calls
+    static void hook()
+    {
+        armed = true;
+        ++looks;
+    }
+    static void fire()
+    {
+        if (!armed)
+            return;
+        uint32_t ms = 0;
+        qv_next_timeout_ms(&ms);
+        armed = ms != 0;
+    }
+};
+bool OwnTimer::armed = false;
+int OwnTimer::looks = 0;
+
+TEST_F(TransportTest, ReportWhoseDoneIsLostIsFinishedUnderTheProgramsOwnTimer)
+{
+    FrontEndOps ops{};
+    ops.poll_server = OwnTimer::hook;
+    const FrontEndOps* before = GetFrontEnd(FRONT_END_X);
+    const int mode = GetDisplayMode();
+    SetFrontEnd(FRONT_END_X, &ops);
+    SetDisplayMode(DISPLAY_X);
+    OwnTimer::armed = false;
+
+    AdapterAddress a = kind1();
+    ASSERT_EQ(qv_register_status(&a, record_decoded, 42), 1);
+    Datagram req;
+    ASSERT_TRUE(server->receive(&req));
+    const uint16_t cli = req.cli();
+    const Bytes report = {1, 0, 0, 0, 3};
+    server->send(packet(0, 0, cli, 100, 3, 4, report));
+    pump(2);
+    server->drain(10);
+    server->send(packet(QV_FLAG_DONE, 0, cli, 100, 3, 4));
+    pump(2);
+    ASSERT_EQ(calls.size(), 1u);
+    // Nothing is under way: the program's timer goes off.
+    OwnTimer::fire();
+    ASSERT_FALSE(OwnTimer::armed);
+
+    // Reports of every printer at once; the DONE of each is lost.
+    OwnTimer::looks = 0;
+    for (uint16_t srv = 101; srv <= 103; ++srv)
+        server->send(packet(0, 0, cli, srv, 3, 4, report));
+    pump(3);
+    std::vector<Datagram> answers = server->drain();
+    ASSERT_EQ(answers.size(), 6u);   // an ACK and a FIN each
+    // The complete replies wait for their DONE: the program's timer was
+    // asked to look once, and the FINs go again at the protocol's pace
+    // without any other datagram or request.
+    EXPECT_TRUE(OwnTimer::armed);
+    EXPECT_EQ(OwnTimer::looks, 1);
+    std::vector<uint16_t> fins;
+    for (int s = 1; s <= QV_RESEND_INTERVAL; ++s) {
+        fake_now += 1;
+        OwnTimer::fire();
+        for (const Datagram& d : server->drain(2)) {
+            EXPECT_EQ(d.flags(), QV_FLAG_FIN);
+            EXPECT_EQ(s, QV_RESEND_INTERVAL);
+            fins.push_back(d.srv());
+        }
+    }
+    EXPECT_EQ(fins, (std::vector<uint16_t>{101, 102, 103}));
+    for (uint16_t srv = 101; srv <= 103; ++srv)
+        server->send(packet(QV_FLAG_DONE, 0, cli, srv, 3, 4));
+    pump(2);
+    EXPECT_EQ(calls.size(), 4u);
+    EXPECT_EQ(active_count(), 0);
+
+    SetDisplayMode(mode);
+    SetFrontEnd(FRONT_END_X, before);
 }
 
 TEST_F(TransportTest, UnwantedAndForeignDatagrams)
