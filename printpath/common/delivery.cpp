@@ -169,6 +169,21 @@ long long WaitNotices::due_in() const
     return l > 0 ? l : 0;
 }
 
+int watch_stall(int fd, bool pending, long long moved, Progress& taking, WaitNotices& stalled,
+                const std::string& host)
+{
+    if (!pending) {
+        stalled.restart();
+        return -1;
+    }
+    long long last = taking.last();
+    taking.note(unacknowledged_bytes(fd), moved);
+    if (taking.last() != last)
+        stalled.restart();
+    stalled.check(host);
+    return (int)std::min<long long>(stalled.due_in(), kStallLookMs);
+}
+
 long long unacknowledged_data(long long queued, bool shut)
 {
     return shut && queued > 0 ? queued - 1 : queued;
@@ -370,18 +385,9 @@ Delivery deliver_job(int data_fd, int& ir_fd, int in_fd, const std::string& host
         }
         // Only a wait for the print server counts against it: bytes it
         // took or acknowledged are progress.
-        if (pending) {
-            long long last = taking.last();
-            taking.note(unacknowledged_bytes(data_fd), moved);
-            if (taking.last() != last)
-                stalled.restart();
-            stalled.check(host);
-        } else {
-            stalled.restart();
-        }
+        int wait = watch_stall(data_fd, pending, moved, taking, stalled, host);
         moved = 0;
         SenderPoll ps = sender_poll_set(data_fd, ir_fd, in_fd, pending, source.input_ended);
-        int wait = pending ? (int)std::min<long long>(stalled.due_in(), kStallLookMs) : -1;
         if (wait_poll(ps.p, ps.count, ps.timeout(wait)) < 0) {
             if (errno == EINTR)
                 continue;

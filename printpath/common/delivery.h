@@ -65,6 +65,13 @@ private:
 // acknowledged, last of all.
 long long unacknowledged_data(long long queued, bool shut);
 
+// One look of a wait for the print server to take the data pending on fd:
+// its progress (moved bytes taken, acknowledgements growing) starts the
+// notices' wait again, else the notice due names host. Returns how long
+// the next wait may be (-1: no bound, nothing pending).
+int watch_stall(int fd, bool pending, long long moved, Progress& taking, WaitNotices& stalled,
+                const std::string& host);
+
 // What happened at a connection's end, each with when it happened (-1:
 // not yet). The print server's close is its end of file (FIN); ours is the
 // shutdown of our sending side; a reset or error ends the connection.

@@ -490,27 +490,14 @@ int send_device_data(const DeviceReader::Piece& p)
 // channels are looked at without waiting, so that a long stream into a
 // fast connection still hears the print server.
 constexpr int kSendsBetweenLooks = 16;
-// How often a wait for a print server that takes nothing looks at its
-// acknowledgements (the kernel tells no event when they grow).
-constexpr int kStallLookMs = 1000;
-
-// A wait for room on the data connection: the print server's progress
-// (bytes it took, acknowledgements growing) starts it again; without it
-// the notices fall due. Returns the wait's bound (-1: none).
+// A wait for room on the data connection is a wait for the print server:
+// its progress starts the notices' wait again. Returns the wait's bound
+// (-1: none).
 int device_stall(bool full, Progress& taking, WaitNotices& stalled, long long& taken_seen)
 {
-    if (!full || data_fd < 0) {
-        stalled.restart();
-        taken_seen = device_taken;
-        return -1;
-    }
-    long long last = taking.last();
-    taking.note(unacknowledged_bytes(data_fd), device_taken - taken_seen);
+    long long moved = device_taken - taken_seen;
     taken_seen = device_taken;
-    if (taking.last() != last)
-        stalled.restart();
-    stalled.check(S.host);
-    return (int)std::min<long long>(stalled.due_in(), kStallLookMs);
+    return watch_stall(data_fd, full && data_fd >= 0, moved, taking, stalled, S.host);
 }
 
 // The device's data goes out as the reader gives it, sent first and waited
