@@ -487,21 +487,22 @@ void endVisits(Table& t, Driver& d, Clock::time_point now)
     }
 }
 
-// Whether a query of the address that a later one's answer showed lost is
-// asked of its server again: before the deadline, up to kMostAsks times.
+// Whether a lost query of the address is asked of its server again: before
+// the deadline, up to kMostAsks times.
 bool askAgain(Table& t, Driver& d, uint32_t address, Clock::time_point now)
 {
     auto at = d.asked.find(address);
     return at != d.asked.end() && toAsk(t, address, now) && ++at->second.again < kMostAsks;
 }
 
-// Counts the queries a server lost as such. Those a later one's answer
-// showed lost go first in its line to be asked again, the oldest first
-// (those asked again before, when their wait is over); those past the
-// retry time-out end their visit early: the next server is asked, or the
-// next round's, as when the visit's time-out is over. These count as lost
-// for the pace only when the channel gives them up unanswered (its answer
-// may still come: a server slower than the time-out is not dropping).
+// Counts the queries a server lost as such, and asks them of it again
+// within their visit, the oldest first (those asked again before, when
+// their wait is over): a query the server dropped is not one of the site's
+// attempts, which end at the visit's time-out or a failure answered. Those
+// a later one's answer showed lost count as lost for the pace at once;
+// those past the retry time-out only when the channel gives them up
+// unanswered (the answer may still come: a server slower than the time-out
+// is not dropping).
 void findLosses(Table& t, Driver& d, Server& s, Clock::time_point now)
 {
     std::vector<bool> byOrder;
@@ -511,11 +512,10 @@ void findLosses(Table& t, Driver& d, Server& s, Clock::time_point now)
         const uint32_t a = lost[i].address;
         if (!byOrder[i]) {
             s.overdue.insert(lost[i].serial);
-            nextVisit(t, d, a, false, now);
-            continue;
+        } else {
+            s.pace.lost(lost[i].serial);
+            d.lostByOrder.insert(lost[i].serial);
         }
-        s.pace.lost(lost[i].serial);
-        d.lostByOrder.insert(lost[i].serial);
         if (!askAgain(t, d, a, now))
             continue;
         // Asked again more than once: each time after twice the wait of the

@@ -191,10 +191,11 @@ TEST_F(HostsFileAlone, LookupsPastTheirDeadlineWhenTakenEndTheThread)
 
 // A child with network and mount namespaces of its own, whose resolver
 // (a resolv.conf of the test's) asks the name server at server (or those
-// it names, separated by spaces, in turn). Runs body
-// there and gives what went wrong, as text; empty when all went well.
+// it names, separated by spaces, in turn), with resolv.conf's options
+// line when given. Runs body there and gives what went wrong, as text;
+// empty when all went well.
 std::string inNamespaces(const std::string& dir, const std::string& server,
-                         std::string (*body)())
+                         std::string (*body)(), const std::string& options)
 {
     if (unshare(CLONE_NEWNS | CLONE_NEWNET) != 0 ||
         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
@@ -205,6 +206,8 @@ std::string inNamespaces(const std::string& dir, const std::string& server,
         conf += "nameserver " + server.substr(from, space - from) + "\n";
         from = space + 1;
     }
+    if (!options.empty())
+        conf += "options " + options + "\n";
     writeFile(dir + "/resolv.conf", conf);
     // Without a resolv.conf the resolver asks 127.0.0.1 all the same.
     struct stat st;
@@ -227,7 +230,8 @@ std::string inNamespaces(const std::string& dir, const std::string& server,
 }
 
 // Runs inNamespaces in a child and expects nothing to have gone wrong.
-void expectInNamespaces(const std::string& server, std::string (*body)(), const char* label)
+void expectInNamespaces(const std::string& server, std::string (*body)(), const char* label,
+                        const std::string& options = "")
 {
     host_names::useSource(nullptr);
     const std::string dir = makeTempDir();
@@ -237,7 +241,7 @@ void expectInNamespaces(const std::string& server, std::string (*body)(), const 
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(report[0]);
-        std::string wrong = inNamespaces(dir, server, body);
+        std::string wrong = inNamespaces(dir, server, body, options);
         (void)!write(report[1], wrong.data(), wrong.size());
         _exit(0);
     }
@@ -563,8 +567,9 @@ std::string aLostQueryIsAskedAgainFirst()
 // answer shows the loss, which counts when the retry time-out (as the
 // answers went, at least 200 ms) is up, and the address is asked again,
 // well within the wait for its name (3 s). The last of another list, whose
-// every query is dropped, is asked as many times as resolv.conf's attempts
-// (glibc's default, two): each time the time-out is up.
+// every query is dropped, is asked at each of resolv.conf's attempts
+// (glibc's default, two) and again within them, as a dropped query is,
+// up to kMostAsks times besides.
 std::string aLostQueryIsAskedAgainAtItsDueTime()
 {
     const uint32_t once = addressOf("10.6.0.1"), never = addressOf("10.6.0.2");
@@ -598,8 +603,36 @@ std::string aLostQueryIsAskedAgainAtItsDueTime()
     const auto times = [&](const std::string& n) { return std::count(log.begin(), log.end(), n); };
     if (times(onceName) != 2)
         wrong += onceName + " asked " + std::to_string(times(onceName)) + " times; ";
-    if (times(neverName) != 2)
+    if (times(neverName) < 2 || times(neverName) > 2 + 7)
         wrong += neverName + " asked " + std::to_string(times(neverName)) + " times; ";
+    return wrong;
+}
+
+// With one attempt (resolv.conf's attempts:1), the last address of a list,
+// whose first query is dropped, is asked again within that attempt and
+// named: a query the server dropped uses up none of the site's attempts.
+std::string aDroppedQueryIsNoAttempt()
+{
+    const uint32_t once = addressOf("10.8.0.1");
+    const std::string onceName = DroppingNameServer::queryOf(once);
+    DroppingNameServer server(
+        [&](const std::string& name, int nth) { return name == onceName && nth == 1; });
+    if (!server.serving())
+        return "no name server";
+    set_host_name_wait(std::chrono::seconds(3));
+    std::vector<uint32_t> list = listOf(50, "10.9.");
+    list.push_back(once);
+    start_host_lookups(list.data(), list.size());
+    OutsideText name;
+    std::string wrong;
+    if (!host_name_of(once, &name) || name.bytes() != DroppingNameServer::nameOf(once))
+        wrong += "the address whose query was dropped was not named; ";
+    list.pop_back();
+    wrong += everyNamed(list);
+    const std::vector<std::string> log = server.log();
+    const auto times = std::count(log.begin(), log.end(), onceName);
+    if (times != 2)
+        wrong += onceName + " asked " + std::to_string(times) + " times; ";
     return wrong;
 }
 
@@ -607,6 +640,7 @@ TEST(DroppingNameServer, LostQueriesAreAskedAgain)
 {
     expectInNamespaces("127.0.0.1", aLostQueryIsAskedAgainFirst, "first in line");
     expectInNamespaces("127.0.0.1", aLostQueryIsAskedAgainAtItsDueTime, "at its due time");
+    expectInNamespaces("127.0.0.1", aDroppedQueryIsNoAttempt, "one attempt", "attempts:1");
 }
 
 // resolv.conf names a silent first name server (127.0.0.2) and a second
