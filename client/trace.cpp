@@ -58,7 +58,7 @@ const char* qv_visible(const char* text)
     if (text == nullptr)
         return "(null)";
     std::string& out = ring[next++ % 8];
-    out = MakeVisible(text, std::strlen(text), VisibleForm::Hex);
+    out = MakeVisible(text, std::strlen(text), VisibleForm::Quoted);
     return out.c_str();
 }
 

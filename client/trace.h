@@ -50,8 +50,10 @@ const char* command_name(unsigned command, unsigned sub_command);
 void printer_model_name(unsigned code);
 void adapter_model_name(unsigned type);
 void print_feature_flags(unsigned bits);
-// The text made visible by the rule of runtime/visible.h as \xHH, for
-// texts from the network written to the trace or standard output. The
+// The text made visible by the rule of runtime/visible.h as \xHH, its own
+// backslashes written "\\" (so that a text typed "\x1b" never passes for the
+// byte it names), for texts from the network written to the trace or
+// standard output. The
 // result lives until the eighth call after it; null gives "(null)".
 const char* qv_visible(const char* text);
 inline const char* qv_visible(OutsideRef text) { return qv_visible(text.bytes()); }

@@ -287,6 +287,8 @@ TEST(Trace, ControlCharactersMadeVisible)
         EXPECT_EQ(std::string(qv_visible("caf\xc3\xa9")), "caf\xc3\xa9");
     }
     EXPECT_EQ(std::string(qv_visible("caf\xc3\xa9")), "caf\\xc3\\xa9");
+    // A backslash of the text is doubled: a text typed "\x1b" is not the byte.
+    EXPECT_EQ(std::string(qv_visible("a\\x1b\x1b")), "a\\\\x1b\\x1b");
     EXPECT_EQ(std::string(qv_visible(nullptr)), "(null)");
     Bytes entry = {1, 10, 0, 0, 5, '1', 3, 'l', 0x1b, '1', 0,   // address, name
                    0, 0, 0, 0,                                 // desc, community
