@@ -69,6 +69,17 @@ std::string entryName(const std::string& line)
     return name;
 }
 
+// Whether the text ends in a line whose backslash joins the next one to it
+// (blanks and a carriage return may follow the backslash).
+bool lastLineContinues(const std::string& text)
+{
+    if (!text.empty() && text.back() == '\n')
+        return false;
+    size_t end = text.find_last_not_of(" \t\r");
+    return end != std::string::npos && text[end] == '\\' &&
+           text.find('\n', end) == std::string::npos;
+}
+
 }  // namespace
 
 void SetBootptabPathForTest(const char* path, const char* template_path)
@@ -187,6 +198,10 @@ bool AddBootptabEntry(const char* host, const char* nettype, const char* hwaddr,
                 refused = DUPLICATE;
                 return false;
             }
+            // A last line that goes on (a backslash with no line end after
+            // it) would take the entry in: it ends at a line of its own.
+            if (lastLineContinues(out))
+                out += '\n';
             out += add;
             return true;
         },

@@ -70,6 +70,33 @@ TEST_F(Bootptab, AppendsKeepingModeAndCommentsDoNotCount)
     EXPECT_TRUE(Shown().empty());
 }
 
+// A table whose last line goes on (a backslash, no line end) gets the entry
+// on a line of its own, after a blank one, so that it is no part of the
+// entry before; any other ending is kept as it was.
+TEST_F(Bootptab, TheEntryStartsALineOfItsOwn)
+{
+    struct Case {
+        const char* label;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"a line end last", "other:ht=1:\n", "other:ht=1:\n" + entry},
+        {"no line end last", "other:ht=1:", "other:ht=1:" + entry},
+        {"a backslash last", "other:\\", "other:\\\n" + entry},
+        {"a backslash and blanks last", "other:\\ \r", "other:\\ \r\n" + entry},
+        {"a backslash with NULs before it", std::string("pr\0\0r\0\\", 7),
+         std::string("pr\0\0r\0\\\n", 8) + entry},
+        {"a backslash and a line end last", "other:\\\n", "other:\\\n" + entry},
+    };
+    for (const Case& c : cases) {
+        write(table, c.before);
+        EXPECT_FALSE(add("localhost")) << c.label;
+        const std::string after = read(table);
+        EXPECT_EQ(after, c.after) << c.label;
+        EXPECT_TRUE(BootptabTextHasHost(after, "localhost")) << c.label;
+    }
+}
+
 TEST_F(Bootptab, DuplicatesAreRefused)
 {
     write(table, "localhost10:ht=1:\n\nlocalhost:ht=1:\n");
