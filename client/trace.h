@@ -53,8 +53,8 @@ void print_feature_flags(unsigned bits);
 // The text made visible by the rule of runtime/visible.h as \xHH, its own
 // backslashes written "\\" (so that a text typed "\x1b" never passes for the
 // byte it names), for texts from the network written to the trace or
-// standard output. The
-// result lives until the eighth call after it; null gives "(null)".
+// standard output. The result lives until the eighth call after it; null
+// gives "(null)".
 const char* qv_visible(const char* text);
 inline const char* qv_visible(OutsideRef text) { return qv_visible(text.bytes()); }
 // The same, with no text written as an empty one.

@@ -73,11 +73,8 @@ std::string entryName(const std::string& line)
 // (blanks and a carriage return may follow the backslash).
 bool lastLineContinues(const std::string& text)
 {
-    if (!text.empty() && text.back() == '\n')
-        return false;
     size_t end = text.find_last_not_of(" \t\r");
-    return end != std::string::npos && text[end] == '\\' &&
-           text.find('\n', end) == std::string::npos;
+    return end != std::string::npos && text[end] == '\\';
 }
 
 }  // namespace
