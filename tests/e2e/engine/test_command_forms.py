@@ -72,6 +72,18 @@ c.result("mkbootp", r, rc=0)
 entry = [line for line in lines("/etc/bootptab") if "00a0c9123456" in line]
 c.check("bootptab entry", len(entry) == 1 and "10.0.0.5" in entry[0], lines("/etc/bootptab"))
 
+# A table edited by hand whose last line goes on (a backslash, no line end):
+# the entry added starts a line of its own, not part of the one before.
+with open("/etc/bootptab", "a") as f:
+    f.write("site-ps:ht=ethernet:\\")
+r = cmd("mkbootp", "-c", "-a", "00a0c9123457", "-g", "10.0.0.1", "-m", "255.255.255.0",
+        "-h", "10.0.0.6", "-t", "ethernet")
+c.result("mkbootp after a continued line", r, rc=0)
+table = lines("/etc/bootptab")
+at = [i for i, line in enumerate(table) if line.startswith("10.0.0.6:")]
+c.check("entry after a continued line stands alone",
+        len(at) == 1 and not table[at[0] - 1].rstrip().endswith("\\"), table)
+
 r = cmd("rmvntdev", "-d", "lp2")
 c.result("rmvntdev", r, rc=0)
 c.check("device removed", not os.path.exists(f"{DEVICES}/lp2"), r)
